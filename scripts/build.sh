@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (the "dev" preset); extra arguments go to cmake --build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$(nproc)" "$@"

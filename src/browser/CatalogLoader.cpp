@@ -1,0 +1,114 @@
+#include "CatalogLoader.h"
+
+#include "AppState.h"
+#include "CaptionList.h"
+#include "CatalogDb.h"
+#include "EventPump.h"
+#include "Heading.h"
+#include "MainUi.h"
+#include "TableReader.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTreeWidget>
+
+namespace qh {
+
+namespace {
+
+constexpr int kPumpEvery = 16;
+
+QTreeWidgetItem* AddCategoryNode(QTreeWidget* tree, const QString& table) {
+    auto* node = new QTreeWidgetItem(QStringList{table});
+    QFont bold = tree->font();
+    bold.setBold(true);
+    node->setFont(0, bold);
+    node->setForeground(0, QColor(0xFF, 0x00, 0x00));
+    tree->addTopLevelItem(node);
+    return node;
+}
+
+void SetCaptionList(QComboBox* combo, QStringList captions) {
+    auto* list = qobject_cast<CaptionList*>(combo->model());
+    if (!list) {
+        list = new CaptionList(combo);
+        combo->setModel(list);
+    }
+    list->SetCaptions(std::move(captions));
+    combo->setCurrentIndex(-1);
+}
+
+} // namespace
+
+void CatalogLoader::LoadCatalog() {
+    if (sLoading)
+        return;
+    sLoading = true;
+
+    const bool fill = mUi.cbSearch->count() == 0;
+    int categoryCount = 0;
+    int entryCount = 0;
+    int pumpCount = 0;
+    QStringList captions;
+
+    SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
+
+    mUi.frameCount->setVisible(true);
+    mUi.frameCount->raise();
+    mUi.window->repaint();
+    DoEvents();
+
+    gCategoryTables = GetCategoryTables(gConnection.get());
+    mUi.TV->clear();
+
+    // The rows are read through a snapshot of the loader's own, so handlers that run at the
+    // pump points and move the shared recordset cannot slip another table's rows in here.
+    const QStringList tables = gCategoryTables;
+    TableSnapshot rows;
+    for (const QString& table : tables) {
+        QTreeWidgetItem* category = AddCategoryNode(mUi.TV, table);
+        ++categoryCount;
+        mUi.lblCount[0]->setText(QString::number(categoryCount));
+        if (!gConnection || rows.Read(*gConnection, table, kFunctionColumn, {1}) != 0)
+            continue;
+
+        const QString prefix = table.mid(1) + QLatin1Char('.');
+        QList<QTreeWidgetItem*> entries;
+        entries.reserve(rows.rowCount());
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const QString& name = rows.at(r, 0);
+            entries.append(new QTreeWidgetItem(QStringList{name}));
+            if (fill)
+                captions.append(prefix + name);
+            ++entryCount;
+            mUi.lblCount[1]->setText(QString::number(entryCount));
+            if (++pumpCount >= kPumpEvery) {
+                pumpCount = 0;
+                // Entries read so far go into the tree before events run, so a click sees them.
+                category->addChildren(entries);
+                entries.clear();
+                DoEvents();
+                if (mUi.TV->indexOfTopLevelItem(category) < 0)
+                    break; // the tree was rebuilt meanwhile
+            }
+        }
+        if (mUi.TV->indexOfTopLevelItem(category) >= 0)
+            category->addChildren(entries);
+        else
+            qDeleteAll(entries);
+    }
+
+    if (fill)
+        SetCaptionList(mUi.cbSearch, std::move(captions));
+
+    mUi.frameCount->setVisible(false);
+    mUi.lblCount[0]->setText(QStringLiteral("0"));
+    mUi.lblCount[1]->setText(QStringLiteral("0"));
+    mUi.lblOver->setText(QString::number(entryCount) + QStringLiteral(" Funktionen/subs in ") +
+                         QString::number(categoryCount) + QStringLiteral(" Kategorien"));
+    sLoading = false;
+}
+
+} // namespace qh

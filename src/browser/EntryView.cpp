@@ -1,0 +1,104 @@
+#include "EntryView.h"
+
+#include "AppState.h"
+#include "BoxText.h"
+#include "CatalogDb.h"
+#include "Dialogs.h"
+#include "Heading.h"
+#include "ListSearch.h"
+#include "MainUi.h"
+#include "Pages.h"
+#include "TreeNodes.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace qh {
+
+void EntryView::ShowSelected() {
+    if (!gConnection)
+        return; // the window is closing
+    QTreeWidgetItem* node = SelectedNode(mUi.TV);
+    if (!node)
+        return;
+    QTreeWidgetItem* category = node->parent();
+    if (!category) {
+        SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
+        ClearEntryBoxes(true);
+        return;
+    }
+    mUi.frameStart->setVisible(false);
+    ClearEntryBoxes(true);
+
+    const QString name = node->text(0);
+    const QString table = category->text(0);
+    OpenTable(gConnection.get(), gRecordset, table, QString());
+
+    // A recordset that cannot be read ends the scan as if the row had matched.
+    bool found = false;
+    while (!found) {
+        bool atEnd = false;
+        if (!gRecordset || gRecordset->Eof(atEnd) != 0) {
+            found = true;
+            break;
+        }
+        if (atEnd)
+            break;
+        std::optional<QString> value;
+        if (gRecordset->Field(1, value) != 0 || (value && *value == name))
+            found = true;
+        else
+            gRecordset->MoveNext();
+    }
+    if (!found)
+        return;
+
+    SetHeading(mUi.lbl[0], table.mid(1) + QLatin1Char('.') + name, kRed);
+    gEntryCaption = HeadingText(mUi.lbl[0]);
+    for (int i = 1; i <= 6; ++i) {
+        std::optional<QString> value;
+        if (gRecordset && gRecordset->Field(i + 1, value) == 0 && value)
+            SetBoxText(mUi.txt[size_t(i - 1)], *value);
+    }
+    SelectFirstTab(mUi);
+
+    // Pending events ran while the page changed; take the selection as it is now.
+    QTreeWidgetItem* selected = SelectedNode(mUi.TV);
+    if (!selected || !selected->parent())
+        return;
+    const QString caption =
+        selected->parent()->text(0).mid(1) + QLatin1Char('.') + selected->text(0);
+    const int index = FindStringExact(mUi.cbSearch, caption);
+    if (index < 0)
+        return;
+    gSyncingCombo = true;
+    mUi.cbSearch->setCurrentIndex(index);
+    gSyncingCombo = false;
+}
+
+void EntryView::ClearEntryBoxes(bool locked) {
+    for (QPlainTextEdit* box : mUi.txt) {
+        box->clear();
+        box->setReadOnly(locked);
+    }
+}
+
+void EntryView::CopyDeclaration() {
+    dialogs().SetClipboardText(BoxText(mUi.txt[1]));
+}
+
+void EntryView::CopyExample() {
+    dialogs().SetClipboardText(BoxText(mUi.txt[5]));
+}
+
+void EntryView::TextChanged(int index) {
+    if (index == 1)
+        mUi.butDeclareCopy->setEnabled(!mUi.txt[1]->document()->isEmpty());
+    else if (index == 5)
+        mUi.butCopy->setEnabled(!mUi.txt[5]->document()->isEmpty());
+}
+
+} // namespace qh

@@ -1,0 +1,59 @@
+#include "QuickFind.h"
+
+#include "AppState.h"
+#include "EntryView.h"
+#include "ListSearch.h"
+#include "MainUi.h"
+#include "TreeNodes.h"
+
+#include <QComboBox>
+
+namespace qh {
+
+namespace {
+constexpr int kUp = 38;
+constexpr int kDown = 40;
+} // namespace
+
+void QuickFind::Jump() {
+    if (gSyncingCombo)
+        return;
+    const QString typed = mUi.cbSearch->currentText().toLower();
+    if (typed.isEmpty())
+        return;
+    QString category;
+    QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
+        if (!node->parent()) {
+            category = node->text(0).mid(1);
+            return false;
+        }
+        return (category + QLatin1Char('.') + node->text(0)).toLower().startsWith(typed);
+    });
+    if (!target)
+        return;
+    SelectNode(mUi.TV, target);
+    mView.ShowSelected();
+}
+
+void QuickFind::TextChanged() {
+    AutoComplete(mUi.cbSearch);
+}
+
+void QuickFind::KeyUp(int virtualKey) {
+    if (virtualKey != kUp && virtualKey != kDown)
+        return;
+    int index = mUi.cbSearch->currentIndex();
+    index += virtualKey == kUp ? -1 : 1;
+    if (index < 0)
+        index = 0;
+    if (index > mUi.cbSearch->count() - 1)
+        index = mUi.cbSearch->count() - 1;
+    SetListIndex(index);
+}
+
+void QuickFind::SetListIndex(int index) {
+    mUi.cbSearch->setCurrentIndex(index);
+    Jump();
+}
+
+} // namespace qh

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace qh {
+
+struct MainUi;
+class EntryView;
+
+// The quick-find combo box: completion while typing, the jump on Enter or a pick from the list,
+// and the arrow keys stepping through the list.
+class QuickFind {
+public:
+    QuickFind(MainUi& ui, EntryView& view) : mUi(ui), mView(view) {}
+
+    // The Click of the combo box: shows the first entry whose caption begins with the text.
+    void Jump();
+    // The Change of the combo box.
+    void TextChanged();
+    // Key-up in the combo box (virtual-key code): Up and Down step through the list.
+    void KeyUp(int virtualKey);
+    // Sets the selected item by program; like a pick by the user, this runs the Click.
+    void SetListIndex(int index);
+
+private:
+    MainUi& mUi;
+    EntryView& mView;
+};
+
+} // namespace qh

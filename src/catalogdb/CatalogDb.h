@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace qh {
+
+class Connection;
+class Recordset;
+
+inline const QString kLogTable = QStringLiteral("_Log_");
+inline const QString kFunctionColumn = QStringLiteral("Function");
+
+// Opens the catalog file for reading and writing, shared with other processes, without ever
+// creating it. User and password are accepted for the callers' sake; SQLite has none.
+int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataSource,
+                   const QString& user, const QString& password);
+
+// The category tables: every ordinary table but "_Log_", by ascending name. Empty on failure.
+QStringList GetCategoryTables(const Connection* connection);
+
+// Points the recordset at all rows of one table, optionally ordered by a column name or number.
+int OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+              const QString& table, const QString& order);
+
+// Closes the object and releases it; when closing fails the reference stays.
+int CloseObject(std::unique_ptr<Connection>& connection);
+int CloseObject(std::unique_ptr<Recordset>& recordset);
+
+} // namespace qh

@@ -1,0 +1,81 @@
+#include "Connection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace qh {
+
+namespace {
+
+// SQLite opens lazily and would happily treat an empty file as a new database, so look at the
+// header before handing the file over.
+int ProbeFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return SQLITE_CANTOPEN;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SQLITE_CANTOPEN;
+    static constexpr char kMagic[] = "SQLite format 3";
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray(kMagic, sizeof kMagic)))
+        return SQLITE_NOTADB;
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void Connection::Closer::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
+int Connection::Open(const QString& path) {
+    if (IsOpen())
+        return SQLITE_MISUSE;
+    if (const int rc = ProbeFile(path); rc != SQLITE_OK)
+        return rc;
+    sqlite3* raw = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, Closer> db(raw);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_busy_timeout(db.get(), kDefaultBusyTimeoutMs);
+    sqlite3_extended_result_codes(db.get(), 0);
+    // Reading the schema makes SQLite look at the whole header: a truncated or damaged file
+    // fails here instead of at the first table.
+    const int check =
+        sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (check != SQLITE_OK)
+        return check;
+    mDb = std::move(db);
+    return SQLITE_OK;
+}
+
+int Connection::Close() {
+    if (!IsOpen())
+        return SQLITE_MISUSE;
+    const int rc = sqlite3_close(mDb.get());
+    if (rc != SQLITE_OK)
+        return rc;
+    (void)mDb.release();
+    return SQLITE_OK;
+}
+
+bool Connection::IsReadOnly() const {
+    return IsOpen() && sqlite3_db_readonly(mDb.get(), "main") == 1;
+}
+
+void Connection::SetBusyTimeout(int ms) {
+    if (IsOpen())
+        sqlite3_busy_timeout(mDb.get(), ms);
+}
+
+QString Connection::LastError() const {
+    if (!IsOpen())
+        return QString();
+    return QString::fromUtf8(sqlite3_errmsg(mDb.get()));
+}
+
+} // namespace qh

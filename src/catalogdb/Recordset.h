@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace qh {
+
+class Connection;
+
+// The client-side recordset: Open reads all rows of one table into memory and holds no
+// statement afterwards, so no lock stays on the file between window events. Fields are
+// addressed by column position. Every member returns 0 or an SQLite result code; a recordset
+// that is not open refuses every row operation with SQLITE_MISUSE.
+class Recordset {
+public:
+    int Open(const Connection& connection, const QString& table, const QString& order);
+    int Close();
+    bool IsOpen() const { return mOpen; }
+
+    // EOF is a C macro; Eof reports it. Fails when the recordset is not open.
+    int Eof(bool& atEnd) const;
+    // For loops in the continue-after-failure style: true when not open or past the last row.
+    bool AtEnd() const;
+    int MoveFirst();
+    int MoveNext();
+
+    int FieldCount() const { return int(mColumns.size()); }
+    // The column's value in the current row; std::nullopt for a null value.
+    int Field(int column, std::optional<QString>& value) const;
+    // The column's value as text: empty for null, and for any failure.
+    QString FieldText(int column) const;
+    int SetField(int column, const QString& value);
+    int AddNew();
+    // Writes the current row's changes in one statement: either all of them land or none.
+    int Update();
+
+private:
+    struct Row {
+        long long rowid = 0;
+        std::vector<std::optional<QByteArray>> cells;
+    };
+
+    const Connection* mConnection = nullptr;
+    QString mTable;
+    QStringList mColumns;
+    bool mHasRowid = false;
+    QString mRowidAlias;
+    bool mOpen = false;
+    std::vector<Row> mRows;
+    size_t mPos = 0;
+    bool mAdding = false;
+    std::map<int, QString> mEdits;
+};
+
+} // namespace qh

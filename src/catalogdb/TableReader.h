@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace qh {
+
+class Connection;
+class Statement;
+
+// The SELECT for one table: "SELECT <rowid>, * FROM "t" ORDER BY ..." with the table name quoted
+// and the order text accepted only as a column name of that table or a column number.
+struct TableQuery {
+    QString sql;
+    QStringList columns; // the table's columns as SELECT * yields them
+    bool hasRowid = false; // then result column 0 is the row's id and the table columns follow
+    QString rowidAlias;
+};
+
+// 0 on success, else an SQLite result code (no such table, unknown order column, ...).
+int BuildTableQuery(const Connection& connection, const QString& table, const QString& order,
+                    TableQuery& query);
+
+// A read-only snapshot of some columns of all rows of one table, read in one go so that no
+// statement stays open while the caller lets window events run. Columns are positions 0..n of
+// the table; a missing, null or unreadable column reads as empty text.
+class TableSnapshot {
+public:
+    int Read(const Connection& connection, const QString& table, const QString& order,
+             std::vector<int> columns);
+    int rowCount() const { return mWidth == 0 ? 0 : int(mCells.size() / mWidth); }
+    const QString& at(int row, int k) const { return mCells[size_t(row) * mWidth + size_t(k)]; }
+
+private:
+    std::vector<QString> mCells;
+    size_t mWidth = 0;
+};
+
+} // namespace qh

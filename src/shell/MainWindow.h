@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CatalogLoader.h"
+#include "EntryView.h"
+#include "MainUi.h"
+#include "QuickFind.h"
+
+#include <QMainWindow>
+#include <QString>
+
+namespace qh {
+
+struct StartupOptions {
+    QString appDir;      // the program folder; the catalog and History.txt lie here
+    QString commandLine; // the program's arguments as one text
+};
+
+// The program's one long-lived window: it builds the layout and wires each control's events
+// to the subsystem that handles them.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(StartupOptions options);
+    ~MainWindow() override;
+
+    // The load event: opens the catalog, shows the window, loads the tree and performs the
+    // command-line jump. False when the catalog could not be opened; the window is closed then.
+    bool Load();
+
+    MainUi& ui() { return mUi; }
+    CatalogLoader& loader() { return mLoader; }
+    EntryView& entryView() { return mEntryView; }
+    QuickFind& quickFind() { return mQuickFind; }
+    const QString& startTarget() const { return mStartTarget; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void WireEvents();
+    void ReadCommandLine(QString& categoryPart, QString& entryPart);
+    void CommandLineJump(const QString& categoryPart, const QString& entryPart);
+    // The key preview: F1, F3, F5 and F12 run their menu items; every other key-down that
+    // carries no character is swallowed while the program is not busy.
+    bool PreviewKeyPress(QKeyEvent* event);
+    void ReadDatabaseClicked();
+    void HelpDeclarationClicked();
+    void SearchClicked();
+    void AboutClicked();
+
+    StartupOptions mOptions;
+    MainUi mUi;
+    CatalogLoader mLoader;
+    EntryView mEntryView;
+    QuickFind mQuickFind;
+    QString mEntryName;
+    QString mStartTarget;
+    bool mClosing = false;
+};
+
+} // namespace qh

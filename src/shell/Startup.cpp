@@ -1,0 +1,35 @@
+#include "Startup.h"
+
+#include "Dialogs.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QStringList>
+#include <unistd.h>
+
+namespace qh {
+
+int Main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quandor-hilfe"));
+
+    // One running copy per user.
+    QLockFile instanceLock(QDir::tempPath() + QStringLiteral("/quandor-hilfe-") +
+                           QString::number(getuid()) + QStringLiteral(".lock"));
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(0)) {
+        dialogs().Beep();
+        return 0;
+    }
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    MainWindow window({QCoreApplication::applicationDirPath(), arguments.join(QLatin1Char(' '))});
+    if (!window.Load())
+        return 0;
+    return QApplication::exec();
+}
+
+} // namespace qh

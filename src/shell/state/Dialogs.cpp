@@ -1,0 +1,63 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace qh {
+
+namespace {
+
+class DesktopDialogs final : public Dialogs {
+public:
+    void Message(QWidget* parent, const QString& text, const QString& title, Icon icon) override {
+        QMessageBox box(parent);
+        box.setIcon(icon == Icon::Error     ? QMessageBox::Critical
+                    : icon == Icon::Warning ? QMessageBox::Warning
+                                            : QMessageBox::Information);
+        box.setWindowTitle(title);
+        box.setText(text);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    }
+
+    QString InputBox(QWidget* parent, const QString& prompt, const QString& title) override {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
+        return ok ? text : QString();
+    }
+
+    int RunModal(QDialog& dialog) override { return dialog.exec(); }
+
+    void Beep() override { QApplication::beep(); }
+
+    void SetClipboardText(const QString& text) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    }
+
+    bool OpenTextViewer(const QString& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+};
+
+DesktopDialogs gDesktopDialogs;
+Dialogs* gDialogs = nullptr;
+
+} // namespace
+
+Dialogs& dialogs() {
+    return gDialogs ? *gDialogs : gDesktopDialogs;
+}
+
+void SetDialogs(Dialogs* replacement) {
+    gDialogs = replacement;
+}
+
+} // namespace qh

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace qh {
+
+// Everything that talks to the user outside the main window goes through here, so tests can
+// answer it and look at what was asked.
+class Dialogs {
+public:
+    enum class Icon { Error, Warning, Information };
+
+    virtual ~Dialogs() = default;
+    virtual void Message(QWidget* parent, const QString& text, const QString& title, Icon icon) = 0;
+    // The answer, or the empty text when the user cancels.
+    virtual QString InputBox(QWidget* parent, const QString& prompt, const QString& title) = 0;
+    // Shows the dialog modally and returns when it is closed.
+    virtual int RunModal(QDialog& dialog) = 0;
+    virtual void Beep() = 0;
+    virtual void SetClipboardText(const QString& text) = 0;
+    // Opens a text file in the desktop's viewer without waiting for it.
+    virtual bool OpenTextViewer(const QString& path) = 0;
+};
+
+// The dialogs in use; the desktop's own unless a test installed others.
+Dialogs& dialogs();
+// Installs replacement dialogs (not owned); nullptr restores the desktop's.
+void SetDialogs(Dialogs* replacement);
+
+} // namespace qh

@@ -1,0 +1,52 @@
+#include "WindowHelpers.h"
+
+#include "EventPump.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qh {
+
+namespace {
+constexpr int kInvalidArgument = 5; // as the platform reports an invalid procedure call
+}
+
+bool SetTopMost(QWidget* window, bool on) {
+    if (!window)
+        return false;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return true;
+    const bool wasVisible = window->isVisible();
+    const QRect geometry = window->geometry();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    window->setGeometry(geometry);
+    if (wasVisible)
+        window->show();
+    return true;
+}
+
+int AnimateSize(QWidget* window, int from, int to, int dimension, int step) {
+    if (step <= 0)
+        return kInvalidArgument;
+    const int signedStep = to >= from ? step : -step;
+    const QPointer<QWidget> target(window);
+    for (long long value = from; to >= from ? value <= to : value >= to; value += signedStep) {
+        if (!target)
+            return kInvalidArgument;
+        const int pixels = TwipsToPixels(int(value));
+        if (dimension == 0)
+            target->setFixedWidth(pixels);
+        else if (dimension == 1)
+            target->setFixedHeight(pixels);
+        target->repaint();
+        DoEvents();
+    }
+    return 0;
+}
+
+void RemoveSizingBorder(QWidget* window) {
+    if (window)
+        window->setFixedSize(window->size());
+}
+
+} // namespace qh
