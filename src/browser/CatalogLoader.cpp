@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 namespace qh {
@@ -31,6 +32,9 @@ QTreeWidgetItem* AddCategoryNode(QTreeWidget* tree, const QString& table) {
 }
 
 void SetCaptionList(QComboBox* combo, QStringList captions) {
+    // Filling the list is no edit of the text: the box stays as the user left it.
+    const QString text = combo->currentText();
+    const QSignalBlocker block(combo);
     auto* list = qobject_cast<CaptionList*>(combo->model());
     if (!list) {
         list = new CaptionList(combo);
@@ -38,6 +42,7 @@ void SetCaptionList(QComboBox* combo, QStringList captions) {
     }
     list->SetCaptions(std::move(captions));
     combo->setCurrentIndex(-1);
+    combo->setEditText(text);
 }
 
 } // namespace

@@ -19,6 +19,12 @@ QStringList TableColumns(sqlite3* db, const QString& table) {
     return names;
 }
 
+bool IsOrdinaryTable(sqlite3* db, const QString& table) {
+    Statement st(db, QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
+    st.BindText(1, table);
+    return st.Step() == SQLITE_ROW && st.ColumnText(0) == QLatin1String("table");
+}
+
 // rowid, oid and _rowid_ all name the row id unless a real column takes the name.
 QString RowidAlias(const QStringList& columns) {
     for (const char* alias : {"rowid", "oid", "_rowid_"}) {
@@ -67,7 +73,7 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
                   QStringLiteral(" COLLATE NOCASE");
     }
     const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
-    const QString alias = RowidAlias(query.columns);
+    const QString alias = IsOrdinaryTable(db, table) ? RowidAlias(query.columns) : QString();
     if (!alias.isEmpty()) {
         const QString sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from +
                             orderBy + (orderBy.isEmpty() ? QString() : QStringLiteral(", ") + alias);

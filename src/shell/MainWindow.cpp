@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -111,6 +112,8 @@ bool MainWindow::Load() {
     }
     mEntryView.ClearEntryBoxes(true);
     mUi.frame[1]->raise();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     show();
     mLoader.LoadCatalog();
     if (!mStartTarget.isEmpty())

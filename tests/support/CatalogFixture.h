@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+#include <vector>
+
+namespace qh::test {
+
+// One row of a category table: the entry name and the six texts, each may be null.
+struct Entry {
+    std::optional<QString> name;
+    std::optional<QString> description;
+    std::optional<QString> declaration;
+    std::optional<QString> arguments;
+    std::optional<QString> returnValue;
+    std::optional<QString> notes;
+    std::optional<QString> example;
+    std::optional<QString> stamp;
+
+    // An entry with every text filled from its name.
+    static Entry Full(const QString& name, const QString& stamp = QString());
+};
+
+// A program folder in a temporary directory with a Data.mdb built in code.
+class CatalogFixture {
+public:
+    CatalogFixture();
+
+    QString dir() const { return mDir.path(); }
+    QString dbPath() const { return mDir.filePath(QStringLiteral("Data.mdb")); }
+
+    // Runs SQL on Data.mdb, creating the file first if needed. Fails the test on an error.
+    void Exec(const QString& sql) const;
+    // A category table with the usual nine columns (ID, Function, six texts, stamp).
+    void AddCategory(const QString& table, const std::vector<Entry>& entries) const;
+    void AddEntries(const QString& table, const std::vector<Entry>& entries) const;
+    void AddLog(const QStringList& texts) const;
+    // The standard small catalog: _Strings (Left, Mid, Trim), _Datum (AddDays), _Debug
+    // (SetDebugInfo) and "_Log_".
+    void AddStandardCatalog() const;
+
+    // Reads one column of all rows of a table, in rowid order; null reads as "<NULL>".
+    QStringList Column(const QString& table, int column) const;
+    QByteArray FileBytes() const;
+
+private:
+    QTemporaryDir mDir;
+};
+
+} // namespace qh::test

@@ -1,0 +1,52 @@
+#include "FakeDialogs.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+namespace qh::test {
+
+FakeDialogs::FakeDialogs() {
+    SetDialogs(this);
+}
+
+FakeDialogs::~FakeDialogs() {
+    SetDialogs(nullptr);
+}
+
+void FakeDialogs::Message(QWidget*, const QString& text, const QString& title, Icon icon) {
+    messages.push_back({text, title, icon});
+    if (onMessage)
+        onMessage(messages.back());
+}
+
+QString FakeDialogs::InputBox(QWidget*, const QString& prompt, const QString& title) {
+    inputPrompts << prompt + QStringLiteral(" | ") + title;
+    return inputAnswers.isEmpty() ? QString() : inputAnswers.takeFirst();
+}
+
+int FakeDialogs::RunModal(QDialog& dialog) {
+    QPointer<QDialog> open(&dialog);
+    QTimer::singleShot(0, &dialog, [this, open] {
+        if (onModal && open)
+            onModal(*open);
+        if (open && open->isVisible())
+            open->reject();
+    });
+    return dialog.exec();
+}
+
+void FakeDialogs::Beep() {
+    ++beeps;
+}
+
+void FakeDialogs::SetClipboardText(const QString& text) {
+    clipboard << text;
+}
+
+bool FakeDialogs::OpenTextViewer(const QString& path) {
+    viewerPaths << path;
+    return viewerStarts;
+}
+
+} // namespace qh::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace qh::test {
+
+// Answers every dialog of the program and remembers what it was asked. Installed for its
+// lifetime.
+class FakeDialogs final : public Dialogs {
+public:
+    struct Shown {
+        QString text;
+        QString title;
+        Icon icon;
+    };
+
+    FakeDialogs();
+    ~FakeDialogs() override;
+
+    void Message(QWidget* parent, const QString& text, const QString& title, Icon icon) override;
+    QString InputBox(QWidget* parent, const QString& prompt, const QString& title) override;
+    int RunModal(QDialog& dialog) override;
+    void Beep() override;
+    void SetClipboardText(const QString& text) override;
+    bool OpenTextViewer(const QString& path) override;
+
+    std::vector<Shown> messages;
+    QStringList inputPrompts;
+    QStringList inputAnswers; // taken from the front; the empty text when none is left
+    int beeps = 0;
+    QStringList clipboard;
+    QStringList viewerPaths;
+    bool viewerStarts = true;
+    // Runs while a modal dialog is open; the dialog is closed afterwards if it still is open.
+    std::function<void(QDialog&)> onModal;
+    // Runs inside each message box, before it is answered.
+    std::function<void(const Shown&)> onMessage;
+};
+
+} // namespace qh::test

@@ -1,0 +1,112 @@
+#include "WindowDriver.h"
+
+#include "AppState.h"
+#include "BoxText.h"
+#include "Heading.h"
+#include "KeyTracker.h"
+#include "TreeNodes.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace qh::test {
+
+WindowDriver::WindowDriver(const CatalogFixture& catalog, const QString& commandLine) {
+    ResetAppState();
+    KeyTracker::instance().Reset();
+    mWindow = std::make_unique<MainWindow>(StartupOptions{catalog.dir(), commandLine});
+}
+
+WindowDriver::~WindowDriver() {
+    mWindow.reset();
+    ResetAppState();
+}
+
+bool WindowDriver::Load() {
+    const bool loaded = mWindow->Load();
+    if (loaded) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+    }
+    return loaded;
+}
+
+QTreeWidgetItem* WindowDriver::Node(const QString& category, const QString& entry) {
+    QTreeWidgetItem* found = nullptr;
+    FindNode(ui().TV, [&](QTreeWidgetItem* node) {
+        if (node->parent() ? node->parent()->text(0) == category && node->text(0) == entry
+                           : entry.isEmpty() && node->text(0) == category) {
+            found = node;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+void WindowDriver::ClickNode(const QString& category, const QString& entry) {
+    QTreeWidgetItem* node = Node(category, entry);
+    ASSERT_NE(node, nullptr) << category.toStdString() << "." << entry.toStdString();
+    ClickNode(node);
+}
+
+void WindowDriver::ClickNode(QTreeWidgetItem* node) {
+    QTreeWidget* tree = ui().TV;
+    if (node->parent())
+        tree->expandItem(node->parent());
+    tree->scrollToItem(node);
+    const QRect rect = tree->visualItemRect(node);
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+void WindowDriver::Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+void WindowDriver::Type(QWidget* widget, const QString& text) {
+    QTest::keyClicks(widget, text);
+}
+
+void WindowDriver::Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(widget, Qt::Key(key), modifiers);
+}
+
+void WindowDriver::ClickMenuItem(QMenu* menu, QAction* item) {
+    QMenuBar* bar = mWindow->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    const QRect rect = menu->actionGeometry(item);
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, rect.center());
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+}
+
+void WindowDriver::ClickTab(int index) {
+    QTabBar* tabs = ui().TS;
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+}
+
+QStringList WindowDriver::BoxTexts() const {
+    QStringList texts;
+    for (const QPlainTextEdit* box : mWindow->ui().txt)
+        texts << BoxText(box);
+    return texts;
+}
+
+QString WindowDriver::Heading() const {
+    return HeadingText(mWindow->ui().lbl[0]);
+}
+
+QColor WindowDriver::HeadingColour() const {
+    return HeadingColor(mWindow->ui().lbl[0]);
+}
+
+} // namespace qh::test

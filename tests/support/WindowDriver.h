@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CatalogFixture.h"
+#include "MainWindow.h"
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTreeWidgetItem;
+
+namespace qh::test {
+
+// Builds the real main window on a fixture catalog and drives it with real keys and clicks.
+class WindowDriver {
+public:
+    explicit WindowDriver(const CatalogFixture& catalog, const QString& commandLine = QString());
+    ~WindowDriver();
+
+    bool Load();
+    MainWindow& window() { return *mWindow; }
+    MainUi& ui() { return mWindow->ui(); }
+
+    QTreeWidgetItem* Node(const QString& category, const QString& entry = QString());
+    // Clicks the node's row with the mouse, opening its category first so it can be seen.
+    void ClickNode(const QString& category, const QString& entry = QString());
+    void ClickNode(QTreeWidgetItem* node);
+    void Click(QWidget* widget);
+    void Type(QWidget* widget, const QString& text);
+    void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Opens the menu on the menu bar with a click and clicks the item.
+    void ClickMenuItem(QMenu* menu, QAction* item);
+    void ClickTab(int index);
+
+    // The texts of the six entry boxes.
+    QStringList BoxTexts() const;
+    QString Heading() const;
+    QColor HeadingColour() const;
+
+private:
+    std::unique_ptr<MainWindow> mWindow;
+};
+
+} // namespace qh::test
