@@ -48,8 +48,8 @@ void SetCaptionList(QComboBox* combo, QStringList captions) {
 } // namespace
 
 void CatalogLoader::LoadCatalog() {
-    if (sLoading)
-        return;
+    if (sLoading || !gConnection)
+        return; // a load is running, or the window is closing
     sLoading = true;
 
     const bool fill = mUi.cbSearch->count() == 0;

@@ -71,7 +71,16 @@ void WindowDriver::Click(QWidget* widget) {
 }
 
 void WindowDriver::Type(QWidget* widget, const QString& text) {
-    QTest::keyClicks(widget, text);
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(widget, char(ch.unicode()));
+        } else {
+            // QTest knows keys only for ASCII; umlauts arrive as their Latin-1 key codes.
+            const auto key = Qt::Key(ch.toUpper().unicode() <= 0xff ? ch.toUpper().unicode()
+                                                                    : int(Qt::Key_unknown));
+            QTest::sendKeyEvent(QTest::Click, widget, key, QString(ch), Qt::NoModifier);
+        }
+    }
 }
 
 void WindowDriver::Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
