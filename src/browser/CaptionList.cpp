@@ -34,10 +34,10 @@ QVariant CaptionList::data(const QModelIndex& index, int role) const {
 }
 
 int CaptionList::LowerBound(const QString& key) const {
-    const auto it = std::lower_bound(mItems.begin(), mItems.end(), key,
-                                     [](const Item& item, const QString& k) {
-                                         return QString::compare(item.key, k) < 0;
-                                     });
+    const auto it =
+        std::lower_bound(mItems.begin(), mItems.end(), key, [](const Item& item, const QString& k) {
+            return QString::compare(item.key, k) < 0;
+        });
     return int(it - mItems.begin());
 }
 

@@ -52,8 +52,7 @@ int FindInList(const QComboBox* list, const QString& text, int position, bool ca
         return row;
     }
     return FindInItems(
-        list->count(), [list](int i) { return list->itemText(i); }, text, position,
-        caseSensitive);
+        list->count(), [list](int i) { return list->itemText(i); }, text, position, caseSensitive);
 }
 
 int FindInList(const QListWidget* list, const QString& text, int position, bool caseSensitive) {

@@ -10,8 +10,7 @@ namespace qh {
 int NodeCount(const QTreeWidget* tree);
 QTreeWidgetItem* NodeAt(const QTreeWidget* tree, int index);
 // Visits the nodes in that order until the visitor returns true; returns the node it stopped at.
-template <typename Visitor>
-QTreeWidgetItem* FindNode(const QTreeWidget* tree, Visitor visit);
+template <typename Visitor> QTreeWidgetItem* FindNode(const QTreeWidget* tree, Visitor visit);
 // Marks a node as the selected one, opening its category so it can be seen.
 void SelectNode(QTreeWidget* tree, QTreeWidgetItem* node);
 // The node the tree reports as selected, or nullptr.
@@ -23,8 +22,7 @@ QTreeWidgetItem* SelectedNode(const QTreeWidget* tree);
 
 namespace qh {
 
-template <typename Visitor>
-QTreeWidgetItem* FindNode(const QTreeWidget* tree, Visitor visit) {
+template <typename Visitor> QTreeWidgetItem* FindNode(const QTreeWidget* tree, Visitor visit) {
     const int categories = tree->topLevelItemCount();
     for (int c = 0; c < categories; ++c) {
         QTreeWidgetItem* category = tree->topLevelItem(c);

@@ -29,7 +29,7 @@ int ReadSchemaListing(const Connection& connection, std::vector<SchemaRow>& rows
         QString type = QStringLiteral("VIEW");
         if (st.ColumnText(0) == QLatin1String("table"))
             type = name.startsWith(QLatin1String("sqlite_")) ? QStringLiteral("SYSTEM TABLE")
-                                                              : QStringLiteral("TABLE");
+                                                             : QStringLiteral("TABLE");
         rows.push_back({type, name});
     }
     if (rc != SQLITE_DONE)

@@ -167,8 +167,8 @@ int Recordset::Update() {
         for (int i = 0; i < names.size(); ++i)
             sets << names.at(i) + QStringLiteral("=?") + QString::number(i + 1);
         sql = QStringLiteral("UPDATE ") + QuoteIdentifier(mTable) + QStringLiteral(" SET ") +
-              sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + mRowidAlias + QStringLiteral("=?") +
-              QString::number(names.size() + 1);
+              sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + mRowidAlias +
+              QStringLiteral("=?") + QString::number(names.size() + 1);
     }
     Statement st(mConnection->handle(), sql);
     if (!st.ok())

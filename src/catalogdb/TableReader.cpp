@@ -20,7 +20,8 @@ QStringList TableColumns(sqlite3* db, const QString& table) {
 }
 
 bool IsOrdinaryTable(sqlite3* db, const QString& table) {
-    Statement st(db, QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
+    Statement st(db,
+                 QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
     st.BindText(1, table);
     return st.Step() == SQLITE_ROW && st.ColumnText(0) == QLatin1String("table");
 }
@@ -76,7 +77,8 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     const QString alias = IsOrdinaryTable(db, table) ? RowidAlias(query.columns) : QString();
     if (!alias.isEmpty()) {
         const QString sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from +
-                            orderBy + (orderBy.isEmpty() ? QString() : QStringLiteral(", ") + alias);
+                            orderBy +
+                            (orderBy.isEmpty() ? QString() : QStringLiteral(", ") + alias);
         // Views and WITHOUT ROWID tables have no row id; they are read without one.
         if (Statement(db, sql).ok()) {
             query.sql = sql;

@@ -13,7 +13,7 @@ class Statement;
 // and the order text accepted only as a column name of that table or a column number.
 struct TableQuery {
     QString sql;
-    QStringList columns; // the table's columns as SELECT * yields them
+    QStringList columns;   // the table's columns as SELECT * yields them
     bool hasRowid = false; // then result column 0 is the row's id and the table columns follow
     QString rowidAlias;
 };

@@ -78,8 +78,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int widt
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width,
-                        int height, const QString& text) {
+QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+                        const QString& text) {
     auto* button = Make<QPushButton>(parent, name, left, top, width, height);
     button->setText(text);
     button->setFont(LayoutFont(kSansSerif, 8.25, true));
@@ -100,8 +100,8 @@ QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, int left, int top
     return box;
 }
 
-QGroupBox* MakeHeading(QWidget* parent, const char* name, int left, int top, int width,
-                       int height, const QString& caption, double points) {
+QGroupBox* MakeHeading(QWidget* parent, const char* name, int left, int top, int width, int height,
+                       const QString& caption, double points) {
     auto* box = Make<QGroupBox>(parent, name, left, top, width, height);
     box->setFont(LayoutFont(kSansSerif, points, true));
     box->setFocusPolicy(Qt::NoFocus);
@@ -130,7 +130,8 @@ void BuildMenus(MainUi& ui) {
     ui.mnuSep = AddSeparator(ui.mnuFile, "mnuSep");
     ui.mnuEdit = AddItem(ui.mnuFile, "mnuEdit", QStringLiteral("Bearbeiten"));
     ui.mnuSep3 = AddSeparator(ui.mnuFile, "mnuSep3");
-    ui.mnuReadDatabase = AddItem(ui.mnuFile, "mnuReadDatabase", QStringLiteral("Datenbank neu einlesen"));
+    ui.mnuReadDatabase =
+        AddItem(ui.mnuFile, "mnuReadDatabase", QStringLiteral("Datenbank neu einlesen"));
     ui.mnuSep2 = AddSeparator(ui.mnuFile, "mnuSep2");
     ui.mnuEnd = AddItem(ui.mnuFile, "mnuEnd", QStringLiteral("Beenden"));
 
@@ -164,19 +165,19 @@ void BuildProgressOverlay(MainUi& ui, QWidget* client) {
                              LayoutFont(kSansSerif, 18, true), kYellow, true);
     ui.Label7 = MakeLabel(p, "Label7", 240, 240, 7815, 615, QStringLiteral("Bitte warten"), big,
                           kYellow, true);
-    ui.lblCount[0] = MakeLabel(p, "lblCount0", 5760, 1080, 2055, 615, QStringLiteral("0"), big,
-                               kYellow, false);
-    ui.lblCount[1] = MakeLabel(p, "lblCount1", 5760, 1800, 2055, 615, QStringLiteral("0"), big,
-                               kYellow, false);
+    ui.lblCount[0] =
+        MakeLabel(p, "lblCount0", 5760, 1080, 2055, 615, QStringLiteral("0"), big, kYellow, false);
+    ui.lblCount[1] =
+        MakeLabel(p, "lblCount1", 5760, 1800, 2055, 615, QStringLiteral("0"), big, kYellow, false);
     ui.Label3 = MakeLabel(p, "Label3", 1440, 1800, 4215, 615, QStringLiteral("Funktionen/Subs:"),
                           big, kYellow, false);
     ui.Label2 = MakeLabel(p, "Label2", 1440, 960, 3495, 615, QStringLiteral("Kategorien:"), big,
                           kYellow, false);
-    ui.Label1 = MakeLabel(p, "Label1", 120, 120, 8055, 3255, QString(), client->font(), kYellow,
-                          false);
+    ui.Label1 =
+        MakeLabel(p, "Label1", 120, 120, 8055, 3255, QString(), client->font(), kYellow, false);
     ui.Label1->setFrameShape(QFrame::Box);
-    StackFrontToBack({ui.lblFcount, ui.Label7, ui.lblCount[0], ui.lblCount[1], ui.Label3,
-                      ui.Label2, ui.Label1});
+    StackFrontToBack(
+        {ui.lblFcount, ui.Label7, ui.lblCount[0], ui.lblCount[1], ui.Label3, ui.Label2, ui.Label1});
     ui.lblFcount->hide();
     ui.Label7->hide();
     ui.frameCount->hide();
@@ -187,15 +188,16 @@ void BuildEntryPages(MainUi& ui) {
     QWidget* p1 = ui.frame[1];
     ui.frameStart = MakePanel(p1, "frameStart", 0, 0, 9615, 7815, true);
     ui.frameStart->setAutoFillBackground(true);
-    ui.Label6 = MakeLabel(ui.frameStart, "Label6", 120, 960, 9375, 1215,
-                          QStringLiteral("QuandorDLL"), LayoutFont("Arial", 50.25, true), kRed, true);
+    ui.Label6 =
+        MakeLabel(ui.frameStart, "Label6", 120, 960, 9375, 1215, QStringLiteral("QuandorDLL"),
+                  LayoutFont("Arial", 50.25, true), kRed, true);
     ui.Label5 = MakeLabel(ui.frameStart, "Label5", 120, 360, 9375, 615,
                           QStringLiteral("Willkommen bei der Hilfe der"),
                           LayoutFont(kSansSerif, 24, true), kRed, true);
     ui.butDeclareCopy =
         MakeButton(p1, "butDeclareCopy", 1920, 2160, 1215, 255, QStringLiteral("Kopieren"));
-    ui.txt[2] = MakeTextBox(p1, "txt2", 240, 4200, 9135, 3015, true, boxFont,
-                            QStringLiteral("Argumente"));
+    ui.txt[2] =
+        MakeTextBox(p1, "txt2", 240, 4200, 9135, 3015, true, boxFont, QStringLiteral("Argumente"));
     ui.txt[1] = MakeTextBox(p1, "txt1", 240, 2520, 9135, 1095, true, boxFont,
                             QStringLiteral("Deklaration"));
     ui.txt[0] = MakeTextBox(p1, "txt0", 240, 840, 9135, 975, false, boxFont,
@@ -203,13 +205,13 @@ void BuildEntryPages(MainUi& ui) {
     ui.lbl[1] = MakeHeading(p1, "lbl1", 120, 3720, 9375, 3615, QStringLiteral("Argumente"), 13.5);
     ui.lbl[2] = MakeHeading(p1, "lbl2", 120, 2040, 9375, 1575, QStringLiteral("Deklaration"), 13.5);
     ui.lbl[0] = MakeHeading(p1, "lbl0", 120, 240, 9375, 1695, kNoEntryHeading, 24);
-    StackFrontToBack({ui.frameStart, ui.butDeclareCopy, ui.txt[2], ui.txt[1], ui.txt[0],
-                      ui.lbl[1], ui.lbl[2], ui.lbl[0]});
+    StackFrontToBack({ui.frameStart, ui.butDeclareCopy, ui.txt[2], ui.txt[1], ui.txt[0], ui.lbl[1],
+                      ui.lbl[2], ui.lbl[0]});
 
     QWidget* p2 = ui.frame[2];
     ui.butCopy = MakeButton(p2, "butCopy", 1440, 3960, 1215, 255, QStringLiteral("Kopieren"));
-    ui.txt[5] = MakeTextBox(p2, "txt5", 240, 4320, 9135, 2895, true, boxFont,
-                            QStringLiteral("Beispiel"));
+    ui.txt[5] =
+        MakeTextBox(p2, "txt5", 240, 4320, 9135, 2895, true, boxFont, QStringLiteral("Beispiel"));
     ui.txt[4] = MakeTextBox(p2, "txt4", 240, 2880, 9135, 735, false, boxFont,
                             QStringLiteral("Sonstige Hinweise"));
     ui.txt[3] = MakeTextBox(p2, "txt3", 240, 720, 9135, 1455, true, boxFont,
@@ -218,7 +220,8 @@ void BuildEntryPages(MainUi& ui) {
     ui.lbl[4] =
         MakeHeading(p2, "lbl4", 120, 2400, 9375, 1335, QStringLiteral("Sonstige Hinweise"), 13.5);
     ui.lbl[3] = MakeHeading(p2, "lbl3", 120, 240, 9375, 2055, QStringLiteral("Rückgabewert"), 13.5);
-    StackFrontToBack({ui.butCopy, ui.txt[5], ui.txt[4], ui.txt[3], ui.lbl[5], ui.lbl[4], ui.lbl[3]});
+    StackFrontToBack(
+        {ui.butCopy, ui.txt[5], ui.txt[4], ui.txt[3], ui.lbl[5], ui.lbl[4], ui.lbl[3]});
 
     ui.butDeclareCopy->setEnabled(false);
     ui.butCopy->setEnabled(false);
@@ -267,11 +270,11 @@ void BuildHelpPages(MainUi& ui) {
 
 void SetFocusOrder(const MainUi& ui) {
     const std::initializer_list<QWidget*> order = {
-        ui.TV,         ui.txt[0],     ui.txt[1],     ui.txt[2],         ui.txt[3],
-        ui.txt[4],     ui.txt[5],     ui.butCancel,  ui.butOK,          ui.TS,
-        ui.txtOver[1], ui.txtOver[0], ui.txtOver[2], ui.txtOver[3],     ui.butLogging,
+        ui.TV,         ui.txt[0],         ui.txt[1],        ui.txt[2],        ui.txt[3],
+        ui.txt[4],     ui.txt[5],         ui.butCancel,     ui.butOK,         ui.TS,
+        ui.txtOver[1], ui.txtOver[0],     ui.txtOver[2],    ui.txtOver[3],    ui.butLogging,
         ui.butBack,    ui.butDeclareCopy, ui.butCopyDec[0], ui.butCopyDec[1], ui.butCopy,
-        ui.chkStayTop, ui.txtHistory, ui.cbSearch};
+        ui.chkStayTop, ui.txtHistory,     ui.cbSearch};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         if (previous)
@@ -318,7 +321,8 @@ void BuildMainLayout(MainUi& ui) {
     ui.chkStayTop = Make<QCheckBox>(client, "chkStayTop", 3240, 8400, 1335, 375);
     ui.chkStayTop->setText(QStringLiteral("Immer oben"));
     ui.frame[3] = MakePanel(client, "frame3", 3120, 480, 9615, 7815, true);
-    ui.butCancel = MakeButton(client, "butCancel", 11400, 8400, 1215, 375, QStringLiteral("Abbrechen"));
+    ui.butCancel =
+        MakeButton(client, "butCancel", 11400, 8400, 1215, 375, QStringLiteral("Abbrechen"));
     ui.butOK = MakeButton(client, "butOK", 9960, 8400, 1215, 375, QStringLiteral("Übernehmen"));
     ui.butCancel->hide();
     ui.butOK->hide();

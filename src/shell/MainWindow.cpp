@@ -65,12 +65,12 @@ void MainWindow::WireEvents() {
     connect(mUi.TV, &QTreeWidget::itemClicked, this, [this] { mEntryView.ShowSelected(); });
     connect(mUi.cbSearch, &QComboBox::editTextChanged, this, [this] { mQuickFind.TextChanged(); });
     connect(mUi.cbSearch, &QComboBox::activated, this, [this] { mQuickFind.Jump(); });
-    mUi.cbSearch->installEventFilter(this);
     for (int i = 0; i < 6; ++i) {
         connect(mUi.txt[size_t(i)], &QPlainTextEdit::textChanged, this,
                 [this, i] { mEntryView.TextChanged(i); });
     }
-    connect(mUi.butDeclareCopy, &QPushButton::clicked, this, [this] { mEntryView.CopyDeclaration(); });
+    connect(mUi.butDeclareCopy, &QPushButton::clicked, this,
+            [this] { mEntryView.CopyDeclaration(); });
     connect(mUi.butCopy, &QPushButton::clicked, this, [this] { mEntryView.CopyExample(); });
     connect(mUi.chkStayTop, &QCheckBox::clicked, this,
             [this] { SetTopMost(this, mUi.chkStayTop->checkState() != Qt::Unchecked); });
@@ -172,11 +172,20 @@ bool MainWindow::PreviewKeyPress(QKeyEvent* event) {
     if (gBusy)
         return false;
     switch (VirtualKeyOf(*event)) {
-    case kF1: HelpDeclarationClicked(); break;
-    case kF3: SearchClicked(); break;
-    case kF5: ReadDatabaseClicked(); break;
-    case kF12: AboutClicked(); break;
-    default: break;
+    case kF1:
+        HelpDeclarationClicked();
+        break;
+    case kF3:
+        SearchClicked();
+        break;
+    case kF5:
+        ReadDatabaseClicked();
+        break;
+    case kF12:
+        AboutClicked();
+        break;
+    default:
+        break;
     }
     return !CarriesCharacter(*event);
 }
@@ -187,10 +196,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
-    // Key events travel on to parent widgets; look at each only where it first arrives.
-    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-    if (!widget || widget != first)
+    if (!widget)
         return QMainWindow::eventFilter(watched, event);
+    // A key the receiver ignored travels on to its parents; look at it only where it arrived.
+    if (event == mLastKeyEvent && mLastKeyReceiver && widget != mLastKeyReceiver &&
+        widget->isAncestorOf(mLastKeyReceiver))
+        return false;
+    mLastKeyEvent = event;
+    mLastKeyReceiver = widget;
 
     if (type == QEvent::KeyPress) {
         KeyTracker::instance().Press(VirtualKeyOf(*key));
@@ -198,7 +211,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return false;
         if (PreviewKeyPress(key))
             return true;
-        if (widget == mUi.cbSearch && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (widget == mUi.cbSearch &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             mQuickFind.Jump();
             return true;
         }

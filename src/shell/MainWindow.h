@@ -6,6 +6,7 @@
 #include "QuickFind.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 namespace qh {
@@ -57,6 +58,8 @@ private:
     QString mEntryName;
     QString mStartTarget;
     bool mClosing = false;
+    const QEvent* mLastKeyEvent = nullptr;
+    QPointer<QWidget> mLastKeyReceiver;
 };
 
 } // namespace qh

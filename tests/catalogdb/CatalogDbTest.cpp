@@ -50,7 +50,8 @@ TEST(OpenConnection, RefusesWhatIsNoCatalogAndCreatesNothing) {
     for (const Case& c : cases) {
         CatalogFixture folder;
         c.make(folder.dbPath());
-        const QStringList before = QDir(folder.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        const QStringList before =
+            QDir(folder.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
         std::unique_ptr<Connection> connection = std::make_unique<Connection>();
         EXPECT_NE(OpenConnection(connection, folder.dbPath(), QString(), QString()), 0) << c.what;
         EXPECT_FALSE(connection->IsOpen()) << c.what;

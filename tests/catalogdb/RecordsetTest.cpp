@@ -1,7 +1,7 @@
+#include "Recordset.h"
 #include "CatalogDb.h"
 #include "CatalogFixture.h"
 #include "Connection.h"
-#include "Recordset.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -62,8 +62,8 @@ TEST_F(RecordsetTest, EmptyTableIsAtEndAndMissingTableIsNotOpen) {
 TEST_F(RecordsetTest, OrderTextMustNameAColumn) {
     catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
     Open();
-    for (const char* order : {"Function; DROP TABLE \"_Strings\"", "nosuchcolumn", "0", "10",
-                              "1 DESC", "(SELECT 1)"}) {
+    for (const char* order :
+         {"Function; DROP TABLE \"_Strings\"", "nosuchcolumn", "0", "10", "1 DESC", "(SELECT 1)"}) {
         EXPECT_NE(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"),
                             QString::fromUtf8(order)),
                   0)
@@ -73,15 +73,16 @@ TEST_F(RecordsetTest, OrderTextMustNameAColumn) {
 }
 
 TEST_F(RecordsetTest, OddTableNamesAreQuoted) {
-    const QStringList names = {QStringLiteral("_Sonder\"zeichen"), QStringLiteral("_a; DROP TABLE x"),
-                               QStringLiteral("_mit Blank"), QStringLiteral("_Größen"),
-                               QStringLiteral("_select")};
+    const QStringList names = {QStringLiteral("_Sonder\"zeichen"),
+                               QStringLiteral("_a; DROP TABLE x"), QStringLiteral("_mit Blank"),
+                               QStringLiteral("_Größen"), QStringLiteral("_select")};
     for (const QString& name : names)
         catalog.AddCategory(name, {Entry::Full(name.mid(1))});
     Open();
     EXPECT_EQ(GetCategoryTables(connection.get()).size(), names.size());
     for (const QString& name : names)
-        EXPECT_EQ(Names(name, QStringLiteral("Function")), QStringList{name.mid(1)}) << name.toStdString();
+        EXPECT_EQ(Names(name, QStringLiteral("Function")), QStringList{name.mid(1)})
+            << name.toStdString();
 }
 
 TEST_F(RecordsetTest, NullColumnsReadAsNull) {
@@ -104,9 +105,12 @@ TEST_F(RecordsetTest, AddNewAppendsARowWithAnAutomaticKey) {
     EXPECT_EQ(recordset->SetField(1, QStringLiteral("Neu")), 0);
     EXPECT_EQ(recordset->SetField(8, QStringLiteral("01.01.2020/A")), 0);
     EXPECT_EQ(recordset->Update(), 0);
-    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 0), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
-    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 1), (QStringList{QStringLiteral("Left"), QStringLiteral("Neu")}));
-    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2), (QStringList{QStringLiteral("Beschreibung von Left"), QStringLiteral("<NULL>")}));
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 0),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 1),
+              (QStringList{QStringLiteral("Left"), QStringLiteral("Neu")}));
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2),
+              (QStringList{QStringLiteral("Beschreibung von Left"), QStringLiteral("<NULL>")}));
 }
 
 TEST_F(RecordsetTest, UpdateChangesOnlyTheCurrentRow) {
@@ -140,7 +144,9 @@ TEST_F(RecordsetTest, ViewsAndTablesWithoutFunctionColumn) {
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Log_"), QString()), 0);
     EXPECT_EQ(recordset->FieldText(0), QStringLiteral("Left"));
     EXPECT_NE(recordset->AddNew(), 0) << "a view has no rows to add to";
-    EXPECT_NE(OpenTable(connection.get(), recordset, QStringLiteral("_Kurz"), QStringLiteral("Function")), 0);
+    EXPECT_NE(
+        OpenTable(connection.get(), recordset, QStringLiteral("_Kurz"), QStringLiteral("Function")),
+        0);
     EXPECT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Kurz"), QString()), 0);
 }
 

@@ -28,7 +28,8 @@ TEST(Startup, OpensOnTheStartPageWithTitleAndSize) {
     WindowDriver driver(catalog);
     ASSERT_TRUE(driver.Load());
     MainUi& ui = driver.ui();
-    EXPECT_EQ(driver.window().windowTitle(), QStringLiteral("QuandorDLL Hilfesystem ") + VersionText());
+    EXPECT_EQ(driver.window().windowTitle(),
+              QStringLiteral("QuandorDLL Hilfesystem ") + VersionText());
     EXPECT_EQ(driver.window().centralWidget()->size(), QSize(855, 594));
     EXPECT_TRUE(ui.frameStart->isVisible());
     EXPECT_TRUE(ui.frame[1]->isVisible());
@@ -52,7 +53,8 @@ TEST(Startup, WorkInAnyLetterCaseShowsTheEditorItems) {
         FakeDialogs dialogs;
         WindowDriver driver(catalog, QString::fromLatin1(word));
         ASSERT_TRUE(driver.Load());
-        for (QAction* item : {driver.ui().mnuNew, driver.ui().mnuSep, driver.ui().mnuEdit, driver.ui().mnuSep3})
+        for (QAction* item :
+             {driver.ui().mnuNew, driver.ui().mnuSep, driver.ui().mnuEdit, driver.ui().mnuSep3})
             EXPECT_TRUE(item->isVisible()) << word;
         EXPECT_TRUE(driver.window().startTarget().isEmpty());
         EXPECT_TRUE(dialogs.messages.empty());
@@ -65,7 +67,8 @@ TEST(Startup, WithoutACatalogShowsTheErrorAndEnds) {
     WindowDriver driver(folder);
     EXPECT_FALSE(driver.Load());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Die Datenbank konnte nicht geöffnet werden !"));
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Die Datenbank konnte nicht geöffnet werden !"));
     EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
     EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);
     EXPECT_FALSE(driver.window().isVisible());
@@ -107,19 +110,18 @@ TEST_P(CommandLineJump, ShowsTheEntryOrSaysItIsMissing) {
     EXPECT_FALSE(gBusy);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineJump,
-    testing::Values(JumpCase{"Strings.Left", "Strings.Left", nullptr},
-                    JumpCase{"STRINGS.LEFT", "Strings.Left", nullptr},
-                    JumpCase{"datum.left", "Datum.Left", nullptr},
-                    // Datum comes first in the tree.
-                    JumpCase{"left", "Datum.Left", nullptr},
-                    JumpCase{".left", "Datum.Left", nullptr},
-                    JumpCase{"strings.foo.bar", "Strings.Foo.Bar", nullptr},
-                    JumpCase{"strings.", nullptr, "strings."},
-                    JumpCase{"System.Left", nullptr, "left"},
-                    JumpCase{"_Strings", nullptr, "_strings"},
-                    JumpCase{"NoSuchThing", nullptr, "nosuchthing"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineJump,
+                         testing::Values(JumpCase{"Strings.Left", "Strings.Left", nullptr},
+                                         JumpCase{"STRINGS.LEFT", "Strings.Left", nullptr},
+                                         JumpCase{"datum.left", "Datum.Left", nullptr},
+                                         // Datum comes first in the tree.
+                                         JumpCase{"left", "Datum.Left", nullptr},
+                                         JumpCase{".left", "Datum.Left", nullptr},
+                                         JumpCase{"strings.foo.bar", "Strings.Foo.Bar", nullptr},
+                                         JumpCase{"strings.", nullptr, "strings."},
+                                         JumpCase{"System.Left", nullptr, "left"},
+                                         JumpCase{"_Strings", nullptr, "_strings"},
+                                         JumpCase{"NoSuchThing", nullptr, "nosuchthing"}));
 
 } // namespace
 } // namespace qh

@@ -101,9 +101,10 @@ void CatalogFixture::AddLog(const QStringList& texts) const {
 }
 
 void CatalogFixture::AddStandardCatalog() const {
-    AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Trim"), QStringLiteral("05.03.2008/E")),
-                                            Entry::Full(QStringLiteral("Left"), QStringLiteral("05.03.2008/A")),
-                                            Entry::Full(QStringLiteral("Mid"))});
+    AddCategory(QStringLiteral("_Strings"),
+                {Entry::Full(QStringLiteral("Trim"), QStringLiteral("05.03.2008/E")),
+                 Entry::Full(QStringLiteral("Left"), QStringLiteral("05.03.2008/A")),
+                 Entry::Full(QStringLiteral("Mid"))});
     AddCategory(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("AddDays"))});
     AddCategory(QStringLiteral("_Debug"), {Entry::Full(QStringLiteral("SetDebugInfo"))});
     AddLog({QStringLiteral("Deklaration eins"), QStringLiteral("Deklaration zwei"),
@@ -113,9 +114,9 @@ void CatalogFixture::AddStandardCatalog() const {
 QStringList CatalogFixture::Column(const QString& table, int column) const {
     Db db(dbPath());
     QStringList values;
-    const QByteArray sql =
-        (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) + QStringLiteral(" ORDER BY rowid"))
-            .toUtf8();
+    const QByteArray sql = (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
+                            QStringLiteral(" ORDER BY rowid"))
+                               .toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.handle, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         return values;
@@ -123,7 +124,8 @@ QStringList CatalogFixture::Column(const QString& table, int column) const {
         if (sqlite3_column_type(st, column) == SQLITE_NULL)
             values << QStringLiteral("<NULL>");
         else
-            values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
+            values << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
     }
     sqlite3_finalize(st);
     return values;

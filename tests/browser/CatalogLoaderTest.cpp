@@ -1,0 +1,169 @@
+#include "AppState.h"
+#include "CatalogFixture.h"
+#include "EventPump.h"
+#include "FakeDialogs.h"
+#include "Heading.h"
+#include "WindowDriver.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QScopedValueRollback>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+using test::CatalogFixture;
+using test::Entry;
+using test::FakeDialogs;
+using test::WindowDriver;
+
+std::vector<Entry> Entries(const QString& prefix, int count) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(
+            Entry::Full(prefix + QString::number(i).rightJustified(3, QLatin1Char('0'))));
+    return entries;
+}
+
+QStringList Children(QTreeWidgetItem* category) {
+    QStringList names;
+    for (int i = 0; category && i < category->childCount(); ++i)
+        names << category->child(i)->text(0);
+    return names;
+}
+
+// The entry counter on the overlay at each pump of the load.
+QStringList PumpsDuringLoad(const CatalogFixture& catalog) {
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    QStringList seen;
+    SetDoEventsHook([&] {
+        if (driver.window().loader().IsLoading())
+            seen << driver.ui().lblCount[1]->text();
+    });
+    driver.Load();
+    SetDoEventsHook(nullptr);
+    return seen;
+}
+
+TEST(CatalogLoader, PumpsEventsAfterEverySixteenthRowAcrossCategories) {
+    CatalogFixture fifteen;
+    fifteen.AddCategory(QStringLiteral("_A"), Entries(QStringLiteral("a"), 15));
+    EXPECT_EQ(PumpsDuringLoad(fifteen), QStringList{QStringLiteral("0")});
+
+    CatalogFixture sixteen;
+    sixteen.AddCategory(QStringLiteral("_A"), Entries(QStringLiteral("a"), 16));
+    EXPECT_EQ(PumpsDuringLoad(sixteen), (QStringList{QStringLiteral("0"), QStringLiteral("16")}));
+
+    CatalogFixture twoOfTen;
+    twoOfTen.AddCategory(QStringLiteral("_A"), Entries(QStringLiteral("a"), 10));
+    twoOfTen.AddCategory(QStringLiteral("_B"), Entries(QStringLiteral("b"), 10));
+    EXPECT_EQ(PumpsDuringLoad(twoOfTen), (QStringList{QStringLiteral("0"), QStringLiteral("16")}));
+}
+
+TEST(CatalogLoader, BuildsTreeListAndStatusLine) {
+    CatalogFixture catalog;
+    catalog.AddCategory(QStringLiteral("_Strings"),
+                        {Entry::Full(QStringLiteral("Trim")), Entry::Full(QStringLiteral("left")),
+                         Entry::Full(QStringLiteral("Mid"))});
+    catalog.AddCategory(QStringLiteral("_Leer"), {});
+    // Rows of a table without a "Function" column cannot be read in that order.
+    catalog.Exec(QStringLiteral("CREATE TABLE \"_Kaputt\" (ID INTEGER PRIMARY KEY, Name TEXT);"
+                                "INSERT INTO \"_Kaputt\" (Name) VALUES ('x')"));
+    catalog.AddLog({});
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    MainUi& ui = driver.ui();
+
+    ASSERT_EQ(ui.TV->topLevelItemCount(), 3);
+    QTreeWidgetItem* strings = driver.Node(QStringLiteral("_Strings"));
+    ASSERT_NE(strings, nullptr);
+    EXPECT_TRUE(strings->font(0).bold());
+    EXPECT_EQ(strings->foreground(0).color(), kRed);
+    EXPECT_FALSE(strings->isExpanded());
+    EXPECT_EQ(Children(strings),
+              (QStringList{QStringLiteral("left"), QStringLiteral("Mid"), QStringLiteral("Trim")}));
+    EXPECT_EQ(Children(driver.Node(QStringLiteral("_Leer"))), QStringList());
+    EXPECT_EQ(Children(driver.Node(QStringLiteral("_Kaputt"))), QStringList());
+    EXPECT_EQ(gCategoryTables, (QStringList{QStringLiteral("_Kaputt"), QStringLiteral("_Leer"),
+                                            QStringLiteral("_Strings")}));
+
+    QStringList items;
+    for (int i = 0; i < ui.cbSearch->count(); ++i)
+        items << ui.cbSearch->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Strings.left"), QStringLiteral("Strings.Mid"),
+                                  QStringLiteral("Strings.Trim")}));
+    EXPECT_TRUE(ui.cbSearch->currentText().isEmpty());
+    EXPECT_EQ(ui.lblOver->text(), QStringLiteral("3 Funktionen/subs in 3 Kategorien"));
+    EXPECT_FALSE(ui.frameCount->isVisible());
+    EXPECT_EQ(ui.lblCount[0]->text(), QStringLiteral("0"));
+    EXPECT_EQ(ui.lblCount[1]->text(), QStringLiteral("0"));
+}
+
+TEST(CatalogLoader, EmptyCatalogGivesEmptyTree) {
+    CatalogFixture catalog;
+    catalog.AddLog({});
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    EXPECT_EQ(driver.ui().TV->topLevelItemCount(), 0);
+    EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("0 Funktionen/subs in 0 Kategorien"));
+    EXPECT_FALSE(driver.ui().frameCount->isVisible());
+}
+
+TEST(CatalogLoader, ReloadRebuildsTheTreeButKeepsTheList) {
+    CatalogFixture catalog;
+    catalog.AddStandardCatalog();
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    const int items = driver.ui().cbSearch->count();
+    catalog.AddEntries(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Neu"))});
+    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuReadDatabase);
+    EXPECT_EQ(Children(driver.Node(QStringLiteral("_Strings"))),
+              (QStringList{QStringLiteral("Left"), QStringLiteral("Mid"), QStringLiteral("Neu"),
+                           QStringLiteral("Trim")}));
+    EXPECT_EQ(driver.ui().cbSearch->count(), items);
+    EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("6 Funktionen/subs in 3 Kategorien"));
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
+    EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));
+}
+
+TEST(CatalogLoader, ANestedLoadReturnsAtOnceAndClicksMidLoadSeeOnlyTheirOwnTable) {
+    CatalogFixture catalog;
+    catalog.AddCategory(QStringLiteral("_A"), Entries(QStringLiteral("a"), 40));
+    catalog.AddCategory(QStringLiteral("_B"), Entries(QStringLiteral("b"), 40));
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    int nested = 0;
+    bool inHook = false; // the entry view pumps events too
+    SetDoEventsHook([&] {
+        if (inHook || !driver.window().loader().IsLoading() ||
+            driver.ui().TV->topLevelItemCount() == 0)
+            return;
+        const QScopedValueRollback guard(inHook, true);
+        ++nested;
+        driver.window().loader().LoadCatalog(); // returns at once
+        // A click on an entry moves the shared recordset to table _A.
+        if (QTreeWidgetItem* a = driver.ui().TV->topLevelItem(0); a && a->childCount() > 0) {
+            driver.ui().TV->setCurrentItem(a->child(0));
+            driver.window().entryView().ShowSelected();
+        }
+    });
+    ASSERT_TRUE(driver.Load());
+    SetDoEventsHook(nullptr);
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(Children(driver.Node(QStringLiteral("_B"))).size(), 40);
+    for (const QString& name : Children(driver.Node(QStringLiteral("_B"))))
+        EXPECT_TRUE(name.startsWith(QLatin1Char('b'))) << name.toStdString();
+    EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("80 Funktionen/subs in 2 Kategorien"));
+}
+
+} // namespace
+} // namespace qh

@@ -1,0 +1,141 @@
+#include "AppState.h"
+#include "CatalogFixture.h"
+#include "FakeDialogs.h"
+#include "Heading.h"
+#include "WindowDriver.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+using test::CatalogFixture;
+using test::Entry;
+using test::FakeDialogs;
+using test::WindowDriver;
+
+class EntryViewTest : public testing::Test {
+protected:
+    void Start() { ASSERT_TRUE(driver->Load()); }
+    MainUi& ui() { return driver->ui(); }
+
+    CatalogFixture catalog;
+    FakeDialogs dialogs;
+    std::unique_ptr<WindowDriver> driver;
+    void SetUp() override {
+        Entry sparse;
+        sparse.name = QStringLiteral("Sparse");
+        sparse.example = QStringLiteral("Zeile 1\r\nZeile 2\r\n\tZeile 3");
+        Entry first = Entry::Full(QStringLiteral("Twice"));
+        first.description = QStringLiteral("erste Zeile");
+        Entry second = Entry::Full(QStringLiteral("Twice"));
+        second.description = QStringLiteral("zweite Zeile");
+        catalog.AddCategory(QStringLiteral("_Strings"),
+                            {Entry::Full(QStringLiteral("Left")), sparse, first, second});
+        catalog.AddCategory(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("AddDays"))});
+        driver = std::make_unique<WindowDriver>(catalog);
+    }
+};
+
+TEST_F(EntryViewTest, ClickingAnEntryShowsItsSixTexts) {
+    Start();
+    driver->ClickTab(1);
+    driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    EXPECT_EQ(driver->Heading(), QStringLiteral("Strings.Left"));
+    EXPECT_EQ(driver->HeadingColour(), kRed);
+    EXPECT_EQ(gEntryCaption, QStringLiteral("Strings.Left"));
+    const Entry e = Entry::Full(QStringLiteral("Left"));
+    EXPECT_EQ(driver->BoxTexts(),
+              (QStringList{*e.description, *e.declaration, *e.arguments, *e.returnValue, *e.notes,
+                           QStringLiteral("Dim s As String\ns = Left()")}));
+    for (const QPlainTextEdit* box : ui().txt)
+        EXPECT_TRUE(box->isReadOnly());
+    EXPECT_FALSE(ui().frameStart->isVisible());
+    EXPECT_EQ(ui().TS->currentIndex(), 0);
+    EXPECT_TRUE(ui().frame[1]->isVisible());
+    EXPECT_FALSE(ui().frame[2]->isVisible());
+    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Strings.Left"));
+    EXPECT_TRUE(ui().butDeclareCopy->isEnabled());
+    EXPECT_TRUE(ui().butCopy->isEnabled());
+}
+
+TEST_F(EntryViewTest, ClickingACategoryClearsButKeepsPageTabAndQuickFind) {
+    Start();
+    driver->ClickNode(QStringLiteral("_Datum"));
+    EXPECT_TRUE(ui().frameStart->isVisible()) << "no entry was shown yet";
+    driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    driver->ClickTab(1);
+    driver->ClickNode(QStringLiteral("_Datum"));
+    EXPECT_EQ(driver->Heading(), QStringLiteral("Funktion"));
+    EXPECT_EQ(driver->HeadingColour(), kBlack);
+    EXPECT_EQ(driver->BoxTexts(), QStringList(6, QString()));
+    EXPECT_FALSE(ui().butCopy->isEnabled());
+    EXPECT_FALSE(ui().butDeclareCopy->isEnabled());
+    EXPECT_EQ(ui().TS->currentIndex(), 1);
+    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Strings.Left"));
+    EXPECT_EQ(gEntryCaption, QStringLiteral("Strings.Left"));
+}
+
+TEST_F(EntryViewTest, TwoRowsOfOneNameShowTheFirst) {
+    Start();
+    QTreeWidgetItem* strings = driver->Node(QStringLiteral("_Strings"));
+    ASSERT_EQ(strings->child(2)->text(0), QStringLiteral("Twice"));
+    ASSERT_EQ(strings->child(3)->text(0), QStringLiteral("Twice"));
+    driver->ClickNode(strings->child(3));
+    EXPECT_EQ(driver->BoxTexts().at(0), QStringLiteral("erste Zeile"));
+}
+
+TEST_F(EntryViewTest, NullColumnsLeaveBoxesEmptyAndCopyFollowsTheBoxes) {
+    Start();
+    driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Sparse"));
+    EXPECT_EQ(driver->BoxTexts(),
+              (QStringList{QString(), QString(), QString(), QString(), QString(),
+                           QStringLiteral("Zeile 1\nZeile 2\n\tZeile 3")}));
+    EXPECT_FALSE(ui().butDeclareCopy->isEnabled());
+    ASSERT_TRUE(ui().butCopy->isEnabled());
+    driver->ClickTab(1);
+    driver->Click(ui().butCopy);
+    EXPECT_EQ(dialogs.clipboard, QStringList{QStringLiteral("Zeile 1\nZeile 2\n\tZeile 3")});
+    driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    driver->Click(ui().butDeclareCopy);
+    EXPECT_EQ(dialogs.clipboard.last(), QStringLiteral("Public Function Left() As String"));
+}
+
+TEST_F(EntryViewTest, QuickFindItemInOtherLetterCaseIsSelected) {
+    catalog.Exec(QStringLiteral("UPDATE \"_Datum\" SET \"Function\" = 'adddays'"));
+    Start();
+    catalog.Exec(QStringLiteral("UPDATE \"_Datum\" SET \"Function\" = 'AddDays'"));
+    driver->Key(ui().TV, Qt::Key_F5);
+    driver->ClickNode(QStringLiteral("_Datum"), QStringLiteral("AddDays"));
+    EXPECT_EQ(driver->Heading(), QStringLiteral("Datum.AddDays"));
+    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Datum.adddays"));
+}
+
+TEST_F(EntryViewTest, EntryNotInTheQuickFindListIsShownAndTheListKeepsItsText) {
+    Start();
+    driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("Neu"))});
+    driver->Key(ui().TV, Qt::Key_F5);
+    driver->ClickNode(QStringLiteral("_Datum"), QStringLiteral("Neu"));
+    EXPECT_EQ(driver->Heading(), QStringLiteral("Datum.Neu"));
+    EXPECT_EQ(driver->BoxTexts().at(0), QStringLiteral("Beschreibung von Neu"));
+    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Strings.Left"));
+}
+
+TEST_F(EntryViewTest, EntryWhoseRowWentAwayShowsNothing) {
+    Start();
+    driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    catalog.Exec(QStringLiteral("DELETE FROM \"_Datum\""));
+    driver->ClickNode(QStringLiteral("_Datum"), QStringLiteral("AddDays"));
+    EXPECT_EQ(driver->BoxTexts(), QStringList(6, QString()));
+    EXPECT_EQ(driver->Heading(), QStringLiteral("Strings.Left"));
+}
+
+} // namespace
+} // namespace qh

@@ -1,0 +1,136 @@
+#include "AppState.h"
+#include "CatalogFixture.h"
+#include "FakeDialogs.h"
+#include "WindowDriver.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+using test::CatalogFixture;
+using test::Entry;
+using test::FakeDialogs;
+using test::WindowDriver;
+
+class QuickFindTest : public testing::Test {
+protected:
+    void SetUp() override {
+        catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Mid")),
+                                                         Entry::Full(QStringLiteral("Left"))});
+        catalog.AddCategory(QStringLiteral("_StringsExtra"), {Entry::Full(QStringLiteral("Pad"))});
+        catalog.AddCategory(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("AddDays"))});
+        ASSERT_TRUE(driver.Load());
+        combo()->setFocus();
+    }
+    QComboBox* combo() { return driver.ui().cbSearch; }
+    QLineEdit* edit() { return combo()->lineEdit(); }
+
+    CatalogFixture catalog;
+    FakeDialogs dialogs;
+    WindowDriver driver{catalog};
+};
+
+TEST_F(QuickFindTest, TypingCompletesAndSelectsTheCompletedPart) {
+    driver.Type(combo(), QStringLiteral("str"));
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("Strings.Left"));
+    EXPECT_EQ(edit()->selectedText(), QStringLiteral("ings.Left"));
+    // The next character replaces the selection; nothing begins with "strm".
+    driver.Type(combo(), QStringLiteral("m"));
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("Strm"));
+    EXPECT_TRUE(edit()->selectedText().isEmpty());
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion")) << "typing alone jumps nowhere";
+}
+
+TEST_F(QuickFindTest, BackspaceRemovesTheCompletionWithoutCompletingAgain) {
+    driver.Type(combo(), QStringLiteral("da"));
+    ASSERT_EQ(combo()->currentText(), QStringLiteral("Datum.AddDays"));
+    driver.Key(combo(), Qt::Key_Backspace);
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("Da"));
+}
+
+TEST_F(QuickFindTest, EnterJumpsToTheFirstEntryTheTextBegins) {
+    struct Case {
+        const char* text;
+        const char* heading;
+    };
+    for (const Case& c :
+         {Case{"strings.", "Strings.Left"}, Case{"strings.left", "Strings.Left"},
+          Case{"STRINGSEXTRA.PAD", "StringsExtra.Pad"}, Case{"datum.a", "Datum.AddDays"}}) {
+        combo()->setEditText(QString::fromLatin1(c.text)); // as pasted
+        driver.Key(combo(), Qt::Key_Return);
+        EXPECT_EQ(driver.Heading(), QString::fromLatin1(c.heading)) << c.text;
+    }
+}
+
+TEST_F(QuickFindTest, AWholeCaptionInOtherLetterCaseIsNotCompletedButFound) {
+    combo()->setEditText(QStringLiteral("strings.left"));
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("strings.left"));
+    EXPECT_TRUE(edit()->selectedText().isEmpty());
+    driver.Key(combo(), Qt::Key_Return);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Left"));
+}
+
+TEST_F(QuickFindTest, EnterWithNoMatchOrEmptyTextDoesNothing) {
+    combo()->setEditText(QStringLiteral("xyz"));
+    driver.Key(combo(), Qt::Key_Return);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
+    EXPECT_TRUE(driver.ui().frameStart->isVisible());
+}
+
+TEST_F(QuickFindTest, ArrowKeysStepOneItemPerPress) {
+    // Items: Datum.AddDays, Strings.Left, Strings.Mid, StringsExtra.Pad.
+    ASSERT_EQ(combo()->currentIndex(), -1);
+    driver.Key(combo(), Qt::Key_Down);
+    EXPECT_EQ(combo()->currentIndex(), 0);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Datum.AddDays"));
+    driver.Key(combo(), Qt::Key_Up);
+    EXPECT_EQ(combo()->currentIndex(), 0);
+    driver.Key(combo(), Qt::Key_Down);
+    driver.Key(combo(), Qt::Key_Down);
+    EXPECT_EQ(combo()->currentIndex(), 2);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));
+    for (int i = 0; i < 3; ++i)
+        driver.Key(combo(), Qt::Key_Down);
+    EXPECT_EQ(combo()->currentIndex(), 3);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("StringsExtra.Pad"));
+}
+
+TEST_F(QuickFindTest, PickingFromTheListShowsTheEntry) {
+    combo()->showPopup();
+    QAbstractItemView* view = combo()->view();
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+    const QRect rect = view->visualRect(combo()->model()->index(2, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("Strings.Mid"));
+}
+
+TEST_F(QuickFindTest, TheEntryViewMovingTheSelectionDoesNotJump) {
+    int shows = 0;
+    QObject::connect(driver.ui().cbSearch, &QComboBox::currentIndexChanged, [&] { ++shows; });
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Mid"));
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("Strings.Mid"));
+    EXPECT_FALSE(gSyncingCombo);
+}
+
+TEST(QuickFindEmpty, ArrowKeysOnAnEmptyListSelectNothing) {
+    CatalogFixture catalog;
+    catalog.AddLog({});
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    driver.ui().cbSearch->setFocus();
+    driver.Key(driver.ui().cbSearch, Qt::Key_Down);
+    driver.Key(driver.ui().cbSearch, Qt::Key_Up);
+    EXPECT_EQ(driver.ui().cbSearch->currentIndex(), -1);
+}
+
+} // namespace
+} // namespace qh
