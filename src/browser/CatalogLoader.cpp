@@ -4,6 +4,7 @@
 #include "CaptionList.h"
 #include "CatalogDb.h"
 #include "EventPump.h"
+#include "FrameClock.h"
 #include "Heading.h"
 #include "MainUi.h"
 #include "TableReader.h"
@@ -57,6 +58,8 @@ void CatalogLoader::LoadCatalog() {
     int entryCount = 0;
     int pumpCount = 0;
     QStringList captions;
+    FrameClock counterClock;
+    mEntriesRead = 0;
 
     SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
 
@@ -67,6 +70,9 @@ void CatalogLoader::LoadCatalog() {
 
     gCategoryTables = GetCategoryTables(gConnection.get());
     mUi.TV->clear();
+    // The tree lies beside the overlay; repainting it for every category would cost more than
+    // reading the catalog. It is drawn once, filled, at the end.
+    mUi.TV->setUpdatesEnabled(false);
 
     // The rows are read through a snapshot of the loader's own, so handlers that run at the
     // pump points and move the shared recordset cannot slip another table's rows in here.
@@ -87,27 +93,25 @@ void CatalogLoader::LoadCatalog() {
             entries.append(new QTreeWidgetItem(QStringList{name}));
             if (fill)
                 captions.append(prefix + name);
-            ++entryCount;
-            mUi.lblCount[1]->setText(QString::number(entryCount));
+            mEntriesRead = ++entryCount;
             if (++pumpCount >= kPumpEvery) {
                 pumpCount = 0;
-                // Entries read so far go into the tree before events run, so a click sees them.
-                category->addChildren(entries);
-                entries.clear();
+                // The counter can only be drawn while events run; drawing it more often than the
+                // screen shows it would cost more than the load itself.
+                if (counterClock.Due())
+                    mUi.lblCount[1]->setText(QString::number(entryCount));
                 DoEvents();
-                if (mUi.TV->indexOfTopLevelItem(category) < 0)
-                    break; // the tree was rebuilt meanwhile
             }
         }
-        if (mUi.TV->indexOfTopLevelItem(category) >= 0)
-            category->addChildren(entries);
-        else
-            qDeleteAll(entries);
+        mUi.lblCount[1]->setText(QString::number(entryCount));
+        // A category's entries go in at once: one insertion for the view instead of one per row.
+        category->addChildren(entries);
     }
 
     if (fill)
         SetCaptionList(mUi.cbSearch, std::move(captions));
 
+    mUi.TV->setUpdatesEnabled(true);
     mUi.frameCount->setVisible(false);
     mUi.lblCount[0]->setText(QStringLiteral("0"));
     mUi.lblCount[1]->setText(QStringLiteral("0"));

@@ -12,10 +12,13 @@ public:
     // A call while a load is running returns at once and changes nothing.
     void LoadCatalog();
     bool IsLoading() const { return sLoading; }
+    // Entries read so far by the running (or last) load.
+    int EntriesRead() const { return mEntriesRead; }
 
 private:
     MainUi& mUi;
     bool sLoading = false;
+    int mEntriesRead = 0;
 };
 
 } // namespace qh

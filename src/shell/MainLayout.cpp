@@ -312,6 +312,8 @@ void BuildMainLayout(MainUi& ui) {
     ui.cbSearch->setCompleter(nullptr);
     ui.cbSearch->setFont(LayoutFont(kSansSerif, 8.25, true));
     ui.cbSearch->setMaxVisibleItems(20);
+    // The box has a fixed size; measuring 100 000 captions for a size hint would only cost time.
+    ui.cbSearch->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (auto* view = qobject_cast<QListView*>(ui.cbSearch->view()))
         view->setUniformItemSizes(true);
     ui.txtHistory = Make<QPlainTextEdit>(client, "txtHistory", 120, 8400, 615, 285);

@@ -172,20 +172,11 @@ bool MainWindow::PreviewKeyPress(QKeyEvent* event) {
     if (gBusy)
         return false;
     switch (VirtualKeyOf(*event)) {
-    case kF1:
-        HelpDeclarationClicked();
-        break;
-    case kF3:
-        SearchClicked();
-        break;
-    case kF5:
-        ReadDatabaseClicked();
-        break;
-    case kF12:
-        AboutClicked();
-        break;
-    default:
-        break;
+    case kF1: HelpDeclarationClicked(); break;
+    case kF3: SearchClicked(); break;
+    case kF5: ReadDatabaseClicked(); break;
+    case kF12: AboutClicked(); break;
+    default: break;
     }
     return !CarriesCharacter(*event);
 }

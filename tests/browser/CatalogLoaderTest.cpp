@@ -36,14 +36,14 @@ QStringList Children(QTreeWidgetItem* category) {
     return names;
 }
 
-// The entry counter on the overlay at each pump of the load.
+// The number of entries read at each pump of the load.
 QStringList PumpsDuringLoad(const CatalogFixture& catalog) {
     FakeDialogs dialogs;
     WindowDriver driver(catalog);
     QStringList seen;
     SetDoEventsHook([&] {
         if (driver.window().loader().IsLoading())
-            seen << driver.ui().lblCount[1]->text();
+            seen << QString::number(driver.window().loader().EntriesRead());
     });
     driver.Load();
     SetDoEventsHook(nullptr);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace qh::bench {
+
+// A program folder with a generated Data.mdb, kept in the temporary folder between runs: `tables`
+// categories of `rows` entries each, with texts of plausible length, change stamps and a "_Log_"
+// table.
+class GeneratedCatalog {
+public:
+    GeneratedCatalog(int tables, int rows);
+    QString dir() const { return mDir; }
+    QString dbPath() const { return mDir + QStringLiteral("/Data.mdb"); }
+    static QString TableName(int table);
+    static QString EntryName(int table, int row);
+
+private:
+    QString mDir;
+};
+
+// The catalog for a size, made once per run and shared by the benchmarks.
+const GeneratedCatalog& CatalogOfSize(int tables, int rows);
+
+} // namespace qh::bench
