@@ -6,6 +6,8 @@
 #include "KeyTracker.h"
 #include "MainLayout.h"
 #include "Pages.h"
+#include "RandomEntry.h"
+#include "SearchDialog.h"
 #include "TreeNodes.h"
 #include "WindowHelpers.h"
 
@@ -78,6 +80,8 @@ void MainWindow::WireEvents() {
     connect(mUi.mnuReadDatabase, &QAction::triggered, this, [this] { ReadDatabaseClicked(); });
     connect(mUi.mnuEnd, &QAction::triggered, this, [this] { close(); });
     connect(mUi.mnuSearch1, &QAction::triggered, this, [this] { SearchClicked(); });
+    connect(mUi.mnuRandomSearch, &QAction::triggered, this,
+            [this] { ShowRandomEntry(mUi, mEntryView); });
     connect(mUi.mnuHelp1, &QAction::triggered, this, [this] { HelpDeclarationClicked(); });
     connect(mUi.mnuAbout, &QAction::triggered, this, [this] { AboutClicked(); });
 }
@@ -164,7 +168,9 @@ void MainWindow::ReadDatabaseClicked() {
 
 void MainWindow::HelpDeclarationClicked() {}
 
-void MainWindow::SearchClicked() {}
+void MainWindow::SearchClicked() {
+    OpenSearchDialog(mUi, mEntryView);
+}
 
 void MainWindow::AboutClicked() {}
 

@@ -1,0 +1,257 @@
+#include "SearchDialog.h"
+
+#include "AppState.h"
+#include "Dialogs.h"
+#include "EntryView.h"
+#include "EventPump.h"
+#include "FrameClock.h"
+#include "MainUi.h"
+#include "TableReader.h"
+#include "TreeNodes.h"
+#include "WindowHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+
+namespace qh {
+
+namespace {
+
+QFont BoldFont(double points) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+template <typename Widget>
+Widget* Make(QWidget* parent, const char* name, int left, int top, int width, int height,
+             double points) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                        TwipsToPixels(height));
+    if (points > 0)
+        widget->setFont(BoldFont(points));
+    return widget;
+}
+
+QLabel* MakeWhiteLabel(QWidget* parent, const char* name, int left, int top, int width,
+                       const QString& text, bool centred) {
+    auto* label = Make<QLabel>(parent, name, left, top, width, 375, 13.5);
+    label->setText(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0xFF));
+    label->setPalette(palette);
+    if (centred)
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+// The tested columns in the order of the boxes' indexes: name, declaration, example,
+// description.
+constexpr std::array<int, 4> kTestedColumns = {1, 3, 7, 2};
+
+} // namespace
+
+SearchDialog::SearchDialog(MainUi& ui, EntryView& view) : mUi(ui), mView(view) {
+    setObjectName(QStringLiteral("frmSearch"));
+    setWindowTitle(QStringLiteral("Suchen"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    BuildLayout();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
+
+    // The load: all four boxes ticked, each tick running the Click handling.
+    for (QCheckBox* box : chk)
+        box->setChecked(true);
+    txt->setFocus();
+}
+
+SearchDialog::~SearchDialog() {
+    qApp->removeEventFilter(this);
+}
+
+void SearchDialog::BuildLayout() {
+    setFixedSize(TwipsToPixels(6855), TwipsToPixels(8400));
+    Frame1 = Make<QGroupBox>(this, "Frame1", 120, 120, 6615, 1335, 0);
+    txt = Make<QLineEdit>(Frame1, "txt", 120, 240, 6375, 375, 8.25);
+    chk[0] = Make<QCheckBox>(Frame1, "chk0", 120, 840, 1455, 375, 8.25);
+    chk[3] = Make<QCheckBox>(Frame1, "chk3", 1680, 840, 1575, 375, 8.25);
+    chk[1] = Make<QCheckBox>(Frame1, "chk1", 3480, 840, 1695, 375, 8.25);
+    chk[2] = Make<QCheckBox>(Frame1, "chk2", 5280, 840, 1695, 375, 8.25);
+    chk[0]->setText(QStringLiteral("Funktionen"));
+    chk[3]->setText(QStringLiteral("Beschreibung"));
+    chk[1]->setText(QStringLiteral("Deklarationen"));
+    chk[2]->setText(QStringLiteral("Beispiele"));
+
+    Frame2 = Make<QGroupBox>(this, "Frame2", 120, 1560, 6615, 6015, 8.25);
+    Frame2->setTitle(QStringLiteral("Suchergebnis"));
+    lb = Make<QListWidget>(Frame2, "lb", 120, 240, 6375, 5340, 9.75);
+    lb->setSelectionMode(QAbstractItemView::SingleSelection);
+    lb->setUniformItemSizes(true);
+    lb->viewport()->installEventFilter(this);
+    lbl = Make<QLabel>(Frame2, "lbl", 120, 5640, 2895, 255, 8.25);
+    frameCount = Make<QFrame>(Frame2, "frameCount", 360, 1080, 5895, 1695, 0);
+    frameCount->setAutoFillBackground(true);
+    QPalette darkBlue = frameCount->palette();
+    darkBlue.setColor(QPalette::Window, QColor(0x00, 0x00, 0xC0));
+    frameCount->setPalette(darkBlue);
+    lblCount = MakeWhiteLabel(frameCount, "lblCount", 480, 360, 615, QStringLiteral("0"), true);
+    lbl1[3] = MakeWhiteLabel(frameCount, "lbl1_3", 1200, 360, 4215,
+                             QStringLiteral("Funktionen/Subs  durchsucht"), false);
+    lblFound = MakeWhiteLabel(frameCount, "lblFound", 480, 840, 615, QStringLiteral("0"), true);
+    lbl1[0] = MakeWhiteLabel(frameCount, "lbl1_0", 1200, 840, 4455,
+                             QStringLiteral("Übereinstimmungen  gefunden"), false);
+    frameCount->hide();
+    frameCount->raise();
+
+    butSearch = Make<QPushButton>(this, "butSearch", 3000, 7920, 1575, 375, 8.25);
+    butSearch->setText(QStringLiteral("Suchen"));
+    butCancel = Make<QPushButton>(this, "butCancel", 4920, 7920, 1575, 375, 8.25);
+    butCancel->setText(QStringLiteral("Schließen"));
+    for (QPushButton* button : {butSearch, butCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    QWidget* previous = txt;
+    for (QWidget* next : std::initializer_list<QWidget*>{chk[0], chk[3], chk[1], chk[2], lb,
+                                                         butCancel, butSearch}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+
+    for (QCheckBox* box : chk)
+        connect(box, &QCheckBox::toggled, this, [this] { CheckBoxClicked(); });
+    connect(butSearch, &QPushButton::clicked, this, [this] { Search(); });
+    connect(butCancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void SearchDialog::CheckBoxClicked() {
+    bool anyTicked = false;
+    for (const QCheckBox* box : chk)
+        anyTicked = anyTicked || box->checkState() != Qt::Unchecked;
+    butSearch->setEnabled(anyTicked);
+}
+
+void SearchDialog::Search() {
+    const int run = ++mSearchRun; // a search still running from before stops at its next row
+    lb->clear();
+    const QString wanted = txt->text().toLower();
+    if (wanted.isEmpty()) {
+        lbl->setText(QString());
+        lb->clear();
+        return;
+    }
+    const QScopedValueRollback searching(mSearching, true);
+    frameCount->show();
+    std::array<bool, 4> tested{};
+    for (size_t i = 0; i < chk.size(); ++i)
+        tested[i] = chk[i]->checkState() != Qt::Unchecked;
+
+    int hits = 0;
+    int rows = 0;
+    FrameClock counterClock;
+    PaintThrottle listPaint(lb);
+    const QStringList tables = gCategoryTables;
+    TableSnapshot snapshot;
+    for (const QString& table : tables) {
+        // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
+        // recordset at a pump point cannot change what is being searched.
+        if (!gConnection ||
+            snapshot.Read(*gConnection, table, QStringLiteral("Function"), {1, 3, 7, 2}) != 0)
+            continue;
+        const QString category = table.mid(1) + QLatin1Char('.');
+        for (int r = 0; r < snapshot.rowCount(); ++r) {
+            for (size_t t = 0; t < kTestedColumns.size(); ++t) {
+                if (tested[t] && snapshot.at(r, int(t)).toLower().contains(wanted)) {
+                    lb->addItem(category + snapshot.at(r, 0));
+                    ++hits;
+                    break;
+                }
+            }
+            ++rows;
+            if (counterClock.Due()) {
+                lblFound->setText(QString::number(hits));
+                lblCount->setText(QString::number(rows));
+            }
+            listPaint.BeforePump();
+            DoEvents();
+            if (run != mSearchRun || mClosed)
+                return; // closed, or a newer search took over
+            listPaint.AfterPump();
+        }
+    }
+    frameCount->hide();
+    lblCount->setText(QStringLiteral("0"));
+    lblFound->setText(QStringLiteral("0"));
+    const int lines = lb->count();
+    lbl->setText(
+        QString::number(lines) + QLatin1Char(' ') +
+        (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
+        QStringLiteral(" gefunden"));
+}
+
+void SearchDialog::JumpToSelectedHit() {
+    const QList<QListWidgetItem*> selected = lb->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString line = QLatin1Char('_') + selected.first()->text();
+    const qsizetype dot = line.indexOf(QLatin1Char('.'));
+    const QString table = dot < 0 ? line : line.left(dot);
+    const QString entry = dot < 0 ? QString() : line.mid(dot + 1);
+    QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
+        return node->parent() && node->parent()->text(0) == table && node->text(0) == entry;
+    });
+    if (!target)
+        return;
+    SelectNode(mUi.TV, target);
+    mView.ShowSelected();
+    accept();
+}
+
+void SearchDialog::done(int result) {
+    mClosed = true;
+    QDialog::done(result);
+}
+
+bool SearchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lb->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        JumpToSelectedHit();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    if (widget == txt && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        Search();
+        return true;
+    }
+    return false;
+}
+
+void OpenSearchDialog(MainUi& ui, EntryView& view) {
+    ui.frameStart->setVisible(false);
+    SearchDialog dialog(ui, view);
+    dialogs().RunModal(dialog);
+}
+
+} // namespace qh

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace qh {
+
+struct MainUi;
+class EntryView;
+
+// "Suchen": finds every entry whose name, declaration, example or description holds a text,
+// over all category tables, and jumps to a hit on a double-click.
+class SearchDialog final : public QDialog {
+    Q_OBJECT
+public:
+    SearchDialog(MainUi& ui, EntryView& view);
+    ~SearchDialog() override;
+
+    // The Click of "Suchen" (and Enter in the text box).
+    void Search();
+    // The double-click on the result list.
+    void JumpToSelectedHit();
+    bool IsSearching() const { return mSearching; }
+
+    // Controls by their layout names.
+    QLineEdit* txt = nullptr;
+    std::array<QCheckBox*, 4> chk{};
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QListWidget* lb = nullptr;
+    QLabel* lbl = nullptr;
+    QFrame* frameCount = nullptr;
+    QLabel* lblCount = nullptr;
+    QLabel* lblFound = nullptr;
+    std::array<QLabel*, 4> lbl1{}; // members 0 and 3 only
+    QPushButton* butSearch = nullptr;
+    QPushButton* butCancel = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void BuildLayout();
+    void CheckBoxClicked();
+
+    MainUi& mUi;
+    EntryView& mView;
+    int mSearchRun = 0; // a new search or the closing ends the running one
+    bool mSearching = false;
+    bool mClosed = false;
+};
+
+// The Click of "Suchen" in the main window's menu (and F3).
+void OpenSearchDialog(MainUi& ui, EntryView& view);
+
+} // namespace qh
