@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AboutBox.h"
 #include "AppState.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
@@ -44,7 +45,8 @@ bool CarriesCharacter(const QKeyEvent& event) {
 } // namespace
 
 MainWindow::MainWindow(StartupOptions options)
-    : mOptions(std::move(options)), mLoader(mUi), mEntryView(mUi), mQuickFind(mUi, mEntryView) {
+    : mOptions(std::move(options)), mLoader(mUi), mEntryView(mUi), mQuickFind(mUi, mEntryView),
+      mHelpPages(mUi, mEntryView), mHistory(mUi) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     mUi.window = this;
@@ -84,6 +86,15 @@ void MainWindow::WireEvents() {
             [this] { ShowRandomEntry(mUi, mEntryView); });
     connect(mUi.mnuHelp1, &QAction::triggered, this, [this] { HelpDeclarationClicked(); });
     connect(mUi.mnuAbout, &QAction::triggered, this, [this] { AboutClicked(); });
+    connect(mUi.mnuHelpDebug, &QAction::triggered, this, [this] { mHelpPages.OpenDebugHelp(); });
+    connect(mUi.mnuHelpLog, &QAction::triggered, this, [this] { mHelpPages.OpenDebugHelp(); });
+    connect(mUi.mnuHistory, &QAction::triggered, this, [this] { mHistory.Run(); });
+    connect(mUi.butLogging, &QPushButton::clicked, this, [this] { mHelpPages.LoggingClicked(); });
+    connect(mUi.butBack, &QPushButton::clicked, this, [this] { mHelpPages.BackClicked(); });
+    for (int i = 0; i < 2; ++i) {
+        connect(mUi.butCopyDec[size_t(i)], &QPushButton::clicked, this,
+                [this, i] { mHelpPages.CopyDeclaration(i); });
+    }
 }
 
 bool MainWindow::Load() {
@@ -166,13 +177,17 @@ void MainWindow::ReadDatabaseClicked() {
     mLoader.LoadCatalog();
 }
 
-void MainWindow::HelpDeclarationClicked() {}
+void MainWindow::HelpDeclarationClicked() {
+    mHelpPages.OpenDeclarationHelp();
+}
 
 void MainWindow::SearchClicked() {
     OpenSearchDialog(mUi, mEntryView);
 }
 
-void MainWindow::AboutClicked() {}
+void MainWindow::AboutClicked() {
+    ShowAboutBox(this);
+}
 
 bool MainWindow::PreviewKeyPress(QKeyEvent* event) {
     if (gBusy)
@@ -189,6 +204,13 @@ bool MainWindow::PreviewKeyPress(QKeyEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonDblClick) {
+        for (int i = 0; i < 4; ++i) {
+            if (watched == mUi.txtOver[size_t(i)]->viewport())
+                mHelpPages.TextDoubleClicked(i);
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -2,6 +2,8 @@
 
 #include "CatalogLoader.h"
 #include "EntryView.h"
+#include "HelpPages.h"
+#include "HistoryReport.h"
 #include "MainUi.h"
 #include "QuickFind.h"
 
@@ -32,6 +34,8 @@ public:
     CatalogLoader& loader() { return mLoader; }
     EntryView& entryView() { return mEntryView; }
     QuickFind& quickFind() { return mQuickFind; }
+    HelpPages& helpPages() { return mHelpPages; }
+    HistoryReport& history() { return mHistory; }
     const QString& startTarget() const { return mStartTarget; }
 
 protected:
@@ -55,6 +59,8 @@ private:
     CatalogLoader mLoader;
     EntryView mEntryView;
     QuickFind mQuickFind;
+    HelpPages mHelpPages;
+    HistoryReport mHistory;
     QString mEntryName;
     QString mStartTarget;
     bool mClosing = false;

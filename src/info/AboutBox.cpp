@@ -1,0 +1,20 @@
+#include "AboutBox.h"
+
+#include "AppState.h"
+#include "Dialogs.h"
+
+namespace qh {
+
+QString AboutText(const QString& title, const QString& version) {
+    const QString crlf = QStringLiteral("\r\n");
+    return title + QLatin1Char(' ') + version + crlf + crlf + QStringLiteral(" Geschrieben von") +
+           crlf + AuthorSettings::name + crlf + crlf + QStringLiteral("   ") +
+           AuthorSettings::contact + QStringLiteral("   ");
+}
+
+void ShowAboutBox(QWidget* parent) {
+    dialogs().Message(parent, AboutText(gAppTitle, gVersion), QStringLiteral("Über"),
+                      Dialogs::Icon::Information);
+}
+
+} // namespace qh

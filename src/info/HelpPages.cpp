@@ -1,0 +1,68 @@
+#include "HelpPages.h"
+
+#include "AppState.h"
+#include "BoxText.h"
+#include "CatalogDb.h"
+#include "Dialogs.h"
+#include "EntryView.h"
+#include "MainUi.h"
+#include "TreeNodes.h"
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace qh {
+
+void HelpPages::OpenDeclarationHelp() {
+    mUi.frameStart->setVisible(false);
+    for (int i = 1; i <= 3; ++i)
+        mUi.frame[size_t(i)]->setVisible(false);
+    mUi.frameLog->setVisible(false);
+    mUi.frame[3]->setVisible(true);
+    mUi.frame[3]->raise();
+
+    // A missing "_Log_", one without rows or with empty columns leaves the boxes empty.
+    if (gConnection)
+        OpenTable(gConnection.get(), gRecordset, kLogTable, QString());
+    for (int i = 0; i < 4; ++i) {
+        QPlainTextEdit* box = mUi.txtOver[size_t(i)];
+        SetBoxText(box, gRecordset && gConnection ? gRecordset->FieldText(i) : QString());
+        QTextCursor caret = box->textCursor();
+        caret.setPosition(std::min(1, box->document()->characterCount() - 1));
+        box->setTextCursor(caret);
+    }
+}
+
+void HelpPages::OpenDebugHelp() {
+    mUi.frameStart->setVisible(false);
+    OpenDeclarationHelp();
+    LoggingClicked();
+}
+
+void HelpPages::LoggingClicked() {
+    mUi.frameLog->setVisible(true);
+    mUi.frameLog->raise();
+}
+
+void HelpPages::BackClicked() {
+    mUi.frameLog->setVisible(false);
+}
+
+void HelpPages::CopyDeclaration(int index) {
+    dialogs().SetClipboardText(BoxText(mUi.txtOver[size_t(index)]));
+}
+
+void HelpPages::TextDoubleClicked(int index) {
+    if (index != 2)
+        return;
+    QTreeWidgetItem* target = FindNode(mUi.TV, [](QTreeWidgetItem* node) {
+        return node->text(0) == QLatin1String("SetDebugInfo");
+    });
+    if (!target)
+        return;
+    SelectNode(mUi.TV, target);
+    mView.ShowSelected();
+}
+
+} // namespace qh

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace qh {
+
+struct MainUi;
+class EntryView;
+
+// The two help pages fed from the table "_Log_".
+class HelpPages {
+public:
+    HelpPages(MainUi& ui, EntryView& view) : mUi(ui), mView(view) {}
+
+    // "Hilfe Deklaration" (and F1): the first help page, its texts read anew.
+    void OpenDeclarationHelp();
+    // "Hilfe Debuggen" and "Hilfe Logging": the second help page.
+    void OpenDebugHelp();
+    void LoggingClicked();
+    void BackClicked();
+    void CopyDeclaration(int index);
+    // A double-click in help box `index`; the debugging text leads to "SetDebugInfo".
+    void TextDoubleClicked(int index);
+
+private:
+    MainUi& mUi;
+    EntryView& mView;
+};
+
+} // namespace qh

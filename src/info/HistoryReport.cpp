@@ -1,0 +1,110 @@
+#include "HistoryReport.h"
+
+#include "AppState.h"
+#include "CatalogDb.h"
+#include "Dialogs.h"
+#include "EventPump.h"
+#include "FrameClock.h"
+#include "MainUi.h"
+#include "ReportText.h"
+#include "TableReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+
+namespace qh {
+
+QString HistoryReport::ReportPath() const {
+    return gAppPath + QStringLiteral("History.txt");
+}
+
+void HistoryReport::ShowWaitingMode(bool on) {
+    for (QLabel* label : {mUi.Label2, mUi.Label3, mUi.lblCount[0], mUi.lblCount[1]})
+        label->setVisible(!on);
+    mUi.Label7->setVisible(on);
+    mUi.lblFcount->setVisible(on);
+    mUi.frameCount->setVisible(on);
+    if (on)
+        mUi.frameCount->raise();
+}
+
+void HistoryReport::Run() {
+    if (!gConnection)
+        return;             // the window is closing
+    const int run = ++mRun; // a report started while this one counts down takes over
+    const QScopedValueRollback running(mRunning, true);
+    ShowWaitingMode(true);
+    mUi.txtHistory->clear();
+
+    QStringList lines;
+    const QStringList tables = GetCategoryTables(gConnection.get());
+    TableSnapshot rows;
+    for (const QString& table : tables) {
+        // The lines are sorted afterwards, so the tables are read in their own order. A table
+        // that cannot be read is left out.
+        if (rows.Read(*gConnection, table, QString(), {1, 8}) != 0)
+            continue;
+        const QString prefix = table.mid(1) + QLatin1Char('.');
+        for (int r = 0; r < rows.rowCount(); ++r)
+            lines << ReportLine(prefix + rows.at(r, 0), rows.at(r, 1));
+    }
+    SortStrings(lines);
+
+    // The report text is gathered in a buffer: appending to a text box line by line would make
+    // a large report quadratic.
+    QString text;
+    const qsizetype last = lines.size() - 1;
+    FrameClock paintClock;
+    mUi.lblFcount->setUpdatesEnabled(false);
+    for (qsizetype i = 0; i <= last; ++i) {
+        mUi.lblFcount->setText(QStringLiteral("Noch ") + QString::number(last - i) +
+                               QStringLiteral(" Datensätze zu bearbeiten"));
+        // Drawn at once, though not more often than the screen can show it.
+        if (paintClock.Due() || i == last) {
+            mUi.lblFcount->setUpdatesEnabled(true);
+            mUi.lblFcount->repaint();
+            mUi.lblFcount->setUpdatesEnabled(false);
+        }
+        DoEvents();
+        if (run != mRun || !gConnection) {
+            mUi.lblFcount->setUpdatesEnabled(true);
+            return; // superseded, or the window is closing
+        }
+        text += lines.at(i);
+        text += QStringLiteral("\r\n");
+    }
+    mUi.lblFcount->setUpdatesEnabled(true);
+    ShowWaitingMode(false);
+    mUi.txtHistory->setPlainText(text);
+
+    const QString path = ReportPath();
+    if (ReplaceReportFile(path, text))
+        dialogs().OpenTextViewer(path);
+}
+
+bool HistoryReport::ReplaceReportFile(const QString& path, const QString& text) {
+    const QFileInfo info(path);
+    QString reason;
+    if (info.exists() && info.isFile() && !(QFile::permissions(path) & QFileDevice::WriteOwner)) {
+        reason = QStringLiteral("Die Datei ist schreibgeschützt.");
+    } else if (info.isDir()) {
+        reason = QStringLiteral("An ihrer Stelle steht ein Ordner.");
+    } else if (info.exists() && !QFile::remove(path)) {
+        reason = QStringLiteral("Die alte Datei lässt sich nicht löschen.");
+    } else if (WriteTextFile(path, text, &reason) == 0) {
+        return true;
+    }
+    dialogs().Message(mUi.window,
+                      QStringLiteral("Die History konnte nicht geschrieben werden:\r\n") +
+                          QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + reason,
+                      QStringLiteral("History"), Dialogs::Icon::Error);
+    return false;
+}
+
+} // namespace qh

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace qh {
+
+struct MainUi;
+
+// "History": every entry with the date and kind of its last change, sorted, written to
+// History.txt in the program folder and opened in the desktop's text viewer.
+class HistoryReport {
+public:
+    explicit HistoryReport(MainUi& ui) : mUi(ui) {}
+
+    void Run();
+    bool IsRunning() const { return mRunning; }
+    QString ReportPath() const;
+
+private:
+    void ShowWaitingMode(bool on);
+    // Deletes the old report and writes the new one; false (after telling the user) on failure.
+    bool ReplaceReportFile(const QString& path, const QString& text);
+
+    MainUi& mUi;
+    int mRun = 0;
+    bool mRunning = false;
+};
+
+} // namespace qh

@@ -1,0 +1,64 @@
+#include "ReportText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+TEST(ReportLine, ReadsTheStamp) {
+    const QString caption = QStringLiteral("Strings.Left");
+    struct Case {
+        const char* stamp;
+        const char* line;
+    };
+    for (const Case& c : {Case{"05.03.2008/E", "05.03.2008   Edited Strings.Left"},
+                          Case{"05.03.2008/A", "05.03.2008   Added  Strings.Left"},
+                          Case{"", "30.06.2007   Added  Strings.Left"},
+                          Case{"05.03.2008/a", "05.03.2008   Edited Strings.Left"},
+                          Case{"05.03.2008", "05.03.2008   Edited Strings.Left"},
+                          Case{"6/30/2007/A", "6   Edited Strings.Left"}}) {
+        EXPECT_EQ(ReportLine(caption, QString::fromLatin1(c.stamp)), QString::fromLatin1(c.line))
+            << c.stamp;
+    }
+}
+
+TEST(SortStrings, OrdersByCharacterCodesLikeTheExchangeSort) {
+    QStringList lines = {ReportLine(QStringLiteral("B.x"), QStringLiteral("02.01.2007/A")),
+                         ReportLine(QStringLiteral("A.y"), QStringLiteral("01.12.2008/E")),
+                         ReportLine(QStringLiteral("A.y"), QStringLiteral("01.12.2008/A")),
+                         ReportLine(QStringLiteral("a.z"), QStringLiteral("01.12.2008/A"))};
+    SortStrings(lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("01.12.2008   Added  A.y"),
+                                  QStringLiteral("01.12.2008   Added  a.z"),
+                                  QStringLiteral("01.12.2008   Edited A.y"),
+                                  QStringLiteral("02.01.2007   Added  B.x")}));
+
+    QRandomGenerator random(7);
+    QStringList many;
+    for (int i = 0; i < 500; ++i)
+        many << QString::number(random.bounded(100)) + QChar(u'a' + random.bounded(3)) +
+                    QChar(u'A' + random.bounded(3));
+    QStringList bubbled = many;
+    EXPECT_TRUE(BubbleSort(bubbled));
+    SortStrings(many);
+    EXPECT_EQ(bubbled, many);
+}
+
+TEST(WriteTextFile, ReplacesTheFileWithTheTextAndACrLf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("History.txt"));
+    EXPECT_EQ(WriteTextFile(path, QStringLiteral("lang und länger\r\n")), 0);
+    EXPECT_EQ(WriteTextFile(path, QStringLiteral("kurz")), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kurz\r\n"));
+    EXPECT_NE(WriteTextFile(dir.filePath(QStringLiteral("fehlt/History.txt")), QStringLiteral("x")),
+              0);
+}
+
+} // namespace
+} // namespace qh
