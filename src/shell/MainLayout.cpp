@@ -318,6 +318,7 @@ void BuildMainLayout(MainUi& ui) {
         view->setUniformItemSizes(true);
     ui.txtHistory = Make<QPlainTextEdit>(client, "txtHistory", 120, 8400, 615, 285);
     ui.txtHistory->hide();
+    ui.txtHistory->setUndoRedoEnabled(false);
 
     ui.frame[1] = MakePanel(client, "frame1", 3120, 480, 9615, 7815, true);
     ui.chkStayTop = Make<QCheckBox>(client, "chkStayTop", 3240, 8400, 1335, 375);
