@@ -10,13 +10,17 @@ namespace qh {
 
 namespace {
 
-QStringList TableColumns(sqlite3* db, const QString& table) {
-    QStringList names;
+// The table's column names; the result code tells a missing table (no names) from a busy or
+// damaged file.
+int TableColumns(sqlite3* db, const QString& table, QStringList& names) {
     Statement st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
     st.BindText(1, table);
-    while (st.Step() == SQLITE_ROW)
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW)
         names << st.ColumnText(0);
-    return names;
+    if (rc != SQLITE_DONE)
+        return rc;
+    return names.isEmpty() ? SQLITE_ERROR : SQLITE_OK;
 }
 
 bool IsOrdinaryTable(sqlite3* db, const QString& table) {
@@ -61,9 +65,8 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     if (!db)
         return SQLITE_MISUSE;
     query = TableQuery{};
-    query.columns = TableColumns(db, table);
-    if (query.columns.isEmpty())
-        return SQLITE_ERROR; // no such table or view (or it cannot be read)
+    if (const int rc = TableColumns(db, table, query.columns); rc != SQLITE_OK)
+        return rc;
 
     QString orderBy;
     if (!order.isEmpty()) {

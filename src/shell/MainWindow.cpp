@@ -46,7 +46,8 @@ bool CarriesCharacter(const QKeyEvent& event) {
 
 MainWindow::MainWindow(StartupOptions options)
     : mOptions(std::move(options)), mLoader(mUi), mEntryView(mUi), mQuickFind(mUi, mEntryView),
-      mHelpPages(mUi, mEntryView), mHistory(mUi) {
+      mHelpPages(mUi, mEntryView), mHistory(mUi), mEditMode(mUi, mEntryView),
+      mSaver(mUi, mEditMode, mLoader, mQuickFind) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     mUi.window = this;
@@ -70,8 +71,10 @@ void MainWindow::WireEvents() {
     connect(mUi.cbSearch, &QComboBox::editTextChanged, this, [this] { mQuickFind.TextChanged(); });
     connect(mUi.cbSearch, &QComboBox::activated, this, [this] { mQuickFind.Jump(); });
     for (int i = 0; i < 6; ++i) {
-        connect(mUi.txt[size_t(i)], &QPlainTextEdit::textChanged, this,
-                [this, i] { mEntryView.TextChanged(i); });
+        connect(mUi.txt[size_t(i)], &QPlainTextEdit::textChanged, this, [this, i] {
+            mEntryView.TextChanged(i);
+            mEditMode.TextChanged(i);
+        });
     }
     connect(mUi.butDeclareCopy, &QPushButton::clicked, this,
             [this] { mEntryView.CopyDeclaration(); });
@@ -86,6 +89,11 @@ void MainWindow::WireEvents() {
             [this] { ShowRandomEntry(mUi, mEntryView); });
     connect(mUi.mnuHelp1, &QAction::triggered, this, [this] { HelpDeclarationClicked(); });
     connect(mUi.mnuAbout, &QAction::triggered, this, [this] { AboutClicked(); });
+    connect(mUi.mnuNew, &QAction::triggered, this, [this] { mEditMode.NewClicked(); });
+    connect(mUi.mnuEdit, &QAction::triggered, this, [this] { mEditMode.EditClicked(); });
+    connect(mUi.mnuFile, &QMenu::aboutToShow, this, [this] { mEditMode.FileMenuOpened(); });
+    connect(mUi.butCancel, &QPushButton::clicked, this, [this] { mEditMode.CancelClicked(); });
+    connect(mUi.butOK, &QPushButton::clicked, this, [this] { mSaver.Save(); });
     connect(mUi.mnuHelpDebug, &QAction::triggered, this, [this] { mHelpPages.OpenDebugHelp(); });
     connect(mUi.mnuHelpLog, &QAction::triggered, this, [this] { mHelpPages.OpenDebugHelp(); });
     connect(mUi.mnuHistory, &QAction::triggered, this, [this] { mHistory.Run(); });

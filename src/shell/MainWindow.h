@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CatalogLoader.h"
+#include "EditMode.h"
+#include "EntrySaver.h"
 #include "EntryView.h"
 #include "HelpPages.h"
 #include "HistoryReport.h"
@@ -36,6 +38,8 @@ public:
     QuickFind& quickFind() { return mQuickFind; }
     HelpPages& helpPages() { return mHelpPages; }
     HistoryReport& history() { return mHistory; }
+    EditMode& editMode() { return mEditMode; }
+    EntrySaver& saver() { return mSaver; }
     const QString& startTarget() const { return mStartTarget; }
 
 protected:
@@ -61,7 +65,8 @@ private:
     QuickFind mQuickFind;
     HelpPages mHelpPages;
     HistoryReport mHistory;
-    QString mEntryName;
+    EditMode mEditMode;
+    EntrySaver mSaver;
     QString mStartTarget;
     bool mClosing = false;
     const QEvent* mLastKeyEvent = nullptr;

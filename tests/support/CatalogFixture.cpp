@@ -137,3 +137,42 @@ QByteArray CatalogFixture::FileBytes() const {
 }
 
 } // namespace qh::test
+
+#include <QProcess>
+#include <unistd.h>
+
+namespace qh::test {
+
+ReadOnlyFile::ReadOnlyFile(const QString& path) : mPath(path) {
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (geteuid() == 0) {
+        mImmutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+        EXPECT_TRUE(mImmutable) << "chattr +i failed";
+    }
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (mImmutable)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), mPath});
+    QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+WriteLock::WriteLock(const QString& dbPath) {
+    sqlite3_open_v2(dbPath.toUtf8().constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+    EXPECT_EQ(sqlite3_exec(mDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+WriteLock::~WriteLock() {
+    Release();
+}
+
+void WriteLock::Release() {
+    if (!mDb)
+        return;
+    sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(mDb);
+    mDb = nullptr;
+}
+
+} // namespace qh::test

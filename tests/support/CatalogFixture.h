@@ -5,7 +5,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+struct sqlite3;
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace qh::test {
 
@@ -48,6 +56,35 @@ public:
 
 private:
     QTemporaryDir mDir;
+};
+
+} // namespace qh::test
+
+namespace qh::test {
+
+// Makes a file read-only for as long as it lives: by its mode bits, and for root (whom mode
+// bits do not stop) by the immutable attribute.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+private:
+    QString mPath;
+    bool mImmutable = false;
+};
+
+// A second connection that holds the write lock of a catalog until it is released.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& dbPath);
+    ~WriteLock();
+    void Release();
+
+private:
+    ::sqlite3* mDb = nullptr;
 };
 
 } // namespace qh::test

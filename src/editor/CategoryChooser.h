@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+class QPushButton;
+
+namespace qh {
+
+// frmSelect: a borderless list of the category tables to put a new entry in. The choice goes
+// to gCurrentCategory; it stays empty when nothing was chosen.
+class CategoryChooser final : public QDialog {
+    Q_OBJECT
+public:
+    CategoryChooser();
+
+    QListWidget* lb = nullptr;
+    QPushButton* butOK = nullptr;
+    QPushButton* butCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Choose();
+    bool mLoaded = false;
+};
+
+} // namespace qh
