@@ -1,0 +1,63 @@
+// A save with the reload that follows it on a large catalog, next to a plain reload.
+#include "AppState.h"
+#include "CatalogGenerator.h"
+#include "MainWindow.h"
+#include "TreeNodes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+
+namespace qh::bench {
+namespace {
+
+constexpr int kRowsPerTable = 500;
+
+// A copy of the generated catalog, since saves change it.
+QString CopyOfCatalog(int tables) {
+    const GeneratedCatalog& catalog = CatalogOfSize(tables, kRowsPerTable);
+    const QString dir = catalog.dir() + QStringLiteral("-save");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile::copy(catalog.dbPath(), dir + QStringLiteral("/Data.mdb"));
+    return dir;
+}
+
+void BM_SaveWithReload(benchmark::State& state) {
+    const QString dir = CopyOfCatalog(int(state.range(0)));
+    ResetAppState();
+    MainWindow window(StartupOptions{dir, QStringLiteral("work")});
+    window.Load();
+    const QString name = GeneratedCatalog::EntryName(0, 7);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTreeWidgetItem* node = FindNode(
+            window.ui().TV, [&](QTreeWidgetItem* n) { return n->parent() && n->text(0) == name; });
+        SelectNode(window.ui().TV, node);
+        window.entryView().ShowSelected();
+        window.editMode().EditClicked();
+        window.ui().txt[0]->setPlainText(QStringLiteral("Geändert ") + QString::number(++round));
+        state.ResumeTiming();
+        window.saver().Save();
+    }
+    ResetAppState();
+}
+
+void BM_Reload(benchmark::State& state) {
+    const QString dir = CopyOfCatalog(int(state.range(0)));
+    ResetAppState();
+    MainWindow window(StartupOptions{dir, QString()});
+    window.Load();
+    for (auto _ : state)
+        window.loader().LoadCatalog();
+    ResetAppState();
+}
+
+BENCHMARK(BM_SaveWithReload)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reload)->Arg(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qh::bench
