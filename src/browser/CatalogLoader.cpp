@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "CaptionList.h"
 #include "CatalogDb.h"
+#include "Dialogs.h"
 #include "EventPump.h"
 #include "FrameClock.h"
 #include "Heading.h"
@@ -68,7 +69,9 @@ void CatalogLoader::LoadCatalog() {
     mUi.window->repaint();
     DoEvents();
 
-    gCategoryTables = GetCategoryTables(gConnection.get());
+    int listingError = 0;
+    gCategoryTables = GetCategoryTables(gConnection.get(), &listingError);
+    int readError = IsStoreFailure(listingError) ? listingError : 0;
     mUi.TV->clear();
     // The tree lies beside the overlay; repainting it for every category would cost more than
     // reading the catalog. It is drawn once, filled, at the end.
@@ -82,8 +85,13 @@ void CatalogLoader::LoadCatalog() {
         QTreeWidgetItem* category = AddCategoryNode(mUi.TV, table);
         ++categoryCount;
         mUi.lblCount[0]->setText(QString::number(categoryCount));
-        if (!gConnection || rows.Read(*gConnection, table, kFunctionColumn, {1}) != 0)
-            continue;
+        if (!gConnection)
+            break;
+        if (const int rc = rows.Read(*gConnection, table, kFunctionColumn, {1}); rc != 0) {
+            if (readError == 0 && IsStoreFailure(rc))
+                readError = rc;
+            continue; // the category stays, without entries
+        }
 
         const QString prefix = table.mid(1) + QLatin1Char('.');
         QList<QTreeWidgetItem*> entries;
@@ -118,6 +126,17 @@ void CatalogLoader::LoadCatalog() {
     mUi.lblOver->setText(QString::number(entryCount) + QStringLiteral(" Funktionen/subs in ") +
                          QString::number(categoryCount) + QStringLiteral(" Kategorien"));
     sLoading = false;
+
+    // A catalog that is locked or damaged must not pass for an empty one.
+    if (readError != 0) {
+        dialogs().Message(
+            mUi.window,
+            QStringLiteral("Der Katalog konnte nicht vollständig gelesen werden.\r\n") +
+                DescribeStoreError(readError) +
+                QStringLiteral("\r\n\r\nMit F5 (Datenbank neu einlesen) lässt er "
+                               "sich später erneut laden."),
+            QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+    }
 }
 
 } // namespace qh

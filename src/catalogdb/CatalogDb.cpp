@@ -49,12 +49,20 @@ int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataS
     return connection->Open(dataSource);
 }
 
-QStringList GetCategoryTables(const Connection* connection) {
-    if (!connection || !connection->IsOpen())
+QStringList GetCategoryTables(const Connection* connection, int* error) {
+    if (error)
+        *error = SQLITE_OK;
+    if (!connection || !connection->IsOpen()) {
+        if (error)
+            *error = SQLITE_MISUSE;
         return {};
+    }
     std::vector<SchemaRow> rows;
-    if (ReadSchemaListing(*connection, rows) != SQLITE_OK)
+    if (const int rc = ReadSchemaListing(*connection, rows); rc != SQLITE_OK) {
+        if (error)
+            *error = rc;
         return {};
+    }
     QStringList names;
     for (const SchemaRow& row : rows) {
         if (row.type == QLatin1String("TABLE") && row.name != kLogTable)
@@ -92,6 +100,44 @@ int CloseObject(std::unique_ptr<Recordset>& recordset) {
         return rc;
     recordset.reset();
     return SQLITE_OK;
+}
+
+} // namespace qh
+
+namespace qh {
+
+bool IsStoreFailure(int error) {
+    switch (error & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM: return true;
+    default: return false;
+    }
+}
+
+QString DescribeStoreError(int error) {
+    switch (error & 0xff) {
+    case SQLITE_READONLY: return QStringLiteral("Die Datenbank ist schreibgeschützt.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm benutzt.");
+    case SQLITE_FULL: return QStringLiteral("Auf dem Datenträger ist kein Platz mehr.");
+    case SQLITE_NOTFOUND:
+        return QStringLiteral("Der Eintrag ist nicht mehr in der Tabelle; ein anderes Programm hat "
+                              "sie geändert.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Die Datenbank konnte nicht gelesen oder geschrieben werden.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return QStringLiteral("Die Datenbank ist beschädigt.");
+    default:
+        return QStringLiteral("Die Datenbank meldet: ") + QString::fromUtf8(sqlite3_errstr(error)) +
+               QStringLiteral(" (") + QString::number(error) + QLatin1Char(')');
+    }
 }
 
 } // namespace qh

@@ -17,8 +17,15 @@ inline const QString kFunctionColumn = QStringLiteral("Function");
 int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataSource,
                    const QString& user, const QString& password);
 
-// The category tables: every ordinary table but "_Log_", by ascending name. Empty on failure.
-QStringList GetCategoryTables(const Connection* connection);
+// The category tables: every ordinary table but "_Log_", by ascending name. Empty on failure;
+// `error`, when given, receives the failure's number (0 when the listing could be read).
+QStringList GetCategoryTables(const Connection* connection, int* error = nullptr);
+
+// Whether a failure means the file could not be read at all (locked, damaged, unreadable), as
+// opposed to a table that does not fit the catalog's layout.
+bool IsStoreFailure(int error);
+// A German sentence for a failure of the catalog file.
+QString DescribeStoreError(int error);
 
 // Points the recordset at all rows of one table, optionally ordered by a column name or number.
 int OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,

@@ -15,30 +15,8 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
-#include <sqlite3.h>
 
 namespace qh {
-
-namespace {
-
-QString DescribeError(int error) {
-    switch (error) {
-    case SQLITE_READONLY: return QStringLiteral("Die Datenbank ist schreibgeschützt.");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm benutzt.");
-    case SQLITE_FULL: return QStringLiteral("Auf dem Datenträger ist kein Platz mehr.");
-    case SQLITE_NOTFOUND:
-        return QStringLiteral("Der Eintrag ist nicht mehr in der Tabelle; ein anderes Programm hat "
-                              "sie geändert.");
-    case SQLITE_IOERR: return QStringLiteral("Die Datenbank konnte nicht geschrieben werden.");
-    default:
-        return QStringLiteral("Die Datenbank meldet: ") + QString::fromUtf8(sqlite3_errstr(error)) +
-               QStringLiteral(" (") + QString::number(error) + QLatin1Char(')');
-    }
-}
-
-} // namespace
 
 bool IsValidDeclaration(const QString& declaration) {
     const QString lower = declaration.toLower();
@@ -51,7 +29,7 @@ void EntrySaver::ReportNotSaved(int error) const {
                       QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\nKategorie: ") +
                           gCurrentCategory + QStringLiteral("\r\nFunktion/Sub: ") +
                           mEditMode.entryName() + QStringLiteral("\r\n\r\n") +
-                          DescribeError(error) +
+                          DescribeStoreError(error) +
                           QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
                                          "versuchen oder sie herauskopieren."),
                       QStringLiteral("Fehler"), Dialogs::Icon::Error);

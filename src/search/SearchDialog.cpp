@@ -162,7 +162,14 @@ void SearchDialog::Search() {
 
     int hits = 0;
     int rows = 0;
-    FrameClock counterClock;
+    // Hits reach the list once per screen frame: the list lays itself out anew after every
+    // insertion, which at one line per row would make a search with many hits quadratic.
+    QStringList pending;
+    const auto flush = [&] {
+        lb->addItems(pending);
+        pending.clear();
+    };
+    FrameClock frameClock;
     PaintThrottle listPaint(lb);
     const QStringList tables = gCategoryTables;
     TableSnapshot snapshot;
@@ -176,23 +183,25 @@ void SearchDialog::Search() {
         for (int r = 0; r < snapshot.rowCount(); ++r) {
             for (size_t t = 0; t < kTestedColumns.size(); ++t) {
                 if (tested[t] && snapshot.at(r, int(t)).toLower().contains(wanted)) {
-                    lb->addItem(category + snapshot.at(r, 0));
+                    pending << category + snapshot.at(r, 0);
                     ++hits;
                     break;
                 }
             }
             ++rows;
-            if (counterClock.Due()) {
+            if (frameClock.Due()) {
+                flush();
                 lblFound->setText(QString::number(hits));
                 lblCount->setText(QString::number(rows));
+                listPaint.PaintAtNextPump();
             }
-            listPaint.BeforePump();
             DoEvents();
             if (run != mSearchRun || mClosed)
                 return; // closed, or a newer search took over
             listPaint.AfterPump();
         }
     }
+    flush();
     frameCount->hide();
     lblCount->setText(QStringLiteral("0"));
     lblFound->setText(QStringLiteral("0"));

@@ -93,8 +93,11 @@ QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, int left, int top
     box->setFont(font);
     SetForeground(box, kGreen);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Lines wrap at word boundaries only: the toolkit's fallback of breaking anywhere takes
+    // minutes on a long text without blanks. A word wider than the box can be scrolled to.
+    box->setWordWrapMode(QTextOption::WordWrap);
     box->setVerticalScrollBarPolicy(vScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     box->setTabChangesFocus(true);
     box->setAccessibleName(heading);
     return box;

@@ -138,6 +138,7 @@ QByteArray CatalogFixture::FileBytes() const {
 
 } // namespace qh::test
 
+#include <QFileInfo>
 #include <QProcess>
 #include <unistd.h>
 
@@ -155,7 +156,9 @@ ReadOnlyFile::ReadOnlyFile(const QString& path) : mPath(path) {
 ReadOnlyFile::~ReadOnlyFile() {
     if (mImmutable)
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), mPath});
-    QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QFileDevice::Permissions exec =
+        QFileInfo(mPath).isDir() ? QFileDevice::ExeOwner : QFileDevice::Permissions();
+    QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | exec);
 }
 
 WriteLock::WriteLock(const QString& dbPath) {

@@ -28,8 +28,9 @@ private:
 
 namespace qh {
 
-// Keeps a widget from being repainted at every event pump of a long loop: it is drawn at most
-// once per screen frame while the loop runs, and normally again when the throttle ends.
+// Keeps a widget from being repainted at every event pump of a long loop: it is drawn only at
+// the pumps the loop allows (once per screen frame, say), and normally again when the throttle
+// ends.
 class PaintThrottle {
 public:
     explicit PaintThrottle(QWidget* widget) : mWidget(widget) { mWidget->setUpdatesEnabled(false); }
@@ -40,9 +41,9 @@ public:
     PaintThrottle(const PaintThrottle&) = delete;
     PaintThrottle& operator=(const PaintThrottle&) = delete;
 
-    // Call before letting events run: lets this pump draw the widget when a frame is due.
-    void BeforePump() {
-        if (mWidget && mClock.Due())
+    // Lets the next pump draw the widget.
+    void PaintAtNextPump() {
+        if (mWidget)
             mWidget->setUpdatesEnabled(true);
     }
     void AfterPump() {
@@ -52,7 +53,6 @@ public:
 
 private:
     QPointer<QWidget> mWidget;
-    FrameClock mClock;
 };
 
 } // namespace qh

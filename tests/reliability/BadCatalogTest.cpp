@@ -1,0 +1,200 @@
+#include "AppState.h"
+#include "BoxText.h"
+#include "CatalogFixture.h"
+#include "FakeDialogs.h"
+#include "SearchDialog.h"
+#include "WindowDriver.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace qh {
+namespace {
+
+using test::CatalogFixture;
+using test::Entry;
+using test::FakeDialogs;
+using test::ReadOnlyFile;
+using test::WindowDriver;
+using test::WriteLock;
+
+// Every file of a folder with a checksum of its bytes.
+QStringList FolderState(const QString& dir) {
+    QStringList state;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QByteArray sum = "dir";
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+            sum = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        state << path + QLatin1Char(' ') + QString::fromLatin1(sum);
+    }
+    state.sort();
+    return state;
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
+    CatalogFixture good;
+    good.AddStandardCatalog();
+    const QByteArray valid = good.FileBytes();
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+    };
+    std::vector<Case> cases = {
+        {"missing", [](const QString&) {}},
+        {"empty", [](const QString& p) { Write(p, QByteArray()); }},
+        {"random bytes",
+         [](const QString& p) {
+             QByteArray bytes(20000, '\0');
+             for (int i = 0; i < bytes.size(); ++i)
+                 bytes[i] = char((i * 7919 + 13) & 0xff);
+             Write(p, bytes);
+         }},
+        {"truncated", [&](const QString& p) { Write(p, valid.left(valid.size() - 4096)); }},
+        {"cut mid-header", [&](const QString& p) { Write(p, valid.left(60)); }},
+        {"directory", [](const QString& p) { QDir().mkpath(p + QStringLiteral("/inside")); }},
+    };
+    if (geteuid() == 0) {
+        std::printf("skipped: a Data.mdb without read permission cannot be tested as root\n");
+    } else {
+        cases.push_back({"no read permission", [&](const QString& p) {
+                             Write(p, valid);
+                             QFile::setPermissions(p, QFileDevice::WriteOwner);
+                         }});
+    }
+    for (const Case& c : cases) {
+        CatalogFixture folder;
+        c.make(folder.dbPath());
+        const QStringList before = FolderState(folder.dir());
+        FakeDialogs dialogs;
+        WindowDriver driver(folder);
+        EXPECT_FALSE(driver.Load()) << c.what;
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.messages[0].text,
+                  QStringLiteral("Die Datenbank konnte nicht geöffnet werden !"));
+        EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
+        EXPECT_FALSE(driver.window().isVisible()) << c.what;
+        EXPECT_FALSE(gBusy);
+        EXPECT_EQ(FolderState(folder.dir()), before) << c.what;
+        QFile::setPermissions(folder.dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST(ReadOnlyCatalog, BrowsingSearchHelpAndHistoryWorkAndASaveIsRefused) {
+    CatalogFixture catalog;
+    catalog.AddStandardCatalog();
+    const ReadOnlyFile readOnly(catalog.dbPath());
+    const QByteArray before = catalog.FileBytes();
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    MainUi& ui = driver.ui();
+
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
+    int hits = -1;
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto& search = static_cast<SearchDialog&>(dialog);
+        search.txt->setText(QStringLiteral("mid"));
+        driver.Key(search.txt, Qt::Key_Return);
+        hits = search.lb->count();
+    };
+    driver.Key(ui.TV, Qt::Key_F3);
+    EXPECT_EQ(hits, 1);
+    driver.Key(ui.TV, Qt::Key_F1);
+    EXPECT_EQ(BoxText(ui.txtOver[0]), QStringLiteral("Deklaration eins"));
+    driver.ClickMenuItem(ui.mnuHelp, ui.mnuHistory);
+    EXPECT_EQ(dialogs.viewerPaths.size(), 1);
+
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    driver.ClickMenuItem(ui.mnuFile, ui.mnuEdit);
+    ui.txt[0]->setPlainText(QStringLiteral("getippt"));
+    driver.Click(ui.butOK);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("schreibgeschützt")));
+    EXPECT_TRUE(gBusy);
+    EXPECT_EQ(BoxText(ui.txt[0]), QStringLiteral("getippt"));
+    EXPECT_EQ(catalog.FileBytes(), before);
+}
+
+TEST(LockedCatalog, AReloadWaitsThenReportsAndWorksOnceTheLockIsGone) {
+    CatalogFixture catalog;
+    catalog.AddStandardCatalog();
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    {
+        WriteLock lock(catalog.dbPath());
+        driver.Key(driver.ui().TV, Qt::Key_F5);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Hinweis"));
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("anderen Programm")));
+        EXPECT_FALSE(gBusy);
+    }
+    driver.Key(driver.ui().TV, Qt::Key_F5);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("5 Funktionen/subs in 3 Kategorien"));
+}
+
+TEST(HistoryFile, AnUnwritableReportIsReportedAndNeverShownStale) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<ReadOnlyFile>(const QString& dir)> make;
+    };
+    const std::vector<Case> cases = {
+        {"read-only file",
+         [](const QString& dir) {
+             Write(dir + QStringLiteral("/History.txt"), "alt");
+             return std::make_unique<ReadOnlyFile>(dir + QStringLiteral("/History.txt"));
+         }},
+        {"directory",
+         [](const QString& dir) {
+             QDir().mkpath(dir + QStringLiteral("/History.txt/x"));
+             return std::unique_ptr<ReadOnlyFile>();
+         }},
+        {"folder not writable",
+         [](const QString& dir) {
+             Write(dir + QStringLiteral("/History.txt"), "alt");
+             return std::make_unique<ReadOnlyFile>(dir);
+         }},
+    };
+    for (const Case& c : cases) {
+        CatalogFixture catalog;
+        catalog.AddStandardCatalog();
+        FakeDialogs dialogs;
+        WindowDriver driver(catalog);
+        ASSERT_TRUE(driver.Load());
+        const auto guard = c.make(catalog.dir());
+        const QStringList before = FolderState(catalog.dir());
+        driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("History.txt"))) << c.what;
+        EXPECT_TRUE(dialogs.viewerPaths.isEmpty()) << c.what;
+        EXPECT_EQ(FolderState(catalog.dir()), before) << c.what;
+    }
+}
+
+} // namespace
+} // namespace qh

@@ -1,0 +1,33 @@
+// reliability_saver DATABASE TABLE: rewrites every row of TABLE again and again, the way the
+// editor saves an entry, until it is killed. Each save writes columns 2 to 8 with one version
+// text, so a half-written row would show.
+#include "CatalogDb.h"
+#include "Connection.h"
+#include "Recordset.h"
+
+#include <QString>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        return 2;
+    std::unique_ptr<qh::Connection> connection;
+    if (qh::OpenConnection(connection, QString::fromUtf8(argv[1]), QString(), QString()) != 0)
+        return 1;
+    const QString table = QString::fromUtf8(argv[2]);
+    auto recordset = std::make_unique<qh::Recordset>();
+    for (long long version = 1;; ++version) {
+        if (qh::OpenTable(connection.get(), recordset, table, QString()) != 0)
+            continue;
+        for (; !recordset->AtEnd(); recordset->MoveNext()) {
+            const QString text = QStringLiteral("v") + QString::number(version) +
+                                 QStringLiteral(" ") + QString(200, QLatin1Char('x'));
+            recordset->SetField(1, recordset->FieldText(1));
+            for (int column = 2; column <= 8; ++column)
+                recordset->SetField(column, text);
+            recordset->Update();
+        }
+        std::fputc('.', stdout);
+        std::fflush(stdout);
+    }
+}
