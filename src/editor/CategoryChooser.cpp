@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Dialogs.h"
+#include "Twips.h"
 #include "WindowHelpers.h"
 
 #include <QGuiApplication>
@@ -15,14 +16,8 @@ namespace {
 
 template <typename Widget>
 Widget* Make(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                        TwipsToPixels(height));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    widget->setFont(font);
+    auto* widget = MakeControl<Widget>(parent, name, left, top, width, height);
+    widget->setFont(LayoutFont(kSansSerif, 8.25, true));
     return widget;
 }
 

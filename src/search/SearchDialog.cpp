@@ -8,6 +8,7 @@
 #include "MainUi.h"
 #include "TableReader.h"
 #include "TreeNodes.h"
+#include "Twips.h"
 #include "WindowHelpers.h"
 
 #include <QApplication>
@@ -25,22 +26,12 @@ namespace qh {
 
 namespace {
 
-QFont BoldFont(double points) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
 template <typename Widget>
 Widget* Make(QWidget* parent, const char* name, int left, int top, int width, int height,
              double points) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                        TwipsToPixels(height));
+    auto* widget = MakeControl<Widget>(parent, name, left, top, width, height);
     if (points > 0)
-        widget->setFont(BoldFont(points));
+        widget->setFont(LayoutFont(kSansSerif, points, true));
     return widget;
 }
 

@@ -1,6 +1,7 @@
 #include "MainLayout.h"
 
 #include "Heading.h"
+#include "Twips.h"
 #include "MainUi.h"
 #include "WindowHelpers.h"
 
@@ -23,26 +24,9 @@ namespace qh {
 
 namespace {
 
-constexpr const char* kSansSerif = "MS Sans Serif";
-
-QFont LayoutFont(const char* family, double points, bool bold) {
-    QFont font{QString::fromLatin1(family)};
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-void Place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                        TwipsToPixels(height));
-}
-
 template <typename Widget>
 Widget* Make(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    Place(widget, left, top, width, height);
-    return widget;
+    return MakeControl<Widget>(parent, name, left, top, width, height);
 }
 
 void SetForeground(QWidget* widget, const QColor& color) {
