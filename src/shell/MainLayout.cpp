@@ -1,8 +1,8 @@
 #include "MainLayout.h"
 
 #include "Heading.h"
-#include "Twips.h"
 #include "MainUi.h"
+#include "Twips.h"
 #include "WindowHelpers.h"
 
 #include <QCheckBox>

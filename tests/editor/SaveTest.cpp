@@ -177,6 +177,8 @@ TEST_F(SaveTest, AnEntryThatWentAwayIsReportedAndTheTextsStay) {
 TEST_F(SaveTest, AReadOnlyCatalogRefusesTheSaveAndKeepsEditMode) {
     catalog.AddStandardCatalog();
     const ReadOnlyFile readOnly(catalog.dbPath());
+    if (!readOnly.IsEffective())
+        GTEST_SKIP() << "this file system cannot make a file read-only for root";
     const QByteArray before = catalog.FileBytes();
     Start();
     Edit(QStringLiteral("_Strings"), QStringLiteral("Left"));

@@ -105,6 +105,8 @@ TEST(ReadOnlyCatalog, BrowsingSearchHelpAndHistoryWorkAndASaveIsRefused) {
     CatalogFixture catalog;
     catalog.AddStandardCatalog();
     const ReadOnlyFile readOnly(catalog.dbPath());
+    if (!readOnly.IsEffective())
+        GTEST_SKIP() << "this file system cannot make a file read-only for root";
     const QByteArray before = catalog.FileBytes();
     FakeDialogs dialogs;
     WindowDriver driver(catalog, QStringLiteral("work"));
@@ -186,6 +188,10 @@ TEST(HistoryFile, AnUnwritableReportIsReportedAndNeverShownStale) {
         WindowDriver driver(catalog);
         ASSERT_TRUE(driver.Load());
         const auto guard = c.make(catalog.dir());
+        if (guard && !guard->IsEffective()) {
+            std::printf("skipped %s: this file system cannot make it read-only for root\n", c.what);
+            continue;
+        }
         const QStringList before = FolderState(catalog.dir());
         driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;

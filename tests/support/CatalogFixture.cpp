@@ -149,7 +149,7 @@ ReadOnlyFile::ReadOnlyFile(const QString& path) : mPath(path) {
                           QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (geteuid() == 0) {
         mImmutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
-        EXPECT_TRUE(mImmutable) << "chattr +i failed";
+        mEffective = mImmutable;
     }
 }
 

@@ -69,11 +69,15 @@ public:
     explicit ReadOnlyFile(const QString& path);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
+    // False where root's file system offers no immutable attribute (tmpfs, say): then the file
+    // is not read-only for this process and the test should be skipped.
+    bool IsEffective() const { return mEffective; }
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
 private:
     QString mPath;
     bool mImmutable = false;
+    bool mEffective = true;
 };
 
 // A second connection that holds the write lock of a catalog until it is released.
