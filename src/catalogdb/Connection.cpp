@@ -63,19 +63,4 @@ int Connection::Close() {
     return SQLITE_OK;
 }
 
-bool Connection::IsReadOnly() const {
-    return IsOpen() && sqlite3_db_readonly(mDb.get(), "main") == 1;
-}
-
-void Connection::SetBusyTimeout(int ms) {
-    if (IsOpen())
-        sqlite3_busy_timeout(mDb.get(), ms);
-}
-
-QString Connection::LastError() const {
-    if (!IsOpen())
-        return QString();
-    return QString::fromUtf8(sqlite3_errmsg(mDb.get()));
-}
-
 } // namespace qh

@@ -23,11 +23,7 @@ public:
     int Close();
 
     bool IsOpen() const { return mDb != nullptr; }
-    bool IsReadOnly() const;
     sqlite3* handle() const { return mDb.get(); }
-    void SetBusyTimeout(int ms);
-    // The text of the last failure on this connection, for messages.
-    QString LastError() const;
 
 private:
     struct Closer {

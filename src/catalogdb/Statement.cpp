@@ -47,12 +47,6 @@ int Statement::Step() {
     return sqlite3_step(mStmt);
 }
 
-int Statement::Reset() {
-    if (!ok())
-        return mStatus;
-    return sqlite3_reset(mStmt);
-}
-
 int Statement::ColumnCount() const {
     return ok() ? sqlite3_column_count(mStmt) : 0;
 }

@@ -25,7 +25,6 @@ public:
     int BindInt64(int index, long long value);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
-    int Reset();
 
     int ColumnCount() const;
     QString ColumnName(int column) const;
