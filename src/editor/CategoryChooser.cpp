@@ -25,7 +25,7 @@ Widget* Make(QWidget* parent, const char* name, int left, int top, int width, in
 
 CategoryChooser::CategoryChooser() {
     setObjectName(QStringLiteral("frmSelect"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint); // no border, not in the task bar
     setModal(true);
     setFixedSize(TwipsToPixels(3285), TwipsToPixels(6165));
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,11 +1,13 @@
 #include "AppState.h"
 #include "CatalogFixture.h"
+#include "EventPump.h"
 #include "FakeDialogs.h"
 #include "WindowDriver.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -130,6 +132,39 @@ TEST_F(MainWindowTest, StayOnTopKeepsPlaceAndSize) {
     EXPECT_FALSE(driver.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(driver.window().isVisible());
     EXPECT_EQ(driver.window().geometry().size(), before.size());
+}
+
+} // namespace
+} // namespace qh
+
+namespace qh {
+namespace {
+
+TEST(StartupLoad, FunctionKeysDuringTheLoadDoNothing) {
+    CatalogFixture catalog;
+    catalog.AddStandardCatalog();
+    FakeDialogs dialogs;
+    int modals = 0;
+    dialogs.onModal = [&](QDialog&) { ++modals; };
+    WindowDriver driver(catalog);
+    bool sent = false;
+    SetDoEventsHook([&] {
+        if (sent || !driver.window().loader().IsLoading())
+            return;
+        sent = true;
+        EXPECT_TRUE(gBusy);
+        for (int key : {Qt::Key_F1, Qt::Key_F3, Qt::Key_F5, Qt::Key_F12})
+            QTest::keyClick(driver.ui().TV, Qt::Key(key));
+        driver.window().close();
+    });
+    ASSERT_TRUE(driver.Load());
+    SetDoEventsHook(nullptr);
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(dialogs.messages.empty()) << "no about box";
+    EXPECT_EQ(modals, 0) << "no search dialog";
+    EXPECT_TRUE(driver.ui().frame[1]->isVisible()) << "no help page in front";
+    EXPECT_TRUE(driver.ui().frameStart->isVisible());
+    EXPECT_TRUE(driver.window().isVisible()) << "the close request was refused";
 }
 
 } // namespace
