@@ -91,8 +91,7 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
         }
     }
     query.sql = QStringLiteral("SELECT *") + from + orderBy;
-    const Statement probe(db, query.sql);
-    return probe.status();
+    return SQLITE_OK; // the caller prepares it and reports what fails
 }
 
 int TableSnapshot::Read(const Connection& connection, const QString& table, const QString& order,

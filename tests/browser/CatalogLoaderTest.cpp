@@ -1,9 +1,7 @@
 #include "AppState.h"
-#include "CatalogFixture.h"
 #include "EventPump.h"
-#include "FakeDialogs.h"
 #include "Heading.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,11 +13,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 std::vector<Entry> Entries(const QString& prefix, int count) {
     std::vector<Entry> entries;

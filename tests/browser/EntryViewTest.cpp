@@ -1,8 +1,6 @@
 #include "AppState.h"
-#include "CatalogFixture.h"
-#include "FakeDialogs.h"
 #include "Heading.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -14,11 +12,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 class EntryViewTest : public testing::Test {
 protected:

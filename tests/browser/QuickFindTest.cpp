@@ -1,7 +1,5 @@
 #include "AppState.h"
-#include "CatalogFixture.h"
-#include "FakeDialogs.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -12,11 +10,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 class QuickFindTest : public testing::Test {
 protected:

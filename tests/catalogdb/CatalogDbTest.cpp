@@ -1,7 +1,7 @@
 #include "CatalogDb.h"
-#include "CatalogFixture.h"
 #include "Connection.h"
 #include "Recordset.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +10,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

@@ -1,16 +1,13 @@
 #include "Recordset.h"
 #include "CatalogDb.h"
-#include "CatalogFixture.h"
 #include "Connection.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
 
 class RecordsetTest : public testing::Test {
 protected:

@@ -1,10 +1,8 @@
 #include "AppState.h"
-#include "CatalogFixture.h"
 #include "CategoryChooser.h"
 #include "ChangeStamp.h"
-#include "FakeDialogs.h"
 #include "Heading.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,11 +19,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 class EditModeTest : public testing::Test {
 protected:

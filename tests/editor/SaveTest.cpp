@@ -1,10 +1,8 @@
 #include "AppState.h"
 #include "BoxText.h"
-#include "CatalogFixture.h"
 #include "ChangeStamp.h"
-#include "FakeDialogs.h"
 #include "Heading.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,13 +17,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::ReadOnlyFile;
-using test::WindowDriver;
-using test::WriteLock;
 
 class SaveTest : public testing::Test {
 protected:

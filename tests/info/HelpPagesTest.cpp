@@ -1,9 +1,7 @@
 #include "AboutBox.h"
 #include "AppState.h"
 #include "BoxText.h"
-#include "CatalogFixture.h"
-#include "FakeDialogs.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QFrame>
@@ -15,11 +13,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 class HelpPagesTest : public testing::Test {
 protected:

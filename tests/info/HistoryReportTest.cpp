@@ -1,9 +1,7 @@
 #include "HistoryReport.h"
 #include "AppState.h"
-#include "CatalogFixture.h"
 #include "EventPump.h"
-#include "FakeDialogs.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,11 +13,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);

@@ -1,9 +1,7 @@
 #include "AppState.h"
 #include "BoxText.h"
-#include "CatalogFixture.h"
-#include "FakeDialogs.h"
 #include "SearchDialog.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -22,13 +20,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::ReadOnlyFile;
-using test::WindowDriver;
-using test::WriteLock;
 
 // Every file of a folder with a checksum of its bytes.
 QStringList FolderState(const QString& dir) {

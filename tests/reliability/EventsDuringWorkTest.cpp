@@ -1,11 +1,9 @@
 #include "AppState.h"
 #include "BoxText.h"
-#include "CatalogFixture.h"
 #include "EventPump.h"
-#include "FakeDialogs.h"
 #include "Heading.h"
 #include "SearchDialog.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -22,11 +20,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 constexpr int kTables = 10;
 constexpr int kRows = 2000;

@@ -1,11 +1,9 @@
 #include "AppState.h"
 #include "BoxText.h"
-#include "CatalogFixture.h"
-#include "FakeDialogs.h"
 #include "Heading.h"
 #include "SearchDialog.h"
 #include "SqlText.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QFile>
@@ -21,11 +19,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 const QStringList kOddNames = {
     QStringLiteral("_Quote\"s"),  QStringLiteral("_Semi;colon"),

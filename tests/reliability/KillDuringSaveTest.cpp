@@ -1,4 +1,4 @@
-#include "CatalogFixture.h"
+#include "TestSupport.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -8,9 +8,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
 
 QString IntegrityCheck(const QString& path) {
     sqlite3* db = nullptr;

@@ -1,11 +1,9 @@
 #include "AppState.h"
-#include "CatalogFixture.h"
 #include "CategoryChooser.h"
-#include "FakeDialogs.h"
 #include "Heading.h"
 #include "SearchDialog.h"
+#include "TestSupport.h"
 #include "TreeNodes.h"
-#include "WindowDriver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,11 +22,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 constexpr int kSteps = 3000;
 

@@ -1,4 +1,4 @@
-#include "CatalogFixture.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
 
 // The real program, twice: the second copy ends at once, the first runs on.
 TEST(SecondCopy, EndsAtOnceAndLeavesTheFirstAlone) {

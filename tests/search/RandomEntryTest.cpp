@@ -1,8 +1,6 @@
 #include "RandomEntry.h"
 #include "AppState.h"
-#include "CatalogFixture.h"
-#include "FakeDialogs.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QFrame>
@@ -11,11 +9,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 std::map<int, int> Draws(int low, int high, int count) {
     std::map<int, int> seen;

@@ -1,9 +1,7 @@
 #include "SearchDialog.h"
 #include "AppState.h"
-#include "CatalogFixture.h"
 #include "EventPump.h"
-#include "FakeDialogs.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,11 +16,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 QStringList Lines(const QListWidget* list) {
     QStringList lines;

@@ -1,8 +1,6 @@
 #include "AppState.h"
-#include "CatalogFixture.h"
 #include "EventPump.h"
-#include "FakeDialogs.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,11 +18,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 class MainWindowTest : public testing::Test {
 protected:

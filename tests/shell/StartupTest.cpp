@@ -1,8 +1,6 @@
 #include "AppState.h"
-#include "CatalogFixture.h"
-#include "FakeDialogs.h"
 #include "Heading.h"
-#include "WindowDriver.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,11 +13,6 @@
 
 namespace qh {
 namespace {
-
-using test::CatalogFixture;
-using test::Entry;
-using test::FakeDialogs;
-using test::WindowDriver;
 
 TEST(Startup, OpensOnTheStartPageWithTitleAndSize) {
     CatalogFixture catalog;

@@ -1,0 +1,15 @@
+#pragma once
+
+// What a test of the program uses: fixture catalogs, scripted dialogs, the window driver.
+#include "CatalogFixture.h"
+#include "FakeDialogs.h"
+#include "WindowDriver.h"
+
+namespace qh {
+using test::CatalogFixture;
+using test::Entry;
+using test::FakeDialogs;
+using test::ReadOnlyFile;
+using test::WindowDriver;
+using test::WriteLock;
+} // namespace qh
