@@ -11,12 +11,6 @@
 namespace qh {
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 TEST(OpenConnection, OpensAnSqliteCatalog) {
     CatalogFixture catalog;
     catalog.AddStandardCatalog();

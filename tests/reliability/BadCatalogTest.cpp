@@ -38,12 +38,6 @@ QStringList FolderState(const QString& dir) {
     return state;
 }
 
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
     CatalogFixture good;
     good.AddStandardCatalog();
@@ -54,23 +48,23 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
     };
     std::vector<Case> cases = {
         {"missing", [](const QString&) {}},
-        {"empty", [](const QString& p) { Write(p, QByteArray()); }},
+        {"empty", [](const QString& p) { WriteFile(p, QByteArray()); }},
         {"random bytes",
          [](const QString& p) {
              QByteArray bytes(20000, '\0');
              for (int i = 0; i < bytes.size(); ++i)
                  bytes[i] = char((i * 7919 + 13) & 0xff);
-             Write(p, bytes);
+             WriteFile(p, bytes);
          }},
-        {"truncated", [&](const QString& p) { Write(p, valid.left(valid.size() - 4096)); }},
-        {"cut mid-header", [&](const QString& p) { Write(p, valid.left(60)); }},
+        {"truncated", [&](const QString& p) { WriteFile(p, valid.left(valid.size() - 4096)); }},
+        {"cut mid-header", [&](const QString& p) { WriteFile(p, valid.left(60)); }},
         {"directory", [](const QString& p) { QDir().mkpath(p + QStringLiteral("/inside")); }},
     };
     if (geteuid() == 0) {
         std::printf("skipped: a Data.mdb without read permission cannot be tested as root\n");
     } else {
         cases.push_back({"no read permission", [&](const QString& p) {
-                             Write(p, valid);
+                             WriteFile(p, valid);
                              QFile::setPermissions(p, QFileDevice::WriteOwner);
                          }});
     }
@@ -158,7 +152,7 @@ TEST(HistoryFile, AnUnwritableReportIsReportedAndNeverShownStale) {
     const std::vector<Case> cases = {
         {"read-only file",
          [](const QString& dir) {
-             Write(dir + QStringLiteral("/History.txt"), "alt");
+             WriteFile(dir + QStringLiteral("/History.txt"), "alt");
              return std::make_unique<ReadOnlyFile>(dir + QStringLiteral("/History.txt"));
          }},
         {"directory",
@@ -168,7 +162,7 @@ TEST(HistoryFile, AnUnwritableReportIsReportedAndNeverShownStale) {
          }},
         {"folder not writable",
          [](const QString& dir) {
-             Write(dir + QStringLiteral("/History.txt"), "alt");
+             WriteFile(dir + QStringLiteral("/History.txt"), "alt");
              return std::make_unique<ReadOnlyFile>(dir);
          }},
     };

@@ -144,6 +144,12 @@ QByteArray CatalogFixture::FileBytes() const {
 
 namespace qh::test {
 
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 ReadOnlyFile::ReadOnlyFile(const QString& path) : mPath(path) {
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);

@@ -62,6 +62,9 @@ private:
 
 namespace qh::test {
 
+// Writes bytes to a file, replacing it; fails the test when that is not possible.
+void WriteFile(const QString& path, const QByteArray& bytes);
+
 // Makes a file read-only for as long as it lives: by its mode bits, and for root (whom mode
 // bits do not stop) by the immutable attribute.
 class ReadOnlyFile {

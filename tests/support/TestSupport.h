@@ -11,5 +11,6 @@ using test::Entry;
 using test::FakeDialogs;
 using test::ReadOnlyFile;
 using test::WindowDriver;
+using test::WriteFile;
 using test::WriteLock;
 } // namespace qh
