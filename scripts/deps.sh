@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libsqlite3-dev sqlite3
-          googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 xvfb xauth imagemagick)
+          mdbtools-dev mdbtools googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2
+          xvfb xauth imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

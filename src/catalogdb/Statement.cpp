@@ -29,16 +29,31 @@ Statement::~Statement() {
 }
 
 int Statement::BindText(int index, const QString& value) {
-    if (!ok())
-        return mStatus;
-    const QByteArray utf8 = value.toUtf8();
-    return sqlite3_bind_text(mStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    return BindUtf8(index, value.toUtf8());
 }
 
 int Statement::BindInt64(int index, long long value) {
     if (!ok())
         return mStatus;
     return sqlite3_bind_int64(mStmt, index, value);
+}
+
+int Statement::BindUtf8(int index, const QByteArray& utf8) {
+    if (!ok())
+        return mStatus;
+    return sqlite3_bind_text(mStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+int Statement::BindNull(int index) {
+    if (!ok())
+        return mStatus;
+    return sqlite3_bind_null(mStmt, index);
+}
+
+int Statement::Reset() {
+    if (!ok())
+        return mStatus;
+    return sqlite3_reset(mStmt);
 }
 
 int Statement::Step() {

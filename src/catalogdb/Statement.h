@@ -23,6 +23,11 @@ public:
 
     int BindText(int index, const QString& value);
     int BindInt64(int index, long long value);
+    // Binds bytes that already are UTF-8 text.
+    int BindUtf8(int index, const QByteArray& utf8);
+    int BindNull(int index);
+    // Makes the statement ready to run again; the bound values stay.
+    int Reset();
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
 

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "AccessCatalogPrompt.h"
 #include "AppState.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
@@ -126,9 +127,14 @@ bool MainWindow::Load() {
 
     gConnection = std::make_unique<Connection>();
     gRecordset = std::make_unique<Recordset>();
-    if (OpenConnection(gConnection, gDatabasePath, QString(), QString()) != 0) {
-        dialogs().Message(this, QStringLiteral("Die Datenbank konnte nicht geöffnet werden !"),
-                          QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
+    // A catalog brought over from the old program is still an Access file.
+    QString reason;
+    if (!OfferAccessConversion(this, gDatabasePath, &reason) ||
+        OpenConnection(gConnection, gDatabasePath, QString(), QString()) != 0) {
+        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
+        if (!reason.isEmpty())
+            text += QStringLiteral("\n\n") + reason;
+        dialogs().Message(this, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
         gBusy = false;
         close();
         return false;

@@ -132,8 +132,7 @@ QStringList CatalogFixture::Column(const QString& table, int column) const {
 }
 
 QByteArray CatalogFixture::FileBytes() const {
-    QFile file(dbPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReadFile(dbPath());
 }
 
 } // namespace qh::test
@@ -148,6 +147,21 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString AccessSample(const QString& name) {
+    return QStringLiteral(QH_ACCESS_SAMPLES "/") + name;
+}
+
+void CopyAccessSample(const QString& name, const QString& target) {
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(AccessSample(name), target)) << name.toStdString();
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 ReadOnlyFile::ReadOnlyFile(const QString& path) : mPath(path) {

@@ -64,6 +64,13 @@ namespace qh::test {
 
 // Writes bytes to a file, replacing it; fails the test when that is not possible.
 void WriteFile(const QString& path, const QByteArray& bytes);
+// The bytes of a file; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+
+// The real Access files of tests/data/mdb (made outside this project): where one lies, and a
+// writable copy of one at `target`.
+QString AccessSample(const QString& name);
+void CopyAccessSample(const QString& name, const QString& target);
 
 // Makes a file read-only for as long as it lives: by its mode bits, and for root (whom mode
 // bits do not stop) by the immutable attribute.

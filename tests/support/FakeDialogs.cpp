@@ -20,6 +20,15 @@ void FakeDialogs::Message(QWidget*, const QString& text, const QString& title, I
         onMessage(messages.back());
 }
 
+bool FakeDialogs::Question(QWidget*, const QString& text, const QString& title) {
+    questions.push_back({text, title, Icon::Information});
+    if (questionAnswers.empty())
+        return false;
+    const bool answer = questionAnswers.front();
+    questionAnswers.erase(questionAnswers.begin());
+    return answer;
+}
+
 QString FakeDialogs::InputBox(QWidget*, const QString& prompt, const QString& title) {
     inputPrompts << prompt + QStringLiteral(" | ") + title;
     return inputAnswers.isEmpty() ? QString() : inputAnswers.takeFirst();

@@ -22,6 +22,7 @@ public:
     ~FakeDialogs() override;
 
     void Message(QWidget* parent, const QString& text, const QString& title, Icon icon) override;
+    bool Question(QWidget* parent, const QString& text, const QString& title) override;
     QString InputBox(QWidget* parent, const QString& prompt, const QString& title) override;
     int RunModal(QDialog& dialog) override;
     void Beep() override;
@@ -29,6 +30,8 @@ public:
     bool OpenTextViewer(const QString& path) override;
 
     std::vector<Shown> messages;
+    std::vector<Shown> questions;
+    std::vector<bool> questionAnswers; // taken from the front; "Nein" when none is left
     QStringList inputPrompts;
     QStringList inputAnswers; // taken from the front; the empty text when none is left
     int beeps = 0;

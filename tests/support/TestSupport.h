@@ -6,9 +6,12 @@
 #include "WindowDriver.h"
 
 namespace qh {
+using test::AccessSample;
 using test::CatalogFixture;
+using test::CopyAccessSample;
 using test::Entry;
 using test::FakeDialogs;
+using test::ReadFile;
 using test::ReadOnlyFile;
 using test::WindowDriver;
 using test::WriteFile;

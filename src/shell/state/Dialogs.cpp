@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace qh {
@@ -23,6 +24,18 @@ public:
         box.setText(text);
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
+    }
+
+    bool Question(QWidget* parent, const QString& text, const QString& title) override {
+        QMessageBox box(parent);
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(title);
+        box.setText(text);
+        QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == yes;
     }
 
     QString InputBox(QWidget* parent, const QString& prompt, const QString& title) override {

@@ -15,6 +15,8 @@ public:
 
     virtual ~Dialogs() = default;
     virtual void Message(QWidget* parent, const QString& text, const QString& title, Icon icon) = 0;
+    // A question with the buttons "Ja" and "Nein"; true for "Ja".
+    virtual bool Question(QWidget* parent, const QString& text, const QString& title) = 0;
     // The answer, or the empty text when the user cancels.
     virtual QString InputBox(QWidget* parent, const QString& prompt, const QString& title) = 0;
     // Shows the dialog modally and returns when it is closed.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qh {
+
+// A cell read from an Access file: UTF-8 text, or nothing for NULL.
+using JetValue = std::optional<QByteArray>;
+
+struct JetColumn {
+    QString name;
+    int type = 0;         // the file's own type number
+    bool integer = false; // a whole-number type (byte, integer, long, autonumber)
+    bool autoNumber = false;
+};
+
+struct JetTable {
+    QString name;
+    std::vector<JetColumn> columns;
+    std::vector<std::vector<JetValue>> rows;
+};
+
+// Reads the user tables of an Access file (Jet 3, Jet 4, ACE) through libmdb. Every value comes
+// out as text: memo texts whole, dates as "yyyy-MM-dd hh:mm:ss", numbers in C notation, OLE and
+// binary values as hexadecimal digits (upper case).
+class JetReader {
+public:
+    JetReader();
+    ~JetReader();
+    JetReader(const JetReader&) = delete;
+    JetReader& operator=(const JetReader&) = delete;
+
+    // False with a German reason when the file cannot be read as an Access database.
+    bool Open(const QString& path, QString* error);
+    // "Jet 3", "Jet 4" or "ACE"; empty before Open.
+    QString FormatName() const;
+    // The user tables in the order of the file's catalog: no system tables ("MSys…"), no
+    // leftovers whose name starts with "~", no queries or linked tables.
+    QStringList UserTables() const;
+    bool ReadTable(const QString& name, JetTable& table, QString* error);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> mHandle;
+};
+
+// True when the file starts with the signature of an Access database (Jet or ACE).
+bool IsAccessFile(const QString& path);
+
+} // namespace qh

@@ -1,0 +1,275 @@
+#include "JetImport.h"
+#include "CatalogDb.h"
+#include "Connection.h"
+#include "Recordset.h"
+#include "SqlText.h"
+#include "Statement.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+
+namespace qh {
+namespace {
+
+const QString kNull = QStringLiteral("\x1dNULL\x1d");
+const QString kFieldSeparator = QStringLiteral("\x1f");
+const QString kRowSeparator = QStringLiteral("\x1e");
+// mdb-export prints this for dates it cannot place (before 1900, after about 2700).
+const QString kUnplacedDate = QStringLiteral("1900-01-00 ");
+
+using Row = QStringList;
+
+QString RunTool(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << tool.toStdString();
+    EXPECT_EQ(process.exitCode(), 0)
+        << tool.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// What mdb-export prints for a table: the header row first, then the rows.
+std::vector<Row> ExportedRows(const QString& file, const QString& table) {
+    const QString text = RunTool(
+        QStringLiteral("mdb-export"),
+        {QStringLiteral("-Q"), QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-0"),
+         kNull, QStringLiteral("-d"), kFieldSeparator, QStringLiteral("-R"), kRowSeparator,
+         QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"), QStringLiteral("-T"),
+         QStringLiteral("%Y-%m-%d %H:%M:%S"), file, table});
+    std::vector<Row> rows;
+    for (const QString& line : text.split(kRowSeparator, Qt::SkipEmptyParts))
+        rows.push_back(line.split(kFieldSeparator));
+    return rows;
+}
+
+// The imported table in the same shape: the header row first, then the rows.
+std::vector<Row> ImportedRows(const QString& catalog, const QString& table) {
+    Connection connection;
+    EXPECT_EQ(connection.Open(catalog), 0);
+    Statement select(connection.handle(),
+                     QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table));
+    EXPECT_TRUE(select.ok()) << table.toStdString();
+    std::vector<Row> rows(1);
+    for (int c = 0; c < select.ColumnCount(); ++c)
+        rows[0].append(select.ColumnName(c));
+    while (select.Step() == SQLITE_ROW) {
+        Row row;
+        for (int c = 0; c < select.ColumnCount(); ++c)
+            row.append(select.IsNull(c) ? kNull : select.ColumnText(c));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QStringList CatalogTables(const QString& catalog) {
+    Connection connection;
+    EXPECT_EQ(connection.Open(catalog), 0);
+    Statement select(connection.handle(),
+                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                    "ORDER BY rowid"));
+    QStringList names;
+    while (select.Step() == SQLITE_ROW)
+        names.append(select.ColumnText(0));
+    return names;
+}
+
+class JetImportTest : public ::testing::Test {
+protected:
+    QString Sample(const QString& name) {
+        const QString copy = mDir.filePath(name);
+        CopyAccessSample(name, copy);
+        return copy;
+    }
+    QString Target(const QString& name = QStringLiteral("Data.mdb")) { return mDir.filePath(name); }
+    QTemporaryDir mDir;
+};
+
+// Every user table of every sample, cell by cell, against what mdb-export prints for it.
+TEST_F(JetImportTest, EveryTableHoldsWhatMdbExportPrints) {
+    const std::map<QString, int> expectedTables = {{QStringLiteral("nwind.mdb"), 9},
+                                                   {QStringLiteral("DateTestDatabase.mdb"), 1},
+                                                   {QStringLiteral("jet3_test.mdb"), 4},
+                                                   {QStringLiteral("longtext.accdb"), 1}};
+    for (const auto& [name, tableCount] : expectedTables) {
+        SCOPED_TRACE(name.toStdString());
+        const QString source = Sample(name);
+        const QString target = Target(name + QStringLiteral(".sqlite"));
+        const ImportReport report = ImportAccessCatalog(source, target);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+
+        const QStringList tables =
+            RunTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), source})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(int(tables.size()), tableCount);
+        EXPECT_EQ(CatalogTables(target), tables);
+        ASSERT_EQ(report.tables.size(), size_t(tables.size()));
+
+        for (qsizetype t = 0; t < tables.size(); ++t) {
+            const QString& table = tables[t];
+            SCOPED_TRACE(table.toStdString());
+            std::vector<Row> exported = ExportedRows(source, table);
+            std::vector<Row> imported = ImportedRows(target, table);
+            ASSERT_FALSE(exported.empty());
+            EXPECT_EQ(imported.front(), exported.front()) << "column names and their order";
+            EXPECT_EQ(imported.size(), exported.size()) << "row count";
+            EXPECT_EQ(report.tables[size_t(t)].rows, (long long)exported.size() - 1);
+            EXPECT_EQ(report.tables[size_t(t)].columns, exported.front().size());
+            // The catalog keeps rows in key order, Access in page order: compare them sorted.
+            std::sort(exported.begin() + 1, exported.end());
+            std::sort(imported.begin() + 1, imported.end());
+            for (size_t r = 1; r < std::min(exported.size(), imported.size()); ++r) {
+                ASSERT_EQ(imported[r].size(), exported[r].size());
+                for (qsizetype c = 0; c < exported[r].size(); ++c) {
+                    if (exported[r][c].startsWith(kUnplacedDate))
+                        continue; // checked against the known dates below
+                    ASSERT_EQ(imported[r][c], exported[r][c])
+                        << "row " << r << ", column " << exported[0][c].toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The values the samples are known to hold: umlauts, line breaks, NULLs, long memo texts,
+// dates mdb-export cannot print, numbers in C notation.
+TEST_F(JetImportTest, KnownValuesComeOverWhole) {
+    const QString nwind = Target(QStringLiteral("nwind.sqlite"));
+    ASSERT_TRUE(ImportAccessCatalog(Sample(QStringLiteral("nwind.mdb")), nwind).ok);
+    EXPECT_TRUE(CatalogTables(nwind).contains(QStringLiteral("Umsätze")));
+    Connection connection;
+    ASSERT_EQ(connection.Open(nwind), 0);
+    const auto value = [&](const QString& sql) {
+        Statement select(connection.handle(), sql);
+        EXPECT_EQ(select.Step(), SQLITE_ROW) << sql.toStdString();
+        return select.IsNull(0) ? kNull : select.ColumnText(0);
+    };
+    EXPECT_EQ(value(QStringLiteral("SELECT Address FROM Employees WHERE EmployeeID = 1")),
+              QStringLiteral("507 - 20th Ave. E.\r\nApt. 2A"));
+    EXPECT_EQ(value(QStringLiteral("SELECT City FROM Customers WHERE CustomerID = 'ANATR'")),
+              QStringLiteral("México D.F."));
+    EXPECT_EQ(value(QStringLiteral("SELECT Region FROM Customers WHERE CustomerID = 'ALFKI'")),
+              kNull);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Customers WHERE Region = ''")),
+              QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT typeof(Notes) FROM Employees LIMIT 1")),
+              QStringLiteral("text"));
+
+    const QString longText = Target(QStringLiteral("longtext.sqlite"));
+    const ImportReport longReport =
+        ImportAccessCatalog(Sample(QStringLiteral("longtext.accdb")), longText);
+    ASSERT_TRUE(longReport.ok);
+    EXPECT_EQ(longReport.format, QStringLiteral("ACE"));
+    ASSERT_EQ(longReport.tables.size(), 1u);
+    EXPECT_EQ(longReport.tables[0].longestText, 5000);
+
+    const QString dates = Target(QStringLiteral("dates.sqlite"));
+    ASSERT_TRUE(ImportAccessCatalog(Sample(QStringLiteral("DateTestDatabase.mdb")), dates).ok);
+    const std::vector<Row> rows = ImportedRows(dates, QStringLiteral("DateTest"));
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[2].mid(1, 3), (QStringList{QStringLiteral("9999-01-01 00:00:00"),
+                                              QStringLiteral("9999-01-01 00:00:00"),
+                                              QStringLiteral("9999-01-01 00:00:00")}));
+    EXPECT_EQ(rows[3][1], QStringLiteral("1898-01-01 00:00:00"));
+    EXPECT_EQ(rows[4][1], QStringLiteral("0632-01-01 00:00:00"));
+
+    const QString jet3 = Target(QStringLiteral("jet3.sqlite"));
+    ASSERT_TRUE(ImportAccessCatalog(Sample(QStringLiteral("jet3_test.mdb")), jet3).ok);
+    const std::vector<Row> mixed = ImportedRows(jet3, QStringLiteral("Table1"));
+    ASSERT_EQ(mixed.size(), 3u);
+    EXPECT_EQ(mixed[2], (QStringList{"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555",
+                                     "1974-09-21 00:00:00", "3.5000", "1"}));
+}
+
+// A user's settings for libmdb must not change what lands in the catalog.
+TEST_F(JetImportTest, LibmdbEnvironmentVariablesDoNotLeakIn) {
+    const QString source = Sample(QStringLiteral("nwind.mdb"));
+    const QString clean = Target(QStringLiteral("clean.sqlite"));
+    ASSERT_TRUE(ImportAccessCatalog(source, clean).ok);
+
+    qputenv("MDBICONV", "ISO-8859-1");
+    qputenv("MDB_JET3_CHARSET", "ISO-8859-5");
+    qputenv("MDBOPTS", "debug_all");
+    const QString tainted = Target(QStringLiteral("tainted.sqlite"));
+    const ImportReport report = ImportAccessCatalog(source, tainted);
+    EXPECT_EQ(qgetenv("MDBICONV"), "ISO-8859-1");
+    EXPECT_EQ(qgetenv("MDB_JET3_CHARSET"), "ISO-8859-5");
+    EXPECT_EQ(qgetenv("MDBOPTS"), "debug_all");
+    qunsetenv("MDBICONV");
+    qunsetenv("MDB_JET3_CHARSET");
+    qunsetenv("MDBOPTS");
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    for (const QString& table :
+         {QStringLiteral("Umsätze"), QStringLiteral("Customers"), QStringLiteral("Employees")})
+        EXPECT_EQ(ImportedRows(tainted, table), ImportedRows(clean, table)) << table.toStdString();
+}
+
+// Column 0 stays an automatically numbered key where its values allow it, so the program can
+// add entries to an imported table; elsewhere it is plain text and the import still works.
+TEST_F(JetImportTest, NumberedKeyLetsTheProgramAddRows) {
+    const QString target = Target();
+    ASSERT_TRUE(ImportAccessCatalog(Sample(QStringLiteral("nwind.mdb")), target).ok);
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(OpenConnection(connection, target, QString(), QString()), 0);
+
+    for (const auto& [table, keyed] : {std::pair{QStringLiteral("Shippers"), true},
+                                       std::pair{QStringLiteral("Order Details"), false}}) {
+        SCOPED_TRACE(table.toStdString());
+        auto recordset = std::make_unique<Recordset>();
+        ASSERT_EQ(OpenTable(connection.get(), recordset, table, QString()), 0);
+        ASSERT_EQ(recordset->AddNew(), 0);
+        ASSERT_EQ(recordset->SetField(1, QStringLiteral("Neu")), 0);
+        ASSERT_EQ(recordset->Update(), 0);
+        Statement key(connection->handle(),
+                      QStringLiteral("SELECT quote(") +
+                          QuoteIdentifier(ImportedRows(target, table)[0][0]) +
+                          QStringLiteral(") FROM ") + QuoteIdentifier(table) +
+                          QStringLiteral(" WHERE rowid = last_insert_rowid()"));
+        ASSERT_EQ(key.Step(), SQLITE_ROW);
+        EXPECT_EQ(key.ColumnText(0), keyed ? QStringLiteral("4") : QStringLiteral("NULL"));
+    }
+}
+
+TEST_F(JetImportTest, RefusesWhatItCannotReadAndLeavesNoTarget) {
+    CatalogFixture sqlite;
+    sqlite.AddStandardCatalog();
+    const QByteArray nwind = ReadFile(AccessSample(QStringLiteral("nwind.mdb")));
+    const QString cut = mDir.filePath(QStringLiteral("cut.mdb"));
+    WriteFile(cut, nwind.left(4096 * 3));
+    const QString random = mDir.filePath(QStringLiteral("random.mdb"));
+    WriteFile(random, QByteArray(nwind.left(32)) + QByteArray(20000, '\x5a'));
+    const QString empty = mDir.filePath(QStringLiteral("empty.mdb"));
+    WriteFile(empty, QByteArray());
+
+    int round = 0;
+    for (const QString& source : {sqlite.dbPath(), cut, random, empty,
+                                  mDir.filePath(QStringLiteral("missing.mdb")), mDir.path()}) {
+        SCOPED_TRACE(source.toStdString());
+        const QString target = Target(QStringLiteral("out%1.sqlite").arg(++round));
+        const ImportReport report = ImportAccessCatalog(source, target);
+        EXPECT_FALSE(report.ok);
+        EXPECT_FALSE(report.error.isEmpty());
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(QDir(mDir.path()).entryList({QStringLiteral("out*")}, QDir::Files),
+                  QStringList());
+    }
+}
+
+TEST_F(JetImportTest, NeverReplacesAnExistingTarget) {
+    const QString target = Target();
+    WriteFile(target, "keep me");
+    const ImportReport report = ImportAccessCatalog(Sample(QStringLiteral("nwind.mdb")), target);
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(report.error.contains(QStringLiteral("nicht überschrieben")));
+    EXPECT_EQ(ReadFile(target), "keep me");
+}
+
+} // namespace
+} // namespace qh
