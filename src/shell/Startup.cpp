@@ -26,7 +26,13 @@ int Main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    MainWindow window({QCoreApplication::applicationDirPath(), arguments.join(QLatin1Char(' '))});
+#ifdef QH_CATALOG_DIR
+    // The system package keeps Data.mdb and History.txt in a folder its users can write.
+    const QString programFolder = QStringLiteral(QH_CATALOG_DIR);
+#else
+    const QString programFolder = QCoreApplication::applicationDirPath();
+#endif
+    MainWindow window({programFolder, arguments.join(QLatin1Char(' '))});
     if (!window.Load())
         return 0;
     return QApplication::exec();
