@@ -10,10 +10,8 @@
 #include <glib.h>
 #include <mdbtools.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <locale.h>
 
 namespace qh {
@@ -121,6 +119,7 @@ QByteArray TakeLibmdbText(char* text) {
 struct JetReader::Handle {
     LibmdbEnvironment environment;
     MdbHandle* mdb = nullptr;
+    qint64 fileSize = 0;
     ~Handle() {
         if (mdb)
             mdb_close(mdb);
@@ -153,7 +152,8 @@ bool JetReader::Open(const QString& path, QString* error) {
     }
     // A file is a whole number of pages; anything else was cut off or damaged.
     const qint64 pageSize = handle->mdb->fmt->pg_size;
-    if (pageSize <= 0 || QFileInfo(path).size() % pageSize != 0) {
+    handle->fileSize = QFileInfo(path).size();
+    if (pageSize <= 0 || handle->fileSize % pageSize != 0) {
         *error = QStringLiteral("%1 ist unvollständig (abgeschnitten oder beschädigt).").arg(path);
         return false;
     }
@@ -226,8 +226,7 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
     for (unsigned int c = 0; c < columnCount; ++c) {
         MdbColumn* column = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
         columns[c] = column;
-        table.columns.push_back({QString::fromUtf8(column->name), column->col_type,
-                                 IsIntegerType(column->col_type), column->is_long_auto != 0});
+        table.columns.push_back({QString::fromUtf8(column->name), IsIntegerType(column->col_type)});
         if (column->col_type == MDB_MEMO)
             continue;
         buffers[c].assign(kBindSize, '\0');
@@ -268,6 +267,12 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
                 const unsigned long stored =
                     static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, field.start)) &
                     kLongValueLengthMask;
+                // A damaged header could claim a text larger than the file, and libmdb would
+                // try to allocate that much.
+                if (qint64(stored) > mHandle->fileSize) {
+                    *error = QStringLiteral("Ein Text der Tabelle „%1“ ist beschädigt.").arg(name);
+                    return false;
+                }
                 // One stored byte becomes at most three bytes of UTF-8.
                 const size_t needed = std::max(kBindSize, size_t(stored) * 3 + 16);
                 mdb_set_bind_size(mdb, needed);

@@ -14,9 +14,7 @@ using JetValue = std::optional<QByteArray>;
 
 struct JetColumn {
     QString name;
-    int type = 0;         // the file's own type number
     bool integer = false; // a whole-number type (byte, integer, long, autonumber)
-    bool autoNumber = false;
 };
 
 struct JetTable {
