@@ -1,5 +1,7 @@
 #include "CatalogConversion.h"
 
+#include "JetImport.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,8 +27,7 @@ bool KeepOriginal(const QString& original, const QString& backup) {
     return QFile::copy(original, backup) && SyncToDisk(backup);
 }
 
-} // namespace
-
+// The first of "<name>.jet", "<name>.jet.1", "<name>.jet.2", … that does not exist.
 QString NextBackupPath(const QString& databasePath) {
     const QString first = databasePath + QStringLiteral(".jet");
     if (!Exists(first))
@@ -38,12 +39,14 @@ QString NextBackupPath(const QString& databasePath) {
     }
 }
 
+} // namespace
+
 CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath) {
     CatalogConversion result;
     const QString workFile = ImportWorkFileFor(databasePath);
-    result.report = ImportIntoWorkFile(databasePath, workFile);
-    if (!result.report.ok) {
-        result.error = result.report.error;
+    const ImportReport report = ImportIntoWorkFile(databasePath, workFile);
+    if (!report.ok) {
+        result.error = report.error;
         return result;
     }
     const auto fail = [&](const QString& why) {

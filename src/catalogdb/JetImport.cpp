@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +28,13 @@ using NewDb = std::unique_ptr<sqlite3, DbCloser>;
 
 QString SqliteError(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence starts one.
+long long CharacterCount(const QByteArray& utf8) {
+    return std::count_if(utf8.cbegin(), utf8.cend(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    });
 }
 
 // Column 0 keeps being the automatically numbered key of the catalog tables when its values
@@ -82,8 +90,7 @@ bool WriteTable(sqlite3* db, const JetTable& table, ImportedTable& summary, QStr
             const int index = int(c) + 1;
             if (row[c]) {
                 insert.BindUtf8(index, *row[c]);
-                summary.longestText =
-                    std::max(summary.longestText, (long long)QString::fromUtf8(*row[c]).size());
+                summary.longestText = std::max(summary.longestText, CharacterCount(*row[c]));
             } else {
                 insert.BindNull(index);
             }

@@ -1,26 +1,14 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qh {
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun RunImport(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral(QH_IMPORT_TOOL), arguments);
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
-            QString::fromUtf8(tool.readAllStandardOutput()),
-            QString::fromUtf8(tool.readAllStandardError())};
+    return RunTool(QStringLiteral(QH_IMPORT_TOOL), arguments);
 }
 
 TEST(ImportTool, PrintsOneLinePerTableAndWritesTheCatalog) {

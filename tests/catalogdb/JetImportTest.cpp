@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -27,18 +26,16 @@ const QString kUnplacedDate = QStringLiteral("1900-01-00 ");
 
 using Row = QStringList;
 
-QString RunTool(const QString& tool, const QStringList& arguments) {
-    QProcess process;
-    process.start(tool, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << tool.toStdString();
-    EXPECT_EQ(process.exitCode(), 0)
-        << tool.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+// What an mdbtools command prints; fails the test when it does not succeed.
+QString MdbToolOutput(const QString& tool, const QStringList& arguments) {
+    const ToolRun run = RunTool(tool, arguments);
+    EXPECT_EQ(run.exitCode, 0) << tool.toStdString() << ": " << run.err.toStdString();
+    return run.out;
 }
 
 // What mdb-export prints for a table: the header row first, then the rows.
 std::vector<Row> ExportedRows(const QString& file, const QString& table) {
-    const QString text = RunTool(
+    const QString text = MdbToolOutput(
         QStringLiteral("mdb-export"),
         {QStringLiteral("-Q"), QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-0"),
          kNull, QStringLiteral("-d"), kFieldSeparator, QStringLiteral("-R"), kRowSeparator,
@@ -106,7 +103,7 @@ TEST_F(JetImportTest, EveryTableHoldsWhatMdbExportPrints) {
         ASSERT_TRUE(report.ok) << report.error.toStdString();
 
         const QStringList tables =
-            RunTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), source})
+            MdbToolOutput(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), source})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_EQ(int(tables.size()), tableCount);
         EXPECT_EQ(CatalogTables(target), tables);

@@ -13,24 +13,10 @@
 namespace qh {
 namespace {
 
-struct CommandResult {
-    int exitCode = -1;
-    QString output;
-};
-
-CommandResult RunCommand(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
-}
-
-CommandResult Install(const QString& prefix) {
-    return RunCommand(QStringLiteral(QH_CMAKE),
-                      {QStringLiteral("--install"), QStringLiteral(QH_BUILD_DIR),
-                       QStringLiteral("--prefix"), prefix});
+ToolRun Install(const QString& prefix) {
+    return RunTool(QStringLiteral(QH_CMAKE),
+                   {QStringLiteral("--install"), QStringLiteral(QH_BUILD_DIR),
+                    QStringLiteral("--prefix"), prefix});
 }
 
 // Whether the process holds the file open, as the program does with its catalog for its
@@ -59,8 +45,8 @@ void AddEntry(const QString& catalog) {
 
 TEST(Install, PutsTheProgramItsCatalogAndItsDesktopFilesInPlace) {
     QTemporaryDir prefix;
-    const CommandResult install = Install(prefix.path());
-    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+    const ToolRun install = Install(prefix.path());
+    ASSERT_EQ(install.exitCode, 0) << install.err.toStdString();
 
     const QDir root(prefix.path());
     const QString program = root.filePath(QStringLiteral(QH_INSTALL_PROGRAM));
@@ -86,10 +72,9 @@ TEST(Install, PutsTheProgramItsCatalogAndItsDesktopFilesInPlace) {
     EXPECT_TRUE(QFileInfo::exists(
         share + QStringLiteral("/icons/hicolor/scalable/apps/quandor-hilfe.svg")));
     const QString desktopFile = share + QStringLiteral("/applications/quandor-hilfe.desktop");
-    const CommandResult validate =
-        RunCommand(QStringLiteral("desktop-file-validate"), {desktopFile});
-    EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
-    EXPECT_EQ(validate.output, QString());
+    const ToolRun validate = RunTool(QStringLiteral("desktop-file-validate"), {desktopFile});
+    EXPECT_EQ(validate.exitCode, 0) << validate.out.toStdString();
+    EXPECT_EQ(validate.out + validate.err, QString());
     const QString desktop = QString::fromUtf8(ReadFile(desktopFile));
     EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"") + program +
                                  QStringLiteral("/quandor-hilfe\"\n")))
@@ -128,9 +113,10 @@ TEST(Install, TheInstalledProgramRunsOnItsCatalogAndASecondInstallKeepsIt) {
 
     AddEntry(catalog);
     const QByteArray edited = ReadFile(catalog);
-    const CommandResult again = Install(prefix.path());
-    ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
-    EXPECT_TRUE(again.output.contains(QStringLiteral("Kept: "))) << again.output.toStdString();
+    const ToolRun again = Install(prefix.path());
+    ASSERT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("Kept: ")))
+        << again.out.toStdString() << again.err.toStdString();
     EXPECT_EQ(ReadFile(catalog), edited);
 
     // Without a catalog the install lays the sample down again.

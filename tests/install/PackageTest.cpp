@@ -1,36 +1,27 @@
+#include "TestSupport.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace qh {
 namespace {
 
-QString Output(const QString& program, const QStringList& arguments, int* exitCode) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(1800000)) << program.toStdString();
-    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAll());
-}
-
 // The Debian package builds, names the runtime packages it needs, and holds the program, its
 // desktop files and the sample catalog in the system's places.
 TEST(Package, BuildsWithItsDependenciesAndFiles) {
     const QString buildDir = QStringLiteral(QH_BUILD_DIR "/package");
-    int exitCode = -1;
-    const QString built =
-        Output(QStringLiteral(QH_SOURCE_DIR "/scripts/package.sh"), {buildDir}, &exitCode);
-    ASSERT_EQ(exitCode, 0) << built.toStdString();
+    const ToolRun built =
+        RunTool(QStringLiteral(QH_SOURCE_DIR "/scripts/package.sh"), {buildDir}, 1800000);
+    ASSERT_EQ(built.exitCode, 0) << built.out.toStdString() << built.err.toStdString();
     const QStringList packages =
         QDir(buildDir).entryList({QStringLiteral("quandor-hilfe_*.deb")}, QDir::Files);
     ASSERT_EQ(packages.size(), 1);
     const QString deb = buildDir + QLatin1Char('/') + packages[0];
 
-    const QString info =
-        Output(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), deb}, &exitCode);
-    ASSERT_EQ(exitCode, 0) << info.toStdString();
+    const ToolRun infoRun = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), deb});
+    ASSERT_EQ(infoRun.exitCode, 0) << infoRun.err.toStdString();
+    const QString& info = infoRun.out;
     const QRegularExpressionMatch depends =
         QRegularExpression(QStringLiteral("\\n Depends: ([^\\n]*)\\n")).match(info);
     ASSERT_TRUE(depends.hasMatch()) << info.toStdString();
@@ -41,9 +32,10 @@ TEST(Package, BuildsWithItsDependenciesAndFiles) {
     EXPECT_TRUE(info.contains(QStringLiteral(" Version: 1."))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("postinst")));
 
-    const QString contents =
-        Output(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb}, &exitCode);
-    ASSERT_EQ(exitCode, 0);
+    const ToolRun contentsRun =
+        RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
+    ASSERT_EQ(contentsRun.exitCode, 0) << contentsRun.err.toStdString();
+    const QString& contents = contentsRun.out;
     for (const char* path :
          {"./opt/quandor-hilfe/quandor-hilfe", "./opt/quandor-hilfe/quandor-import",
           "./usr/bin/quandor-hilfe -> ../../opt/quandor-hilfe/quandor-hilfe",

@@ -86,6 +86,7 @@ TEST_F(AccessConversion, AFailedConversionLeavesEverythingAsItWas) {
         std::function<void()> spoil;
         const char* reason;
         QStringList entries = {QStringLiteral("Data.mdb")};
+        bool rootWritesAnyway = false; // root is not stopped by folder permissions
     };
     const std::vector<Case> cases = {
         {"a cut-off file",
@@ -99,11 +100,13 @@ TEST_F(AccessConversion, AFailedConversionLeavesEverythingAsItWas) {
          [&] {
              QFile::setPermissions(mFolder.dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
          },
-         "kann nicht angelegt werden"},
+         "kann nicht angelegt werden",
+         {QStringLiteral("Data.mdb")},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (std::string(c.what) == "a folder the program cannot write" && geteuid() == 0) {
+        if (c.rootWritesAnyway && geteuid() == 0) {
             std::printf("skipped %s: root may write every folder\n", c.what);
             continue;
         }

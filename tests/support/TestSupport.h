@@ -3,6 +3,7 @@
 // What a test of the program uses: fixture catalogs, scripted dialogs, the window driver.
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
+#include "ToolRun.h"
 #include "WindowDriver.h"
 
 namespace qh {
@@ -13,6 +14,8 @@ using test::Entry;
 using test::FakeDialogs;
 using test::ReadFile;
 using test::ReadOnlyFile;
+using test::RunTool;
+using test::ToolRun;
 using test::WindowDriver;
 using test::WriteFile;
 using test::WriteLock;
