@@ -11,7 +11,7 @@ namespace {
 class SilentDialogs final : public qh::Dialogs {
 public:
     void Message(QWidget*, const QString&, const QString&, Icon) override {}
-    bool Question(QWidget*, const QString&, const QString&) override { return false; }
+    bool Question(QWidget*, const QString&, const QString&, Default) override { return false; }
     QString InputBox(QWidget*, const QString&, const QString&) override { return QString(); }
     int RunModal(QDialog&) override { return 0; }
     void Beep() override {}

@@ -54,7 +54,6 @@ void CatalogLoader::LoadCatalog() {
         return; // a load is running, or the window is closing
     sLoading = true;
 
-    const bool fill = mUi.cbSearch->count() == 0;
     int categoryCount = 0;
     int entryCount = 0;
     int pumpCount = 0;
@@ -99,8 +98,7 @@ void CatalogLoader::LoadCatalog() {
         for (int r = 0; r < rows.rowCount(); ++r) {
             const QString& name = rows.at(r, 0);
             entries.append(new QTreeWidgetItem(QStringList{name}));
-            if (fill)
-                captions.append(prefix + name);
+            captions.append(prefix + name);
             mEntriesRead = ++entryCount;
             if (++pumpCount >= kPumpEvery) {
                 pumpCount = 0;
@@ -116,8 +114,9 @@ void CatalogLoader::LoadCatalog() {
         category->addChildren(entries);
     }
 
-    if (fill)
-        SetCaptionList(mUi.cbSearch, std::move(captions));
+    // The list is built anew at every load, so an entry saved or added since the start can be
+    // found like any other.
+    SetCaptionList(mUi.cbSearch, std::move(captions));
 
     mUi.TV->setUpdatesEnabled(true);
     mUi.frameCount->setVisible(false);

@@ -4,7 +4,7 @@ namespace qh {
 
 struct MainUi;
 
-// Builds the tree of categories and entries and, on the first load, the quick-find list.
+// Builds the tree of categories and entries and the quick-find list.
 class CatalogLoader {
 public:
     explicit CatalogLoader(MainUi& ui) : mUi(ui) {}

@@ -26,6 +26,7 @@ void EntryView::ShowSelected() {
         return;
     QTreeWidgetItem* category = node->parent();
     if (!category) {
+        ForgetShown();
         SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
         ClearEntryBoxes(true);
         return;
@@ -58,9 +59,15 @@ void EntryView::ShowSelected() {
 
     SetHeading(mUi.lbl[0], table.mid(1) + QLatin1Char('.') + name, kRed);
     gEntryCaption = HeadingText(mUi.lbl[0]);
+    mShown = ShownEntry{table, name, {}, false};
+    if (gRecordset && gRecordset->IsOpen() && !gRecordset->AtEnd()) {
+        mShown.read = true;
+        for (int column = 1; column <= 8; ++column)
+            gRecordset->Field(column, mShown.columns[size_t(column - 1)]);
+    }
     for (int i = 1; i <= 6; ++i) {
-        std::optional<QString> value;
-        if (gRecordset && gRecordset->Field(i + 1, value) == 0 && value)
+        const std::optional<QString>& value = mShown.columns[size_t(i)];
+        if (value)
             SetBoxText(mUi.txt[size_t(i - 1)], *value);
     }
     SelectFirstTab(mUi);
@@ -71,9 +78,18 @@ void EntryView::ShowSelected() {
         return;
     const QString caption =
         selected->parent()->text(0).mid(1) + QLatin1Char('.') + selected->text(0);
-    const int index = FindStringExact(mUi.cbSearch, caption);
+    int index = FindStringExact(mUi.cbSearch, caption);
     if (index < 0)
         return;
+    // Of several items equal ignoring case, the one spelt as the entry is.
+    for (int i = index; i < mUi.cbSearch->count() &&
+                        mUi.cbSearch->itemText(i).compare(caption, Qt::CaseInsensitive) == 0;
+         ++i) {
+        if (mUi.cbSearch->itemText(i) == caption) {
+            index = i;
+            break;
+        }
+    }
     gSyncingCombo = true;
     mUi.cbSearch->setCurrentIndex(index);
     gSyncingCombo = false;

@@ -1,8 +1,21 @@
 #pragma once
 
+#include <QString>
+#include <array>
+#include <optional>
+
 namespace qh {
 
 struct MainUi;
+
+// The row an entry was last shown from: the table it was read from, its name, and its columns 1
+// to 8 as they were read, so an edit can tell whether another program changed the row meanwhile.
+struct ShownEntry {
+    QString table;
+    QString name;
+    std::array<std::optional<QString>, 8> columns; // columns 1 to 8
+    bool read = false; // false when no row was read (none shown, or the table failed)
+};
 
 // Shows one entry: its caption in the first heading box and its six texts in the entry boxes.
 class EntryView {
@@ -17,9 +30,13 @@ public:
     void CopyExample();
     // The copy-button part of a change in box `index`.
     void TextChanged(int index);
+    // The entry on display; table and name stay empty while none is.
+    const ShownEntry& shown() const { return mShown; }
+    void ForgetShown() { mShown = ShownEntry{}; }
 
 private:
     MainUi& mUi;
+    ShownEntry mShown;
 };
 
 } // namespace qh

@@ -16,7 +16,10 @@ constexpr int kDown = 40;
 } // namespace
 
 void QuickFind::Jump() {
-    if (gSyncingCombo)
+    // Nothing but the entry view's own move of the list runs here while it syncs, and nothing
+    // at all while the program is busy: in edit mode a jump would put another entry's texts
+    // into the boxes being edited.
+    if (gSyncingCombo || gBusy)
         return;
     const QString typed = mUi.cbSearch->currentText().toLower();
     if (typed.isEmpty())

@@ -121,6 +121,8 @@ bool IsStoreFailure(int error) {
 }
 
 QString DescribeStoreError(int error) {
+    if (error == kRowChanged)
+        return QStringLiteral("Der Eintrag wurde inzwischen von einem anderen Programm geändert.");
     switch (error & 0xff) {
     case SQLITE_READONLY: return QStringLiteral("Die Datenbank ist schreibgeschützt.");
     case SQLITE_BUSY:

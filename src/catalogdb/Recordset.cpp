@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+static_assert(qh::kRowGone == SQLITE_NOTFOUND);
+static_assert((qh::kRowChanged & 0xff) == SQLITE_NOTFOUND);
+
 namespace qh {
 
 int Recordset::Open(const Connection& connection, const QString& table, const QString& order) {
@@ -136,6 +139,13 @@ int Recordset::AddNew() {
     return SQLITE_OK;
 }
 
+bool Recordset::RowStillThere() const {
+    Statement st(mConnection->handle(), QStringLiteral("SELECT 1 FROM ") + QuoteIdentifier(mTable) +
+                                            QStringLiteral(" WHERE ") + mRowidAlias +
+                                            QStringLiteral("=?1"));
+    return st.BindInt64(1, mRows[mPos].rowid) == SQLITE_OK && st.Step() == SQLITE_ROW;
+}
+
 int Recordset::Update() {
     if (!mOpen || !mConnection || !mConnection->IsOpen())
         return SQLITE_MISUSE;
@@ -163,26 +173,42 @@ int Recordset::Update() {
                   marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
     } else {
+        // Written only while every changed column still holds what was read: a row another
+        // program changed meanwhile is left alone. The check and the write are one statement.
+        const int n = int(names.size());
         QStringList sets;
-        for (int i = 0; i < names.size(); ++i)
+        QStringList unchanged;
+        for (int i = 0; i < n; ++i) {
             sets << names.at(i) + QStringLiteral("=?") + QString::number(i + 1);
+            unchanged << QStringLiteral(" AND CAST(") + names.at(i) +
+                             QStringLiteral(" AS TEXT) IS ?") + QString::number(n + 2 + i);
+        }
         sql = QStringLiteral("UPDATE ") + QuoteIdentifier(mTable) + QStringLiteral(" SET ") +
               sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + mRowidAlias +
-              QStringLiteral("=?") + QString::number(names.size() + 1);
+              QStringLiteral("=?") + QString::number(n + 1) + unchanged.join(QString());
     }
     Statement st(mConnection->handle(), sql);
     if (!st.ok())
         return st.status();
     int index = 1;
+    int rc = SQLITE_OK;
     for (const auto& edit : mEdits)
-        st.BindText(index++, edit.second);
-    if (!mAdding)
-        st.BindInt64(index, mRows[mPos].rowid);
-    const int rc = st.Step();
+        rc = rc != SQLITE_OK ? rc : st.BindText(index++, edit.second);
+    if (!mAdding) {
+        const Row& read = mRows[mPos];
+        rc = rc != SQLITE_OK ? rc : st.BindInt64(index++, read.rowid);
+        for (const auto& edit : mEdits) {
+            const auto& cell = read.cells[size_t(edit.first)];
+            rc = rc != SQLITE_OK ? rc : cell ? st.BindUtf8(index++, *cell) : st.BindNull(index++);
+        }
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = st.Step();
     if (rc != SQLITE_DONE)
         return rc;
     if (!mAdding && sqlite3_changes(mConnection->handle()) == 0)
-        return SQLITE_NOTFOUND; // the row went away since the table was read
+        return RowStillThere() ? kRowChanged : kRowGone;
 
     Row& row = mRows[mPos];
     if (mAdding)

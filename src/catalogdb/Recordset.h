@@ -11,6 +11,11 @@ namespace qh {
 
 class Connection;
 
+// Results of Update beside SQLite's own codes: the row was changed, or removed, by another
+// program since it was read.
+inline constexpr int kRowGone = 12;            // SQLITE_NOTFOUND
+inline constexpr int kRowChanged = 0x100 | 12; // an extended code of SQLITE_NOTFOUND
+
 // The client-side recordset: Open reads all rows of one table into memory and holds no
 // statement afterwards, so no lock stays on the file between window events. Fields are
 // addressed by column position. Every member returns 0 or an SQLite result code; a recordset
@@ -35,10 +40,14 @@ public:
     QString FieldText(int column) const;
     int SetField(int column, const QString& value);
     int AddNew();
-    // Writes the current row's changes in one statement: either all of them land or none.
+    // Writes the current row's changes in one statement: either all of them land or none. A
+    // row that another program changed (any changed column no longer holds what was read) or
+    // removed since Open is not written: kRowChanged or kRowGone.
     int Update();
 
 private:
+    bool RowStillThere() const;
+
     struct Row {
         long long rowid = 0;
         std::vector<std::optional<QByteArray>> cells;

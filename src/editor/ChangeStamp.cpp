@@ -2,16 +2,13 @@
 
 namespace qh {
 
-QString StampDate(const QDate& date, const QLocale& locale) {
-    const QString text = locale.toString(date, QLocale::ShortFormat);
-    if (text.isEmpty() || text.contains(QLatin1Char('/')))
-        return date.toString(QStringLiteral("dd.MM.yyyy"));
-    return text;
+QString StampDate(const QDate& date) {
+    // QDate's own format strings do not depend on the locale.
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-QString ChangeStamp(bool newEntry, const QDate& date, const QLocale& locale) {
-    return StampDate(date, locale) + QLatin1Char('/') +
-           (newEntry ? QLatin1Char('A') : QLatin1Char('E'));
+QString ChangeStamp(bool newEntry, const QDate& date) {
+    return StampDate(date) + QLatin1Char('/') + (newEntry ? QLatin1Char('A') : QLatin1Char('E'));
 }
 
 } // namespace qh

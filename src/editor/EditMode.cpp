@@ -1,9 +1,9 @@
 #include "EditMode.h"
 
 #include "AppState.h"
+#include "BoxText.h"
 #include "CategoryChooser.h"
 #include "Dialogs.h"
-#include "EntryView.h"
 #include "Heading.h"
 #include "MainUi.h"
 #include "Pages.h"
@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTreeWidget>
 
 namespace qh {
@@ -59,7 +60,9 @@ void EditMode::NewClicked() {
         return;
     SetHeading(mUi.lbl[0], gCurrentCategory.mid(1) + QLatin1Char('.') + mEntryName, kRed);
     gNewEntry = true;
+    mBase = ShownEntry{gCurrentCategory, mEntryName, {}, false};
     SetEditMode(true, true);
+    BeginTyping();
 }
 
 void EditMode::EditClicked() {
@@ -67,18 +70,56 @@ void EditMode::EditClicked() {
     mUi.frameStart->setVisible(false);
     gNewEntry = false;
     const QString caption = HeadingText(mUi.lbl[0]);
-    const qsizetype dot = caption.indexOf(QLatin1Char('.'));
-    gCurrentCategory = QLatin1Char('_') + (dot < 0 ? caption : caption.left(dot));
-    mEntryName = dot < 0 ? QString() : caption.mid(dot + 1);
+    const ShownEntry& shown = mView.shown();
+    if (!shown.table.isEmpty() && caption == shown.table.mid(1) + QLatin1Char('.') + shown.name) {
+        // The table the entry was read from: a category whose name holds a "." cannot be told
+        // from the caption.
+        gCurrentCategory = shown.table;
+        mEntryName = shown.name;
+        mBase = shown;
+    } else {
+        const qsizetype dot = caption.indexOf(QLatin1Char('.'));
+        gCurrentCategory = QLatin1Char('_') + (dot < 0 ? caption : caption.left(dot));
+        mEntryName = dot < 0 ? QString() : caption.mid(dot + 1);
+        mBase = ShownEntry{gCurrentCategory, mEntryName, {}, false};
+    }
     if (mEntryName.isEmpty())
         return;
     SetEditMode(true, false);
     for (QPlainTextEdit* box : mUi.txt)
         box->setReadOnly(false);
     TextChanged(0);
+    BeginTyping();
+}
+
+void EditMode::BeginTyping() {
+    mStartTexts.clear();
+    for (const QPlainTextEdit* box : mUi.txt)
+        mStartTexts << BoxText(box);
+    QPlainTextEdit* first = mUi.txt[0];
+    QTextCursor caret = first->textCursor();
+    caret.movePosition(QTextCursor::End);
+    first->setTextCursor(caret);
+    first->setFocus(Qt::OtherFocusReason);
+}
+
+bool EditMode::TextsChanged() const {
+    for (size_t i = 0; i < mUi.txt.size(); ++i) {
+        if (BoxText(mUi.txt[i]) != mStartTexts.value(qsizetype(i)))
+            return true;
+    }
+    return false;
 }
 
 void EditMode::CancelClicked() {
+    if (gBusy && TextsChanged() &&
+        !dialogs().Question(mUi.window, QStringLiteral("Sollen die Änderungen verworfen werden?"),
+                            QStringLiteral("Abbrechen"), Dialogs::Default::No))
+        return;
+    Leave();
+}
+
+void EditMode::Leave() {
     SetEditMode(false, true);
     gNewEntry = false;
     SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "EntryView.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace qh {
 
 struct MainUi;
-class EntryView;
 
 // Edit mode: the main window as a form for one new or existing entry.
 class EditMode {
@@ -17,19 +19,29 @@ public:
     void NewClicked();
     // "Bearbeiten": the entry on display.
     void EditClicked();
-    // "Abbrechen": leaves edit mode without writing anything.
+    // "Abbrechen": leaves edit mode without writing anything; asks first when a text was changed.
     void CancelClicked();
+    // Leaves edit mode at once, as a save does once the entry is written.
+    void Leave();
     // The "Datei" menu opening: "Bearbeiten" only while an entry is shown.
     void FileMenuOpened();
     // The part of a change in box `index` that enables "Übernehmen".
     void TextChanged(int index);
 
     const QString& entryName() const { return mEntryName; }
+    // The row as it was shown when editing began (nothing read for a new entry).
+    const ShownEntry& base() const { return mBase; }
 
 private:
+    // Puts the caret at the end of the first box and remembers the texts editing starts from.
+    void BeginTyping();
+    bool TextsChanged() const;
+
     MainUi& mUi;
     EntryView& mView;
     QString mEntryName;
+    ShownEntry mBase;
+    QStringList mStartTexts;
 };
 
 } // namespace qh

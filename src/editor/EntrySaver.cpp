@@ -7,10 +7,11 @@
 #include "ChangeStamp.h"
 #include "Dialogs.h"
 #include "EditMode.h"
-#include "ListSearch.h"
+#include "EntryView.h"
 #include "MainUi.h"
 #include "Pages.h"
-#include "QuickFind.h"
+#include "Recordset.h"
+#include "TreeNodes.h"
 
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -24,15 +25,49 @@ bool IsValidDeclaration(const QString& declaration) {
            lower.startsWith(QLatin1String("public sub"));
 }
 
+QString EntrySaver::EntryLines() const {
+    return QStringLiteral("Kategorie: ") + gCurrentCategory + QStringLiteral("\r\nFunktion/Sub: ") +
+           mEditMode.entryName();
+}
+
 void EntrySaver::ReportNotSaved(int error) const {
+    if (error == kRowChanged) {
+        ReportChangedMeanwhile();
+        return;
+    }
+    if (error == kRowGone) {
+        ReportNotFound();
+        return;
+    }
     dialogs().Message(mUi.window,
-                      QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\nKategorie: ") +
-                          gCurrentCategory + QStringLiteral("\r\nFunktion/Sub: ") +
-                          mEditMode.entryName() + QStringLiteral("\r\n\r\n") +
-                          DescribeStoreError(error) +
+                      QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
+                          EntryLines() + QStringLiteral("\r\n\r\n") + DescribeStoreError(error) +
                           QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
                                          "versuchen oder sie herauskopieren."),
                       QStringLiteral("Fehler"), Dialogs::Icon::Error);
+}
+
+void EntrySaver::ReportChangedMeanwhile() const {
+    dialogs().Message(
+        mUi.window,
+        QStringLiteral("Der Eintrag wurde inzwischen von einem anderen Programm geändert und "
+                       "deshalb nicht gespeichert.\r\n\r\n") +
+            EntryLines() +
+            QStringLiteral("\r\n\r\nIhre Texte bleiben stehen. Kopieren Sie heraus, was Sie "
+                           "behalten möchten, wählen Sie „Abbrechen“ und öffnen Sie den Eintrag "
+                           "erneut, um die geänderte Fassung zu sehen."),
+        QStringLiteral("Fehler"), Dialogs::Icon::Error);
+}
+
+void EntrySaver::ReportNotFound() const {
+    // The entry went away since it was shown. Its texts stay, so nothing typed is lost.
+    dialogs().Message(mUi.window,
+                      EntryLines() +
+                          QStringLiteral("\r\n\r\nDie Funktion wurde nicht gefunden !\r\n\r\n"
+                                         "Ihre Texte bleiben stehen. Kopieren Sie sie heraus, "
+                                         "wählen Sie „Abbrechen“ und legen Sie den Eintrag mit "
+                                         "„Neu“ wieder an."),
+                      QStringLiteral("Schwerer Fehler "), Dialogs::Icon::Error);
 }
 
 bool EntrySaver::Save() {
@@ -60,12 +95,11 @@ bool EntrySaver::Save() {
         while (!rows.AtEnd() && rows.FieldText(1) != name)
             rows.MoveNext();
         if (rows.AtEnd()) {
-            // The entry went away since it was shown. Its texts stay, so nothing typed is lost.
-            dialogs().Message(mUi.window,
-                              QStringLiteral("Kategorie: ") + gCurrentCategory +
-                                  QStringLiteral("\r\nFunktion/Sub: ") + name +
-                                  QStringLiteral("\r\n\r\nDie Funktion wurde nicht gefunden !"),
-                              QStringLiteral("Schwerer Fehler "), Dialogs::Icon::Error);
+            ReportNotFound();
+            return false;
+        }
+        if (!StillAsShown(rows)) {
+            ReportChangedMeanwhile();
             return false;
         }
     }
@@ -86,8 +120,21 @@ bool EntrySaver::Save() {
     return true;
 }
 
+bool EntrySaver::StillAsShown(const Recordset& rows) const {
+    const ShownEntry& base = mEditMode.base();
+    if (!base.read)
+        return true; // the row could not be read when it was shown; there is nothing to hold on to
+    for (int column = 1; column <= 8; ++column) {
+        std::optional<QString> now;
+        rows.Field(column, now);
+        if (now != base.columns[size_t(column - 1)])
+            return false;
+    }
+    return true;
+}
+
 void EntrySaver::CloseEditing() {
-    mEditMode.CancelClicked();
+    mEditMode.Leave();
     mLoader.LoadCatalog();
     SelectFirstTab(mUi);
     for (int c = 0; c < mUi.TV->topLevelItemCount(); ++c) {
@@ -95,9 +142,16 @@ void EntrySaver::CloseEditing() {
         if (category->text(0) == gCurrentCategory)
             category->setExpanded(true);
     }
-    const int index = FindStringExact(mUi.cbSearch, gEntryCaption);
-    if (index > -1)
-        mQuickFind.SetListIndex(index);
+    // The entry just saved is shown again, new or edited: its own node, also where another entry
+    // differs from it only in letter case. Showing it moves the quick-find list along.
+    QTreeWidgetItem* saved = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
+        return node->parent() && node->parent()->text(0) == gCurrentCategory &&
+               node->text(0) == mEditMode.entryName();
+    });
+    if (!saved)
+        return;
+    SelectNode(mUi.TV, saved);
+    mView.ShowSelected();
 }
 
 } // namespace qh

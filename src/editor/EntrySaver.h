@@ -7,26 +7,32 @@ namespace qh {
 struct MainUi;
 class CatalogLoader;
 class EditMode;
-class QuickFind;
+class EntryView;
+class Recordset;
 
 // "Übernehmen": checks the declaration and writes the entry with a fresh change stamp. A save
 // that fails says why and keeps edit mode with every text as typed.
 class EntrySaver {
 public:
-    EntrySaver(MainUi& ui, EditMode& editMode, CatalogLoader& loader, QuickFind& quickFind)
-        : mUi(ui), mEditMode(editMode), mLoader(loader), mQuickFind(quickFind) {}
+    EntrySaver(MainUi& ui, EditMode& editMode, CatalogLoader& loader, EntryView& view)
+        : mUi(ui), mEditMode(editMode), mLoader(loader), mView(view) {}
 
     // True when the entry was written and edit mode has ended.
     bool Save();
 
 private:
+    QString EntryLines() const;
     void ReportNotSaved(int error) const;
+    void ReportChangedMeanwhile() const;
+    void ReportNotFound() const;
+    // Whether the row found for an edit still holds what it held when it was shown.
+    bool StillAsShown(const Recordset& rows) const;
     void CloseEditing();
 
     MainUi& mUi;
     EditMode& mEditMode;
     CatalogLoader& mLoader;
-    QuickFind& mQuickFind;
+    EntryView& mView;
 };
 
 // Whether a declaration may be saved: it begins with "public function" or "public sub".

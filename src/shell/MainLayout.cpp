@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -297,6 +298,10 @@ void BuildMainLayout(MainUi& ui) {
     ui.cbSearch->setEditable(true);
     ui.cbSearch->setInsertPolicy(QComboBox::NoInsert);
     ui.cbSearch->setCompleter(nullptr);
+    // An editable combo box activates the item matching its text whenever its edit loses the
+    // focus. The quick find jumps on Enter and on a pick from the list only, never because the
+    // focus moved (or the box was disabled while it had the focus, as edit mode does).
+    QObject::disconnect(ui.cbSearch->lineEdit(), SIGNAL(editingFinished()), ui.cbSearch, nullptr);
     ui.cbSearch->setFont(LayoutFont(kSansSerif, 8.25, true));
     ui.cbSearch->setMaxVisibleItems(20);
     // The box has a fixed size; measuring 100 000 captions for a size hint would only cost time.

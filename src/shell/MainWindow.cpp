@@ -48,7 +48,7 @@ bool CarriesCharacter(const QKeyEvent& event) {
 MainWindow::MainWindow(StartupOptions options)
     : mOptions(std::move(options)), mLoader(mUi), mEntryView(mUi), mQuickFind(mUi, mEntryView),
       mHelpPages(mUi, mEntryView), mHistory(mUi), mEditMode(mUi, mEntryView),
-      mSaver(mUi, mEditMode, mLoader, mQuickFind) {
+      mSaver(mUi, mEditMode, mLoader, mEntryView) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     mUi.window = this;

@@ -109,7 +109,7 @@ TEST(CatalogLoader, EmptyCatalogGivesEmptyTree) {
     EXPECT_FALSE(driver.ui().frameCount->isVisible());
 }
 
-TEST(CatalogLoader, ReloadRebuildsTheTreeButKeepsTheList) {
+TEST(CatalogLoader, ReloadRebuildsTheTreeAndTheList) {
     CatalogFixture catalog;
     catalog.AddStandardCatalog();
     FakeDialogs dialogs;
@@ -122,7 +122,8 @@ TEST(CatalogLoader, ReloadRebuildsTheTreeButKeepsTheList) {
     EXPECT_EQ(Children(driver.Node(QStringLiteral("_Strings"))),
               (QStringList{QStringLiteral("Left"), QStringLiteral("Mid"), QStringLiteral("Neu"),
                            QStringLiteral("Trim")}));
-    EXPECT_EQ(driver.ui().cbSearch->count(), items);
+    EXPECT_EQ(driver.ui().cbSearch->count(), items + 1);
+    EXPECT_GE(driver.ui().cbSearch->findText(QStringLiteral("Strings.Neu")), 0);
     EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("6 Funktionen/subs in 3 Kategorien"));
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
     EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));

@@ -100,17 +100,17 @@ TEST_F(EntryViewTest, NullColumnsLeaveBoxesEmptyAndCopyFollowsTheBoxes) {
     EXPECT_EQ(dialogs.clipboard.last(), QStringLiteral("Public Function Left() As String"));
 }
 
-TEST_F(EntryViewTest, QuickFindItemInOtherLetterCaseIsSelected) {
-    catalog.Exec(QStringLiteral("UPDATE \"_Datum\" SET \"Function\" = 'adddays'"));
+TEST_F(EntryViewTest, QuickFindSelectsTheItemSpeltAsTheEntry) {
+    catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("adddays"))});
     Start();
-    catalog.Exec(QStringLiteral("UPDATE \"_Datum\" SET \"Function\" = 'AddDays'"));
-    driver->Key(ui().TV, Qt::Key_F5);
+    driver->ClickNode(QStringLiteral("_Datum"), QStringLiteral("adddays"));
+    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Datum.adddays"));
     driver->ClickNode(QStringLiteral("_Datum"), QStringLiteral("AddDays"));
     EXPECT_EQ(driver->Heading(), QStringLiteral("Datum.AddDays"));
-    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Datum.adddays"));
+    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Datum.AddDays"));
 }
 
-TEST_F(EntryViewTest, EntryNotInTheQuickFindListIsShownAndTheListKeepsItsText) {
+TEST_F(EntryViewTest, EntryAddedByAnotherProgramIsInTheQuickFindListAfterAReload) {
     Start();
     driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("Neu"))});
@@ -118,7 +118,7 @@ TEST_F(EntryViewTest, EntryNotInTheQuickFindListIsShownAndTheListKeepsItsText) {
     driver->ClickNode(QStringLiteral("_Datum"), QStringLiteral("Neu"));
     EXPECT_EQ(driver->Heading(), QStringLiteral("Datum.Neu"));
     EXPECT_EQ(driver->BoxTexts().at(0), QStringLiteral("Beschreibung von Neu"));
-    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Strings.Left"));
+    EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Datum.Neu"));
 }
 
 TEST_F(EntryViewTest, EntryWhoseRowWentAwayShowsNothing) {

@@ -1,6 +1,5 @@
 #include "AppState.h"
 #include "CategoryChooser.h"
-#include "ChangeStamp.h"
 #include "Heading.h"
 #include "TestSupport.h"
 
@@ -164,6 +163,7 @@ TEST_F(EditModeTest, CancelRestoresTheViewingState) {
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
     driver.Type(ui().txt[0], QStringLiteral(" geändert"));
+    dialogs.questionAnswers = {true};
     driver.Click(ui().butCancel);
     ExpectViewing();
     EXPECT_FALSE(gNewEntry);
@@ -188,16 +188,6 @@ TEST(EditModeWithoutWork, OffersNoEditorItems) {
                 << item->text().toStdString();
         }
     }
-}
-
-TEST(ChangeStamp, LocaleShortDateUnlessItHoldsASlash) {
-    const QDate date(2008, 3, 5);
-    EXPECT_EQ(ChangeStamp(true, date, QLocale(QLocale::German, QLocale::Germany)),
-              QLocale(QLocale::German, QLocale::Germany).toString(date, QLocale::ShortFormat) +
-                  QStringLiteral("/A"));
-    EXPECT_FALSE(StampDate(date, QLocale(QLocale::German)).contains(QLatin1Char('/')));
-    EXPECT_EQ(ChangeStamp(false, date, QLocale(QLocale::English, QLocale::UnitedStates)),
-              QStringLiteral("05.03.2008/E"));
 }
 
 } // namespace

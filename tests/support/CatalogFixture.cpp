@@ -131,6 +131,29 @@ QStringList CatalogFixture::Column(const QString& table, int column) const {
     return values;
 }
 
+std::vector<QStringList> CatalogFixture::Rows(const QString& table) const {
+    Db db(dbPath());
+    std::vector<QStringList> rows;
+    const QByteArray sql = (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
+                            QStringLiteral(" ORDER BY rowid"))
+                               .toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            row << (sqlite3_column_type(st, c) == SQLITE_NULL
+                        ? QStringLiteral("<NULL>")
+                        : QString::fromUtf8(
+                              reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
 QByteArray CatalogFixture::FileBytes() const {
     return ReadFile(dbPath());
 }

@@ -52,6 +52,8 @@ public:
 
     // Reads one column of all rows of a table, in rowid order; null reads as "<NULL>".
     QStringList Column(const QString& table, int column) const;
+    // Every column of all rows of a table, in rowid order; null reads as "<NULL>".
+    std::vector<QStringList> Rows(const QString& table) const;
     QByteArray FileBytes() const;
 
 private:

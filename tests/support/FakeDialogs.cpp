@@ -1,6 +1,8 @@
 #include "FakeDialogs.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 
@@ -20,8 +22,9 @@ void FakeDialogs::Message(QWidget*, const QString& text, const QString& title, I
         onMessage(messages.back());
 }
 
-bool FakeDialogs::Question(QWidget*, const QString& text, const QString& title) {
+bool FakeDialogs::Question(QWidget*, const QString& text, const QString& title, Default preset) {
     questions.push_back({text, title, Icon::Information});
+    questionDefaults.push_back(preset);
     if (questionAnswers.empty())
         return false;
     const bool answer = questionAnswers.front();
@@ -42,7 +45,19 @@ int FakeDialogs::RunModal(QDialog& dialog) {
         if (open && open->isVisible())
             open->reject();
     });
-    return dialog.exec();
+    const int result = dialog.exec();
+    // A desktop hands the keyboard back to the main window when a dialog closes; the offscreen
+    // platform leaves the closed dialog active.
+    QWidget* active = QApplication::activeWindow();
+    if (!active || !active->isVisible()) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
+                QApplication::setActiveWindow(top);
+                break;
+            }
+        }
+    }
+    return result;
 }
 
 void FakeDialogs::Beep() {

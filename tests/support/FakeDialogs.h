@@ -22,7 +22,8 @@ public:
     ~FakeDialogs() override;
 
     void Message(QWidget* parent, const QString& text, const QString& title, Icon icon) override;
-    bool Question(QWidget* parent, const QString& text, const QString& title) override;
+    bool Question(QWidget* parent, const QString& text, const QString& title,
+                  Default preset) override;
     QString InputBox(QWidget* parent, const QString& prompt, const QString& title) override;
     int RunModal(QDialog& dialog) override;
     void Beep() override;
@@ -31,7 +32,8 @@ public:
 
     std::vector<Shown> messages;
     std::vector<Shown> questions;
-    std::vector<bool> questionAnswers; // taken from the front; "Nein" when none is left
+    std::vector<Default> questionDefaults; // the preset button of each question
+    std::vector<bool> questionAnswers;     // taken from the front; "Nein" when none is left
     QStringList inputPrompts;
     QStringList inputAnswers; // taken from the front; the empty text when none is left
     int beeps = 0;

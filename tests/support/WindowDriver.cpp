@@ -7,6 +7,7 @@
 #include "TreeNodes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace qh::test {
@@ -33,6 +35,8 @@ bool WindowDriver::Load() {
     const bool loaded = mWindow->Load();
     if (loaded) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+        mWindow->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(mWindow.get()));
     }
     return loaded;
 }
@@ -87,6 +91,46 @@ void WindowDriver::Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers
     QTest::keyClick(widget, Qt::Key(key), modifiers);
 }
 
+QWindow* WindowDriver::KeyboardWindow() {
+    // A desktop gives the keyboard back to the window below when a menu or dialog closes; the
+    // offscreen platform activates popups too and leaves the closed one active.
+    // A modal dialog that is open takes the keyboard.
+    QWidget* active = QApplication::activeWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!active || !active->isVisible() || (modal && active != modal)) {
+        QApplication::setActiveWindow(modal ? modal : mWindow.get());
+        active = QApplication::activeWindow();
+    }
+    return active ? active->windowHandle() : nullptr;
+}
+
+void WindowDriver::TypeIntoFocus(const QString& text) {
+    QWindow* window = KeyboardWindow();
+    ASSERT_NE(window, nullptr) << "no active window takes the keys";
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n')) {
+            QTest::keyClick(window, Qt::Key_Return);
+        } else if (ch.unicode() < 0x80) {
+            QTest::keyClick(window, char(ch.unicode()));
+        } else {
+            const auto key = Qt::Key(ch.toUpper().unicode() <= 0xff ? ch.toUpper().unicode()
+                                                                    : int(Qt::Key_unknown));
+            QTest::sendKeyEvent(QTest::Click, window, key, QString(ch), Qt::NoModifier);
+        }
+    }
+}
+
+void WindowDriver::KeyIntoFocus(int key, Qt::KeyboardModifiers modifiers) {
+    QWindow* window = KeyboardWindow();
+    ASSERT_NE(window, nullptr) << "no active window takes the keys";
+    QTest::keyClick(window, Qt::Key(key), modifiers);
+}
+
+QWidget* WindowDriver::FocusWidget() {
+    KeyboardWindow();
+    return QApplication::focusWidget();
+}
+
 void WindowDriver::ClickMenuItem(QMenu* menu, QAction* item) {
     QMenuBar* bar = mWindow->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
@@ -96,6 +140,7 @@ void WindowDriver::ClickMenuItem(QMenu* menu, QAction* item) {
     ASSERT_TRUE(rect.isValid());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, rect.center());
     EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+    KeyboardWindow();
 }
 
 void WindowDriver::ClickTab(int index) {

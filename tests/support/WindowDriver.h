@@ -8,6 +8,7 @@
 class QAction;
 class QMenu;
 class QTreeWidgetItem;
+class QWindow;
 
 namespace qh::test {
 
@@ -17,6 +18,7 @@ public:
     explicit WindowDriver(const CatalogFixture& catalog, const QString& commandLine = QString());
     ~WindowDriver();
 
+    // The load event; the window is then shown and active, as after a start from the desktop.
     bool Load();
     MainWindow& window() { return *mWindow; }
     MainUi& ui() { return mWindow->ui(); }
@@ -28,6 +30,11 @@ public:
     void Click(QWidget* widget);
     void Type(QWidget* widget, const QString& text);
     void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Keys as the keyboard sends them: to the active window, which hands them to whatever has
+    // the focus, the way the user's last action left it.
+    void TypeIntoFocus(const QString& text);
+    void KeyIntoFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    QWidget* FocusWidget();
     // Opens the menu on the menu bar with a click and clicks the item.
     void ClickMenuItem(QMenu* menu, QAction* item);
     void ClickTab(int index);
@@ -38,6 +45,7 @@ public:
     QColor HeadingColour() const;
 
 private:
+    QWindow* KeyboardWindow();
     std::unique_ptr<MainWindow> mWindow;
 };
 

@@ -26,14 +26,16 @@ public:
         box.exec();
     }
 
-    bool Question(QWidget* parent, const QString& text, const QString& title) override {
+    bool Question(QWidget* parent, const QString& text, const QString& title,
+                  Default preset) override {
         QMessageBox box(parent);
         box.setIcon(QMessageBox::Question);
         box.setWindowTitle(title);
         box.setText(text);
         QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-        box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+        box.setDefaultButton(preset == Default::Yes ? yes : no);
+        box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes;
     }

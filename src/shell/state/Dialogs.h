@@ -12,11 +12,14 @@ namespace qh {
 class Dialogs {
 public:
     enum class Icon { Error, Warning, Information };
+    // The button a question's Enter presses.
+    enum class Default { Yes, No };
 
     virtual ~Dialogs() = default;
     virtual void Message(QWidget* parent, const QString& text, const QString& title, Icon icon) = 0;
     // A question with the buttons "Ja" and "Nein"; true for "Ja".
-    virtual bool Question(QWidget* parent, const QString& text, const QString& title) = 0;
+    virtual bool Question(QWidget* parent, const QString& text, const QString& title,
+                          Default preset = Default::Yes) = 0;
     // The answer, or the empty text when the user cancels.
     virtual QString InputBox(QWidget* parent, const QString& prompt, const QString& title) = 0;
     // Shows the dialog modally and returns when it is closed.
