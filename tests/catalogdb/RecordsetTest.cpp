@@ -129,7 +129,21 @@ TEST_F(RecordsetTest, UpdateOfARowThatWentAwayFails) {
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
     catalog.Exec(QStringLiteral("DELETE FROM \"_Strings\""));
     ASSERT_EQ(recordset->SetField(2, QStringLiteral("x")), 0);
-    EXPECT_NE(recordset->Update(), 0);
+    EXPECT_EQ(recordset->Update(), kRowGone);
+}
+
+TEST_F(RecordsetTest, UpdateOverAColumnChangedSinceTheReadWritesNothing) {
+    catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
+    Open();
+    ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
+    catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET Beschreibung = 'von anderswo'"));
+    ASSERT_EQ(recordset->SetField(2, QStringLiteral("meins")), 0);
+    ASSERT_EQ(recordset->SetField(3, QStringLiteral("auch meins")), 0);
+    EXPECT_EQ(recordset->Update(), kRowChanged);
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2),
+              QStringList{QStringLiteral("von anderswo")});
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 3),
+              QStringList{QStringLiteral("Public Function Left() As String")});
 }
 
 TEST_F(RecordsetTest, ViewsAndTablesWithoutFunctionColumn) {
