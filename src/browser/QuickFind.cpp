@@ -7,6 +7,8 @@
 #include "TreeNodes.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace qh {
 
@@ -39,7 +41,30 @@ void QuickFind::Jump() {
 }
 
 void QuickFind::TextChanged() {
-    AutoComplete(mUi.cbSearch);
+    const int index = AutoComplete(mUi.cbSearch);
+    if (index >= 0 && index != mUi.cbSearch->currentIndex())
+        MakeCurrentKeepingText(index);
+}
+
+void QuickFind::MakeCurrentKeepingText(int index) {
+    // The completed item becomes the list's current one, so Up and Down step from it; the text,
+    // the caret and the selected completion stay as typed, and nothing jumps.
+    QComboBox* combo = mUi.cbSearch;
+    QLineEdit* edit = combo->lineEdit();
+    const QString text = edit->text();
+    const int selectionStart = edit->selectionStart();
+    const int selectionLength = int(edit->selectedText().size());
+    const int caret = edit->cursorPosition();
+    {
+        const QSignalBlocker blockCombo(combo);
+        const QSignalBlocker blockEdit(edit);
+        combo->setCurrentIndex(index);
+        edit->setText(text);
+    }
+    if (selectionLength > 0)
+        edit->setSelection(selectionStart, selectionLength);
+    else
+        edit->setCursorPosition(caret);
 }
 
 void QuickFind::KeyUp(int virtualKey) {

@@ -21,6 +21,8 @@ public:
     void SetListIndex(int index);
 
 private:
+    void MakeCurrentKeepingText(int index);
+
     MainUi& mUi;
     EntryView& mView;
 };

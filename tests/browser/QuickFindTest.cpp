@@ -94,6 +94,20 @@ TEST_F(QuickFindTest, ArrowKeysStepOneItemPerPress) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("StringsExtra.Pad"));
 }
 
+TEST_F(QuickFindTest, ArrowKeysStepFromTheItemTheCompletionFilledIn) {
+    driver.ClickNode(QStringLiteral("_Datum"), QStringLiteral("AddDays"));
+    driver.Click(edit());
+    driver.KeyIntoFocus(Qt::Key_A, Qt::ControlModifier);
+    driver.TypeIntoFocus(QStringLiteral("strings.m"));
+    ASSERT_EQ(combo()->currentText(), QStringLiteral("Strings.Mid"));
+    EXPECT_EQ(edit()->selectedText(), QStringLiteral("id"));
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Datum.AddDays")) << "the completion jumps nowhere";
+    driver.KeyIntoFocus(Qt::Key_Down);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("StringsExtra.Pad"));
+    driver.KeyIntoFocus(Qt::Key_Up);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));
+}
+
 TEST_F(QuickFindTest, PickingFromTheListShowsTheEntry) {
     combo()->showPopup();
     QAbstractItemView* view = combo()->view();
