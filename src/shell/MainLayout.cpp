@@ -1,5 +1,6 @@
 #include "MainLayout.h"
 
+#include "CoveringPanel.h"
 #include "Heading.h"
 #include "MainUi.h"
 #include "Twips.h"
@@ -354,6 +355,11 @@ void BuildMainLayout(MainUi& ui) {
                       ui.frame[3], ui.butCancel, ui.butOK, ui.TS, tabBody, ui.TV, ui.frame[2],
                       ui.lblOver});
     SetFocusOrder(ui);
+    // The help page waits behind the entry page until it is opened; the start panel and the
+    // logging panel lie over controls of their page.
+    ui.frame[3]->hide();
+    CoveringPanel::Install(ui.frameStart);
+    CoveringPanel::Install(ui.frameLog);
     window->adjustSize();
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -158,6 +159,65 @@ TEST(StartupLoad, FunctionKeysDuringTheLoadDoNothing) {
     EXPECT_TRUE(driver.ui().frame[1]->isVisible()) << "no help page in front";
     EXPECT_TRUE(driver.ui().frameStart->isVisible());
     EXPECT_TRUE(driver.window().isVisible()) << "the close request was refused";
+}
+
+} // namespace
+} // namespace qh
+
+namespace qh {
+namespace {
+
+// Whether a visible widget in front of w (or of one of its parents) lies over it.
+bool IsCovered(const QWidget* w) {
+    for (; w && !w->isWindow(); w = w->parentWidget()) {
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            const auto* front = qobject_cast<const QWidget*>(siblings.at(i));
+            if (front && front->isVisible() && front->geometry().contains(w->geometry()))
+                return true;
+        }
+    }
+    return false;
+}
+
+class FocusChain : public MainWindowTest {
+protected:
+    // Every control Tab reaches from the tree, once round.
+    QList<QWidget*> TabRound() {
+        driver.Click(driver.ui().TV);
+        QList<QWidget*> reached;
+        for (int i = 0; i < 60; ++i) {
+            driver.KeyIntoFocus(Qt::Key_Tab);
+            QWidget* focus = driver.FocusWidget();
+            if (!focus || reached.contains(focus))
+                break;
+            reached << focus;
+        }
+        return reached;
+    }
+    void ExpectAllInSight(const char* state) {
+        const QList<QWidget*> reached = TabRound();
+        EXPECT_GE(reached.size(), 3) << state;
+        for (QWidget* w : reached) {
+            EXPECT_TRUE(w->isVisible()) << state << ": " << w->objectName().toStdString();
+            EXPECT_FALSE(IsCovered(w)) << state << ": " << w->objectName().toStdString();
+        }
+    }
+};
+
+TEST_F(FocusChain, TabReachesOnlyControlsInSight) {
+    ExpectAllInSight("start page");
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    ExpectAllInSight("entry");
+    driver.ClickTab(1);
+    ExpectAllInSight("second tab");
+    driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHelp1);
+    ExpectAllInSight("declaration help");
+    driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHelpDebug);
+    ExpectAllInSight("logging help");
+    driver.Click(driver.ui().butBack);
+    ExpectAllInSight("back from logging");
+    EXPECT_TRUE(driver.ui().butCopyDec[0]->isVisible());
 }
 
 } // namespace
