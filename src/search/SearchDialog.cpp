@@ -98,10 +98,10 @@ void SearchDialog::BuildLayout() {
     QPalette darkBlue = frameCount->palette();
     darkBlue.setColor(QPalette::Window, QColor(0x00, 0x00, 0xC0));
     frameCount->setPalette(darkBlue);
-    lblCount = MakeWhiteLabel(frameCount, "lblCount", 480, 360, 615, QStringLiteral("0"), true);
+    lblCount = MakeWhiteLabel(frameCount, "lblCount", 120, 360, 1035, QStringLiteral("0"), true);
     lbl1[3] = MakeWhiteLabel(frameCount, "lbl1_3", 1200, 360, 4215,
                              QStringLiteral("Funktionen/Subs  durchsucht"), false);
-    lblFound = MakeWhiteLabel(frameCount, "lblFound", 480, 840, 615, QStringLiteral("0"), true);
+    lblFound = MakeWhiteLabel(frameCount, "lblFound", 120, 840, 1035, QStringLiteral("0"), true);
     lbl1[0] = MakeWhiteLabel(frameCount, "lbl1_0", 1200, 840, 4455,
                              QStringLiteral("Übereinstimmungen  gefunden"), false);
     frameCount->hide();
@@ -143,6 +143,7 @@ void SearchDialog::Search() {
     if (wanted.isEmpty()) {
         lbl->setText(QString());
         lb->clear();
+        EndProgress(); // a search this one cut short leaves its panel to the newest
         return;
     }
     const QScopedValueRollback searching(mSearching, true);
@@ -193,14 +194,18 @@ void SearchDialog::Search() {
         }
     }
     flush();
-    frameCount->hide();
-    lblCount->setText(QStringLiteral("0"));
-    lblFound->setText(QStringLiteral("0"));
+    EndProgress();
     const int lines = lb->count();
     lbl->setText(
         QString::number(lines) + QLatin1Char(' ') +
         (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
         QStringLiteral(" gefunden"));
+}
+
+void SearchDialog::EndProgress() {
+    frameCount->hide();
+    lblCount->setText(QStringLiteral("0"));
+    lblFound->setText(QStringLiteral("0"));
 }
 
 void SearchDialog::JumpToSelectedHit() {

@@ -51,6 +51,8 @@ protected:
 private:
     void BuildLayout();
     void CheckBoxClicked();
+    // Hides the progress panel and sets its counters back to 0.
+    void EndProgress();
 
     MainUi& mUi;
     EntryView& mView;

@@ -213,5 +213,46 @@ TEST(SearchDialogLong, ClosingOrSearchingAgainStopsARunningSearch) {
     EXPECT_TRUE(driver.window().isVisible());
 }
 
+TEST(SearchDialogLong, ASearchCutShortByAnEmptyTextLeavesNoProgressPanel) {
+    CatalogFixture catalog;
+    std::vector<Entry> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
+    catalog.AddCategory(QStringLiteral("_Viel"), many);
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+
+    bool ran = false;
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto& d = static_cast<SearchDialog&>(dialog);
+        int pumps = 0;
+        SetDoEventsHook([&] {
+            if (++pumps != 100)
+                return;
+            ASSERT_TRUE(d.frameCount->isVisible());
+            // The user empties the box and presses Enter while the search runs.
+            d.txt->selectAll();
+            QTest::keyClick(d.txt, Qt::Key_Delete);
+            QTest::keyClick(d.txt, Qt::Key_Return);
+        });
+        d.txt->setText(QStringLiteral("public"));
+        QTest::keyClick(d.txt, Qt::Key_Return);
+        SetDoEventsHook(nullptr);
+        ran = pumps >= 100;
+        EXPECT_FALSE(d.frameCount->isVisible());
+        EXPECT_EQ(d.lblCount->text(), QStringLiteral("0"));
+        EXPECT_EQ(d.lblFound->text(), QStringLiteral("0"));
+        EXPECT_EQ(d.lb->count(), 0);
+        // Six digits fit the counters.
+        d.lblCount->setText(QStringLiteral("100000"));
+        EXPECT_GE(d.lblCount->width(), d.lblCount->sizeHint().width());
+        EXPECT_LE(d.lblCount->geometry().right(), d.lbl1[3]->geometry().left());
+        QTest::keyClick(d.txt, Qt::Key_Escape);
+    };
+    driver.Key(driver.ui().TV, Qt::Key_F3);
+    EXPECT_TRUE(ran);
+}
+
 } // namespace
 } // namespace qh
