@@ -1,6 +1,6 @@
 // quandor-import SOURCE.mdb TARGET: converts an Access catalog (Jet 3, Jet 4, ACE) into a new
 // SQLite catalog. An existing TARGET is never replaced. Prints one line per table and exits
-// with 1 on any failure.
+// with 1 on any failure, 2 on a wrong call; --help and --version answer on standard output.
 #include "JetImport.h"
 
 #include <QCoreApplication>
@@ -12,6 +12,12 @@
 #include <unistd.h>
 
 namespace {
+
+const char* const kUsage =
+    "Aufruf: quandor-import ACCESS-DATEI ZIEL\n"
+    "        quandor-import --help | --version\n"
+    "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog dieses Programms um; "
+    "ZIEL darf es noch nicht geben.\n";
 
 // Gives the checked work file its final name, unless that name is taken by now.
 bool MoveWithoutReplacing(const QString& from, const QString& to, QString* error) {
@@ -36,10 +42,17 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 2 && arguments[1] == QLatin1String("--help")) {
+        out << kUsage;
+        return 0;
+    }
+    if (arguments.size() == 2 && arguments[1] == QLatin1String("--version")) {
+        out << "quandor-import (QuandorDLL Hilfesystem) " << QH_VERSION_MAJOR << '.'
+            << QH_VERSION_MINOR << '.' << QH_VERSION_PATCH << '\n';
+        return 0;
+    }
     if (arguments.size() != 3) {
-        err << "Aufruf: quandor-import ACCESS-DATEI ZIEL\n"
-               "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog dieses "
-               "Programms um; ZIEL darf es noch nicht geben.\n";
+        err << kUsage;
         return 2;
     }
     const QString& source = arguments[1];

@@ -1,37 +1,60 @@
 #include "Startup.h"
 
+#include "ApplicationSetup.h"
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLockFile>
 #include <QStringList>
-#include <unistd.h>
+#include <QTextStream>
 
 namespace qh {
+namespace {
+
+// Where Data.mdb and History.txt lie. Needs an application object.
+QString ProgramFolder() {
+#ifdef QH_CATALOG_DIR
+    // The system package keeps them in a folder its users can write.
+    return QStringLiteral(QH_CATALOG_DIR);
+#else
+    return QCoreApplication::applicationDirPath();
+#endif
+}
+
+// --help and --version: printed without a window, so they work without a display too.
+int Answer(CommandLineRequest request, int argc, char** argv) {
+    const QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    out << (request == CommandLineRequest::Help ? HelpText(ProgramFolder()) : VersionLine());
+    return 0;
+}
+
+} // namespace
 
 int Main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quandor-hilfe"));
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const CommandLineRequest request = RequestOf(arguments);
+        request != CommandLineRequest::Start)
+        return Answer(request, argc, argv);
 
-    // One running copy per user.
-    QLockFile instanceLock(QDir::tempPath() + QStringLiteral("/quandor-hilfe-") +
-                           QString::number(getuid()) + QStringLiteral(".lock"));
+    QApplication app(argc, argv);
+    SetUpApplication(app);
+    const QString programFolder = ProgramFolder();
+
+    // One running copy per user and program folder.
+    QLockFile instanceLock(InstanceLockPath(programFolder));
     instanceLock.setStaleLockTime(0);
     if (!instanceLock.tryLock(0)) {
         dialogs().Beep();
         return 0;
     }
 
-    QStringList arguments = QApplication::arguments();
+    arguments = QApplication::arguments();
     arguments.removeFirst();
-#ifdef QH_CATALOG_DIR
-    // The system package keeps Data.mdb and History.txt in a folder its users can write.
-    const QString programFolder = QStringLiteral(QH_CATALOG_DIR);
-#else
-    const QString programFolder = QCoreApplication::applicationDirPath();
-#endif
     MainWindow window({programFolder, arguments.join(QLatin1Char(' '))});
     if (!window.Load())
         return 0;

@@ -53,5 +53,30 @@ TEST(ImportTool, FailsWithoutTouchingAnything) {
     }
 }
 
+// --help and --version answer on standard output and end well; a wrong call still fails.
+TEST(ImportTool, AnswersHelpAndVersionOnStandardOutput) {
+    const ToolRun help = RunImport({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, QString());
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Aufruf: quandor-import ACCESS-DATEI ZIEL\n")))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("ZIEL darf es noch nicht geben.")));
+
+    const ToolRun version = RunImport({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.err, QString());
+    EXPECT_EQ(version.out, QStringLiteral("quandor-import (QuandorDLL Hilfesystem) %1.%2.%3\n")
+                               .arg(QH_VERSION_MAJOR)
+                               .arg(QH_VERSION_MINOR)
+                               .arg(QH_VERSION_PATCH));
+
+    const ToolRun wrong =
+        RunImport({QStringLiteral("--help"), QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_EQ(wrong.out, QString());
+    EXPECT_TRUE(wrong.err.startsWith(QStringLiteral("Aufruf: quandor-import")))
+        << wrong.err.toStdString();
+}
+
 } // namespace
 } // namespace qh

@@ -1,51 +1,342 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <unistd.h>
 
 namespace qh {
 namespace {
 
-// The Debian package builds, names the runtime packages it needs, and holds the program, its
-// desktop files and the sample catalog in the system's places.
-TEST(Package, BuildsWithItsDependenciesAndFiles) {
-    const QString buildDir = QStringLiteral(QH_BUILD_DIR "/package");
-    const ToolRun built =
-        RunTool(QStringLiteral(QH_SOURCE_DIR "/scripts/package.sh"), {buildDir}, 1800000);
-    ASSERT_EQ(built.exitCode, 0) << built.out.toStdString() << built.err.toStdString();
+const QString kPackageDir = QStringLiteral(QH_PACKAGE_DIR);
+const QString kScratchRoot = QStringLiteral(QH_SCRATCH_DIR "/scratch-root.sh");
+
+// The one package the build of this tree left (the ctest fixture package_build makes it).
+QString PackageFile() {
     const QStringList packages =
-        QDir(buildDir).entryList({QStringLiteral("quandor-hilfe_*.deb")}, QDir::Files);
-    ASSERT_EQ(packages.size(), 1);
-    const QString deb = buildDir + QLatin1Char('/') + packages[0];
+        QDir(kPackageDir).entryList({QStringLiteral("quandor-hilfe_*.deb")}, QDir::Files);
+    return packages.size() == 1 ? kPackageDir + QLatin1Char('/') + packages[0] : QString();
+}
 
-    const ToolRun infoRun = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), deb});
-    ASSERT_EQ(infoRun.exitCode, 0) << infoRun.err.toStdString();
-    const QString& info = infoRun.out;
-    const QRegularExpressionMatch depends =
-        QRegularExpression(QStringLiteral("\\n Depends: ([^\\n]*)\\n")).match(info);
-    ASSERT_TRUE(depends.hasMatch()) << info.toStdString();
-    for (const char* package : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libsqlite3-0",
-                                "libmdb3", "qt6-qpa-plugins", "fonts-liberation2"})
-        EXPECT_TRUE(depends.captured(1).contains(QLatin1String(package)))
-            << package << " in " << depends.captured(1).toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral(" Version: 1."))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("postinst")));
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
 
-    const ToolRun contentsRun =
+// "name: value" lines as a script in the scratch root prints them.
+QMap<QString, QString> Report(const QString& out) {
+    QMap<QString, QString> report;
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            report.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return report;
+}
+
+// Every test looks at the package of this tree, unpacked into a folder of its own.
+class Package : public testing::Test {
+protected:
+    void SetUp() override {
+        deb = PackageFile();
+        ASSERT_FALSE(deb.isEmpty()) << "no single package in " << Text(kPackageDir);
+        const ToolRun info = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), deb});
+        ASSERT_EQ(info.exitCode, 0) << Text(info.err);
+        control = info.out;
+        const ToolRun unpacked =
+            RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()});
+        ASSERT_EQ(unpacked.exitCode, 0) << Text(unpacked.err);
+    }
+
+    QString Field(const QString& name) const {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("\\n ") + name + QStringLiteral(": ([^\\n]*)\\n"))
+                .match(control);
+        return match.captured(1);
+    }
+
+    QString Unpacked(const QString& path) const { return root.filePath(path); }
+
+    // Runs a script of this folder in a scratch root with the given files beside it.
+    ToolRun InScratchRoot(const QString& script, const QMap<QString, QString>& files) {
+        QStringList arguments{QStringLiteral(QH_SCRATCH_DIR "/") + script,
+                              QStringLiteral(QH_SCRATCH_DIR "/steps-common.sh")};
+        for (auto file = files.begin(); file != files.end(); ++file) {
+            const QString copy = staging.filePath(file.key());
+            QFile::remove(copy);
+            EXPECT_TRUE(QFile::copy(file.value(), copy)) << Text(file.value());
+            arguments << copy;
+        }
+        return RunTool(kScratchRoot, arguments, 240000);
+    }
+
+    QString deb;
+    QString control;
+    QTemporaryDir root;
+    QTemporaryDir staging;
+};
+
+TEST_F(Package, NamesItsVersionAndWhatItNeeds) {
+    EXPECT_EQ(Field(QStringLiteral("Package")), QStringLiteral("quandor-hilfe"));
+    // The upstream version is the project's; the Debian revision follows it.
+    EXPECT_TRUE(Field(QStringLiteral("Version")).startsWith(QStringLiteral(QH_VERSION "-")))
+        << Text(control);
+    const QString depends = Field(QStringLiteral("Depends"));
+    for (const char* package :
+         {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libsqlite3-0", "libmdb3",
+          "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-liberation2", "xdg-utils", "adduser"})
+        EXPECT_TRUE(depends.contains(QLatin1String(package))) << package << " in " << Text(depends);
+    EXPECT_TRUE(control.contains(QStringLiteral(" postinst")));
+}
+
+// Every file in the system's places below /usr, none in /opt, and the catalog never among
+// them, so that no upgrade can replace it.
+TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
+    const ToolRun listing =
         RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
-    ASSERT_EQ(contentsRun.exitCode, 0) << contentsRun.err.toStdString();
-    const QString& contents = contentsRun.out;
-    for (const char* path :
-         {"./opt/quandor-hilfe/quandor-hilfe", "./opt/quandor-hilfe/quandor-import",
-          "./usr/bin/quandor-hilfe -> ../../opt/quandor-hilfe/quandor-hilfe",
-          "./usr/share/applications/quandor-hilfe.desktop",
-          "./usr/share/icons/hicolor/scalable/apps/quandor-hilfe.svg",
-          "./usr/share/quandor-hilfe/Data.mdb", "./opt/quandor-hilfe/Lizenzen/LGPL-3"})
-        EXPECT_TRUE(contents.contains(QLatin1String(path))) << path;
-    // The catalog is never part of the package's files, so no upgrade can replace it.
-    EXPECT_FALSE(contents.contains(QStringLiteral("/var/lib/")));
-    EXPECT_FALSE(contents.contains(QStringLiteral("./opt/quandor-hilfe/Data.mdb")));
+    ASSERT_EQ(listing.exitCode, 0) << Text(listing.err);
+    std::map<std::string, std::string> files; // path -> mode and owner
+    for (const QString& line : listing.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(fields.size(), 6) << Text(line);
+        const QString& path = fields[5];
+        EXPECT_TRUE(path == QStringLiteral("./") || path.startsWith(QStringLiteral("./usr/")))
+            << Text(line);
+        if (!fields[0].startsWith(QLatin1Char('d')))
+            files[Text(path)] = Text(fields[0] + QLatin1Char(' ') + fields[1]);
+    }
+    const std::string program = "-rwxr-xr-x root/root";
+    const std::string data = "-rw-r--r-- root/root";
+    const std::map<std::string, std::string> expected{
+        {"./usr/bin/quandor-hilfe", program},
+        {"./usr/bin/quandor-import", program},
+        {"./usr/share/quandor-hilfe/Data.mdb", data},
+        {"./usr/share/applications/de.quandor.hilfe.desktop", data},
+        {"./usr/share/metainfo/de.quandor.hilfe.metainfo.xml", data},
+        {"./usr/share/icons/hicolor/scalable/apps/quandor-hilfe.svg", data},
+        {"./usr/share/icons/hicolor/48x48/apps/quandor-hilfe.png", data},
+        {"./usr/share/icons/hicolor/64x64/apps/quandor-hilfe.png", data},
+        {"./usr/share/icons/hicolor/128x128/apps/quandor-hilfe.png", data},
+        {"./usr/share/icons/hicolor/256x256/apps/quandor-hilfe.png", data},
+        {"./usr/share/man/man1/quandor-hilfe.1.gz", data},
+        {"./usr/share/man/man1/quandor-import.1.gz", data},
+        {"./usr/share/doc/quandor-hilfe/copyright", data},
+        {"./usr/share/doc/quandor-hilfe/changelog.Debian.gz", data},
+        {"./usr/share/lintian/overrides/quandor-hilfe", data},
+    };
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
+    const ToolRun lintian =
+        RunTool(QStringLiteral("lintian"),
+                {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb}, 600000);
+    EXPECT_EQ(lintian.exitCode, 0) << Text(lintian.out) << Text(lintian.err);
+    const QRegularExpression tag(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption);
+    EXPECT_FALSE(tag.match(lintian.out).hasMatch()) << Text(lintian.out);
+    EXPECT_FALSE(tag.match(lintian.err).hasMatch()) << Text(lintian.err);
+}
+
+// Built with Debian's hardening flags and stripped. hardening-check leaves out control-flow
+// protection: Debian 12's C start files carry no CET marking, so no program linked here has it
+// (dpkg's own do not either), whatever it is compiled with.
+TEST_F(Package, ProgramsAreHardenedAndStripped) {
+    for (const char* name : {"quandor-hilfe", "quandor-import"}) {
+        SCOPED_TRACE(name);
+        const QString program = Unpacked(QStringLiteral("usr/bin/") + QLatin1String(name));
+        const ToolRun check = RunTool(QStringLiteral("hardening-check"),
+                                      {QStringLiteral("--nocfprotection"), program});
+        EXPECT_EQ(check.exitCode, 0) << Text(check.out) << Text(check.err);
+        for (const char* feature :
+             {"Position Independent Executable", "Stack protected", "Fortify Source functions",
+              "Read-only relocations", "Immediate binding"})
+            EXPECT_TRUE(check.out.contains(QLatin1String(feature) + QStringLiteral(": yes")))
+                << feature << "\n"
+                << Text(check.out);
+
+        const ToolRun sections =
+            RunTool(QStringLiteral("readelf"),
+                    {QStringLiteral("--section-headers"), QStringLiteral("--wide"), program});
+        ASSERT_EQ(sections.exitCode, 0) << Text(sections.err);
+        for (const char* section : {".symtab", ".debug_", ".comment"})
+            EXPECT_FALSE(sections.out.contains(QLatin1String(section))) << section;
+    }
+}
+
+TEST_F(Package, MetainfoValidatesAndNamesTheDesktopFile) {
+    const QString metainfo =
+        Unpacked(QStringLiteral("usr/share/metainfo/de.quandor.hilfe.metainfo.xml"));
+    // Without the network: the screenshot and the home page are the publisher's, not here.
+    const ToolRun validate = RunTool(QStringLiteral("appstreamcli"),
+                                     {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                      QStringLiteral("--pedantic"), metainfo});
+    EXPECT_EQ(validate.exitCode, 0) << Text(validate.out) << Text(validate.err);
+
+    QFile file(metainfo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QMap<QString, QString> found; // first element of a name -> its text, or its type
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (found.contains(name))
+            continue;
+        if (name == QStringLiteral("content_rating"))
+            found.insert(name, xml.attributes().value(QStringLiteral("type")).toString());
+        else if (name == QStringLiteral("screenshot"))
+            found.insert(name, xml.attributes().value(QStringLiteral("type")).toString());
+        else if (name == QStringLiteral("id") || name == QStringLiteral("summary") ||
+                 name == QStringLiteral("launchable") || name == QStringLiteral("image"))
+            found.insert(name, xml.readElementText());
+    }
+    ASSERT_FALSE(xml.hasError()) << Text(xml.errorString());
+    EXPECT_EQ(found.value(QStringLiteral("id")), QStringLiteral("de.quandor.hilfe"));
+    EXPECT_EQ(found.value(QStringLiteral("summary")),
+              QStringLiteral("Referenz der Routinen der QuandorDLL"));
+    EXPECT_EQ(found.value(QStringLiteral("content_rating")), QStringLiteral("oars-1.1"));
+    EXPECT_EQ(found.value(QStringLiteral("screenshot")), QStringLiteral("default"));
+    EXPECT_TRUE(found.value(QStringLiteral("image")).endsWith(QStringLiteral(".png")));
+    const QString launchable = found.value(QStringLiteral("launchable"));
+    EXPECT_TRUE(QFileInfo::exists(Unpacked(QStringLiteral("usr/share/applications/") + launchable)))
+        << Text(launchable);
+}
+
+TEST_F(Package, DesktopFileValidatesAndStartsThePackagedProgram) {
+    const QString desktopFile =
+        Unpacked(QStringLiteral("usr/share/applications/de.quandor.hilfe.desktop"));
+    const ToolRun validate = RunTool(QStringLiteral("desktop-file-validate"), {desktopFile});
+    EXPECT_EQ(validate.exitCode, 0) << Text(validate.out);
+    EXPECT_EQ(validate.out + validate.err, QString());
+    const QString desktop = QString::fromUtf8(ReadFile(desktopFile));
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"/usr/bin/quandor-hilfe\"\n")))
+        << Text(desktop);
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"/usr/bin/quandor-hilfe\" work\n")));
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nIcon=quandor-hilfe\n")));
+}
+
+TEST_F(Package, ManPagesRenderWithTheirCommandLineWords) {
+    struct Page {
+        const char* file;
+        QStringList words;
+    };
+    const Page pages[] = {
+        {"quandor-hilfe.1.gz",
+         {QStringLiteral("BEZEICHNUNG"), QStringLiteral("quandor-hilfe - Nachschlagewerk"),
+          QStringLiteral("work"), QStringLiteral("ZIEL"), QStringLiteral("Strings.Left"),
+          QStringLiteral("--help"), QStringLiteral("--version"),
+          QStringLiteral("/var/lib/quandor-hilfe/Data.mdb")}},
+        {"quandor-import.1.gz",
+         {QStringLiteral("BEZEICHNUNG"), QStringLiteral("ACCESS-DATEI ZIEL"),
+          QStringLiteral("--help"), QStringLiteral("--version")}},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    environment.remove(QStringLiteral("MAN_KEEP_FORMATTING"));
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.file);
+        const QString path =
+            Unpacked(QStringLiteral("usr/share/man/man1/") + QLatin1String(page.file));
+        // --warnings makes groff report what it could not typeset.
+        const ToolRun man =
+            RunTool(QStringLiteral("man"),
+                    {QStringLiteral("--warnings"), QStringLiteral("-l"), path}, environment);
+        EXPECT_EQ(man.exitCode, 0) << Text(man.err);
+        EXPECT_EQ(man.err, QString());
+        for (const QString& word : page.words)
+            EXPECT_TRUE(man.out.contains(word)) << Text(word) << "\n" << Text(man.out);
+    }
+}
+
+// The copyright file is machine-readable and names every library the programs link; the
+// changelog's latest entry is this package.
+TEST_F(Package, CopyrightNamesTheLinkedLibrariesAndTheChangelogThisVersion) {
+    const QString copyright = QString::fromUtf8(
+        ReadFile(Unpacked(QStringLiteral("usr/share/doc/quandor-hilfe/copyright"))));
+    EXPECT_TRUE(copyright.startsWith(QStringLiteral(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+    const QStringList depends = Field(QStringLiteral("Depends")).split(QStringLiteral(", "));
+    int libraries = 0;
+    for (const QString& depend : depends) {
+        const QString package = depend.section(QLatin1Char(' '), 0, 0);
+        if (!package.startsWith(QStringLiteral("lib")))
+            continue;
+        ++libraries;
+        EXPECT_TRUE(copyright.contains(package)) << Text(package);
+    }
+    EXPECT_GE(libraries, 5) << Text(Field(QStringLiteral("Depends")));
+    for (const char* licence : {"LGPL-3", "LGPL-2+", "LGPL-2.1+", "public domain"})
+        EXPECT_TRUE(copyright.contains(QLatin1String(licence))) << licence;
+
+    const ToolRun changelog =
+        RunTool(QStringLiteral("gzip"),
+                {QStringLiteral("-dc"),
+                 Unpacked(QStringLiteral("usr/share/doc/quandor-hilfe/changelog.Debian.gz"))});
+    ASSERT_EQ(changelog.exitCode, 0) << Text(changelog.err);
+    EXPECT_TRUE(changelog.out.startsWith(QStringLiteral("quandor-hilfe (") +
+                                         Field(QStringLiteral("Version")) + QStringLiteral(") ")))
+        << Text(changelog.out.section(QLatin1Char('\n'), 0, 0));
+}
+
+// dpkg and the maintainer scripts run for real, in a throw-away copy of this machine.
+TEST_F(Package, AFreshInstallMakesTheCatalogFolderForItsGroup) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "installing a package needs root";
+    const ToolRun run =
+        InScratchRoot(QStringLiteral("fresh-steps.sh"), {{QStringLiteral("new.deb"), deb}});
+    if (run.exitCode == 77)
+        GTEST_SKIP() << Text(run.err);
+    ASSERT_EQ(run.exitCode, 0) << Text(run.out) << Text(run.err);
+    const QMap<QString, QString> report = Report(run.out);
+    EXPECT_EQ(report.value(QStringLiteral("folder")), QStringLiteral("2775 root quandor-hilfe"));
+    EXPECT_EQ(report.value(QStringLiteral("catalog")), QStringLiteral("664 root quandor-hilfe"));
+    EXPECT_EQ(report.value(QStringLiteral("sample")), QStringLiteral("copied"));
+    EXPECT_EQ(report.value(QStringLiteral("opened")), QStringLiteral("yes")) << Text(run.out);
+}
+
+// An upgrade from the last package with the programs in /opt keeps the edited catalog and the
+// change history byte for byte, as do a reinstall and a purge.
+TEST_F(Package, AnUpgradeFromTheOptLayoutKeepsTheEditedCatalog) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "installing a package needs root";
+    const QString old = QStringLiteral(QH_OPT_PACKAGE);
+    if (!QFileInfo::exists(old))
+        GTEST_SKIP() << "no package of the /opt layout (package_build_opt_layout needs a git "
+                        "checkout)";
+    const ToolRun run =
+        InScratchRoot(QStringLiteral("upgrade-steps.sh"),
+                      {{QStringLiteral("old.deb"), old}, {QStringLiteral("new.deb"), deb}});
+    if (run.exitCode == 77)
+        GTEST_SKIP() << Text(run.err);
+    ASSERT_EQ(run.exitCode, 0) << Text(run.out) << Text(run.err);
+    const QMap<QString, QString> report = Report(run.out);
+    EXPECT_EQ(report.value(QStringLiteral("old-version")), QStringLiteral(QH_VERSION));
+    EXPECT_EQ(report.value(QStringLiteral("old-program")),
+              QStringLiteral("../../opt/quandor-hilfe/quandor-hilfe"));
+
+    const QString edited = report.value(QStringLiteral("edited"));
+    ASSERT_EQ(edited.split(QLatin1Char(' ')).size(), 2) << Text(run.out);
+    EXPECT_EQ(report.value(QStringLiteral("new-version")),
+              Field(QStringLiteral("Version")) + QStringLiteral(" install ok installed"));
+    EXPECT_EQ(report.value(QStringLiteral("upgraded")), edited);
+    EXPECT_EQ(report.value(QStringLiteral("entry")), QStringLiteral("vor dem Update eingetragen"));
+    EXPECT_EQ(report.value(QStringLiteral("folder")), QStringLiteral("2775 root quandor-hilfe"));
+    EXPECT_EQ(report.value(QStringLiteral("catalog")), QStringLiteral("664 root quandor-hilfe"));
+    EXPECT_EQ(report.value(QStringLiteral("opt")), QStringLiteral("gone"));
+    EXPECT_EQ(report.value(QStringLiteral("program")), QStringLiteral("regular file"));
+    // dpkg takes the desktop file of the old name away with the old package.
+    EXPECT_EQ(report.value(QStringLiteral("desktop")), QStringLiteral("de.quandor.hilfe.desktop"));
+    EXPECT_EQ(report.value(QStringLiteral("opened")), QStringLiteral("yes"));
+    EXPECT_EQ(report.value(QStringLiteral("after-run")), edited.section(QLatin1Char(' '), 0, 0));
+    EXPECT_EQ(report.value(QStringLiteral("reinstalled")), edited);
+    EXPECT_EQ(report.value(QStringLiteral("purged")), edited + QStringLiteral(" gone"));
 }
 
 } // namespace

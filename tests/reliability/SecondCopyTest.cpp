@@ -8,41 +8,84 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace qh {
 namespace {
 
-// The real program, twice: the second copy ends at once, the first runs on.
-TEST(SecondCopy, EndsAtOnceAndLeavesTheFirstAlone) {
+// A program folder of its own: a copy of the program beside a catalog.
+struct ProgramFolder {
     CatalogFixture catalog;
-    catalog.AddStandardCatalog();
-    const QString program = catalog.dir() + QStringLiteral("/quandor-hilfe");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QH_APP_PATH), program));
-    QTemporaryDir lockDir; // the lock of this test's copies, apart from any other run
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), lockDir.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QString program = catalog.dir() + QStringLiteral("/quandor-hilfe");
+    ProgramFolder() {
+        catalog.AddStandardCatalog();
+        EXPECT_TRUE(QFile::copy(QStringLiteral(QH_APP_PATH), program));
+    }
+};
 
-    QProcess first;
-    first.setProcessEnvironment(environment);
-    first.start(program, {});
-    ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !QDir(lockDir.path()).entryList(QDir::Files).isEmpty(); }, 10000))
-        << "the first copy takes its lock";
+// The real program; its copies share a private temporary folder, where their locks lie apart
+// from any other run.
+class SecondCopy : public testing::Test {
+protected:
+    SecondCopy() {
+        mEnvironment.insert(QStringLiteral("TMPDIR"), mLockDir.path());
+        mEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    ~SecondCopy() override {
+        for (const auto& copy : mCopies) {
+            copy->terminate();
+            if (!copy->waitForFinished(5000))
+                copy->kill();
+            copy->waitForFinished(5000);
+        }
+    }
+
+    QProcess& Start(const QString& program, const QStringList& arguments = {}) {
+        mCopies.push_back(std::make_unique<QProcess>());
+        QProcess& copy = *mCopies.back();
+        copy.setProcessEnvironment(mEnvironment);
+        copy.start(program, arguments);
+        EXPECT_TRUE(copy.waitForStarted(5000));
+        return copy;
+    }
+
+    // Waits until `count` copies hold their locks.
+    bool LocksTaken(qsizetype count) {
+        return QTest::qWaitFor(
+            [&] { return QDir(mLockDir.path()).entryList(QDir::Files).size() >= count; }, 10000);
+    }
+
+private:
+    QTemporaryDir mLockDir;
+    QProcessEnvironment mEnvironment = QProcessEnvironment::systemEnvironment();
+    std::vector<std::unique_ptr<QProcess>> mCopies;
+};
+
+// Twice on the same folder: the second copy ends at once, the first runs on.
+TEST_F(SecondCopy, EndsAtOnceAndLeavesTheFirstAlone) {
+    const ProgramFolder folder;
+    QProcess& first = Start(folder.program);
+    ASSERT_TRUE(LocksTaken(1)) << "the first copy takes its lock";
     QThread::msleep(300);
 
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(program, {QStringLiteral("Strings.Left")});
+    QProcess& second = Start(folder.program, {QStringLiteral("Strings.Left")});
     ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy ends by itself";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
-    first.terminate();
-    if (!first.waitForFinished(5000))
-        first.kill();
-    first.waitForFinished(5000);
+}
+
+// Two folders with two catalogs: both copies run side by side.
+TEST_F(SecondCopy, AnotherFoldersCopyRunsBesideIt) {
+    const ProgramFolder one;
+    const ProgramFolder other;
+    QProcess& first = Start(one.program);
+    ASSERT_TRUE(LocksTaken(1));
+    QProcess& second = Start(other.program);
+    EXPECT_TRUE(LocksTaken(2)) << "the second folder's copy takes a lock of its own";
+    EXPECT_FALSE(second.waitForFinished(1500)) << "the second folder's copy runs on";
+    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 } // namespace

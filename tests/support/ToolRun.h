@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -14,5 +15,9 @@ struct ToolRun {
 
 // Runs a program to its end, for at most `timeoutMs`.
 ToolRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs = 120000);
+
+// The same in the given environment.
+ToolRun RunTool(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment, int timeoutMs = 120000);
 
 } // namespace qh::test

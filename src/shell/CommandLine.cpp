@@ -1,0 +1,42 @@
+#include "CommandLine.h"
+
+#include "AppState.h"
+
+namespace qh {
+
+CommandLineRequest RequestOf(const QStringList& arguments) {
+    if (arguments.size() != 1)
+        return CommandLineRequest::Start;
+    if (arguments[0] == QLatin1String("--help"))
+        return CommandLineRequest::Help;
+    if (arguments[0] == QLatin1String("--version"))
+        return CommandLineRequest::Version;
+    return CommandLineRequest::Start;
+}
+
+QString HelpText(const QString& catalogFolder) {
+    return QStringLiteral(
+               "Aufruf: quandor-hilfe [work | ZIEL]\n"
+               "        quandor-hilfe --help | --version\n"
+               "\n"
+               "Nachschlagewerk für die Routinen der QuandorDLL.\n"
+               "\n"
+               "  work         zeigt die Menüpunkte \"Neu\" und \"Bearbeiten\" zum Pflegen des\n"
+               "               Katalogs (auch WORK oder Work)\n"
+               "  ZIEL         zeigt nach dem Start diesen Eintrag: Kategorie.Eintrag, etwa\n"
+               "               Strings.Left, oder nur der Eintrag, etwa Left; Groß- und\n"
+               "               Kleinschreibung zählen nicht\n"
+               "  --help       zeigt diese Hilfe und endet\n"
+               "  --version    zeigt die Version und endet\n"
+               "\n"
+               "Alle Argumente, durch Leerzeichen verbunden, bilden die Befehlszeile.\n"
+               "Katalog: ") +
+           catalogFolder + QStringLiteral("/Data.mdb\n");
+}
+
+QString VersionLine() {
+    return QStringLiteral("quandor-hilfe (QuandorDLL Hilfesystem) ") + VersionText() +
+           QLatin1Char('\n');
+}
+
+} // namespace qh

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qh {
+
+// What the program's arguments ask for before any window exists. Only "--help" or "--version"
+// as the one argument is answered on standard output; every other command line goes to the
+// window as it is ("work", a jump target).
+enum class CommandLineRequest { Start, Help, Version };
+
+// `arguments` without the program's name.
+CommandLineRequest RequestOf(const QStringList& arguments);
+
+// The usage text of --help; `catalogFolder` is where the program looks for Data.mdb.
+QString HelpText(const QString& catalogFolder);
+
+// The line printed by --version.
+QString VersionLine();
+
+} // namespace qh
