@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kRowsPerTable = 500;
 
-void BM_LoadCatalog(benchmark::State& state) {
-    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
+void LoadCatalog(benchmark::State& state, int tables, int rowsPerTable) {
+    const GeneratedCatalog& catalog = CatalogOfSize(tables, rowsPerTable);
     for (auto _ : state) {
         state.PauseTiming();
         ResetAppState();
@@ -31,12 +31,21 @@ void BM_LoadCatalog(benchmark::State& state) {
         window.reset();
         state.ResumeTiming();
     }
-    state.counters["entries"] = double(state.range(0) * kRowsPerTable);
+    state.counters["entries"] = double(tables) * rowsPerTable;
+}
+
+void BM_LoadCatalog(benchmark::State& state) {
+    LoadCatalog(state, int(state.range(0)), kRowsPerTable);
+}
+
+// Many categories of one entry each: what reading a table costs beside its rows.
+void BM_LoadManyTables(benchmark::State& state) {
+    LoadCatalog(state, int(state.range(0)), 1);
 }
 
 // Floor: the names read by a plain SQLite loop into a bare tree and a sorted list.
-void BM_LoadCatalogFloor(benchmark::State& state) {
-    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
+void LoadCatalogFloor(benchmark::State& state, int tables, int rowsPerTable) {
+    const GeneratedCatalog& catalog = CatalogOfSize(tables, rowsPerTable);
     for (auto _ : state) {
         state.PauseTiming();
         QTreeWidget tree;
@@ -47,7 +56,7 @@ void BM_LoadCatalogFloor(benchmark::State& state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(catalog.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         QStringList captions;
-        for (int t = 0; t < state.range(0); ++t) {
+        for (int t = 0; t < tables; ++t) {
             const QString table = GeneratedCatalog::TableName(t);
             auto* node = new QTreeWidgetItem(QStringList{table});
             tree.addTopLevelItem(node);
@@ -74,6 +83,14 @@ void BM_LoadCatalogFloor(benchmark::State& state) {
         tree.clear();
         state.ResumeTiming();
     }
+}
+
+void BM_LoadCatalogFloor(benchmark::State& state) {
+    LoadCatalogFloor(state, int(state.range(0)), kRowsPerTable);
+}
+
+void BM_LoadManyTablesFloor(benchmark::State& state) {
+    LoadCatalogFloor(state, int(state.range(0)), 1);
 }
 
 // Shows the entry that stands last in its table's own order, by a click on its node.
@@ -126,6 +143,8 @@ void BM_ShowEntryFloor(benchmark::State& state) {
 
 BENCHMARK(BM_LoadCatalog)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCatalogFloor)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyTables)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyTablesFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowEntry)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowEntryFloor)->Arg(200)->Unit(benchmark::kMillisecond);
 
