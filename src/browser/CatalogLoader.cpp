@@ -86,7 +86,10 @@ void CatalogLoader::LoadCatalog() {
         mUi.lblCount[0]->setText(QString::number(categoryCount));
         if (!gConnection)
             break;
-        if (const int rc = rows.Read(*gConnection, table, kFunctionColumn, {1}); rc != 0) {
+        // Every name of the listing is an ordinary table; looking each one up in the schema
+        // again would make the load quadratic in the number of tables.
+        if (const int rc = rows.Read(*gConnection, table, kFunctionColumn, {1}, TableKind::Table);
+            rc != 0) {
             if (readError == 0 && IsStoreFailure(rc))
                 readError = rc;
             continue; // the category stays, without entries

@@ -60,7 +60,7 @@ int OrderColumn(const QStringList& columns, const QString& order, QString& colum
 } // namespace
 
 int BuildTableQuery(const Connection& connection, const QString& table, const QString& order,
-                    TableQuery& query) {
+                    TableQuery& query, TableKind kind) {
     sqlite3* db = connection.handle();
     if (!db)
         return SQLITE_MISUSE;
@@ -77,7 +77,9 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
                   QStringLiteral(" COLLATE NOCASE");
     }
     const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
-    const QString alias = IsOrdinaryTable(db, table) ? RowidAlias(query.columns) : QString();
+    if (kind == TableKind::Unknown)
+        kind = IsOrdinaryTable(db, table) ? TableKind::Table : TableKind::View;
+    const QString alias = kind == TableKind::Table ? RowidAlias(query.columns) : QString();
     if (!alias.isEmpty()) {
         const QString sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from +
                             orderBy +
@@ -95,11 +97,11 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
 }
 
 int TableSnapshot::Read(const Connection& connection, const QString& table, const QString& order,
-                        std::vector<int> columns) {
+                        std::vector<int> columns, TableKind kind) {
     mCells.clear();
     mWidth = columns.size();
     TableQuery query;
-    if (const int rc = BuildTableQuery(connection, table, order, query); rc != SQLITE_OK)
+    if (const int rc = BuildTableQuery(connection, table, order, query, kind); rc != SQLITE_OK)
         return rc;
     Statement st(connection.handle(), query.sql);
     if (!st.ok())

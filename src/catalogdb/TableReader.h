@@ -18,9 +18,13 @@ struct TableQuery {
     QString rowidAlias;
 };
 
+// What a caller knows of a table's kind from a schema listing it has read. Unknown makes the
+// query look the table up in the schema, which scans the entry of every table in the file.
+enum class TableKind { Unknown, Table, View };
+
 // 0 on success, else an SQLite result code (no such table, unknown order column, ...).
 int BuildTableQuery(const Connection& connection, const QString& table, const QString& order,
-                    TableQuery& query);
+                    TableQuery& query, TableKind kind = TableKind::Unknown);
 
 // A read-only snapshot of some columns of all rows of one table, read in one go so that no
 // statement stays open while the caller lets window events run. Columns are positions 0..n of
@@ -28,7 +32,7 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
 class TableSnapshot {
 public:
     int Read(const Connection& connection, const QString& table, const QString& order,
-             std::vector<int> columns);
+             std::vector<int> columns, TableKind kind = TableKind::Unknown);
     int rowCount() const { return mWidth == 0 ? 0 : int(mCells.size() / mWidth); }
     const QString& at(int row, int k) const { return mCells[size_t(row) * mWidth + size_t(k)]; }
 

@@ -47,8 +47,8 @@ void HistoryReport::Run() {
     TableSnapshot rows;
     for (const QString& table : tables) {
         // The lines are sorted afterwards, so the tables are read in their own order. A table
-        // that cannot be read is left out.
-        if (rows.Read(*gConnection, table, QString(), {1, 8}) != 0)
+        // that cannot be read is left out. The listing holds only ordinary tables.
+        if (rows.Read(*gConnection, table, QString(), {1, 8}, TableKind::Table) != 0)
             continue;
         const QString prefix = table.mid(1) + QLatin1Char('.');
         for (int r = 0; r < rows.rowCount(); ++r)

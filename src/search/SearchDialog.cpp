@@ -167,9 +167,10 @@ void SearchDialog::Search() {
     TableSnapshot snapshot;
     for (const QString& table : tables) {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
-        // recordset at a pump point cannot change what is being searched.
-        if (!gConnection ||
-            snapshot.Read(*gConnection, table, QStringLiteral("Function"), {1, 3, 7, 2}) != 0)
+        // recordset at a pump point cannot change what is being searched. The loader's listing
+        // holds only ordinary tables.
+        if (!gConnection || snapshot.Read(*gConnection, table, QStringLiteral("Function"),
+                                          {1, 3, 7, 2}, TableKind::Table) != 0)
             continue;
         const QString category = table.mid(1) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {

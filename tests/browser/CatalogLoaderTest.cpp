@@ -159,5 +159,30 @@ TEST(CatalogLoader, ANestedLoadReturnsAtOnceAndClicksMidLoadSeeOnlyTheirOwnTable
     EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("80 Funktionen/subs in 2 Kategorien"));
 }
 
+// How many statements read the schema table while F5 reloads a catalog of `tables` categories.
+int SchemaReadsDuringReload(int tables) {
+    CatalogFixture catalog;
+    for (int t = 0; t < tables; ++t)
+        catalog.AddCategory(QStringLiteral("_K") + QString::number(t),
+                            Entries(QStringLiteral("e"), 2));
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    if (!driver.Load())
+        return -1;
+    const SchemaReads reads(gConnection->handle());
+    driver.KeyIntoFocus(Qt::Key_F5);
+    EXPECT_EQ(driver.ui().TV->topLevelItemCount(), tables);
+    EXPECT_EQ(driver.ui().lblOver->text(),
+              QString::number(2 * tables) + QStringLiteral(" Funktionen/subs in ") +
+                  QString::number(tables) + QStringLiteral(" Kategorien"));
+    return reads.count();
+}
+
+TEST(CatalogLoader, AReloadReadsTheSchemaOnceWhateverTheNumberOfTables) {
+    const int few = SchemaReadsDuringReload(2);
+    EXPECT_GE(few, 1);
+    EXPECT_EQ(SchemaReadsDuringReload(30), few);
+}
+
 } // namespace
 } // namespace qh

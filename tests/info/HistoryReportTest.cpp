@@ -131,5 +131,27 @@ TEST(HistoryReportPath, APathWithBlanksAndQuotesIsOneArgument) {
     ResetAppState();
 }
 
+// How many statements read the schema table while "History" reports `tables` categories.
+int SchemaReadsDuringReport(int tables) {
+    CatalogFixture catalog;
+    for (int t = 0; t < tables; ++t)
+        catalog.AddCategory(QStringLiteral("_K") + QString::number(t),
+                            {Entry::Full(QStringLiteral("Eins"), QStringLiteral("01.02.2003/A"))});
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    if (!driver.Load())
+        return -1;
+    const SchemaReads reads(gConnection->handle());
+    driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
+    EXPECT_EQ(ReadFile(catalog.dir() + QStringLiteral("/History.txt")).count("Added  K"), tables);
+    return reads.count();
+}
+
+TEST(HistoryReportSchema, ReadsTheSchemaOnceWhateverTheNumberOfTables) {
+    const int few = SchemaReadsDuringReport(2);
+    EXPECT_GE(few, 1);
+    EXPECT_EQ(SchemaReadsDuringReport(30), few);
+}
+
 } // namespace
 } // namespace qh

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace qh {
 namespace {
@@ -252,6 +253,33 @@ TEST(SearchDialogLong, ASearchCutShortByAnEmptyTextLeavesNoProgressPanel) {
     };
     driver.Key(driver.ui().TV, Qt::Key_F3);
     EXPECT_TRUE(ran);
+}
+
+// How many statements read the schema table while a search runs over `tables` categories.
+int SchemaReadsDuringSearch(int tables) {
+    CatalogFixture catalog;
+    for (int t = 0; t < tables; ++t)
+        catalog.AddCategory(QStringLiteral("_K") + QString::number(t),
+                            {Entry::Full(QStringLiteral("Eins"))});
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    if (!driver.Load())
+        return -1;
+    std::optional<SchemaReads> reads;
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto& search = static_cast<SearchDialog&>(dialog);
+        reads.emplace(gConnection->handle());
+        driver.Type(search.txt, QStringLiteral("eins"));
+        driver.Key(search.txt, Qt::Key_Return);
+        EXPECT_EQ(search.lb->count(), tables);
+    };
+    driver.Key(driver.ui().TV, Qt::Key_F3);
+    return reads ? reads->count() : -1;
+}
+
+TEST(SearchDialogSchema, ReadsNoSchemaForTheTablesItSearches) {
+    EXPECT_EQ(SchemaReadsDuringSearch(2), 0);
+    EXPECT_EQ(SchemaReadsDuringSearch(30), 0);
 }
 
 } // namespace

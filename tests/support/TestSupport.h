@@ -3,6 +3,7 @@
 // What a test of the program uses: fixture catalogs, scripted dialogs, the window driver.
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
+#include "SchemaReads.h"
 #include "ToolRun.h"
 #include "WindowDriver.h"
 
@@ -15,6 +16,7 @@ using test::FakeDialogs;
 using test::ReadFile;
 using test::ReadOnlyFile;
 using test::RunTool;
+using test::SchemaReads;
 using test::ToolRun;
 using test::WindowDriver;
 using test::WriteFile;
