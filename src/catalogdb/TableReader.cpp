@@ -10,16 +10,14 @@ namespace qh {
 
 namespace {
 
-// The table's column names; the result code tells a missing table (no names) from a busy or
-// damaged file.
+// The table's column names, as SELECT * yields them; the result code tells a missing table
+// (no names) from a busy or damaged file. Preparing the statement is enough: nothing is read.
 int TableColumns(sqlite3* db, const QString& table, QStringList& names) {
-    Statement st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
-    st.BindText(1, table);
-    int rc;
-    while ((rc = st.Step()) == SQLITE_ROW)
-        names << st.ColumnText(0);
-    if (rc != SQLITE_DONE)
-        return rc;
+    const Statement st(db, QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table));
+    if (!st.ok())
+        return st.status();
+    for (int c = 0; c < st.ColumnCount(); ++c)
+        names << st.ColumnName(c);
     return names.isEmpty() ? SQLITE_ERROR : SQLITE_OK;
 }
 
@@ -28,6 +26,15 @@ bool IsOrdinaryTable(sqlite3* db, const QString& table) {
                  QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
     st.BindText(1, table);
     return st.Step() == SQLITE_ROW && st.ColumnText(0) == QLatin1String("table");
+}
+
+// Whether the name reaches the row id of the table: not for a WITHOUT ROWID table. Asked of the
+// schema SQLite holds in memory, without preparing a statement.
+bool ReachesRowid(sqlite3* db, const QString& table, const QString& alias) {
+    const QByteArray name = table.toUtf8();
+    const QByteArray column = alias.toUtf8();
+    return sqlite3_table_column_metadata(db, nullptr, name.constData(), column.constData(), nullptr,
+                                         nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // rowid, oid and _rowid_ all name the row id unless a real column takes the name.
@@ -80,17 +87,13 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     if (kind == TableKind::Unknown)
         kind = IsOrdinaryTable(db, table) ? TableKind::Table : TableKind::View;
     const QString alias = kind == TableKind::Table ? RowidAlias(query.columns) : QString();
-    if (!alias.isEmpty()) {
-        const QString sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from +
-                            orderBy +
-                            (orderBy.isEmpty() ? QString() : QStringLiteral(", ") + alias);
-        // Views and WITHOUT ROWID tables have no row id; they are read without one.
-        if (Statement(db, sql).ok()) {
-            query.sql = sql;
-            query.hasRowid = true;
-            query.rowidAlias = alias;
-            return SQLITE_OK;
-        }
+    // Views and WITHOUT ROWID tables have no row id; they are read without one.
+    if (!alias.isEmpty() && ReachesRowid(db, table, alias)) {
+        query.sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from + orderBy +
+                    (orderBy.isEmpty() ? QString() : QStringLiteral(", ") + alias);
+        query.hasRowid = true;
+        query.rowidAlias = alias;
+        return SQLITE_OK;
     }
     query.sql = QStringLiteral("SELECT *") + from + orderBy;
     return SQLITE_OK; // the caller prepares it and reports what fails
