@@ -22,16 +22,40 @@ namespace qh {
 namespace {
 
 constexpr int kPumpEvery = 16;
+// The tree lays out and draws all its nodes again whenever it is given new ones; ten times a
+// second it still fills before the eyes, at every frame it would cost more than the reading.
+constexpr qint64 kTreeFillMs = 100;
 
-QTreeWidgetItem* AddCategoryNode(QTreeWidget* tree, const QString& table) {
+QTreeWidgetItem* MakeCategoryNode(const QTreeWidget* tree, const QString& table) {
     auto* node = new QTreeWidgetItem(QStringList{table});
     QFont bold = tree->font();
     bold.setBold(true);
     node->setFont(0, bold);
     node->setForeground(0, QColor(0xFF, 0x00, 0x00));
-    tree->addTopLevelItem(node);
     return node;
 }
+
+// Category nodes read since the tree was last given new ones. They go in together: after every
+// insertion at the top level the tree lays out all its nodes anew at the next pump, which for a
+// catalog of many small categories would make the load quadratic.
+class PendingNodes {
+public:
+    PendingNodes() = default;
+    PendingNodes(const PendingNodes&) = delete;
+    PendingNodes& operator=(const PendingNodes&) = delete;
+    ~PendingNodes() { qDeleteAll(mNodes); }
+
+    void Add(QTreeWidgetItem* node) { mNodes.append(node); }
+    void MoveInto(QTreeWidget* tree) {
+        if (mNodes.isEmpty())
+            return;
+        tree->addTopLevelItems(mNodes);
+        mNodes.clear();
+    }
+
+private:
+    QList<QTreeWidgetItem*> mNodes;
+};
 
 void SetCaptionList(QComboBox* combo, QStringList captions) {
     // Filling the list is no edit of the text: the box stays as the user left it.
@@ -72,16 +96,21 @@ void CatalogLoader::LoadCatalog() {
     gCategoryTables = GetCategoryTables(gConnection.get(), &listingError);
     int readError = IsStoreFailure(listingError) ? listingError : 0;
     mUi.TV->clear();
-    // The tree lies beside the overlay; repainting it for every category would cost more than
-    // reading the catalog. It is drawn once, filled, at the end.
-    mUi.TV->setUpdatesEnabled(false);
+    // Drawn empty at once, so that the old catalog does not stay on screen while the first
+    // tables are read; from then on the tree is drawn as it fills. (Repainting the tree itself
+    // would leave its viewport, where the nodes are, as it was.)
+    mUi.TV->viewport()->repaint();
+    PendingNodes pending;
+    FrameClock treeClock(kTreeFillMs);
+    bool firstPump = true;
 
     // The rows are read through a snapshot of the loader's own, so handlers that run at the
     // pump points and move the shared recordset cannot slip another table's rows in here.
     const QStringList tables = gCategoryTables;
     TableSnapshot rows;
     for (const QString& table : tables) {
-        QTreeWidgetItem* category = AddCategoryNode(mUi.TV, table);
+        QTreeWidgetItem* category = MakeCategoryNode(mUi.TV, table);
+        pending.Add(category);
         ++categoryCount;
         mUi.lblCount[0]->setText(QString::number(categoryCount));
         if (!gConnection)
@@ -105,10 +134,14 @@ void CatalogLoader::LoadCatalog() {
             mEntriesRead = ++entryCount;
             if (++pumpCount >= kPumpEvery) {
                 pumpCount = 0;
-                // The counter can only be drawn while events run; drawing it more often than the
-                // screen shows it would cost more than the load itself.
+                // The counter and the tree can only be drawn while events run; drawing them more
+                // often than the screen shows them would cost more than the load itself. The
+                // first pump shows the tree with what has been read so far.
                 if (counterClock.Due())
                     mUi.lblCount[1]->setText(QString::number(entryCount));
+                if (treeClock.Due() || firstPump)
+                    pending.MoveInto(mUi.TV);
+                firstPump = false;
                 DoEvents();
             }
         }
@@ -117,11 +150,12 @@ void CatalogLoader::LoadCatalog() {
         category->addChildren(entries);
     }
 
+    pending.MoveInto(mUi.TV);
+
     // The list is built anew at every load, so an entry saved or added since the start can be
     // found like any other.
     SetCaptionList(mUi.cbSearch, std::move(captions));
 
-    mUi.TV->setUpdatesEnabled(true);
     mUi.frameCount->setVisible(false);
     mUi.lblCount[0]->setText(QStringLiteral("0"));
     mUi.lblCount[1]->setText(QStringLiteral("0"));

@@ -5,9 +5,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -182,6 +185,67 @@ TEST(CatalogLoader, AReloadReadsTheSchemaOnceWhateverTheNumberOfTables) {
     const int few = SchemaReadsDuringReload(2);
     EXPECT_GE(few, 1);
     EXPECT_EQ(SchemaReadsDuringReload(30), few);
+}
+
+// What the screen shows inside the tree from `top` (in the tree's viewport) down, left of the
+// progress overlay that covers part of it.
+QImage TreeOnScreen(const MainUi& ui, int top = 0) {
+    QWidget* window = ui.window;
+    QWidget* viewport = ui.TV->viewport();
+    QRect area(viewport->mapTo(window, QPoint(0, top)), viewport->size() - QSize(0, top));
+    const QRect overlay(ui.frameCount->mapTo(window, QPoint(0, 0)), ui.frameCount->size());
+    if (area.intersects(overlay))
+        area.setRight(overlay.left() - 1);
+    return window->screen()
+        ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+bool OneColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(CatalogLoader, WhileF5ReloadsNoEntryOfTheOldTreeStaysOnScreen) {
+    CatalogFixture catalog;
+    catalog.AddCategory(QStringLiteral("_A"), Entries(QStringLiteral("a"), 40));
+    catalog.AddCategory(QStringLiteral("_B"), Entries(QStringLiteral("b"), 40));
+    catalog.AddCategory(QStringLiteral("_C"), Entries(QStringLiteral("c"), 40));
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    MainUi& ui = driver.ui();
+    driver.ClickNode(QStringLiteral("_A"), QStringLiteral("a005"));
+    QCoreApplication::processEvents();
+    // _A is open: its entries fill the rows below the first three, where the reloaded tree, its
+    // three categories closed, shows nothing.
+    const int below =
+        ui.TV->visualItemRect(driver.Node(QStringLiteral("_A"), QStringLiteral("a002"))).top();
+    ASSERT_GT(below, 0);
+    ASSERT_FALSE(OneColour(TreeOnScreen(ui, below)));
+
+    bool cleared = false;
+    QObject::connect(ui.TV->model(), &QAbstractItemModel::modelReset, [&] { cleared = true; });
+    int pumps = 0;
+    int stale = 0;
+    SetDoEventsHook([&] {
+        if (!cleared || !driver.window().loader().IsLoading())
+            return;
+        ++pumps;
+        if (!OneColour(TreeOnScreen(ui, below)))
+            ++stale;
+    });
+    driver.KeyIntoFocus(Qt::Key_F5);
+    SetDoEventsHook(nullptr);
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(stale, 0) << "pumps that still showed entries of the old tree, of " << pumps;
+    EXPECT_EQ(ui.TV->topLevelItemCount(), 3);
+    EXPECT_TRUE(OneColour(TreeOnScreen(ui, below)));
 }
 
 } // namespace
