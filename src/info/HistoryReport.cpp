@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "CatalogDb.h"
+#include "DeferredBoxText.h"
 #include "Dialogs.h"
 #include "EventPump.h"
 #include "FrameClock.h"
@@ -40,7 +41,9 @@ void HistoryReport::Run() {
     const int run = ++mRun; // a report started while this one counts down takes over
     const QScopedValueRollback running(mRunning, true);
     ShowWaitingMode(true);
-    mUi.txtHistory->clear();
+    if (!mReportBox)
+        mReportBox = new DeferredBoxText(mUi.txtHistory);
+    mReportBox->Clear();
 
     QStringList lines;
     const QStringList tables = GetCategoryTables(gConnection.get());
@@ -59,29 +62,28 @@ void HistoryReport::Run() {
     // The report text is gathered in a buffer: appending to a text box line by line would make
     // a large report quadratic.
     QString text;
+    qsizetype length = 0;
+    for (const QString& line : lines)
+        length += line.size() + 2;
+    text.reserve(length);
     const qsizetype last = lines.size() - 1;
     FrameClock paintClock;
-    mUi.lblFcount->setUpdatesEnabled(false);
     for (qsizetype i = 0; i <= last; ++i) {
-        mUi.lblFcount->setText(QStringLiteral("Noch ") + QString::number(last - i) +
-                               QStringLiteral(" Datensätze zu bearbeiten"));
-        // Drawn at once, though not more often than the screen can show it.
-        if (paintClock.Due() || i == last) {
-            mUi.lblFcount->setUpdatesEnabled(true);
+        // The count-down is drawn at once, but no more often than the screen shows it: a caption
+        // set between two frames would never be seen. Its first and its last figure are drawn.
+        if (i == 0 || i == last || paintClock.Due()) {
+            mUi.lblFcount->setText(QStringLiteral("Noch ") + QString::number(last - i) +
+                                   QStringLiteral(" Datensätze zu bearbeiten"));
             mUi.lblFcount->repaint();
-            mUi.lblFcount->setUpdatesEnabled(false);
         }
         DoEvents();
-        if (run != mRun || !gConnection) {
-            mUi.lblFcount->setUpdatesEnabled(true);
+        if (run != mRun || !gConnection)
             return; // superseded, or the window is closing
-        }
         text += lines.at(i);
         text += QStringLiteral("\r\n");
     }
-    mUi.lblFcount->setUpdatesEnabled(true);
     ShowWaitingMode(false);
-    mUi.txtHistory->setPlainText(text);
+    mReportBox->SetText(text);
 
     const QString path = ReportPath();
     if (ReplaceReportFile(path, text))

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 namespace qh {
 
 struct MainUi;
+class DeferredBoxText;
 
 // "History": every entry with the date and kind of its last change, sorted, written to
 // History.txt in the program folder and opened in the desktop's text viewer.
@@ -24,6 +26,7 @@ private:
     MainUi& mUi;
     int mRun = 0;
     bool mRunning = false;
+    QPointer<DeferredBoxText> mReportBox; // the text of the hidden txtHistory
 };
 
 } // namespace qh

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace qh {
@@ -72,6 +73,72 @@ TEST_F(HistoryReportTest, CountsDownToZero) {
     EXPECT_EQ(shown.first(), QStringLiteral("Noch 119 Datensätze zu bearbeiten"));
     EXPECT_EQ(shown.last(), QStringLiteral("Noch 0 Datensätze zu bearbeiten"));
     EXPECT_TRUE(driver.ui().Label7->text() == QStringLiteral("Bitte warten"));
+}
+
+// Records the caption of a label every time it is drawn.
+class PaintedCaptions : public QObject {
+public:
+    explicit PaintedCaptions(QLabel* label) : mLabel(label) { label->installEventFilter(this); }
+    ~PaintedCaptions() override { mLabel->removeEventFilter(this); }
+    QStringList captions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == mLabel && event->type() == QEvent::Paint)
+            captions << mLabel->text();
+        return false;
+    }
+
+private:
+    QLabel* mLabel;
+};
+
+int Figure(const QString& caption) {
+    return caption.section(QLatin1Char(' '), 1, 1).toInt();
+}
+
+TEST_F(HistoryReportTest, TheCountDownIsDrawnFromItsFirstFigureDownToZero) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 500; ++i)
+        entries.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
+    catalog.AddCategory(QStringLiteral("_A"), entries);
+    Start();
+    PaintedCaptions painted(driver.ui().lblFcount);
+    RunReport();
+    ASSERT_FALSE(painted.captions.isEmpty());
+    EXPECT_EQ(painted.captions.first(), QStringLiteral("Noch 499 Datensätze zu bearbeiten"));
+    EXPECT_EQ(painted.captions.last(), QStringLiteral("Noch 0 Datensätze zu bearbeiten"));
+    for (qsizetype i = 1; i < painted.captions.size(); ++i)
+        EXPECT_LE(Figure(painted.captions.at(i)), Figure(painted.captions.at(i - 1)))
+            << painted.captions.at(i).toStdString();
+    EXPECT_LE(painted.captions.size(), 500);
+}
+
+TEST_F(HistoryReportTest, TheHiddenBoxGetsTheReportWhenItIsShown) {
+    catalog.AddCategory(QStringLiteral("_Strings"),
+                        {Entry::Full(QStringLiteral("Left"), QStringLiteral("05.03.2008/E")),
+                         Entry::Full(QStringLiteral("Mid"), QStringLiteral("05.03.2008/A"))});
+    Start();
+    QPlainTextEdit* box = driver.ui().txtHistory;
+    RunReport();
+    EXPECT_FALSE(box->isVisible());
+    // Nothing is built for a box nobody sees.
+    EXPECT_TRUE(box->document()->isEmpty());
+    box->show();
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("05.03.2008   Added  Strings.Mid\n"
+                                                 "05.03.2008   Edited Strings.Left\n"));
+
+    // Shown, the box takes a new report at once.
+    catalog.AddEntries(QStringLiteral("_Strings"),
+                       {Entry::Full(QStringLiteral("Neu"), QStringLiteral("01.01.2020/A"))});
+    RunReport();
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("01.01.2020   Added  Strings.Neu\n"
+                                                 "05.03.2008   Added  Strings.Mid\n"
+                                                 "05.03.2008   Edited Strings.Left\n"));
+    EXPECT_EQ(ReadFile(Report()), QByteArray("01.01.2020   Added  Strings.Neu\r\n"
+                                             "05.03.2008   Added  Strings.Mid\r\n"
+                                             "05.03.2008   Edited Strings.Left\r\n"
+                                             "\r\n"));
 }
 
 TEST_F(HistoryReportTest, NoEntriesGiveASingleCrLfAndASecondRunReplacesTheFile) {
