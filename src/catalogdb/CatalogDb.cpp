@@ -1,6 +1,7 @@
 #include "CatalogDb.h"
 
 #include "Connection.h"
+#include "GermanOrder.h"
 #include "Recordset.h"
 #include "Statement.h"
 
@@ -35,7 +36,7 @@ int ReadSchemaListing(const Connection& connection, std::vector<SchemaRow>& rows
     if (rc != SQLITE_DONE)
         return rc;
     std::sort(rows.begin(), rows.end(), [](const SchemaRow& a, const SchemaRow& b) {
-        return a.type != b.type ? a.type < b.type : a.name < b.name;
+        return a.type != b.type ? a.type < b.type : GermanCompare(a.name, b.name) < 0;
     });
     return SQLITE_OK;
 }

@@ -1,6 +1,7 @@
 #include "TableReader.h"
 
 #include "Connection.h"
+#include "GermanOrder.h"
 #include "SqlText.h"
 #include "Statement.h"
 
@@ -74,7 +75,7 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
         if (const int rc = OrderColumn(query.columns, order, column); rc != SQLITE_OK)
             return rc;
         orderBy = QStringLiteral(" ORDER BY ") + QuoteIdentifier(column) +
-                  QStringLiteral(" COLLATE NOCASE");
+                  QStringLiteral(" COLLATE ") + QLatin1String(kGermanCollation);
     }
     const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
     const QString alias = IsOrdinaryTable(db, table) ? RowidAlias(query.columns) : QString();
