@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace qh {
@@ -118,12 +119,16 @@ TEST_F(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
     EXPECT_FALSE(ui.frame[3]->isVisible());
 }
 
-TEST_F(MainWindowTest, StayOnTopKeepsPlaceAndSize) {
+TEST_F(MainWindowTest, StayOnTopKeepsPlaceSizeAndTheNativeWindow) {
     const QRect before = driver.window().geometry();
+    QWindow* handle = driver.window().windowHandle();
     driver.Click(driver.ui().chkStayTop);
     EXPECT_TRUE(driver.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(handle->flags().testFlag(Qt::WindowStaysOnTopHint));
     driver.Click(driver.ui().chkStayTop);
     EXPECT_FALSE(driver.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(handle->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(driver.window().windowHandle(), handle);
     EXPECT_TRUE(driver.window().isVisible());
     EXPECT_EQ(driver.window().geometry().size(), before.size());
 }
