@@ -131,10 +131,12 @@ bool MainWindow::Load() {
     QString reason;
     if (!OfferAccessConversion(this, gDatabasePath, &reason) ||
         OpenConnection(gConnection, gDatabasePath, QString(), QString()) != 0) {
-        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
+        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
+                       QDir::toNativeSeparators(gDatabasePath);
         if (!reason.isEmpty())
             text += QStringLiteral("\n\n") + reason;
-        dialogs().Message(this, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
+        // The window was never shown: the box stands on its own, in the middle of the screen.
+        dialogs().Message(nullptr, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
         gBusy = false;
         close();
         return false;

@@ -77,7 +77,8 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
         EXPECT_FALSE(driver.Load()) << c.what;
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.messages[0].text,
-                  QStringLiteral("Die Datenbank konnte nicht geöffnet werden !"));
+                  QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
+                      folder.dbPath());
         EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
         EXPECT_FALSE(driver.window().isVisible()) << c.what;
         EXPECT_FALSE(gBusy);

@@ -10,7 +10,7 @@
 namespace qh {
 namespace {
 
-const QString kCannotOpen = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
+const QString kCannotOpen = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n");
 
 QStringList FolderEntries(const CatalogFixture& folder) {
     return QDir(folder.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
@@ -56,8 +56,9 @@ TEST_F(AccessConversion, NoLeavesTheFileAsItIsAndEnds) {
     EXPECT_FALSE(driver.Load());
     ASSERT_EQ(mDialogs.messages.size(), 1u);
     EXPECT_EQ(mDialogs.messages[0].text,
-              kCannotOpen + QStringLiteral("\n\nData.mdb ist eine Access-Datenbank und wurde "
-                                           "nicht umgewandelt."));
+              kCannotOpen + mFolder.dbPath() +
+                  QStringLiteral("\n\nData.mdb ist eine Access-Datenbank und wurde "
+                                 "nicht umgewandelt."));
     EXPECT_EQ(mDialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
     EXPECT_EQ(mDialogs.messages[0].icon, Dialogs::Icon::Error);
     EXPECT_EQ(mFolder.FileBytes(), mOriginal);
@@ -120,8 +121,9 @@ TEST_F(AccessConversion, AFailedConversionLeavesEverythingAsItWas) {
                                                  QFileDevice::ExeOwner);
         ASSERT_EQ(dialogs.messages.size(), 1u);
         const QString text = dialogs.messages[0].text;
-        EXPECT_TRUE(text.startsWith(kCannotOpen + QStringLiteral("\n\nDie Umwandlung ist "
-                                                                 "fehlgeschlagen: ")));
+        EXPECT_TRUE(text.startsWith(kCannotOpen + mFolder.dbPath() +
+                                    QStringLiteral("\n\nDie Umwandlung ist "
+                                                   "fehlgeschlagen: ")));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(QStringLiteral("Data.mdb ist unverändert.")));
         EXPECT_EQ(mFolder.FileBytes(), before);
