@@ -77,7 +77,10 @@ QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, int left, int top
                             int height, bool vScroll, const QFont& font, const QString& heading) {
     auto* box = Make<QPlainTextEdit>(parent, name, left, top, width, height);
     box->setFont(font);
-    SetForeground(box, kGreen);
+    // Only the text is green: the scroll bars inside the box keep the desktop's colours.
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, kGreen);
+    box->setPalette(palette);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Lines wrap at word boundaries only: the toolkit's fallback of breaking anywhere takes
     // minutes on a long text without blanks. A word wider than the box can be scrolled to.

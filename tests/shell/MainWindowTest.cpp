@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +119,19 @@ TEST_F(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
     ui.frame[3]->raise();
     driver.ClickTab(0);
     EXPECT_FALSE(ui.frame[3]->isVisible());
+}
+
+TEST_F(MainWindowTest, EntryBoxesHaveGreenTextButPlainScrollBars) {
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    const QColor green(0x00, 0x80, 0x00);
+    for (QPlainTextEdit* box : driver.ui().txt) {
+        EXPECT_EQ(box->palette().color(QPalette::Text), green) << box->objectName().toStdString();
+        for (const QScrollBar* bar : {box->verticalScrollBar(), box->horizontalScrollBar()}) {
+            EXPECT_EQ(bar->palette().color(QPalette::ButtonText),
+                      QApplication::palette(bar).color(QPalette::ButtonText));
+            EXPECT_NE(bar->palette().color(QPalette::ButtonText), green);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, StayOnTopKeepsPlaceSizeAndTheNativeWindow) {
