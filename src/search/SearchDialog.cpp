@@ -77,6 +77,7 @@ void SearchDialog::BuildLayout() {
     setFixedSize(TwipsToPixels(6855), TwipsToPixels(8400));
     Frame1 = Make<QGroupBox>(this, "Frame1", 120, 120, 6615, 1335, 0);
     txt = Make<QLineEdit>(Frame1, "txt", 120, 240, 6375, 375, 8.25);
+    txt->setAccessibleName(QStringLiteral("Suchtext"));
     chk[0] = Make<QCheckBox>(Frame1, "chk0", 120, 840, 1455, 375, 8.25);
     chk[3] = Make<QCheckBox>(Frame1, "chk3", 1680, 840, 1575, 375, 8.25);
     chk[1] = Make<QCheckBox>(Frame1, "chk1", 3480, 840, 1695, 375, 8.25);
@@ -89,6 +90,7 @@ void SearchDialog::BuildLayout() {
     Frame2 = Make<QGroupBox>(this, "Frame2", 120, 1560, 6615, 6015, 8.25);
     Frame2->setTitle(QStringLiteral("Suchergebnis"));
     lb = Make<QListWidget>(Frame2, "lb", 120, 240, 6375, 5340, 9.75);
+    lb->setAccessibleName(QStringLiteral("Suchergebnisse"));
     lb->setSelectionMode(QAbstractItemView::SingleSelection);
     lb->setUniformItemSizes(true);
     lb->viewport()->installEventFilter(this);

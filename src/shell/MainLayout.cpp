@@ -3,6 +3,7 @@
 #include "CoveringPanel.h"
 #include "Heading.h"
 #include "MainUi.h"
+#include "SpokenMenuTitle.h"
 #include "Twips.h"
 #include "WindowHelpers.h"
 
@@ -136,6 +137,7 @@ void BuildMenus(MainUi& ui) {
 
     ui.mnuHelp = bar->addMenu(QStringLiteral("?"));
     ui.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    SetSpokenMenuTitle(ui.mnuHelp->menuAction(), QStringLiteral("Hilfe"));
     ui.mnuHelp1 = AddItem(ui.mnuHelp, "mnuHelp1", QStringLiteral("Hilfe Deklaration"));
     ui.mnuHelpDebug = AddItem(ui.mnuHelp, "mnuHelpDebug", QStringLiteral("Hilfe Debuggen"));
     ui.mnuHelpLog = AddItem(ui.mnuHelp, "mnuHelpLog", QStringLiteral("Hilfe Logging"));
@@ -358,6 +360,13 @@ void BuildMainLayout(MainUi& ui) {
                       ui.frame[3], ui.butCancel, ui.butOK, ui.TS, tabBody, ui.TV, ui.frame[2],
                       ui.lblOver});
     SetFocusOrder(ui);
+    // Names for screen readers where no caption says what a control is for.
+    ui.TV->setAccessibleName(QStringLiteral("Kategorien"));
+    ui.cbSearch->setAccessibleName(QStringLiteral("Schnellsuche"));
+    ui.butDeclareCopy->setAccessibleName(QStringLiteral("Deklaration kopieren"));
+    ui.butCopy->setAccessibleName(QStringLiteral("Beispiel kopieren"));
+    ui.butCopyDec[0]->setAccessibleName(QStringLiteral("Deklaration im Projekt (1) kopieren"));
+    ui.butCopyDec[1]->setAccessibleName(QStringLiteral("Deklaration im Projekt (2) kopieren"));
     // The help page waits behind the entry page until it is opened; the start panel and the
     // logging panel lie over controls of their page.
     ui.frame[3]->hide();
