@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <sqlite3.h>
 
 namespace qh {
 
@@ -25,14 +26,17 @@ bool IsValidDeclaration(const QString& declaration) {
 }
 
 void EntrySaver::ReportNotSaved(int error) const {
-    dialogs().Message(mUi.window,
-                      QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\nKategorie: ") +
-                          gCurrentCategory + QStringLiteral("\r\nFunktion/Sub: ") +
-                          mEditMode.entryName() + QStringLiteral("\r\n\r\n") +
-                          DescribeStoreError(error) +
-                          QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
-                                         "versuchen oder sie herauskopieren."),
-                      QStringLiteral("Fehler"), Dialogs::Icon::Error);
+    dialogs().Message(
+        mUi.window,
+        QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\nKategorie: ") +
+            gCurrentCategory + QStringLiteral("\r\nFunktion/Sub: ") + mEditMode.entryName() +
+            QStringLiteral("\r\n\r\n") +
+            DescribeStoreError(error, gConnection && gConnection->IsOpen()
+                                          ? QString::fromUtf8(sqlite3_errmsg(gConnection->handle()))
+                                          : QString()) +
+            QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
+                           "versuchen oder sie herauskopieren."),
+        QStringLiteral("Fehler"), Dialogs::Icon::Error);
 }
 
 bool EntrySaver::Save() {
