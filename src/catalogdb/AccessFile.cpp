@@ -12,12 +12,12 @@ namespace qh {
 
 UniqueFd OpenRegularFile(const QString& path, QString* reason) {
     // O_NONBLOCK: opening a pipe for reading would otherwise wait for somebody to write to it.
-    UniqueFd fd(::open(QFile::encodeName(path).constData(),
-                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsValid()) {
         if (reason)
-            *reason = QStringLiteral("%1 lässt sich nicht öffnen. %2")
-                          .arg(path, SystemErrorText(errno));
+            *reason =
+                QStringLiteral("%1 lässt sich nicht öffnen. %2").arg(path, SystemErrorText(errno));
         return fd;
     }
     struct stat st {};

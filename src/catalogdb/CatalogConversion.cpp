@@ -181,8 +181,8 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
             QFileInfo(databasePath).absolutePath() != QFileInfo(real).absolutePath())
             return fail(QStringLiteral("Neben der Verknüpfung %1 liegen noch Dateien einer "
                                        "früheren Datenbank (%2); bitte erst entfernen.")
-                            .arg(databasePath, ExistingCompanions(databasePath).join(
-                                                   QStringLiteral(", "))));
+                            .arg(databasePath,
+                                 ExistingCompanions(databasePath).join(QStringLiteral(", "))));
     }
     QString error;
     const UniqueFd source = OpenRegularFile(real, &error);
@@ -201,10 +201,9 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
     if (!work.Create(folder, st.st_mode & 07777, &error))
         return fail(error);
 
-    const QString tool = options.importTool.isEmpty()
-                             ? QCoreApplication::applicationDirPath() +
-                                   QStringLiteral("/quandor-import")
-                             : options.importTool;
+    const QString tool = options.importTool.isEmpty() ? QCoreApplication::applicationDirPath() +
+                                                            QStringLiteral("/quandor-import")
+                                                      : options.importTool;
     const int seconds = options.timeLimitSeconds > 0 ? options.timeLimitSeconds
                                                      : DefaultTimeLimitSeconds(st.st_size);
     const long long memoryMb =
@@ -220,13 +219,15 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
     if (!work.ReadAll(&image, &error) || !catalog.OpenBytes(image, &error) ||
         !CheckCatalog(catalog.handle(), &counts, &error))
         return fail(error);
-    if (counts.tables == 0 || QString::number(counts.tables) != Field(child.output, QStringLiteral("Tabellen")) ||
+    if (counts.tables == 0 ||
+        QString::number(counts.tables) != Field(child.output, QStringLiteral("Tabellen")) ||
         QString::number(counts.rows) != Field(child.output, QStringLiteral("Zeilen")))
         return fail(QStringLiteral("Die neue Datenbank ist unvollständig: %1 Tabellen mit %2 "
                                    "Zeilen statt %3 mit %4.")
                         .arg(counts.tables)
                         .arg(counts.rows)
-                        .arg(Field(child.output, QStringLiteral("Tabellen")), Field(child.output, QStringLiteral("Zeilen"))));
+                        .arg(Field(child.output, QStringLiteral("Tabellen")),
+                             Field(child.output, QStringLiteral("Zeilen"))));
     result.format = Field(child.output, QStringLiteral("Format"));
     result.password = Field(child.output, QStringLiteral("Kennwort")) == QLatin1String("ja");
     if (!work.Sync(&error))

@@ -46,8 +46,8 @@ bool CatalogImage::Serialize(QByteArray* bytes, QString* error) const {
 
 bool CheckCatalog(sqlite3* db, CatalogCounts* counts, QString* error) {
     const auto damaged = [&](const QString& detail) {
-        *error = QStringLiteral("Die neue Datenbank ist beschädigt. Die Datenbank meldet: ") +
-                 detail;
+        *error =
+            QStringLiteral("Die neue Datenbank ist beschädigt. Die Datenbank meldet: ") + detail;
         return false;
     };
     Statement check(db, QStringLiteral("PRAGMA quick_check"));

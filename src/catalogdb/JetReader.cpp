@@ -26,7 +26,7 @@ constexpr size_t kBindSize = 16384;
 // The length bits of a memo or OLE header; the two top bits say where the value lies.
 constexpr unsigned long kLongValueLengthMask = 0x3fffffff;
 constexpr int kRowOffsetMask = 0x1fff;
-constexpr quint32 kLongValueInline = 0x80000000; // the value follows the header in the row
+constexpr quint32 kLongValueInline = 0x80000000;  // the value follows the header in the row
 constexpr quint32 kLongValueOnePage = 0x40000000; // the value is one row of another page
 constexpr unsigned char kDataPage = 0x01;
 constexpr unsigned char kTableDefinitionPage = 0x02;
@@ -200,8 +200,8 @@ bool ReadLongValueRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray*
     if (buffer[0] != kDataPage || row >= Int16At(buffer + rowCountOffset))
         return false;
     const int start = Int16At(buffer + rowCountOffset + 2 + 2 * row) & kRowOffsetMask;
-    const int end = row == 0 ? int(pageSize)
-                             : Int16At(buffer + rowCountOffset + 2 * row) & kRowOffsetMask;
+    const int end =
+        row == 0 ? int(pageSize) : Int16At(buffer + rowCountOffset + 2 * row) & kRowOffsetMask;
     if (start > end || end > pageSize || start < rowCountOffset)
         return false;
     *bytes = QByteArray(reinterpret_cast<const char*>(buffer) + start, end - start);
@@ -260,8 +260,7 @@ bool ReadLongValue(MdbHandle* mdb, const MdbField& field, qint64 fileSize, QByte
 // text, else by its number.
 QString RowName(const std::vector<JetValue>& row, const QString& firstColumn, size_t number) {
     if (!row.empty() && row[0] && row[0]->size() <= 64 && !row[0]->contains('\n'))
-        return QStringLiteral("der Zeile mit %1 = %2")
-            .arg(firstColumn, QString::fromUtf8(*row[0]));
+        return QStringLiteral("der Zeile mit %1 = %2").arg(firstColumn, QString::fromUtf8(*row[0]));
     return QStringLiteral("der Zeile %1").arg(number);
 }
 
@@ -353,7 +352,8 @@ bool JetReader::Open(const QString& path, QString* error) {
     // libmdb opens by name; the name of the descriptor checked above is the same file, even if
     // somebody puts something else under the path meanwhile.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    const QByteArray name = QFileInfo::exists(QFile::decodeName(self)) ? self : QFile::encodeName(path);
+    const QByteArray name =
+        QFileInfo::exists(QFile::decodeName(self)) ? self : QFile::encodeName(path);
     handle->mdb = mdb_open(name.constData(), MDB_NOFLAGS);
     const auto unreadable = [&] {
         *error = QStringLiteral("%1 kann nicht als Access-Datenbank gelesen werden.").arg(path);

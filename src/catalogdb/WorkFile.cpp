@@ -16,8 +16,7 @@ namespace qh {
 namespace {
 
 QByteArray RandomName() {
-    return ".quandor-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
-           ".neu";
+    return ".quandor-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".neu";
 }
 
 QString Failed(const QString& what, int error) {
@@ -34,8 +33,8 @@ bool WorkFile::Create(const QString& folder, mode_t mode, QString* reason) {
     mFolder = folder;
     mDir.Reset(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!mDir.IsValid()) {
-        *reason = Failed(QStringLiteral("Der Ordner %1 lässt sich nicht öffnen.").arg(folder),
-                         errno);
+        *reason =
+            Failed(QStringLiteral("Der Ordner %1 lässt sich nicht öffnen.").arg(folder), errno);
         return false;
     }
 #ifdef O_TMPFILE
@@ -117,8 +116,8 @@ bool WorkFile::LinkAs(const QString& path, QString* reason) {
     if (mName.isEmpty()) {
         // An unnamed file gets its name through its descriptor.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(mFd.get());
-        linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(),
-                          AT_SYMLINK_FOLLOW);
+        linked =
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
     } else {
         linked = ::linkat(mDir.get(), mName.constData(), AT_FDCWD, target.constData(), 0);
     }
@@ -139,17 +138,17 @@ bool WorkFile::Name(QString* reason) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = RandomName();
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(mFd.get());
-        if (::linkat(AT_FDCWD, self.constData(), mDir.get(), name.constData(),
-                     AT_SYMLINK_FOLLOW) == 0) {
+        if (::linkat(AT_FDCWD, self.constData(), mDir.get(), name.constData(), AT_SYMLINK_FOLLOW) ==
+            0) {
             mName = name;
             return true;
         }
         if (errno != EEXIST)
             break;
     }
-    *reason = Failed(QStringLiteral("Die neue Datei kann nicht in den Ordner %1 gelegt werden.")
-                         .arg(mFolder),
-                     errno);
+    *reason = Failed(
+        QStringLiteral("Die neue Datei kann nicht in den Ordner %1 gelegt werden.").arg(mFolder),
+        errno);
     return false;
 }
 

@@ -94,9 +94,9 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
     // A key in the header makes libmdb decode every page with it, into noise.
     const QString keyed = Damaged(dir, QStringLiteral("keyed.accdb"),
                                   SetByte(ace, 0x3e, static_cast<unsigned char>(ace[0x3e] ^ 0x5a)));
-    const QString jet4 = Damaged(dir, QStringLiteral("jet4.mdb"),
-                                 ScrambledPages(ReadFile(AccessSample(
-                                     QStringLiteral("DateTestDatabase.mdb")))));
+    const QString jet4 =
+        Damaged(dir, QStringLiteral("jet4.mdb"),
+                ScrambledPages(ReadFile(AccessSample(QStringLiteral("DateTestDatabase.mdb")))));
     const QString journalTarget = dir.filePath(QStringLiteral("journal.sqlite"));
     WriteFile(journalTarget + QStringLiteral("-journal"), "a journal of an earlier catalog");
     const QString walTarget = dir.filePath(QStringLiteral("wal.sqlite"));
@@ -104,8 +104,9 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
     const QString nwind = AccessSample(QStringLiteral("nwind.mdb"));
     const QString fresh = dir.filePath(QStringLiteral("fresh.sqlite"));
 
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                          QDir::Hidden | QDir::System);
+    const QStringList before =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     const std::vector<std::pair<QStringList, const char*>> cases = {
         {{pipe, fresh}, "keine gewöhnliche Datei"},
         {{scrambled, fresh}, "verschlüsselt"},
@@ -122,9 +123,10 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: ")) &&
                     run.err.contains(QString::fromUtf8(message)))
             << run.err.toStdString();
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                             QDir::Hidden | QDir::System),
-                  before);
+        EXPECT_EQ(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            before);
     }
     EXPECT_EQ(ReadFile(journalTarget + QStringLiteral("-journal")),
               "a journal of an earlier catalog");
@@ -162,7 +164,8 @@ TEST(ImportTool, LibraryNotesShowOnlyWhenAskedFor) {
     const ToolRun verbose = RunImport({QStringLiteral("-v"), source, target});
     EXPECT_EQ(verbose.exitCode, 1);
     EXPECT_TRUE(verbose.err.endsWith(reason)) << verbose.err.toStdString();
-    EXPECT_TRUE(verbose.err.contains(QStringLiteral("mdb_read_table"))) << verbose.err.toStdString();
+    EXPECT_TRUE(verbose.err.contains(QStringLiteral("mdb_read_table")))
+        << verbose.err.toStdString();
 }
 
 // A file with a database password is converted; the new catalog has none, and the tool says so.
@@ -172,8 +175,8 @@ TEST(ImportTool, SaysThatTheCatalogHasNoPassword) {
         QTemporaryDir dir;
         const QByteArray original = ReadFile(AccessSample(QString::fromUtf8(sample)));
         const QString plain = Damaged(dir, QStringLiteral("plain.mdb"), original);
-        const QString locked = Damaged(dir, QStringLiteral("locked.mdb"),
-                                       WithDatabasePassword(original, "geheim"));
+        const QString locked =
+            Damaged(dir, QStringLiteral("locked.mdb"), WithDatabasePassword(original, "geheim"));
         const ToolRun withoutPassword = RunImport({plain, dir.filePath(QStringLiteral("a"))});
         const ToolRun withPassword = RunImport({locked, dir.filePath(QStringLiteral("b"))});
         ASSERT_EQ(withoutPassword.exitCode, 0) << withoutPassword.err.toStdString();
