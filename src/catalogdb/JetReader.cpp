@@ -197,7 +197,9 @@ bool ReadLongValueRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray*
         return false;
     const unsigned char* buffer = mdb->alt_pg_buf;
     const int rowCountOffset = mdb->fmt->row_count_offset;
-    if (buffer[0] != kDataPage || row >= Int16At(buffer + rowCountOffset))
+    // The row's offset must lie inside the page, whatever the damaged row count says.
+    if (buffer[0] != kDataPage || row >= Int16At(buffer + rowCountOffset) ||
+        rowCountOffset + 4 + 2 * row > pageSize)
         return false;
     const int start = Int16At(buffer + rowCountOffset + 2 + 2 * row) & kRowOffsetMask;
     const int end =

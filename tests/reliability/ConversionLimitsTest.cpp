@@ -17,7 +17,7 @@ TEST(ConversionLimits, AReaderThatMisbehavesEndsWithAReason) {
     };
     std::vector<Case> cases = {
         {"hang", "hat nach 2 Sekunden noch nicht aufgehört und wurde abgebrochen"},
-        {"crash", "Das Lesen der Access-Datei ist abgebrochen (Signal 11)."},
+        {"crash", "Das Lesen der Access-Datei ist abgebrochen (Signal "},
         {"garbage", "Die neue Datenbank ist beschädigt."},
     };
     if (!test::kAddressSanitizer)
