@@ -25,7 +25,7 @@ QStringList GetCategoryTables(const Connection* connection, int* error = nullptr
 // opposed to a table that does not fit the catalog's layout.
 bool IsStoreFailure(int error);
 // A German sentence for a failure of the catalog file.
-QString DescribeStoreError(int error);
+QString DescribeStoreError(int error, const QString& databaseMessage = QString());
 
 // Points the recordset at all rows of one table, optionally ordered by a column name or number.
 int OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <sqlite3.h>
 
 namespace qh {
 
@@ -39,12 +40,16 @@ void EntrySaver::ReportNotSaved(int error) const {
         ReportNotFound();
         return;
     }
-    dialogs().Message(mUi.window,
-                      QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
-                          EntryLines() + QStringLiteral("\r\n\r\n") + DescribeStoreError(error) +
-                          QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
-                                         "versuchen oder sie herauskopieren."),
-                      QStringLiteral("Fehler"), Dialogs::Icon::Error);
+    dialogs().Message(
+        mUi.window,
+        QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") + EntryLines() +
+            QStringLiteral("\r\n\r\n") +
+            DescribeStoreError(error, gConnection && gConnection->IsOpen()
+                                          ? QString::fromUtf8(sqlite3_errmsg(gConnection->handle()))
+                                          : QString()) +
+            QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
+                           "versuchen oder sie herauskopieren."),
+        QStringLiteral("Fehler"), Dialogs::Icon::Error);
 }
 
 void EntrySaver::ReportChangedMeanwhile() const {

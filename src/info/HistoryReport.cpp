@@ -10,8 +10,6 @@
 #include "TableReader.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -89,17 +87,9 @@ void HistoryReport::Run() {
 }
 
 bool HistoryReport::ReplaceReportFile(const QString& path, const QString& text) {
-    const QFileInfo info(path);
     QString reason;
-    if (info.exists() && info.isFile() && !(QFile::permissions(path) & QFileDevice::WriteOwner)) {
-        reason = QStringLiteral("Die Datei ist schreibgeschützt.");
-    } else if (info.isDir()) {
-        reason = QStringLiteral("An ihrer Stelle steht ein Ordner.");
-    } else if (info.exists() && !QFile::remove(path)) {
-        reason = QStringLiteral("Die alte Datei lässt sich nicht löschen.");
-    } else if (WriteTextFile(path, text, &reason) == 0) {
+    if (WriteTextFile(path, text, &reason) == 0)
         return true;
-    }
     dialogs().Message(mUi.window,
                       QStringLiteral("Die History konnte nicht geschrieben werden:\r\n") +
                           QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + reason,

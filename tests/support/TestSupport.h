@@ -1,12 +1,14 @@
 #pragma once
 
 // What a test of the program uses: fixture catalogs, scripted dialogs, the window driver.
+#include "AccessDamage.h"
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
 #include "ToolRun.h"
 #include "WindowDriver.h"
 
 namespace qh {
+using test::AccessPageSize;
 using test::AccessSample;
 using test::CatalogFixture;
 using test::CopyAccessSample;
@@ -15,8 +17,13 @@ using test::FakeDialogs;
 using test::ReadFile;
 using test::ReadOnlyFile;
 using test::RunTool;
+using test::ScrambledPages;
+using test::SetByte;
+using test::SetFourBytesFf;
 using test::ToolRun;
 using test::WindowDriver;
+using test::WithDatabasePassword;
 using test::WriteFile;
 using test::WriteLock;
+using test::ZeroPage;
 } // namespace qh
