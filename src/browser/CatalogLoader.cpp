@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "CaptionList.h"
+#include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
 #include "EventPump.h"
@@ -86,13 +87,14 @@ void CatalogLoader::LoadCatalog() {
         mUi.lblCount[0]->setText(QString::number(categoryCount));
         if (!gConnection)
             break;
-        if (const int rc = rows.Read(*gConnection, table, kFunctionColumn, {1}); rc != 0) {
+        if (const int rc = rows.Read(*gConnection, table, kFunctionColumn, {kNameColumn});
+            rc != 0) {
             if (readError == 0 && IsStoreFailure(rc))
                 readError = rc;
             continue; // the category stays, without entries
         }
 
-        const QString prefix = table.mid(1) + QLatin1Char('.');
+        const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         QList<QTreeWidgetItem*> entries;
         entries.reserve(rows.rowCount());
         for (int r = 0; r < rows.rowCount(); ++r) {

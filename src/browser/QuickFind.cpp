@@ -1,6 +1,7 @@
 #include "QuickFind.h"
 
 #include "AppState.h"
+#include "CatalogColumns.h"
 #include "EntryView.h"
 #include "ListSearch.h"
 #include "MainUi.h"
@@ -29,7 +30,7 @@ void QuickFind::Jump() {
     QString category;
     QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
         if (!node->parent()) {
-            category = node->text(0).mid(1);
+            category = CategoryOfTable(node->text(0));
             return false;
         }
         return (category + QLatin1Char('.') + node->text(0)).toLower().startsWith(typed);

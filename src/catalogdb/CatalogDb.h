@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CatalogColumns.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -10,7 +12,6 @@ class Connection;
 class Recordset;
 
 inline const QString kLogTable = QStringLiteral("_Log_");
-inline const QString kFunctionColumn = QStringLiteral("Function");
 
 // Opens the catalog file for reading and writing, shared with other processes, without ever
 // creating it. User and password are accepted for the callers' sake; SQLite has none.

@@ -6,6 +6,7 @@
 #include "Statement.h"
 
 #include <sqlite3.h>
+#include <stdexcept>
 
 namespace qh {
 
@@ -121,6 +122,12 @@ int TableSnapshot::Read(const Connection& connection, const QString& table, cons
         return rc;
     }
     return SQLITE_OK;
+}
+
+const QString& TableSnapshot::at(int row, int k) const {
+    if (row < 0 || row >= rowCount() || k < 0 || size_t(k) >= mWidth)
+        throw std::out_of_range("TableSnapshot::at");
+    return mCells[size_t(row) * mWidth + size_t(k)];
 }
 
 } // namespace qh

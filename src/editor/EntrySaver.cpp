@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "BoxText.h"
+#include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "CatalogLoader.h"
 #include "ChangeStamp.h"
@@ -97,7 +98,7 @@ bool EntrySaver::Save() {
             return false;
         }
     } else {
-        while (!rows.AtEnd() && rows.FieldText(1) != name)
+        while (!rows.AtEnd() && rows.FieldText(kNameColumn) != name)
             rows.MoveNext();
         if (rows.AtEnd()) {
             ReportNotFound();
@@ -109,11 +110,11 @@ bool EntrySaver::Save() {
         }
     }
 
-    int rc = rows.SetField(1, name);
-    for (int k = 0; k < 6 && rc == 0; ++k)
-        rc = rows.SetField(k + 2, ToStoredText(BoxText(mUi.txt[size_t(k)])));
+    int rc = rows.SetField(kNameColumn, name);
+    for (int box = 0; box < kTextColumnCount && rc == 0; ++box)
+        rc = rows.SetField(TextColumn(box), ToStoredText(BoxText(mUi.txt[size_t(box)])));
     if (rc == 0)
-        rc = rows.SetField(8, ChangeStamp(gNewEntry));
+        rc = rows.SetField(kStampColumn, ChangeStamp(gNewEntry));
     // One statement writes the whole row: it lands whole or not at all.
     if (rc == 0)
         rc = rows.Update();
@@ -129,10 +130,10 @@ bool EntrySaver::StillAsShown(const Recordset& rows) const {
     const ShownEntry& base = mEditMode.base();
     if (!base.read)
         return true; // the row could not be read when it was shown; there is nothing to hold on to
-    for (int column = 1; column <= 8; ++column) {
+    for (int column = kNameColumn; column <= kStampColumn; ++column) {
         std::optional<QString> now;
         rows.Field(column, now);
-        if (now != base.columns[size_t(column - 1)])
+        if (now != base.column(column))
             return false;
     }
     return true;

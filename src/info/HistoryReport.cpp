@@ -1,6 +1,7 @@
 #include "HistoryReport.h"
 
 #include "AppState.h"
+#include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
 #include "EventPump.h"
@@ -46,9 +47,9 @@ void HistoryReport::Run() {
     for (const QString& table : tables) {
         // The lines are sorted afterwards, so the tables are read in their own order. A table
         // that cannot be read is left out.
-        if (rows.Read(*gConnection, table, QString(), {1, 8}) != 0)
+        if (rows.Read(*gConnection, table, QString(), {kNameColumn, kStampColumn}) != 0)
             continue;
-        const QString prefix = table.mid(1) + QLatin1Char('.');
+        const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < rows.rowCount(); ++r)
             lines << ReportLine(prefix + rows.at(r, 0), rows.at(r, 1));
     }

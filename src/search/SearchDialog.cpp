@@ -1,6 +1,7 @@
 #include "SearchDialog.h"
 
 #include "AppState.h"
+#include "CatalogColumns.h"
 #include "Dialogs.h"
 #include "EntryView.h"
 #include "EventPump.h"
@@ -49,7 +50,8 @@ QLabel* MakeWhiteLabel(QWidget* parent, const char* name, int left, int top, int
 
 // The tested columns in the order of the boxes' indexes: name, declaration, example,
 // description.
-constexpr std::array<int, 4> kTestedColumns = {1, 3, 7, 2};
+constexpr std::array<int, 4> kTestedColumns = {kNameColumn, kDeclarationColumn, kExampleColumn,
+                                               kDescriptionColumn};
 
 } // namespace
 
@@ -170,10 +172,10 @@ void SearchDialog::Search() {
     for (const QString& table : tables) {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
         // recordset at a pump point cannot change what is being searched.
-        if (!gConnection ||
-            snapshot.Read(*gConnection, table, QStringLiteral("Function"), {1, 3, 7, 2}) != 0)
+        if (!gConnection || snapshot.Read(*gConnection, table, kFunctionColumn,
+                                          {kTestedColumns.begin(), kTestedColumns.end()}) != 0)
             continue;
-        const QString category = table.mid(1) + QLatin1Char('.');
+        const QString category = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {
             for (size_t t = 0; t < kTestedColumns.size(); ++t) {
                 if (tested[t] && snapshot.at(r, int(t)).toLower().contains(wanted)) {
@@ -214,10 +216,7 @@ void SearchDialog::JumpToSelectedHit() {
     const QList<QListWidgetItem*> selected = lb->selectedItems();
     if (selected.isEmpty())
         return;
-    const QString line = QLatin1Char('_') + selected.first()->text();
-    const qsizetype dot = line.indexOf(QLatin1Char('.'));
-    const QString table = dot < 0 ? line : line.left(dot);
-    const QString entry = dot < 0 ? QString() : line.mid(dot + 1);
+    const auto [table, entry] = SplitCaption(selected.first()->text());
     QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
         return node->parent() && node->parent()->text(0) == table && node->text(0) == entry;
     });

@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "AccessCatalogPrompt.h"
 #include "AppState.h"
+#include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
 #include "KeyTracker.h"
@@ -162,10 +163,10 @@ void MainWindow::ReadCommandLine(QString& categoryPart, QString& entryPart) {
     if (work || commandLine.isEmpty())
         return;
     mStartTarget = commandLine.toLower();
-    const qsizetype dot = mStartTarget.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        categoryPart = mStartTarget.left(dot);
-        entryPart = mStartTarget.mid(dot + 1);
+    if (mStartTarget.contains(QLatin1Char('.'))) {
+        const CaptionParts parts = SplitCaption(mStartTarget);
+        categoryPart = CategoryOfTable(parts.table);
+        entryPart = parts.name;
     }
 }
 
@@ -175,7 +176,8 @@ void MainWindow::CommandLineJump(const QString& categoryPart, const QString& ent
     QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
         QTreeWidgetItem* parent = node->parent();
         return parent && node->text(0).toLower() == mStartTarget &&
-               (categoryPart.isEmpty() || parent->text(0).mid(1).toLower() == categoryPart);
+               (categoryPart.isEmpty() ||
+                CategoryOfTable(parent->text(0)).toLower() == categoryPart);
     });
     if (target) {
         SelectNode(mUi.TV, target);
