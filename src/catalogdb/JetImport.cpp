@@ -5,6 +5,7 @@
 #include "JetReader.h"
 #include "SqlText.h"
 #include "Statement.h"
+#include "Transaction.h"
 #include "WorkFile.h"
 
 #include <QFile>
@@ -108,16 +109,18 @@ bool WriteTable(sqlite3* db, const JetTable& table, ImportedTable& summary, QStr
     for (const auto& row : table.rows) {
         for (size_t c = 0; c < row.size(); ++c) {
             const int index = int(c) + 1;
+            int bound = SQLITE_OK;
             if (row[c]) {
-                insert.BindUtf8(index, *row[c]);
+                bound = insert.BindUtf8(index, *row[c]);
                 summary.longestText = std::max(summary.longestText, CharacterCount(*row[c]));
             } else {
-                insert.BindNull(index);
+                bound = insert.BindNull(index);
             }
+            if (bound != SQLITE_OK)
+                return failed(SqliteError(db));
         }
-        if (insert.Step() != SQLITE_DONE)
+        if (insert.Step() != SQLITE_DONE || insert.Reset() != SQLITE_OK)
             return failed(SqliteError(db));
-        insert.Reset();
     }
     summary.rows = (long long)table.rows.size();
     summary.columns = int(table.columns.size());
@@ -160,7 +163,8 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
     if (!catalog.OpenEmpty(&report.error))
         return report;
     sqlite3* db = catalog.handle();
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    Transaction transaction(db);
+    if (!transaction.ok())
         return fail(SqliteError(db));
 
     const QStringList tables = reader.UserTables();
@@ -182,7 +186,7 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
             return fail(error);
         report.tables.push_back(summary);
     }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (transaction.Commit() != SQLITE_OK)
         return fail(QStringLiteral("Die neue Datenbank kann nicht abgeschlossen werden. Die "
                                    "Datenbank meldet: %1")
                         .arg(SqliteError(db)));
