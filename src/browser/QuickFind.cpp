@@ -6,17 +6,13 @@
 #include "ListSearch.h"
 #include "MainUi.h"
 #include "TreeNodes.h"
+#include "VirtualKeys.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 namespace qh {
-
-namespace {
-constexpr int kUp = 38;
-constexpr int kDown = 40;
-} // namespace
 
 void QuickFind::Jump() {
     // Nothing but the entry view's own move of the list runs here while it syncs, and nothing
@@ -69,10 +65,10 @@ void QuickFind::MakeCurrentKeepingText(int index) {
 }
 
 void QuickFind::KeyUp(int virtualKey) {
-    if (virtualKey != kUp && virtualKey != kDown)
+    if (virtualKey != kVkUp && virtualKey != kVkDown)
         return;
     int index = mUi.cbSearch->currentIndex();
-    index += virtualKey == kUp ? -1 : 1;
+    index += virtualKey == kVkUp ? -1 : 1;
     if (index < 0)
         index = 0;
     if (index > mUi.cbSearch->count() - 1)

@@ -12,6 +12,7 @@
 #include "RandomEntry.h"
 #include "SearchDialog.h"
 #include "TreeNodes.h"
+#include "VirtualKeys.h"
 #include "WindowHelpers.h"
 
 #include <QApplication>
@@ -33,11 +34,6 @@
 namespace qh {
 
 namespace {
-
-constexpr int kF1 = 112;
-constexpr int kF3 = 114;
-constexpr int kF5 = 116;
-constexpr int kF12 = 123;
 
 bool CarriesCharacter(const QKeyEvent& event) {
     const QString text = event.text();
@@ -211,10 +207,10 @@ bool MainWindow::PreviewKeyPress(QKeyEvent* event) {
     if (gBusy)
         return false;
     switch (VirtualKeyOf(*event)) {
-    case kF1: HelpDeclarationClicked(); break;
-    case kF3: SearchClicked(); break;
-    case kF5: ReadDatabaseClicked(); break;
-    case kF12: AboutClicked(); break;
+    case kVkF1: HelpDeclarationClicked(); break;
+    case kVkF3: SearchClicked(); break;
+    case kVkF5: ReadDatabaseClicked(); break;
+    case kVkF12: AboutClicked(); break;
     default: break;
     }
     return !CarriesCharacter(*event);
