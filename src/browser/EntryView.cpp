@@ -93,6 +93,22 @@ void EntryView::ShowSelected() {
     gSyncingCombo = false;
 }
 
+void EntryView::ShowNode(QTreeWidgetItem* node) {
+    if (!node)
+        return;
+    SelectNode(mUi.TV, node);
+    ShowSelected();
+}
+
+bool EntryView::ShowEntry(const QString& table, const QString& name) {
+    QTreeWidgetItem* node = FindNode(mUi.TV, [&](QTreeWidgetItem* candidate) {
+        return candidate->parent() && candidate->parent()->text(0) == table &&
+               candidate->text(0) == name;
+    });
+    ShowNode(node);
+    return node != nullptr;
+}
+
 void EntryView::ClearEntryBoxes(bool locked) {
     for (QPlainTextEdit* box : mUi.txt) {
         box->clear();

@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+class QTreeWidgetItem;
+
 namespace qh {
 
 struct MainUi;
@@ -32,6 +34,10 @@ public:
 
     // The Click of the tree: the one way an entry is shown, for whatever node is selected.
     void ShowSelected();
+    // Selects the node and shows it, as a click on it would; nothing for nullptr.
+    void ShowNode(QTreeWidgetItem* node);
+    // Shows the entry of that table with exactly that name, if the tree holds it.
+    bool ShowEntry(const QString& table, const QString& name);
     // Empties the six entry boxes and makes them read-only (locked) or editable.
     void ClearEntryBoxes(bool locked);
     void CopyDeclaration();

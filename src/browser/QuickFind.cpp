@@ -31,10 +31,7 @@ void QuickFind::Jump() {
         }
         return (category + QLatin1Char('.') + node->text(0)).toLower().startsWith(typed);
     });
-    if (!target)
-        return;
-    SelectNode(mUi.TV, target);
-    mView.ShowSelected();
+    mView.ShowNode(target);
 }
 
 void QuickFind::TextChanged() {

@@ -150,14 +150,7 @@ void EntrySaver::CloseEditing() {
     }
     // The entry just saved is shown again, new or edited: its own node, also where another entry
     // differs from it only in letter case. Showing it moves the quick-find list along.
-    QTreeWidgetItem* saved = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
-        return node->parent() && node->parent()->text(0) == gCurrentCategory &&
-               node->text(0) == mEditMode.entryName();
-    });
-    if (!saved)
-        return;
-    SelectNode(mUi.TV, saved);
-    mView.ShowSelected();
+    mView.ShowEntry(gCurrentCategory, mEditMode.entryName());
 }
 
 } // namespace qh

@@ -217,14 +217,8 @@ void SearchDialog::JumpToSelectedHit() {
     if (selected.isEmpty())
         return;
     const auto [table, entry] = SplitCaption(selected.first()->text());
-    QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
-        return node->parent() && node->parent()->text(0) == table && node->text(0) == entry;
-    });
-    if (!target)
-        return;
-    SelectNode(mUi.TV, target);
-    mView.ShowSelected();
-    accept();
+    if (mView.ShowEntry(table, entry))
+        accept();
 }
 
 void SearchDialog::done(int result) {

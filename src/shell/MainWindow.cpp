@@ -176,8 +176,7 @@ void MainWindow::CommandLineJump(const QString& categoryPart, const QString& ent
                 CategoryOfTable(parent->text(0)).toLower() == categoryPart);
     });
     if (target) {
-        SelectNode(mUi.TV, target);
-        mEntryView.ShowSelected();
+        mEntryView.ShowNode(target);
         return;
     }
     dialogs().Message(this,
