@@ -1,75 +1,161 @@
-// quandor-import SOURCE.mdb TARGET: converts an Access catalog (Jet 3, Jet 4, ACE) into a new
-// SQLite catalog. An existing TARGET is never replaced. Prints one line per table and exits
-// with 1 on any failure, 2 on a wrong call; --help and --version answer on standard output.
+// quandor-import [-v] SOURCE.mdb TARGET: converts an Access catalog (Jet 3, Jet 4, ACE) into a
+// new SQLite catalog. An existing TARGET is never replaced. Prints one line per table and exits
+// with 1 on any failure.
+//
+// quandor-import [-v] --fd N SOURCE.mdb: the same for the program's start-up conversion, which
+// runs it as a process of its own: the catalog goes into the open file N, and standard output
+// says what it holds ("Tabellen: 9", "Zeilen: 4032", "Format: Jet 3", "Kennwort: nein").
+//
+// libmdb prints its English notes about damaged files on standard error; they are shown only
+// with -v. A run that takes too long or needs too much memory ends with a German message.
+#include "CatalogConversion.h"
+#include "CatalogImage.h"
 #include "JetImport.h"
+#include "UniqueFd.h"
+#include "WorkFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QH_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QH_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
-const char* const kUsage =
-    "Aufruf: quandor-import ACCESS-DATEI ZIEL\n"
-    "        quandor-import --help | --version\n"
-    "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog dieses Programms um; "
-    "ZIEL darf es noch nicht geben.\n";
+// Where the German messages go: the real standard error, also when libmdb's is silenced.
+int gMessageFd = STDERR_FILENO;
+char gTimeMessage[256];
+char gMemoryMessage[256];
 
-// Gives the checked work file its final name, unless that name is taken by now.
-bool MoveWithoutReplacing(const QString& from, const QString& to, QString* error) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        qh::SyncToDisk(QFileInfo(to).absolutePath());
-        return true;
+void Say(const QString& text) {
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(gMessageFd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written <= 0)
+            return;
+        done += written;
     }
-    *error = errno == EEXIST
-                 ? QStringLiteral("%1 gibt es schon; sie wird nicht überschrieben.").arg(to)
-                 : QStringLiteral("%1 kann nicht angelegt werden.").arg(to);
-    QFile::remove(from);
-    return false;
 }
 
-} // namespace
+void OutOfTime(int) {
+    (void)!::write(gMessageFd, gTimeMessage, std::strlen(gTimeMessage));
+    ::_exit(1);
+}
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+void OutOfMemory() {
+    (void)!::write(gMessageFd, gMemoryMessage, std::strlen(gMemoryMessage));
+    ::_exit(1);
+}
+
+// A damaged file must not keep the tool busy for ever or take all memory: past the limits
+// it ends with a message.
+void LimitThisProcess(long long sourceSize) {
+    const int seconds = qh::DefaultTimeLimitSeconds(sourceSize);
+    const long long memoryMb = qh::DefaultMemoryLimitMb(sourceSize);
+    std::snprintf(gTimeMessage, sizeof gTimeMessage,
+                  "Fehler: Das Lesen der Access-Datei hat nach %d Sekunden noch nicht aufgehört "
+                  "und wurde abgebrochen; die Datei ist wohl beschädigt.\n",
+                  seconds);
+    std::snprintf(gMemoryMessage, sizeof gMemoryMessage,
+                  "Fehler: Das Lesen der Access-Datei braucht mehr als %lld MB Arbeitsspeicher "
+                  "und wurde abgebrochen; die Datei ist wohl beschädigt.\n",
+                  memoryMb);
+    std::signal(SIGALRM, OutOfTime);
+    ::alarm(unsigned(seconds));
+    std::set_new_handler(OutOfMemory);
+#ifndef QH_ADDRESS_SANITIZER
+    rlimit memory{};
+    ::getrlimit(RLIMIT_AS, &memory);
+    const rlim_t bytes = rlim_t(memoryMb) * 1024 * 1024;
+    if (memory.rlim_cur == RLIM_INFINITY || memory.rlim_cur > bytes) {
+        memory.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_AS, &memory);
+    }
+#endif
+}
+
+// Sends libmdb's notes on standard error to /dev/null; the German messages keep the real one.
+void SilenceLibraryNotes() {
+    gMessageFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const qh::UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (gMessageFd < 0 || !null.IsValid() || ::dup2(null.get(), STDERR_FILENO) < 0)
+        gMessageFd = STDERR_FILENO;
+}
+
+const char* const kUsage = "Aufruf: quandor-import [-v] ACCESS-DATEI ZIEL\n"
+                           "        quandor-import --help | --version\n"
+                           "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog "
+                           "dieses Programms um; ZIEL darf es noch nicht geben.\n"
+                           "  -v  zeigt auch die Meldungen der Bibliothek libmdb";
+
+int Usage() {
+    Say(QString::fromUtf8(kUsage));
+    return 2;
+}
+
+int Fail(const QString& error) {
+    Say(QStringLiteral("Fehler: ") + error);
+    return 1;
+}
+
+void PrintNotices(QTextStream& out, const qh::ImportReport& report) {
+    if (report.password)
+        out << "Hinweis: Die Access-Datei ist mit einem Datenbankkennwort geschützt; der neue "
+               "Katalog hat kein Kennwort.\n";
+}
+
+// The catalog into the open file `fd`, for the program that started this process.
+int WriteIntoDescriptor(int fd, const QString& source) {
+    QByteArray image;
+    const qh::ImportReport report = qh::ImportAccessImage(source, &image);
+    if (!report.ok)
+        return Fail(report.error);
+    qh::CatalogImage catalog;
+    qh::CatalogCounts counts;
+    QString error;
+    if (!catalog.OpenBytes(image, &error) || !qh::CheckCatalog(catalog.handle(), &counts, &error))
+        return Fail(error);
+    qsizetype done = 0;
+    while (done < image.size()) {
+        const ssize_t written =
+            ::pwrite(fd, image.constData() + done, size_t(image.size() - done), done);
+        if (written <= 0)
+            return Fail(QStringLiteral("Die neue Datenbank kann nicht geschrieben werden: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        done += written;
+    }
+    if (::fsync(fd) != 0)
+        return Fail(QStringLiteral("Die neue Datenbank kann nicht gesichert werden."));
     QTextStream out(stdout);
-    QTextStream err(stderr);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 2 && arguments[1] == QLatin1String("--help")) {
-        out << kUsage;
-        return 0;
-    }
-    if (arguments.size() == 2 && arguments[1] == QLatin1String("--version")) {
-        out << "quandor-import (QuandorDLL Hilfesystem) " << QH_VERSION_MAJOR << '.'
-            << QH_VERSION_MINOR << '.' << QH_VERSION_PATCH << '\n';
-        return 0;
-    }
-    if (arguments.size() != 3) {
-        err << kUsage;
-        return 2;
-    }
-    const QString& source = arguments[1];
-    const QString& target = arguments[2];
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-        err << target << " gibt es schon; sie wird nicht überschrieben.\n";
-        return 1;
-    }
+    out << "Format: " << report.format << '\n'
+        << "Kennwort: " << (report.password ? "ja" : "nein") << '\n'
+        << "Tabellen: " << counts.tables << '\n'
+        << "Zeilen: " << counts.rows << '\n';
+    return 0;
+}
 
-    const QString workFile = qh::ImportWorkFileFor(target);
-    const qh::ImportReport report = qh::ImportIntoWorkFile(source, workFile);
-    QString error = report.error;
-    if (!report.ok || !MoveWithoutReplacing(workFile, target, &error)) {
-        err << "Fehler: " << error << '\n';
-        return 1;
-    }
+int WriteNewFile(const QString& source, const QString& target) {
+    const qh::ImportReport report = qh::ImportAccessCatalog(source, target);
+    if (!report.ok)
+        return Fail(report.error);
 
+    QTextStream out(stdout);
     out << source << " (" << report.format << ") -> " << target << '\n';
     out << QStringLiteral("%1 %2 %3 %4\n")
                .arg(QStringLiteral("Tabelle"), -32)
@@ -86,5 +172,44 @@ int main(int argc, char** argv) {
         rows += table.rows;
     }
     out << report.tables.size() << " Tabellen, " << rows << " Zeilen.\n";
+    PrintNotices(out, report);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (arguments == QStringList{QStringLiteral("--help")}) {
+        QTextStream(stdout) << kUsage << '\n';
+        return 0;
+    }
+    if (arguments == QStringList{QStringLiteral("--version")}) {
+        QTextStream(stdout) << "quandor-import (QuandorDLL Hilfesystem) " << QH_VERSION_MAJOR << '.'
+                            << QH_VERSION_MINOR << '.' << QH_VERSION_PATCH << '\n';
+        return 0;
+    }
+    const bool verbose = arguments.removeAll(QStringLiteral("-v")) > 0;
+    int fd = -1;
+    if (arguments.size() == 3 && arguments[0] == QLatin1String("--fd")) {
+        bool number = false;
+        fd = arguments[1].toInt(&number);
+        if (!number || fd < 0)
+            return Usage();
+        arguments.remove(0, 2);
+    }
+    if (arguments.size() != (fd >= 0 ? 1 : 2))
+        return Usage();
+    if (!verbose)
+        SilenceLibraryNotes();
+    LimitThisProcess(QFileInfo(arguments[0]).size());
+    try {
+        return fd >= 0 ? WriteIntoDescriptor(fd, arguments[0])
+                       : WriteNewFile(arguments[0], arguments[1]);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+    return 1;
 }

@@ -1,23 +1,16 @@
 #include "CaptionList.h"
 
+#include "GermanOrder.h"
+
 #include <algorithm>
 
 namespace qh {
 
 void CaptionList::SetCaptions(QStringList captions) {
-    std::vector<Item> items;
-    items.reserve(size_t(captions.size()));
-    for (QString& caption : captions) {
-        QString key = caption.toCaseFolded();
-        items.push_back({std::move(key), std::move(caption)});
-    }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        if (const int c = QString::compare(a.key, b.key); c != 0)
-            return c < 0;
-        return a.text < b.text;
-    });
+    std::sort(captions.begin(), captions.end(),
+              [](const QString& a, const QString& b) { return GermanCompare(a, b) < 0; });
     beginResetModel();
-    mItems = std::move(items);
+    mItems = std::move(captions);
     endResetModel();
 }
 
@@ -29,28 +22,37 @@ QVariant CaptionList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(mItems.size()))
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return mItems[size_t(index.row())].text;
+        return mItems.at(index.row());
     return QVariant();
 }
 
-int CaptionList::LowerBound(const QString& key) const {
-    const auto it =
-        std::lower_bound(mItems.begin(), mItems.end(), key, [](const Item& item, const QString& k) {
-            return QString::compare(item.key, k) < 0;
-        });
+int CaptionList::LowerBound(const QString& text) const {
+    const auto it = std::lower_bound(
+        mItems.begin(), mItems.end(), text,
+        [](const QString& item, const QString& t) { return GermanComparePrimary(item, t) < 0; });
     return int(it - mItems.begin());
 }
 
+// Items that match ignoring case lie among those that match ignoring accents as well: the
+// search starts where those begin and takes the first that matches letter for letter, as a
+// plain scan of the list would.
 int CaptionList::FindExact(const QString& text) const {
-    const QString key = text.toCaseFolded();
-    const int row = LowerBound(key);
-    return row < int(mItems.size()) && mItems[size_t(row)].key == key ? row : -1;
+    for (int row = LowerBound(text);
+         row < int(mItems.size()) && GermanComparePrimary(mItems.at(row), text) == 0; ++row) {
+        if (QString::compare(mItems.at(row), text, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return -1;
 }
 
 int CaptionList::FindPrefix(const QString& text) const {
-    const QString key = text.toCaseFolded();
-    const int row = LowerBound(key);
-    return row < int(mItems.size()) && mItems[size_t(row)].key.startsWith(key) ? row : -1;
+    const QString lower = text.toLower();
+    for (int row = LowerBound(text);
+         row < int(mItems.size()) && GermanPrimaryStartsWith(mItems.at(row), text); ++row) {
+        if (mItems.at(row).toLower().startsWith(lower))
+            return row;
+    }
+    return -1;
 }
 
 } // namespace qh

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "CaptionList.h"
+#include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
 #include "EventPump.h"
@@ -117,14 +118,15 @@ void CatalogLoader::LoadCatalog() {
             break;
         // Every name of the listing is an ordinary table; looking each one up in the schema
         // again would make the load quadratic in the number of tables.
-        if (const int rc = rows.Read(*gConnection, table, kFunctionColumn, {1}, TableKind::Table);
+        if (const int rc =
+                rows.Read(*gConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
             rc != 0) {
             if (readError == 0 && IsStoreFailure(rc))
                 readError = rc;
             continue; // the category stays, without entries
         }
 
-        const QString prefix = table.mid(1) + QLatin1Char('.');
+        const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         QList<QTreeWidgetItem*> entries;
         entries.reserve(rows.rowCount());
         for (int r = 0; r < rows.rowCount(); ++r) {

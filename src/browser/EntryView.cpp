@@ -49,7 +49,7 @@ void EntryView::ShowSelected() {
         if (atEnd)
             break;
         std::optional<QString> value;
-        if (gRecordset->Field(1, value) != 0 || (value && *value == name))
+        if (gRecordset->Field(kNameColumn, value) != 0 || (value && *value == name))
             found = true;
         else
             gRecordset->MoveNext();
@@ -57,18 +57,17 @@ void EntryView::ShowSelected() {
     if (!found)
         return;
 
-    SetHeading(mUi.lbl[0], table.mid(1) + QLatin1Char('.') + name, kRed);
+    SetHeading(mUi.lbl[0], EntryCaption(table, name), kRed);
     gEntryCaption = HeadingText(mUi.lbl[0]);
     mShown = ShownEntry{table, name, {}, false};
     if (gRecordset && gRecordset->IsOpen() && !gRecordset->AtEnd()) {
         mShown.read = true;
-        for (int column = 1; column <= 8; ++column)
-            gRecordset->Field(column, mShown.columns[size_t(column - 1)]);
+        for (int column = kNameColumn; column <= kStampColumn; ++column)
+            gRecordset->Field(column, mShown.column(column));
     }
-    for (int i = 1; i <= 6; ++i) {
-        const std::optional<QString>& value = mShown.columns[size_t(i)];
-        if (value)
-            SetBoxText(mUi.txt[size_t(i - 1)], *value);
+    for (int box = 0; box < kTextColumnCount; ++box) {
+        if (const std::optional<QString>& value = mShown.column(TextColumn(box)))
+            SetBoxText(mUi.txt[size_t(box)], *value);
     }
     SelectFirstTab(mUi);
 
@@ -76,8 +75,7 @@ void EntryView::ShowSelected() {
     QTreeWidgetItem* selected = SelectedNode(mUi.TV);
     if (!selected || !selected->parent())
         return;
-    const QString caption =
-        selected->parent()->text(0).mid(1) + QLatin1Char('.') + selected->text(0);
+    const QString caption = EntryCaption(selected->parent()->text(0), selected->text(0));
     int index = FindStringExact(mUi.cbSearch, caption);
     if (index < 0)
         return;
@@ -93,6 +91,22 @@ void EntryView::ShowSelected() {
     gSyncingCombo = true;
     mUi.cbSearch->setCurrentIndex(index);
     gSyncingCombo = false;
+}
+
+void EntryView::ShowNode(QTreeWidgetItem* node) {
+    if (!node)
+        return;
+    SelectNode(mUi.TV, node);
+    ShowSelected();
+}
+
+bool EntryView::ShowEntry(const QString& table, const QString& name) {
+    QTreeWidgetItem* node = FindNode(mUi.TV, [&](QTreeWidgetItem* candidate) {
+        return candidate->parent() && candidate->parent()->text(0) == table &&
+               candidate->text(0) == name;
+    });
+    ShowNode(node);
+    return node != nullptr;
 }
 
 void EntryView::ClearEntryBoxes(bool locked) {

@@ -1,20 +1,30 @@
 #pragma once
 
+#include "CatalogColumns.h"
+
 #include <QString>
 #include <array>
 #include <optional>
+
+class QTreeWidgetItem;
 
 namespace qh {
 
 struct MainUi;
 
-// The row an entry was last shown from: the table it was read from, its name, and its columns 1
-// to 8 as they were read, so an edit can tell whether another program changed the row meanwhile.
+// The row an entry was last shown from: the table it was read from, its name, and its columns
+// from the name to the stamp as they were read, so an edit can tell whether another program
+// changed the row meanwhile.
 struct ShownEntry {
     QString table;
     QString name;
-    std::array<std::optional<QString>, 8> columns; // columns 1 to 8
+    std::array<std::optional<QString>, kStampColumn - kNameColumn + 1> columns;
     bool read = false; // false when no row was read (none shown, or the table failed)
+
+    std::optional<QString>& column(int c) { return columns.at(size_t(c - kNameColumn)); }
+    const std::optional<QString>& column(int c) const {
+        return columns.at(size_t(c - kNameColumn));
+    }
 };
 
 // Shows one entry: its caption in the first heading box and its six texts in the entry boxes.
@@ -24,6 +34,10 @@ public:
 
     // The Click of the tree: the one way an entry is shown, for whatever node is selected.
     void ShowSelected();
+    // Selects the node and shows it, as a click on it would; nothing for nullptr.
+    void ShowNode(QTreeWidgetItem* node);
+    // Shows the entry of that table with exactly that name, if the tree holds it.
+    bool ShowEntry(const QString& table, const QString& name);
     // Empties the six entry boxes and makes them read-only (locked) or editable.
     void ClearEntryBoxes(bool locked);
     void CopyDeclaration();

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "CaptionList.h"
 #include "KeyTracker.h"
+#include "VirtualKeys.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,9 +12,6 @@
 namespace qh {
 
 namespace {
-
-constexpr int kBackspace = 8;
-constexpr int kDelete = 46;
 
 // The 1-based place of the first occurrence, 0 when it does not occur.
 int PositionIn(const QString& item, const QString& text) {
@@ -73,7 +71,7 @@ int FindStringExact(const QComboBox* list, const QString& text) {
 
 int AutoComplete(QComboBox* combo) {
     const int key = GetPressedKey();
-    if (key == kBackspace || key == kDelete || gInAutoComplete || !combo)
+    if (key == kVkBackspace || key == kVkDelete || gInAutoComplete || !combo)
         return -1;
     gInAutoComplete = true;
     const QString typed = combo->currentText();

@@ -1,21 +1,18 @@
 #include "QuickFind.h"
 
 #include "AppState.h"
+#include "CatalogColumns.h"
 #include "EntryView.h"
 #include "ListSearch.h"
 #include "MainUi.h"
 #include "TreeNodes.h"
+#include "VirtualKeys.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 namespace qh {
-
-namespace {
-constexpr int kUp = 38;
-constexpr int kDown = 40;
-} // namespace
 
 void QuickFind::Jump() {
     // Nothing but the entry view's own move of the list runs here while it syncs, and nothing
@@ -29,15 +26,12 @@ void QuickFind::Jump() {
     QString category;
     QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
         if (!node->parent()) {
-            category = node->text(0).mid(1);
+            category = CategoryOfTable(node->text(0));
             return false;
         }
         return (category + QLatin1Char('.') + node->text(0)).toLower().startsWith(typed);
     });
-    if (!target)
-        return;
-    SelectNode(mUi.TV, target);
-    mView.ShowSelected();
+    mView.ShowNode(target);
 }
 
 void QuickFind::TextChanged() {
@@ -68,10 +62,10 @@ void QuickFind::MakeCurrentKeepingText(int index) {
 }
 
 void QuickFind::KeyUp(int virtualKey) {
-    if (virtualKey != kUp && virtualKey != kDown)
+    if (virtualKey != kVkUp && virtualKey != kVkDown)
         return;
     int index = mUi.cbSearch->currentIndex();
-    index += virtualKey == kUp ? -1 : 1;
+    index += virtualKey == kVkUp ? -1 : 1;
     if (index < 0)
         index = 0;
     if (index > mUi.cbSearch->count() - 1)

@@ -1,13 +1,32 @@
 #include "CatalogConversion.h"
 
-#include "JetImport.h"
+#include "AccessFile.h"
+#include "CatalogImage.h"
+#include "SystemError.h"
+#include "WorkFile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QH_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QH_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace qh {
 
@@ -18,7 +37,7 @@ bool Exists(const QString& path) {
 }
 
 // Keeps the original under `backup` without touching it: a second name for the same file
-// where the file system allows that, else a copy.
+// where the file system allows that, else a copy. Never replaces a file.
 bool KeepOriginal(const QString& original, const QString& backup) {
     if (::link(QFile::encodeName(original).constData(), QFile::encodeName(backup).constData()) == 0)
         return true;
@@ -39,43 +58,219 @@ QString NextBackupPath(const QString& databasePath) {
     }
 }
 
-} // namespace
+// Renames without replacing what has the new name.
+bool MoveWithoutReplacing(const QString& from, const QString& to) {
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                       QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0;
+}
 
-CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath) {
-    CatalogConversion result;
-    const QString workFile = ImportWorkFileFor(databasePath);
-    const ImportReport report = ImportIntoWorkFile(databasePath, workFile);
-    if (!report.ok) {
-        result.error = report.error;
+// What the reading process printed on standard output: "Key: value" lines.
+QString Field(const QString& output, const QString& key) {
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QStringLiteral(": ")))
+            return line.mid(key.size() + 2).trimmed();
+    }
+    return {};
+}
+
+// The German reason the reading process gave, without libmdb's English lines.
+QString ReasonFrom(const QString& errors) {
+    const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(QStringLiteral("Fehler: ")))
+            return line->mid(8).trimmed();
+    }
+    return {};
+}
+
+struct ChildResult {
+    bool ok = false;
+    QString error;
+    QString output;
+};
+
+// Runs the import tool on `source`, writing the new catalog into the work file.
+ChildResult RunImportTool(const QString& tool, const QString& source, int workFd, int seconds,
+                          long long memoryMb) {
+    ChildResult result;
+    QProcess process;
+    process.setProgram(tool);
+    process.setArguments({QStringLiteral("--fd"), QString::number(workFd), source});
+    process.setChildProcessModifier([workFd, memoryMb] {
+        // Only what is safe between fork and exec: the work file stays open across the exec,
+        // the memory is limited, and the process ends with this one.
+        ::fcntl(workFd, F_SETFD, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+#ifndef QH_ADDRESS_SANITIZER
+        const rlim_t bytes = rlim_t(memoryMb) * 1024 * 1024;
+        const rlimit memory{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &memory);
+#else
+        (void)memoryMb; // the sanitizer's shadow memory needs more address space than any limit
+#endif
+    });
+    process.start();
+    if (!process.waitForStarted(30000)) {
+        result.error =
+            QStringLiteral("Das Umwandlungsprogramm %1 lässt sich nicht starten.").arg(tool);
         return result;
     }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(seconds * 1000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        result.error = QStringLiteral("Das Lesen der Access-Datei hat nach %1 Sekunden noch nicht "
+                                      "aufgehört und wurde abgebrochen; die Datei ist wohl "
+                                      "beschädigt.")
+                           .arg(seconds);
+        return result;
+    }
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::CrashExit) {
+        result.error = QStringLiteral("Das Lesen der Access-Datei ist abgebrochen (Signal %1). "
+                                      "Die Datei ist wohl beschädigt, oder sie braucht mehr als "
+                                      "%2 MB Arbeitsspeicher.")
+                           .arg(process.exitCode())
+                           .arg(memoryMb);
+        return result;
+    }
+    if (process.exitCode() != 0) {
+        result.error = ReasonFrom(errors);
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("Das Umwandlungsprogramm endete mit dem Fehler %1.")
+                               .arg(process.exitCode());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+int DefaultTimeLimitSeconds(long long fileSize) {
+    // Reading takes well under a second per megabyte; a loop never ends.
+    return int(60 + fileSize / (1024 * 1024) * 2);
+}
+
+long long DefaultMemoryLimitMb(long long fileSize) {
+    // The program, its libraries, every row of one table and the new catalog twice over.
+    return 1024 + fileSize / (1024 * 1024) * 8;
+}
+
+CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
+                                              const ConversionOptions& options) {
+    CatalogConversion result;
     const auto fail = [&](const QString& why) {
-        QFile::remove(workFile);
         result.error = why;
         return result;
     };
 
+    // A link is followed to the file it points to: that file is converted, so the link still
+    // leads to the catalog afterwards, and the backup holds the Access bytes, not the link.
+    const QFileInfo info(databasePath);
+    QString real = QFileInfo(databasePath).absoluteFilePath();
+    if (info.isSymLink()) {
+        real = info.canonicalFilePath();
+        if (real.isEmpty())
+            return fail(QStringLiteral("%1 ist eine Verknüpfung auf eine Datei, die es nicht gibt.")
+                            .arg(databasePath));
+        if (!ExistingCompanions(databasePath).isEmpty() &&
+            QFileInfo(databasePath).absolutePath() != QFileInfo(real).absolutePath())
+            return fail(QStringLiteral("Neben der Verknüpfung %1 liegen noch Dateien einer "
+                                       "früheren Datenbank (%2); bitte erst entfernen.")
+                            .arg(databasePath,
+                                 ExistingCompanions(databasePath).join(QStringLiteral(", "))));
+    }
+    QString error;
+    const UniqueFd source = OpenRegularFile(real, &error);
+    if (!source.IsValid())
+        return fail(error);
+    struct stat st {};
+    ::fstat(source.get(), &st);
+    char head[19];
+    if (::pread(source.get(), head, sizeof head, 0) != ssize_t(sizeof head) ||
+        !IsAccessHeader(QByteArray(head, sizeof head)))
+        return fail(QStringLiteral("%1 ist keine Access-Datenbank.").arg(real));
+
+    const QString folder = QFileInfo(real).absolutePath();
+    WorkFile work;
     // The catalog may be shared through its file's permissions; the new file gets the same.
-    QFile::setPermissions(workFile, QFile::permissions(databasePath));
+    if (!work.Create(folder, st.st_mode & 07777, &error))
+        return fail(error);
+
+    const QString tool = options.importTool.isEmpty() ? QCoreApplication::applicationDirPath() +
+                                                            QStringLiteral("/quandor-import")
+                                                      : options.importTool;
+    const int seconds = options.timeLimitSeconds > 0 ? options.timeLimitSeconds
+                                                     : DefaultTimeLimitSeconds(st.st_size);
+    const long long memoryMb =
+        options.memoryLimitMb > 0 ? options.memoryLimitMb : DefaultMemoryLimitMb(st.st_size);
+    const ChildResult child = RunImportTool(tool, real, work.fd(), seconds, memoryMb);
+    if (!child.ok)
+        return fail(child.error);
+
+    // The reading process said what it wrote; the file must hold just that, undamaged.
+    QByteArray image;
+    CatalogImage catalog;
+    CatalogCounts counts;
+    if (!work.ReadAll(&image, &error) || !catalog.OpenBytes(image, &error) ||
+        !CheckCatalog(catalog.handle(), &counts, &error))
+        return fail(error);
+    if (counts.tables == 0 ||
+        QString::number(counts.tables) != Field(child.output, QStringLiteral("Tabellen")) ||
+        QString::number(counts.rows) != Field(child.output, QStringLiteral("Zeilen")))
+        return fail(QStringLiteral("Die neue Datenbank ist unvollständig: %1 Tabellen mit %2 "
+                                   "Zeilen statt %3 mit %4.")
+                        .arg(counts.tables)
+                        .arg(counts.rows)
+                        .arg(Field(child.output, QStringLiteral("Tabellen")),
+                             Field(child.output, QStringLiteral("Zeilen"))));
+    result.format = Field(child.output, QStringLiteral("Format"));
+    result.password = Field(child.output, QStringLiteral("Kennwort")) == QLatin1String("ja");
+    if (!work.Sync(&error))
+        return fail(error);
 
     QString backup;
     for (int attempt = 0; attempt < 100 && backup.isEmpty(); ++attempt) {
-        const QString candidate = NextBackupPath(databasePath);
-        if (KeepOriginal(databasePath, candidate))
+        const QString candidate = NextBackupPath(real);
+        if (KeepOriginal(real, candidate))
             backup = candidate;
         else if (errno != EEXIST)
-            return fail(
-                QStringLiteral("Die Sicherung %1 kann nicht angelegt werden.").arg(candidate));
+            return fail(QStringLiteral("Die Sicherung %1 kann nicht angelegt werden. %2")
+                            .arg(candidate, SystemErrorText(errno)));
     }
     if (backup.isEmpty())
         return fail(QStringLiteral("Es kann keine Sicherung der Access-Datei angelegt werden."));
 
-    if (std::rename(QFile::encodeName(workFile).constData(),
-                    QFile::encodeName(databasePath).constData()) != 0) {
+    // SQLite plays a journal it finds beside a database into it, whatever file that is now:
+    // the journal of an earlier catalog would wreck the new one. They go with the backup.
+    const auto undo = [&] {
+        for (const QString& moved : result.movedAside) {
+            MoveWithoutReplacing(backup + moved.mid(real.size()), moved);
+        }
+        result.movedAside.clear();
         QFile::remove(backup);
-        return fail(QStringLiteral("%1 kann nicht ersetzt werden.").arg(databasePath));
+    };
+    for (const QString& companion : ExistingCompanions(real)) {
+        const QString aside = backup + companion.mid(real.size());
+        if (!MoveWithoutReplacing(companion, aside)) {
+            const int why = errno;
+            undo();
+            return fail(QStringLiteral("Neben %1 liegt noch %2 einer früheren Datenbank, und sie "
+                                       "lässt sich nicht beiseitelegen. %3 Bitte die Datei "
+                                       "entfernen und die Umwandlung wiederholen.")
+                            .arg(real, companion, SystemErrorText(why)));
+        }
+        result.movedAside.append(companion);
     }
-    SyncToDisk(QFileInfo(databasePath).absolutePath());
+
+    if (!work.RenameOver(real, &error)) {
+        undo();
+        return fail(error);
+    }
     result.ok = true;
     result.backupPath = backup;
     return result;

@@ -1,6 +1,7 @@
 #include "CatalogDb.h"
 
 #include "Connection.h"
+#include "GermanOrder.h"
 #include "Recordset.h"
 #include "Statement.h"
 
@@ -35,7 +36,7 @@ int ReadSchemaListing(const Connection& connection, std::vector<SchemaRow>& rows
     if (rc != SQLITE_DONE)
         return rc;
     std::sort(rows.begin(), rows.end(), [](const SchemaRow& a, const SchemaRow& b) {
-        return a.type != b.type ? a.type < b.type : a.name < b.name;
+        return a.type != b.type ? a.type < b.type : GermanCompare(a.name, b.name) < 0;
     });
     return SQLITE_OK;
 }
@@ -120,9 +121,14 @@ bool IsStoreFailure(int error) {
     }
 }
 
-QString DescribeStoreError(int error) {
+QString DescribeStoreError(int error, const QString& databaseMessage) {
     if (error == kRowChanged)
         return QStringLiteral("Der Eintrag wurde inzwischen von einem anderen Programm geändert.");
+    // The database's own text after the German sentence: a trigger's refusal says why there.
+    const QString own =
+        databaseMessage.isEmpty() || databaseMessage == QLatin1String("not an error")
+            ? QString::fromUtf8(sqlite3_errstr(error))
+            : databaseMessage;
     switch (error & 0xff) {
     case SQLITE_READONLY: return QStringLiteral("Die Datenbank ist schreibgeschützt.");
     case SQLITE_BUSY:
@@ -136,9 +142,9 @@ QString DescribeStoreError(int error) {
         return QStringLiteral("Die Datenbank konnte nicht gelesen oder geschrieben werden.");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return QStringLiteral("Die Datenbank ist beschädigt.");
-    default:
-        return QStringLiteral("Die Datenbank meldet: ") + QString::fromUtf8(sqlite3_errstr(error)) +
-               QStringLiteral(" (") + QString::number(error) + QLatin1Char(')');
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("Die Datenbank hat die Änderung abgewiesen. Sie meldet: ") + own;
+    default: return QStringLiteral("Die Datenbank meldet den Fehler %1: ").arg(error) + own;
     }
 }
 

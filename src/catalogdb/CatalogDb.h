@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CatalogColumns.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -10,7 +12,6 @@ class Connection;
 class Recordset;
 
 inline const QString kLogTable = QStringLiteral("_Log_");
-inline const QString kFunctionColumn = QStringLiteral("Function");
 
 // Opens the catalog file for reading and writing, shared with other processes, without ever
 // creating it. User and password are accepted for the callers' sake; SQLite has none.
@@ -25,7 +26,7 @@ QStringList GetCategoryTables(const Connection* connection, int* error = nullptr
 // opposed to a table that does not fit the catalog's layout.
 bool IsStoreFailure(int error);
 // A German sentence for a failure of the catalog file.
-QString DescribeStoreError(int error);
+QString DescribeStoreError(int error, const QString& databaseMessage = QString());
 
 // Points the recordset at all rows of one table, optionally ordered by a column name or number.
 int OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,

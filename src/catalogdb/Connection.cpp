@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "GermanOrder.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -43,6 +45,8 @@ int Connection::Open(const QString& path) {
         return rc;
     sqlite3_busy_timeout(db.get(), kDefaultBusyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 0);
+    if (const int collation = RegisterGermanCollation(db.get()); collation != SQLITE_OK)
+        return collation;
     // Reading the schema makes SQLite look at the whole header: a truncated or damaged file
     // fails here instead of at the first table.
     const int check =

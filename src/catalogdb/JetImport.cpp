@@ -1,9 +1,12 @@
 #include "JetImport.h"
 
+#include "CatalogImage.h"
 #include "Connection.h"
 #include "JetReader.h"
 #include "SqlText.h"
 #include "Statement.h"
+#include "Transaction.h"
+#include "WorkFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,11 +23,6 @@
 namespace qh {
 
 namespace {
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using NewDb = std::unique_ptr<sqlite3, DbCloser>;
 
 QString SqliteError(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
@@ -67,12 +65,35 @@ QString CreateTableSql(const JetTable& table, bool rowKey) {
            columns.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+// SQLite takes names apart by ASCII letters only, whatever their case.
+QString NameKey(const QString& name) {
+    QString key = name;
+    for (QChar& c : key) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return key;
+}
+
 bool WriteTable(sqlite3* db, const JetTable& table, ImportedTable& summary, QString* error) {
     const auto failed = [&](const QString& what) {
-        *error = QStringLiteral("Die Tabelle „%1“ kann nicht geschrieben werden: %2")
+        *error = QStringLiteral("Die Tabelle „%1“ kann nicht geschrieben werden. Die Datenbank "
+                                "meldet: %2")
                      .arg(table.name, what);
         return false;
     };
+    // Access keeps column names apart that SQLite would take for one, and a damaged file can
+    // hold anything: such a table is refused in words, before SQLite refuses it in English.
+    QSet<QString> names;
+    for (const JetColumn& column : table.columns) {
+        if (names.contains(NameKey(column.name))) {
+            *error = QStringLiteral("Die Tabelle „%1“ hat zwei Spalten mit dem Namen „%2“; "
+                                    "sie kann so nicht übernommen werden.")
+                         .arg(table.name, column.name);
+            return false;
+        }
+        names.insert(NameKey(column.name));
+    }
     Statement create(db, CreateTableSql(table, CanBeRowKey(table)));
     if (!create.ok() || create.Step() != SQLITE_DONE)
         return failed(SqliteError(db));
@@ -88,101 +109,29 @@ bool WriteTable(sqlite3* db, const JetTable& table, ImportedTable& summary, QStr
     for (const auto& row : table.rows) {
         for (size_t c = 0; c < row.size(); ++c) {
             const int index = int(c) + 1;
+            int bound = SQLITE_OK;
             if (row[c]) {
-                insert.BindUtf8(index, *row[c]);
+                bound = insert.BindUtf8(index, *row[c]);
                 summary.longestText = std::max(summary.longestText, CharacterCount(*row[c]));
             } else {
-                insert.BindNull(index);
+                bound = insert.BindNull(index);
             }
+            if (bound != SQLITE_OK)
+                return failed(SqliteError(db));
         }
-        if (insert.Step() != SQLITE_DONE)
+        if (insert.Step() != SQLITE_DONE || insert.Reset() != SQLITE_OK)
             return failed(SqliteError(db));
-        insert.Reset();
     }
     summary.rows = (long long)table.rows.size();
     summary.columns = int(table.columns.size());
     return true;
 }
 
-void RemoveDatabaseFiles(const QString& path) {
-    for (const QString& suffix :
-         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
-}
-
-} // namespace
-
-ImportReport ImportAccessCatalog(const QString& source, const QString& target) {
-    ImportReport report;
-    JetReader reader;
-    if (!reader.Open(source, &report.error))
-        return report;
-    report.format = reader.FormatName();
-
-    // Made here, and only if no file of that name exists, so that nothing is ever replaced.
-    const int created = ::open(QFile::encodeName(target).constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (created < 0) {
-        report.error =
-            errno == EEXIST
-                ? QStringLiteral("%1 gibt es schon; sie wird nicht überschrieben.").arg(target)
-                : QStringLiteral("%1 kann nicht angelegt werden: %2")
-                      .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-        return report;
-    }
-    ::close(created);
-
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    NewDb db(raw);
-    const auto fail = [&](const QString& why) {
-        report.error = why;
-        report.tables.clear();
-        db.reset();
-        RemoveDatabaseFiles(target);
-        return report;
-    };
-    if (opened != SQLITE_OK)
-        return fail(QStringLiteral("%1 kann nicht angelegt werden: %2")
-                        .arg(target, raw ? SqliteError(raw) : QString::number(opened)));
-    if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(SqliteError(db.get()));
-
-    const QStringList tables = reader.UserTables();
-    if (tables.isEmpty())
-        return fail(QStringLiteral("%1 enthält keine Tabellen.").arg(source));
-    for (const QString& name : tables) {
-        JetTable table;
-        QString error;
-        if (!reader.ReadTable(name, table, &error))
-            return fail(error);
-        ImportedTable summary{name, 0, 0, 0};
-        if (!WriteTable(db.get(), table, summary, &error))
-            return fail(error);
-        report.tables.push_back(summary);
-    }
-    if (sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(QStringLiteral("%1 kann nicht geschrieben werden: %2")
-                        .arg(target, SqliteError(db.get())));
-    if (sqlite3_close(db.release()) != SQLITE_OK)
-        return fail(QStringLiteral("%1 kann nicht geschlossen werden.").arg(target));
-    report.ok = true;
-    return report;
-}
-
-bool VerifyImportedCatalog(const QString& target, const ImportReport& report, QString* error) {
-    Connection connection;
-    if (connection.Open(target) != SQLITE_OK) {
-        *error = QStringLiteral("Die neue Datenbank %1 lässt sich nicht öffnen.").arg(target);
-        return false;
-    }
+bool VerifyTables(sqlite3* db, const ImportReport& report, QString* error) {
     for (const ImportedTable& table : report.tables) {
-        Statement count(connection.handle(),
-                        QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(table.name));
-        Statement columns(connection.handle(), QStringLiteral("SELECT * FROM ") +
-                                                   QuoteIdentifier(table.name) +
-                                                   QStringLiteral(" LIMIT 0"));
+        Statement count(db, QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(table.name));
+        Statement columns(db, QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table.name) +
+                                  QStringLiteral(" LIMIT 0"));
         if (count.Step() != SQLITE_ROW || count.ColumnInt64(0) != table.rows ||
             columns.Step() != SQLITE_DONE || columns.ColumnCount() != table.columns) {
             *error = QStringLiteral("In der neuen Datenbank fehlt die Tabelle „%1“ oder ein Teil "
@@ -195,34 +144,95 @@ bool VerifyImportedCatalog(const QString& target, const ImportReport& report, QS
     return true;
 }
 
-QString ImportWorkFileFor(const QString& target) {
-    return target + QStringLiteral(".import");
-}
+} // namespace
 
-ImportReport ImportIntoWorkFile(const QString& source, const QString& workFile) {
-    RemoveDatabaseFiles(workFile);
-    ImportReport report = ImportAccessCatalog(source, workFile);
-    if (!report.ok)
+ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
+    ImportReport report;
+    JetReader reader;
+    if (!reader.Open(source, &report.error))
         return report;
-    QString error;
-    if (!VerifyImportedCatalog(workFile, report, &error) || !SyncToDisk(workFile)) {
-        RemoveDatabaseFiles(workFile);
-        report.ok = false;
-        report.error = error.isEmpty()
-                           ? QStringLiteral("%1 kann nicht gesichert werden.").arg(workFile)
-                           : error;
+    report.format = reader.FormatName();
+    report.password = reader.HasPassword();
+    const auto fail = [&](const QString& why) {
+        report.error = why;
         report.tables.clear();
+        return report;
+    };
+
+    CatalogImage catalog;
+    if (!catalog.OpenEmpty(&report.error))
+        return report;
+    sqlite3* db = catalog.handle();
+    Transaction transaction(db);
+    if (!transaction.ok())
+        return fail(SqliteError(db));
+
+    const QStringList tables = reader.UserTables();
+    if (tables.isEmpty())
+        return fail(QStringLiteral("%1 enthält keine Tabellen.").arg(source));
+    QSet<QString> seen;
+    for (const QString& name : tables) {
+        if (seen.contains(NameKey(name)))
+            return fail(QStringLiteral("%1 hat zwei Tabellen mit dem Namen „%2“; die Datei ist "
+                                       "wohl beschädigt.")
+                            .arg(source, name));
+        seen.insert(NameKey(name));
+        JetTable table;
+        QString error;
+        if (!reader.ReadTable(name, table, &error))
+            return fail(error);
+        ImportedTable summary{name, 0, 0, 0};
+        if (!WriteTable(db, table, summary, &error))
+            return fail(error);
+        report.tables.push_back(summary);
     }
+    if (transaction.Commit() != SQLITE_OK)
+        return fail(QStringLiteral("Die neue Datenbank kann nicht abgeschlossen werden. Die "
+                                   "Datenbank meldet: %1")
+                        .arg(SqliteError(db)));
+    QString error;
+    CatalogCounts counts;
+    if (!CheckCatalog(db, &counts, &error) || !VerifyTables(db, report, &error) ||
+        !catalog.Serialize(image, &error))
+        return fail(error);
+    report.ok = true;
     return report;
 }
 
-bool SyncToDisk(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+ImportReport ImportAccessCatalog(const QString& source, const QString& target) {
+    ImportReport report;
+    const auto fail = [&](const QString& why) {
+        report.ok = false;
+        report.error = why;
+        report.tables.clear();
+        return report;
+    };
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return fail(QStringLiteral("%1 gibt es schon; sie wird nicht überschrieben.").arg(target));
+    if (const QStringList left = ExistingCompanions(target); !left.isEmpty())
+        return fail(QStringLiteral("Neben %1 liegt noch %2 einer früheren Datenbank. SQLite würde "
+                                   "sie in den neuen Katalog einspielen und ihn damit zerstören; "
+                                   "bitte die Datei entfernen oder ein anderes Ziel wählen.")
+                        .arg(target, left.join(QStringLiteral(", "))));
+    QByteArray image;
+    report = ImportAccessImage(source, &image);
+    if (!report.ok)
+        return report;
+    QString error;
+    WorkFile work;
+    if (!work.Create(QFileInfo(target).absolutePath(), 0644, &error) ||
+        !work.WriteAll(image, &error) || !work.Sync(&error) || !work.LinkAs(target, &error))
+        return fail(error);
+    return report;
+}
+
+bool VerifyImportedCatalog(const QString& target, const ImportReport& report, QString* error) {
+    Connection connection;
+    if (connection.Open(target) != SQLITE_OK) {
+        *error = QStringLiteral("Die neue Datenbank %1 lässt sich nicht öffnen.").arg(target);
         return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    }
+    return VerifyTables(connection.handle(), report, error);
 }
 
 } // namespace qh

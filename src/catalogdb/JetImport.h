@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace qh {
@@ -14,29 +16,24 @@ struct ImportedTable {
 
 struct ImportReport {
     bool ok = false;
-    QString error;  // German, for the user
-    QString format; // "Jet 3", "Jet 4" or "ACE"
+    QString error;         // German, for the user
+    QString format;        // "Jet 3", "Jet 4" or "ACE"
+    bool password = false; // the Access file had a database password; the new catalog has none
     std::vector<ImportedTable> tables;
 };
 
-// Writes the user tables of the Access file `source` into a new SQLite catalog `target`, which
-// must not exist yet: the same table and column names in the same order, every value as text,
-// NULL kept apart from the empty text. Column 0 becomes an automatically numbered key when it
-// holds distinct whole numbers, so new rows can be added. On failure `target` is removed.
+// Reads the user tables of the Access file `source` into a new SQLite catalog held in memory
+// and returns the bytes of its file in `image`: the same table and column names in the same
+// order, every value as text, NULL kept apart from the empty text. Column 0 becomes an
+// automatically numbered key when it holds distinct whole numbers, so new rows can be added.
+// The catalog is checked against the report before it is handed out.
+ImportReport ImportAccessImage(const QString& source, QByteArray* image);
+
+// Imports into the new file `target`, which must not exist yet and is never replaced: the
+// catalog is written into a work file beside it and gets the name only once it is whole.
 ImportReport ImportAccessCatalog(const QString& source, const QString& target);
 
 // Checks that `target` holds every table of the report with its row count and column count.
 bool VerifyImportedCatalog(const QString& target, const ImportReport& report, QString* error);
-
-// Imports into a work file beside `target` (removing one left by an interrupted run), checks it
-// and returns it still under the work file's name; the caller moves it into place.
-ImportReport ImportIntoWorkFile(const QString& source, const QString& workFile);
-
-// The work file used for `target`.
-QString ImportWorkFileFor(const QString& target);
-
-// Forces a file's or folder's contents to the disk, so a rename that follows cannot reach
-// the disk before them.
-bool SyncToDisk(const QString& path);
 
 } // namespace qh

@@ -10,9 +10,12 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
+#include <sys/stat.h>
 
 namespace qh {
 
@@ -23,6 +26,12 @@ constexpr size_t kBindSize = 16384;
 // The length bits of a memo or OLE header; the two top bits say where the value lies.
 constexpr unsigned long kLongValueLengthMask = 0x3fffffff;
 constexpr int kRowOffsetMask = 0x1fff;
+constexpr quint32 kLongValueInline = 0x80000000;  // the value follows the header in the row
+constexpr quint32 kLongValueOnePage = 0x40000000; // the value is one row of another page
+constexpr unsigned char kDataPage = 0x01;
+constexpr unsigned char kTableDefinitionPage = 0x02;
+// The catalog table MSysObjects starts on this page in every Access file.
+constexpr unsigned long kCatalogPage = 2;
 
 // libmdb reads these variables when it opens a file: they choose the character sets it
 // converts from and to, and switch on debug output. A user's settings must not change what
@@ -33,6 +42,7 @@ public:
         Set("MDBICONV", "UTF-8");
         Set("MDB_JET3_CHARSET", "CP1252");
         Set("MDBOPTS", nullptr);
+        Set("MDBPATH", nullptr);
     }
     ~LibmdbEnvironment() {
         for (const Saved& saved : mSaved) {
@@ -108,18 +118,164 @@ QByteArray AccessDateText(double value) {
         .toLatin1();
 }
 
-QByteArray TakeLibmdbText(char* text) {
-    QByteArray result(text ? text : "");
-    g_free(text);
-    return result;
+quint32 Int32At(const unsigned char* bytes) {
+    return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
+           quint32(bytes[3]) << 24;
+}
+
+int Int16At(const unsigned char* bytes) {
+    return bytes[0] | bytes[1] << 8;
+}
+
+// The first page of an Access file hides part of its header (from byte 0x18 on) under an RC4
+// stream with a fixed key; this returns that part in clear.
+QByteArray ClearHeader(const QByteArray& page, bool jet3) {
+    QByteArray clear = page;
+    std::array<unsigned char, 256> state{};
+    for (int i = 0; i < 256; ++i)
+        state[size_t(i)] = static_cast<unsigned char>(i);
+    static constexpr unsigned char kKey[] = {0xc7, 0xda, 0x39, 0x6b};
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + state[size_t(i)] + kKey[i % 4]) & 0xff;
+        std::swap(state[size_t(i)], state[size_t(j)]);
+    }
+    const int length = jet3 ? 126 : 128;
+    for (int n = 0, i = 0, j = 0; n < length && 0x18 + n < clear.size(); ++n) {
+        i = (i + 1) & 0xff;
+        j = (j + state[size_t(i)]) & 0xff;
+        std::swap(state[size_t(i)], state[size_t(j)]);
+        clear[0x18 + n] =
+            char(clear[0x18 + n] ^ state[(state[size_t(i)] + state[size_t(j)]) & 0xff]);
+    }
+    return clear;
+}
+
+// Access keeps the database password in the header: 20 bytes in Jet 3, 20 UCS-2 characters
+// from Jet 4 on, there masked with the whole days of the file's creation date as well.
+bool HeaderHoldsPassword(const QByteArray& page, bool jet3) {
+    if (page.size() < 0x80)
+        return false;
+    const QByteArray clear = ClearHeader(page, jet3);
+    std::array<unsigned char, 4> mask{};
+    if (!jet3) {
+        double created = 0;
+        std::memcpy(&created, clear.constData() + 0x72, sizeof created);
+        const qint32 days =
+            std::isfinite(created) && std::fabs(created) < 2.0e9 ? qint32(created) : 0;
+        for (size_t i = 0; i < 4; ++i)
+            mask[i] = static_cast<unsigned char>(quint32(days) >> (8 * i));
+    }
+    const int length = jet3 ? 20 : 40;
+    for (int i = 0; i < length; ++i) {
+        if ((static_cast<unsigned char>(clear[0x42 + i]) ^ mask[size_t(i % 4)]) != 0)
+            return true;
+    }
+    return false;
+}
+
+// An encrypted page looks like noise: nearly every byte value occurs. A damaged one mostly
+// holds zeros or a pattern.
+bool LooksEncrypted(const unsigned char* page, size_t size) {
+    std::array<bool, 256> seen{};
+    int distinct = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (!seen[page[i]]) {
+            seen[page[i]] = true;
+            ++distinct;
+        }
+    }
+    return distinct > 200;
+}
+
+// The bytes of one row of a page, read into libmdb's second page buffer so that the row being
+// fetched stays where it is. False when the page or the row is not there.
+bool ReadLongValueRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray* bytes) {
+    const quint32 page = pageRow >> 8;
+    const int row = int(pageRow & 0xff);
+    const ssize_t pageSize = mdb->fmt->pg_size;
+    if (page == 0 || qint64(page) >= pages || mdb_read_alt_pg(mdb, page) != pageSize)
+        return false;
+    const unsigned char* buffer = mdb->alt_pg_buf;
+    const int rowCountOffset = mdb->fmt->row_count_offset;
+    // The row's offset must lie inside the page, whatever the damaged row count says.
+    if (buffer[0] != kDataPage || row >= Int16At(buffer + rowCountOffset) ||
+        rowCountOffset + 4 + 2 * row > pageSize)
+        return false;
+    const int start = Int16At(buffer + rowCountOffset + 2 + 2 * row) & kRowOffsetMask;
+    const int end =
+        row == 0 ? int(pageSize) : Int16At(buffer + rowCountOffset + 2 * row) & kRowOffsetMask;
+    if (start > end || end > pageSize || start < rowCountOffset)
+        return false;
+    *bytes = QByteArray(reinterpret_cast<const char*>(buffer) + start, end - start);
+    return true;
+}
+
+// What went wrong reading a memo or OLE value, for the message.
+struct LongValueFault {
+    quint32 stored = 0;   // the length the header gives
+    qint64 readable = -1; // how much could be read; -1 when the header itself is damaged
+};
+
+// The bytes of a memo or OLE value, checked against the length its header stores. The value
+// lies in the row itself, in one row of another page, or in a chain of rows on other pages.
+bool ReadLongValue(MdbHandle* mdb, const MdbField& field, qint64 fileSize, QByteArray* value,
+                   LongValueFault* fault) {
+    value->clear();
+    if (field.siz == 0)
+        return true;
+    if (field.siz < MDB_MEMO_OVERHEAD || field.start < 0 ||
+        field.start + field.siz > int(mdb->fmt->pg_size))
+        return false;
+    const unsigned char* header = mdb->pg_buf + field.start;
+    const quint32 word = Int32At(header);
+    const quint32 length = word & kLongValueLengthMask;
+    const quint32 kind = word & ~quint32(kLongValueLengthMask);
+    fault->stored = length;
+    if (qint64(length) > fileSize)
+        return false;
+    const qint64 pages = fileSize / mdb->fmt->pg_size;
+    if (kind == kLongValueInline) {
+        value->append(reinterpret_cast<const char*>(header) + MDB_MEMO_OVERHEAD,
+                      field.siz - MDB_MEMO_OVERHEAD);
+    } else if (kind == kLongValueOnePage) {
+        if (!ReadLongValueRow(mdb, Int32At(header + 4), pages, value))
+            value->clear();
+    } else if (kind == 0) {
+        // Each row of the chain starts with the page and row of the next one.
+        quint32 next = Int32At(header + 4);
+        QByteArray part;
+        for (qint64 hops = 0; next != 0 && value->size() < qint64(length) && hops <= pages;
+             ++hops) {
+            if (!ReadLongValueRow(mdb, next, pages, &part) || part.size() < 4)
+                break;
+            next = Int32At(reinterpret_cast<const unsigned char*>(part.constData()));
+            value->append(part.constData() + 4, part.size() - 4);
+        }
+    } else {
+        return false;
+    }
+    fault->readable = value->size();
+    return value->size() == qint64(length);
+}
+
+// How a row is named in a message: by the value of its first column where that is a short
+// text, else by its number.
+QString RowName(const std::vector<JetValue>& row, const QString& firstColumn, size_t number) {
+    if (!row.empty() && row[0] && row[0]->size() <= 64 && !row[0]->contains('\n'))
+        return QStringLiteral("der Zeile mit %1 = %2").arg(firstColumn, QString::fromUtf8(*row[0]));
+    return QStringLiteral("der Zeile %1").arg(number);
 }
 
 } // namespace
 
 struct JetReader::Handle {
     LibmdbEnvironment environment;
+    UniqueFd file;
     MdbHandle* mdb = nullptr;
     qint64 fileSize = 0;
+    bool password = false;
+    // The catalog as read here; libmdb's tables point into it, so it lives as long as they do.
+    std::vector<std::unique_ptr<MdbCatalogEntry>> catalog;
     ~Handle() {
         if (mdb)
             mdb_close(mdb);
@@ -129,36 +285,109 @@ struct JetReader::Handle {
 JetReader::JetReader() = default;
 JetReader::~JetReader() = default;
 
-bool IsAccessFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19);
-    return head.size() == 19 && head.startsWith(QByteArray("\x00\x01\x00\x00", 4)) &&
-           (head.mid(4) == "Standard Jet DB" || head.mid(4) == "Standard ACE DB");
+namespace {
+
+bool IsSystemObject(const MdbCatalogEntry& entry) {
+    return entry.flags & 0x80000002;
 }
+
+// Reads the file's list of objects from MSysObjects: the name, kind, first page and flags of
+// each. libmdb's own catalog reading also parses every object's property data, and damaged
+// property data sends it into a loop that never ends; the import needs none of it.
+bool ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog) {
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = kCatalogPage;
+    std::snprintf(objects.object_name, sizeof objects.object_name, "%s", "MSysObjects");
+    MdbTableDef* table = mdb_read_table(&objects);
+    if (!table)
+        return false;
+    const auto freeTable = qScopeGuard([table] { mdb_free_tabledef(table); });
+    if (!mdb_read_columns(table))
+        return false;
+    std::array<std::vector<char>, 4> buffers;
+    const char* names[] = {"Id", "Name", "Type", "Flags"};
+    for (size_t c = 0; c < buffers.size(); ++c) {
+        buffers[c].assign(kBindSize, '\0');
+        if (mdb_bind_column_by_name(table, const_cast<char*>(names[c]), buffers[c].data(),
+                                    nullptr) < 1)
+            return false;
+    }
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table)) {
+        auto entry = std::make_unique<MdbCatalogEntry>();
+        *entry = MdbCatalogEntry{};
+        entry->mdb = mdb;
+        std::snprintf(entry->object_name, sizeof entry->object_name, "%s", buffers[1].data());
+        entry->object_type = int(std::strtol(buffers[2].data(), nullptr, 10) & 0x7F);
+        entry->table_pg = std::strtoul(buffers[0].data(), nullptr, 10) & 0x00FFFFFF;
+        entry->flags = std::strtoul(buffers[3].data(), nullptr, 10);
+        catalog.push_back(std::move(entry));
+    }
+    return !catalog.empty();
+}
+
+} // namespace
 
 bool JetReader::Open(const QString& path, QString* error) {
     mHandle.reset();
-    if (!IsAccessFile(path)) {
+    auto handle = std::make_unique<Handle>();
+    handle->file = OpenRegularFile(path, error);
+    if (!handle->file.IsValid())
+        return false;
+    const int fd = handle->file.get();
+    QByteArray first(4096, '\0');
+    const ssize_t got = ::pread(fd, first.data(), size_t(first.size()), 0);
+    first.resize(got > 0 ? got : 0);
+    if (!IsAccessHeader(first)) {
         *error = QStringLiteral("%1 ist keine Access-Datenbank.").arg(path);
         return false;
     }
-    auto handle = std::make_unique<Handle>();
-    handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-    if (!handle->mdb || !mdb_read_catalog(handle->mdb, MDB_ANY)) {
+    const bool jet3 = first.at(0x14) == 0;
+    const bool ace = first.mid(4, 15) == "Standard ACE DB";
+    handle->password = HeaderHoldsPassword(first, jet3);
+    struct stat st {};
+    ::fstat(fd, &st);
+    handle->fileSize = st.st_size;
+
+    // libmdb opens by name; the name of the descriptor checked above is the same file, even if
+    // somebody puts something else under the path meanwhile.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray name =
+        QFileInfo::exists(QFile::decodeName(self)) ? self : QFile::encodeName(path);
+    handle->mdb = mdb_open(name.constData(), MDB_NOFLAGS);
+    const auto unreadable = [&] {
         *error = QStringLiteral("%1 kann nicht als Access-Datenbank gelesen werden.").arg(path);
         return false;
-    }
+    };
+    if (!handle->mdb)
+        return unreadable();
+    MdbHandle* mdb = handle->mdb;
     // A file is a whole number of pages; anything else was cut off or damaged.
-    const qint64 pageSize = handle->mdb->fmt->pg_size;
-    handle->fileSize = QFileInfo(path).size();
-    if (pageSize <= 0 || handle->fileSize % pageSize != 0) {
+    const qint64 pageSize = mdb->fmt->pg_size;
+    if (pageSize <= 0 || handle->fileSize % pageSize != 0 ||
+        handle->fileSize < qint64(kCatalogPage + 1) * pageSize) {
         *error = QStringLiteral("%1 ist unvollständig (abgeschnitten oder beschädigt).").arg(path);
         return false;
     }
-    mdb_set_bind_size(handle->mdb, kBindSize);
-    mdb_set_boolean_fmt_numbers(handle->mdb);
+    // libmdb decodes the pages of a file encoded with a key in its header (Jet 4), but not the
+    // encryption of newer files: their pages stay noise, and so does a wrong key's result.
+    const bool catalogPageIsTable =
+        mdb_read_pg(mdb, kCatalogPage) == pageSize && mdb->pg_buf[0] == kTableDefinitionPage;
+    if (!catalogPageIsTable && !jet3 &&
+        (mdb->f->db_key != 0 || LooksEncrypted(mdb->pg_buf, size_t(pageSize)))) {
+        *error = QStringLiteral("%1 ist verschlüsselt (%2) und kann ohne Access nicht gelesen "
+                                "werden. Bitte die Datenbank in Access mit ihrem Kennwort öffnen, "
+                                "die Verschlüsselung aufheben („Datenbank entschlüsseln“) und "
+                                "die Umwandlung wiederholen.")
+                     .arg(path, ace ? QStringLiteral("ACE") : QStringLiteral("Jet 4"));
+        return false;
+    }
+    if (!catalogPageIsTable || !ReadCatalog(mdb, handle->catalog))
+        return unreadable();
+    mdb_set_bind_size(mdb, kBindSize);
+    mdb_set_boolean_fmt_numbers(mdb);
     mHandle = std::move(handle);
     return true;
 }
@@ -173,14 +402,16 @@ QString JetReader::FormatName() const {
     }
 }
 
+bool JetReader::HasPassword() const {
+    return mHandle && mHandle->password;
+}
+
 QStringList JetReader::UserTables() const {
     QStringList names;
     if (!mHandle)
         return names;
-    MdbHandle* mdb = mHandle->mdb;
-    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+    for (const auto& entry : mHandle->catalog) {
+        if (entry->object_type != MDB_TABLE || IsSystemObject(*entry))
             continue;
         const QString name = QString::fromUtf8(entry->object_name);
         if (!IsLeftOut(name))
@@ -199,10 +430,12 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
     const CNumericLocale cLocale;
 
     MdbTableDef* def = nullptr;
-    for (unsigned int i = 0; i < mdb->num_catalog && !def; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && QString::fromUtf8(entry->object_name) == name)
-            def = mdb_read_table(entry);
+    for (const auto& entry : mHandle->catalog) {
+        if (entry->object_type == MDB_TABLE && !IsSystemObject(*entry) &&
+            QString::fromUtf8(entry->object_name) == name) {
+            def = mdb_read_table(entry.get());
+            break;
+        }
     }
     if (!def || !mdb_read_columns(def)) {
         if (def)
@@ -218,16 +451,17 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
     }
 
     std::vector<MdbColumn*> columns(columnCount);
-    // Every column but the memo columns is bound: libmdb converts those into the buffer. Memo
-    // texts are converted after the fetch with a buffer sized from their own length, since a
-    // bound memo is cut at the buffer size without a word.
+    // Every column but the memo and OLE columns is bound: libmdb converts those into the
+    // buffer. Memo and OLE values are read here after the fetch and checked against the length
+    // their header stores: libmdb cuts a bound memo at the buffer size and ends a long value at
+    // a page it cannot read, both without a word.
     std::vector<std::vector<char>> buffers(columnCount);
     std::vector<int> lengths(columnCount, 0);
     for (unsigned int c = 0; c < columnCount; ++c) {
         MdbColumn* column = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
         columns[c] = column;
         table.columns.push_back({QString::fromUtf8(column->name), IsIntegerType(column->col_type)});
-        if (column->col_type == MDB_MEMO)
+        if (column->col_type == MDB_MEMO || column->col_type == MDB_OLE)
             continue;
         buffers[c].assign(kBindSize, '\0');
         mdb_bind_column(def, int(c) + 1, buffers[c].data(), &lengths[c]);
@@ -259,39 +493,37 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
             if (field.is_null)
                 continue;
             switch (type) {
-            case MDB_MEMO: {
-                if (field.siz < MDB_MEMO_OVERHEAD) {
-                    row[c] = QByteArray();
-                    break;
-                }
-                const unsigned long stored =
-                    static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, field.start)) &
-                    kLongValueLengthMask;
-                // A damaged header could claim a text larger than the file, and libmdb would
-                // try to allocate that much.
-                if (qint64(stored) > mHandle->fileSize) {
-                    *error = QStringLiteral("Ein Text der Tabelle „%1“ ist beschädigt.").arg(name);
+            case MDB_MEMO:
+            case MDB_OLE: {
+                QByteArray bytes;
+                LongValueFault fault;
+                if (!ReadLongValue(mdb, field, mHandle->fileSize, &bytes, &fault)) {
+                    const QString where =
+                        QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in %3 "
+                                       "nicht ganz lesbar")
+                            .arg(name, table.columns[c].name,
+                                 RowName(row, table.columns[0].name, table.rows.size() + 1));
+                    *error = fault.readable < 0
+                                 ? where + QStringLiteral(" (sein Kopf ist beschädigt).")
+                                 : where + QStringLiteral(": gespeichert sind %1 Bytes, lesbar "
+                                                          "sind nur %2.")
+                                               .arg(fault.stored)
+                                               .arg(fault.readable);
                     return false;
                 }
+                if (type == MDB_OLE) {
+                    row[c] = bytes.toHex().toUpper();
+                    break;
+                }
                 // One stored byte becomes at most three bytes of UTF-8.
-                const size_t needed = std::max(kBindSize, size_t(stored) * 3 + 16);
-                mdb_set_bind_size(mdb, needed);
-                QByteArray text = TakeLibmdbText(
-                    mdb_col_to_string(mdb, mdb->pg_buf, field.start, MDB_MEMO, field.siz));
-                mdb_set_bind_size(mdb, kBindSize);
-                if (size_t(text.size()) + 4 >= needed) {
+                std::vector<char> text(size_t(bytes.size()) * 3 + 16);
+                const int length = mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()),
+                                                     text.data(), text.size());
+                if (length < 0 || size_t(length) + 4 >= text.size()) {
                     *error = QStringLiteral("Ein Text der Tabelle „%1“ ist zu lang.").arg(name);
                     return false;
                 }
-                row[c] = text;
-                break;
-            }
-            case MDB_OLE: {
-                size_t size = 0;
-                void* data = mdb_ole_read_full(mdb, column, &size);
-                row[c] =
-                    QByteArray(static_cast<const char*>(data), qsizetype(size)).toHex().toUpper();
-                std::free(data);
+                row[c] = QByteArray(text.data(), length);
                 break;
             }
             case MDB_BINARY:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccessFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,21 +35,24 @@ public:
     JetReader(const JetReader&) = delete;
     JetReader& operator=(const JetReader&) = delete;
 
-    // False with a German reason when the file cannot be read as an Access database.
+    // False with a German reason when the file cannot be read as an Access database: no
+    // regular file, no Access signature, cut off, encrypted, or a catalog that cannot be read.
     bool Open(const QString& path, QString* error);
     // "Jet 3", "Jet 4" or "ACE"; empty before Open.
     QString FormatName() const;
+    // Whether the file is protected by a database password. libmdb reads such a file without
+    // it; the catalog made from it has no password.
+    bool HasPassword() const;
     // The user tables in the order of the file's catalog: no system tables ("MSys…"), no
     // leftovers whose name starts with "~", no queries or linked tables.
     QStringList UserTables() const;
+    // Every row of the table. Memo and OLE values come whole or not at all: a value that is
+    // shorter than the length its header stores fails the table, naming the row and column.
     bool ReadTable(const QString& name, JetTable& table, QString* error);
 
 private:
     struct Handle;
     std::unique_ptr<Handle> mHandle;
 };
-
-// True when the file starts with the signature of an Access database (Jet or ACE).
-bool IsAccessFile(const QString& path);
 
 } // namespace qh

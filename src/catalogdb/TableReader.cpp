@@ -1,10 +1,12 @@
 #include "TableReader.h"
 
 #include "Connection.h"
+#include "GermanOrder.h"
 #include "SqlText.h"
 #include "Statement.h"
 
 #include <sqlite3.h>
+#include <stdexcept>
 
 namespace qh {
 
@@ -81,7 +83,7 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
         if (const int rc = OrderColumn(query.columns, order, column); rc != SQLITE_OK)
             return rc;
         orderBy = QStringLiteral(" ORDER BY ") + QuoteIdentifier(column) +
-                  QStringLiteral(" COLLATE NOCASE");
+                  QStringLiteral(" COLLATE ") + QLatin1String(kGermanCollation);
     }
     const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
     if (kind == TableKind::Unknown)
@@ -125,6 +127,12 @@ int TableSnapshot::Read(const Connection& connection, const QString& table, cons
         return rc;
     }
     return SQLITE_OK;
+}
+
+const QString& TableSnapshot::at(int row, int k) const {
+    if (row < 0 || row >= rowCount() || k < 0 || size_t(k) >= mWidth)
+        throw std::out_of_range("TableSnapshot::at");
+    return mCells[size_t(row) * mWidth + size_t(k)];
 }
 
 } // namespace qh

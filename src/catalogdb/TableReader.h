@@ -34,7 +34,8 @@ public:
     int Read(const Connection& connection, const QString& table, const QString& order,
              std::vector<int> columns, TableKind kind = TableKind::Unknown);
     int rowCount() const { return mWidth == 0 ? 0 : int(mCells.size() / mWidth); }
-    const QString& at(int row, int k) const { return mCells[size_t(row) * mWidth + size_t(k)]; }
+    // The k-th of the columns read, of one row; throws std::out_of_range outside the snapshot.
+    const QString& at(int row, int k) const;
 
 private:
     std::vector<QString> mCells;

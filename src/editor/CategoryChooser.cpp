@@ -31,6 +31,7 @@ CategoryChooser::CategoryChooser() {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     lb = Make<QListWidget>(this, "lb", 120, 120, 3015, 5325);
+    lb->setAccessibleName(QStringLiteral("Kategorien"));
     lb->setSelectionMode(QAbstractItemView::SingleSelection);
     butOK = Make<QPushButton>(this, "butOK", 240, 5640, 1215, 375);
     butOK->setText(QStringLiteral("Übernehmen"));

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "BoxText.h"
+#include "CatalogColumns.h"
 #include "CategoryChooser.h"
 #include "Dialogs.h"
 #include "Heading.h"
@@ -58,7 +59,7 @@ void EditMode::NewClicked() {
                                     QStringLiteral("Eingabe erforderlich"));
     if (mEntryName.isEmpty())
         return;
-    SetHeading(mUi.lbl[0], gCurrentCategory.mid(1) + QLatin1Char('.') + mEntryName, kRed);
+    SetHeading(mUi.lbl[0], EntryCaption(gCurrentCategory, mEntryName), kRed);
     gNewEntry = true;
     mBase = ShownEntry{gCurrentCategory, mEntryName, {}, false};
     SetEditMode(true, true);
@@ -71,16 +72,16 @@ void EditMode::EditClicked() {
     gNewEntry = false;
     const QString caption = HeadingText(mUi.lbl[0]);
     const ShownEntry& shown = mView.shown();
-    if (!shown.table.isEmpty() && caption == shown.table.mid(1) + QLatin1Char('.') + shown.name) {
+    if (!shown.table.isEmpty() && caption == EntryCaption(shown.table, shown.name)) {
         // The table the entry was read from: a category whose name holds a "." cannot be told
         // from the caption.
         gCurrentCategory = shown.table;
         mEntryName = shown.name;
         mBase = shown;
     } else {
-        const qsizetype dot = caption.indexOf(QLatin1Char('.'));
-        gCurrentCategory = QLatin1Char('_') + (dot < 0 ? caption : caption.left(dot));
-        mEntryName = dot < 0 ? QString() : caption.mid(dot + 1);
+        const CaptionParts parts = SplitCaption(caption);
+        gCurrentCategory = parts.table;
+        mEntryName = parts.name;
         mBase = ShownEntry{gCurrentCategory, mEntryName, {}, false};
     }
     if (mEntryName.isEmpty())

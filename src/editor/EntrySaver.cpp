@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "BoxText.h"
+#include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "CatalogLoader.h"
 #include "ChangeStamp.h"
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <sqlite3.h>
 
 namespace qh {
 
@@ -39,12 +41,16 @@ void EntrySaver::ReportNotSaved(int error) const {
         ReportNotFound();
         return;
     }
-    dialogs().Message(mUi.window,
-                      QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
-                          EntryLines() + QStringLiteral("\r\n\r\n") + DescribeStoreError(error) +
-                          QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
-                                         "versuchen oder sie herauskopieren."),
-                      QStringLiteral("Fehler"), Dialogs::Icon::Error);
+    dialogs().Message(
+        mUi.window,
+        QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") + EntryLines() +
+            QStringLiteral("\r\n\r\n") +
+            DescribeStoreError(error, gConnection && gConnection->IsOpen()
+                                          ? QString::fromUtf8(sqlite3_errmsg(gConnection->handle()))
+                                          : QString()) +
+            QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
+                           "versuchen oder sie herauskopieren."),
+        QStringLiteral("Fehler"), Dialogs::Icon::Error);
 }
 
 void EntrySaver::ReportChangedMeanwhile() const {
@@ -92,7 +98,7 @@ bool EntrySaver::Save() {
             return false;
         }
     } else {
-        while (!rows.AtEnd() && rows.FieldText(1) != name)
+        while (!rows.AtEnd() && rows.FieldText(kNameColumn) != name)
             rows.MoveNext();
         if (rows.AtEnd()) {
             ReportNotFound();
@@ -104,11 +110,11 @@ bool EntrySaver::Save() {
         }
     }
 
-    int rc = rows.SetField(1, name);
-    for (int k = 0; k < 6 && rc == 0; ++k)
-        rc = rows.SetField(k + 2, ToStoredText(BoxText(mUi.txt[size_t(k)])));
+    int rc = rows.SetField(kNameColumn, name);
+    for (int box = 0; box < kTextColumnCount && rc == 0; ++box)
+        rc = rows.SetField(TextColumn(box), ToStoredText(BoxText(mUi.txt[size_t(box)])));
     if (rc == 0)
-        rc = rows.SetField(8, ChangeStamp(gNewEntry));
+        rc = rows.SetField(kStampColumn, ChangeStamp(gNewEntry));
     // One statement writes the whole row: it lands whole or not at all.
     if (rc == 0)
         rc = rows.Update();
@@ -124,10 +130,10 @@ bool EntrySaver::StillAsShown(const Recordset& rows) const {
     const ShownEntry& base = mEditMode.base();
     if (!base.read)
         return true; // the row could not be read when it was shown; there is nothing to hold on to
-    for (int column = 1; column <= 8; ++column) {
+    for (int column = kNameColumn; column <= kStampColumn; ++column) {
         std::optional<QString> now;
         rows.Field(column, now);
-        if (now != base.columns[size_t(column - 1)])
+        if (now != base.column(column))
             return false;
     }
     return true;
@@ -144,14 +150,7 @@ void EntrySaver::CloseEditing() {
     }
     // The entry just saved is shown again, new or edited: its own node, also where another entry
     // differs from it only in letter case. Showing it moves the quick-find list along.
-    QTreeWidgetItem* saved = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
-        return node->parent() && node->parent()->text(0) == gCurrentCategory &&
-               node->text(0) == mEditMode.entryName();
-    });
-    if (!saved)
-        return;
-    SelectNode(mUi.TV, saved);
-    mView.ShowSelected();
+    mView.ShowEntry(gCurrentCategory, mEditMode.entryName());
 }
 
 } // namespace qh

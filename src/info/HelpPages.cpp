@@ -59,10 +59,7 @@ void HelpPages::TextDoubleClicked(int index) {
     QTreeWidgetItem* target = FindNode(mUi.TV, [](QTreeWidgetItem* node) {
         return node->text(0) == QLatin1String("SetDebugInfo");
     });
-    if (!target)
-        return;
-    SelectNode(mUi.TV, target);
-    mView.ShowSelected();
+    mView.ShowNode(target);
 }
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #include "HistoryReport.h"
 
 #include "AppState.h"
+#include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "DeferredBoxText.h"
 #include "Dialogs.h"
@@ -11,8 +12,6 @@
 #include "TableReader.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -51,9 +50,10 @@ void HistoryReport::Run() {
     for (const QString& table : tables) {
         // The lines are sorted afterwards, so the tables are read in their own order. A table
         // that cannot be read is left out. The listing holds only ordinary tables.
-        if (rows.Read(*gConnection, table, QString(), {1, 8}, TableKind::Table) != 0)
+        if (rows.Read(*gConnection, table, QString(), {kNameColumn, kStampColumn},
+                      TableKind::Table) != 0)
             continue;
-        const QString prefix = table.mid(1) + QLatin1Char('.');
+        const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < rows.rowCount(); ++r)
             lines << ReportLine(prefix + rows.at(r, 0), rows.at(r, 1));
     }
@@ -91,17 +91,9 @@ void HistoryReport::Run() {
 }
 
 bool HistoryReport::ReplaceReportFile(const QString& path, const QString& text) {
-    const QFileInfo info(path);
     QString reason;
-    if (info.exists() && info.isFile() && !(QFile::permissions(path) & QFileDevice::WriteOwner)) {
-        reason = QStringLiteral("Die Datei ist schreibgeschützt.");
-    } else if (info.isDir()) {
-        reason = QStringLiteral("An ihrer Stelle steht ein Ordner.");
-    } else if (info.exists() && !QFile::remove(path)) {
-        reason = QStringLiteral("Die alte Datei lässt sich nicht löschen.");
-    } else if (WriteTextFile(path, text, &reason) == 0) {
+    if (WriteTextFile(path, text, &reason) == 0)
         return true;
-    }
     dialogs().Message(mUi.window,
                       QStringLiteral("Die History konnte nicht geschrieben werden:\r\n") +
                           QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + reason,

@@ -20,7 +20,8 @@ public:
 
 private:
     void ShowWaitingMode(bool on);
-    // Deletes the old report and writes the new one; false (after telling the user) on failure.
+    // Replaces the old report with the new one; false (after telling the user) on failure, and
+    // then the old report is still there as it was.
     bool ReplaceReportFile(const QString& path, const QString& text);
 
     MainUi& mUi;

@@ -1,9 +1,34 @@
 #include "ReportText.h"
 
-#include <QSaveFile>
+#include "ReportFile.h"
+
 #include <algorithm>
 
 namespace qh {
+
+namespace {
+
+// The report holds one entry per line: a line break inside a name or a stamp would let a
+// catalog write lines of its own into it, so every kind of line break becomes a blank.
+QString OnOneLine(QString text) {
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case u'\v':
+        case u'\f':
+        case 0x85:   // next line
+        case 0x2028: // line separator
+        case 0x2029: // paragraph separator
+            c = QLatin1Char(' ');
+            break;
+        default: break;
+        }
+    }
+    return text;
+}
+
+} // namespace
 
 QString ReportLine(const QString& caption, const QString& stamp) {
     QString date = QStringLiteral("30.06.2007");
@@ -14,7 +39,7 @@ QString ReportLine(const QString& caption, const QString& stamp) {
         kind = pieces.size() > 1 && pieces.at(1) == QLatin1String("A") ? QStringLiteral("Added ")
                                                                        : QStringLiteral("Edited");
     }
-    return date + QStringLiteral("   ") + kind + QLatin1Char(' ') + caption;
+    return OnOneLine(date + QStringLiteral("   ") + kind + QLatin1Char(' ') + caption);
 }
 
 int SortStrings(QStringList& lines) {
@@ -39,15 +64,7 @@ bool BubbleSort(QStringList& lines) {
 }
 
 int WriteTextFile(const QString& path, const QString& text, QString* reason) {
-    // Written beside and then moved over the old file: a report is whole or not there at all.
-    QSaveFile file(path);
-    const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (reason)
-            *reason = file.errorString();
-        return int(file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error());
-    }
-    return 0;
+    return ReplaceFile(path, (text + QStringLiteral("\r\n")).toUtf8(), reason);
 }
 
 } // namespace qh

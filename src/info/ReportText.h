@@ -6,7 +6,8 @@
 namespace qh {
 
 // One line of the change history: date text, three blanks, "Added " or "Edited", a blank and
-// the entry caption. An empty stamp counts as added on 30.06.2007.
+// the entry caption. An empty stamp counts as added on 30.06.2007. Line breaks inside the
+// caption or the stamp show as blanks, so the line stays one line.
 QString ReportLine(const QString& caption, const QString& stamp);
 
 // Sorts whole lines by their character codes, upper case before lower case. The exchange sort
@@ -16,7 +17,9 @@ int SortStrings(QStringList& lines);
 // The exchange sort that shortens each pass to the last exchange of the one before.
 bool BubbleSort(QStringList& lines);
 
-// Writes the text and a final CR LF to the file, replacing it whole. 0, or the error number.
+// Writes the text and a final CR LF to the file, replacing it whole (see ReplaceFile: never
+// through a link, the old file kept until the new one is complete). 0, or the error number
+// with a German reason.
 int WriteTextFile(const QString& path, const QString& text, QString* reason = nullptr);
 
 } // namespace qh

@@ -57,10 +57,8 @@ void ShowRandomEntry(MainUi& ui, EntryView& view) {
     SwitchPages(ui);
     // Events ran while the page changed; the tree may have been rebuilt meanwhile.
     node = NodeAt(ui.TV, index);
-    if (!node || !node->parent())
-        return;
-    SelectNode(ui.TV, node);
-    view.ShowSelected();
+    if (node && node->parent())
+        view.ShowNode(node);
 }
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #include "SearchDialog.h"
 
 #include "AppState.h"
+#include "CatalogColumns.h"
 #include "Dialogs.h"
 #include "EntryView.h"
 #include "EventPump.h"
@@ -49,7 +50,8 @@ QLabel* MakeWhiteLabel(QWidget* parent, const char* name, int left, int top, int
 
 // The tested columns in the order of the boxes' indexes: name, declaration, example,
 // description.
-constexpr std::array<int, 4> kTestedColumns = {1, 3, 7, 2};
+constexpr std::array<int, 4> kTestedColumns = {kNameColumn, kDeclarationColumn, kExampleColumn,
+                                               kDescriptionColumn};
 
 } // namespace
 
@@ -77,6 +79,7 @@ void SearchDialog::BuildLayout() {
     setFixedSize(TwipsToPixels(6855), TwipsToPixels(8400));
     Frame1 = Make<QGroupBox>(this, "Frame1", 120, 120, 6615, 1335, 0);
     txt = Make<QLineEdit>(Frame1, "txt", 120, 240, 6375, 375, 8.25);
+    txt->setAccessibleName(QStringLiteral("Suchtext"));
     chk[0] = Make<QCheckBox>(Frame1, "chk0", 120, 840, 1455, 375, 8.25);
     chk[3] = Make<QCheckBox>(Frame1, "chk3", 1680, 840, 1575, 375, 8.25);
     chk[1] = Make<QCheckBox>(Frame1, "chk1", 3480, 840, 1695, 375, 8.25);
@@ -89,6 +92,7 @@ void SearchDialog::BuildLayout() {
     Frame2 = Make<QGroupBox>(this, "Frame2", 120, 1560, 6615, 6015, 8.25);
     Frame2->setTitle(QStringLiteral("Suchergebnis"));
     lb = Make<QListWidget>(Frame2, "lb", 120, 240, 6375, 5340, 9.75);
+    lb->setAccessibleName(QStringLiteral("Suchergebnisse"));
     lb->setSelectionMode(QAbstractItemView::SingleSelection);
     lb->setUniformItemSizes(true);
     lb->viewport()->installEventFilter(this);
@@ -169,10 +173,11 @@ void SearchDialog::Search() {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
         // recordset at a pump point cannot change what is being searched. The loader's listing
         // holds only ordinary tables.
-        if (!gConnection || snapshot.Read(*gConnection, table, QStringLiteral("Function"),
-                                          {1, 3, 7, 2}, TableKind::Table) != 0)
+        if (!gConnection ||
+            snapshot.Read(*gConnection, table, kFunctionColumn,
+                          {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table) != 0)
             continue;
-        const QString category = table.mid(1) + QLatin1Char('.');
+        const QString category = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {
             for (size_t t = 0; t < kTestedColumns.size(); ++t) {
                 if (tested[t] && snapshot.at(r, int(t)).toLower().contains(wanted)) {
@@ -213,18 +218,9 @@ void SearchDialog::JumpToSelectedHit() {
     const QList<QListWidgetItem*> selected = lb->selectedItems();
     if (selected.isEmpty())
         return;
-    const QString line = QLatin1Char('_') + selected.first()->text();
-    const qsizetype dot = line.indexOf(QLatin1Char('.'));
-    const QString table = dot < 0 ? line : line.left(dot);
-    const QString entry = dot < 0 ? QString() : line.mid(dot + 1);
-    QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
-        return node->parent() && node->parent()->text(0) == table && node->text(0) == entry;
-    });
-    if (!target)
-        return;
-    SelectNode(mUi.TV, target);
-    mView.ShowSelected();
-    accept();
+    const auto [table, entry] = SplitCaption(selected.first()->text());
+    if (mView.ShowEntry(table, entry))
+        accept();
 }
 
 void SearchDialog::done(int result) {

@@ -1,8 +1,8 @@
 #include "AccessCatalogPrompt.h"
 
+#include "AccessFile.h"
 #include "CatalogConversion.h"
 #include "Dialogs.h"
-#include "JetReader.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -10,9 +10,13 @@
 namespace qh {
 
 bool OfferAccessConversion(QWidget* parent, const QString& databasePath, QString* reason) {
+    const QString name = QFileInfo(databasePath).fileName();
+    // A pipe or a device in place of the catalog would let the start wait for ever.
+    const QFileInfo info(databasePath);
+    if (info.exists() && !info.isDir() && !OpenRegularFile(databasePath, reason).IsValid())
+        return false;
     if (!IsAccessFile(databasePath))
         return true;
-    const QString name = QFileInfo(databasePath).fileName();
     const bool convert = dialogs().Question(
         parent,
         QStringLiteral("%1 ist eine Access-Datenbank. Dieses Programm liest seinen Katalog in "
@@ -34,11 +38,24 @@ bool OfferAccessConversion(QWidget* parent, const QString& databasePath, QString
                       .arg(conversion.error, name);
         return false;
     }
-    dialogs().Message(parent,
-                      QStringLiteral("Die Datenbank wurde umgewandelt.\n\nDie Access-Datei "
-                                     "ist gesichert als „%1“.")
-                          .arg(QFileInfo(conversion.backupPath).fileName()),
-                      QStringLiteral("Hinweis"), Dialogs::Icon::Information);
+    // The backup lies beside the Access file, which is elsewhere when Data.mdb is a link.
+    const QString backup =
+        QFileInfo(conversion.backupPath).absolutePath() == QFileInfo(databasePath).absolutePath()
+            ? QFileInfo(conversion.backupPath).fileName()
+            : conversion.backupPath;
+    QString text = QStringLiteral("Die Datenbank wurde umgewandelt.\n\nDie Access-Datei ist "
+                                  "gesichert als „%1“.")
+                       .arg(backup);
+    for (const QString& moved : conversion.movedAside) {
+        text += QStringLiteral("\n\n„%1“ einer früheren Datenbank lag noch daneben und liegt "
+                               "jetzt bei der Sicherung.")
+                    .arg(QFileInfo(moved).fileName());
+    }
+    if (conversion.password)
+        text += QStringLiteral("\n\nDie Access-Datei war mit einem Datenbankkennwort "
+                               "geschützt. Der neue Katalog hat kein Kennwort: wer die Datei "
+                               "lesen kann, sieht alle Einträge.");
+    dialogs().Message(parent, text, QStringLiteral("Hinweis"), Dialogs::Icon::Information);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "CoveringPanel.h"
 #include "Heading.h"
 #include "MainUi.h"
+#include "SpokenMenuTitle.h"
 #include "Twips.h"
 #include "WindowHelpers.h"
 
@@ -77,7 +78,10 @@ QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, int left, int top
                             int height, bool vScroll, const QFont& font, const QString& heading) {
     auto* box = Make<QPlainTextEdit>(parent, name, left, top, width, height);
     box->setFont(font);
-    SetForeground(box, kGreen);
+    // Only the text is green: the scroll bars inside the box keep the desktop's colours.
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, kGreen);
+    box->setPalette(palette);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Lines wrap at word boundaries only: the toolkit's fallback of breaking anywhere takes
     // minutes on a long text without blanks. A word wider than the box can be scrolled to.
@@ -133,6 +137,7 @@ void BuildMenus(MainUi& ui) {
 
     ui.mnuHelp = bar->addMenu(QStringLiteral("?"));
     ui.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    SetSpokenMenuTitle(ui.mnuHelp->menuAction(), QStringLiteral("Hilfe"));
     ui.mnuHelp1 = AddItem(ui.mnuHelp, "mnuHelp1", QStringLiteral("Hilfe Deklaration"));
     ui.mnuHelpDebug = AddItem(ui.mnuHelp, "mnuHelpDebug", QStringLiteral("Hilfe Debuggen"));
     ui.mnuHelpLog = AddItem(ui.mnuHelp, "mnuHelpLog", QStringLiteral("Hilfe Logging"));
@@ -355,6 +360,13 @@ void BuildMainLayout(MainUi& ui) {
                       ui.frame[3], ui.butCancel, ui.butOK, ui.TS, tabBody, ui.TV, ui.frame[2],
                       ui.lblOver});
     SetFocusOrder(ui);
+    // Names for screen readers where no caption says what a control is for.
+    ui.TV->setAccessibleName(QStringLiteral("Kategorien"));
+    ui.cbSearch->setAccessibleName(QStringLiteral("Schnellsuche"));
+    ui.butDeclareCopy->setAccessibleName(QStringLiteral("Deklaration kopieren"));
+    ui.butCopy->setAccessibleName(QStringLiteral("Beispiel kopieren"));
+    ui.butCopyDec[0]->setAccessibleName(QStringLiteral("Deklaration im Projekt (1) kopieren"));
+    ui.butCopyDec[1]->setAccessibleName(QStringLiteral("Deklaration im Projekt (2) kopieren"));
     // The help page waits behind the entry page until it is opened; the start panel and the
     // logging panel lie over controls of their page.
     ui.frame[3]->hide();

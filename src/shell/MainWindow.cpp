@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "AccessCatalogPrompt.h"
 #include "AppState.h"
+#include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
 #include "KeyTracker.h"
@@ -11,6 +12,7 @@
 #include "RandomEntry.h"
 #include "SearchDialog.h"
 #include "TreeNodes.h"
+#include "VirtualKeys.h"
 #include "WindowHelpers.h"
 
 #include <QApplication>
@@ -32,11 +34,6 @@
 namespace qh {
 
 namespace {
-
-constexpr int kF1 = 112;
-constexpr int kF3 = 114;
-constexpr int kF5 = 116;
-constexpr int kF12 = 123;
 
 bool CarriesCharacter(const QKeyEvent& event) {
     const QString text = event.text();
@@ -131,10 +128,12 @@ bool MainWindow::Load() {
     QString reason;
     if (!OfferAccessConversion(this, gDatabasePath, &reason) ||
         OpenConnection(gConnection, gDatabasePath, QString(), QString()) != 0) {
-        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
+        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
+                       QDir::toNativeSeparators(gDatabasePath);
         if (!reason.isEmpty())
             text += QStringLiteral("\n\n") + reason;
-        dialogs().Message(this, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
+        // The window was never shown: the box stands on its own, in the middle of the screen.
+        dialogs().Message(nullptr, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
         gBusy = false;
         close();
         return false;
@@ -160,10 +159,10 @@ void MainWindow::ReadCommandLine(QString& categoryPart, QString& entryPart) {
     if (work || commandLine.isEmpty())
         return;
     mStartTarget = commandLine.toLower();
-    const qsizetype dot = mStartTarget.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        categoryPart = mStartTarget.left(dot);
-        entryPart = mStartTarget.mid(dot + 1);
+    if (mStartTarget.contains(QLatin1Char('.'))) {
+        const CaptionParts parts = SplitCaption(mStartTarget);
+        categoryPart = CategoryOfTable(parts.table);
+        entryPart = parts.name;
     }
 }
 
@@ -173,11 +172,11 @@ void MainWindow::CommandLineJump(const QString& categoryPart, const QString& ent
     QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
         QTreeWidgetItem* parent = node->parent();
         return parent && node->text(0).toLower() == mStartTarget &&
-               (categoryPart.isEmpty() || parent->text(0).mid(1).toLower() == categoryPart);
+               (categoryPart.isEmpty() ||
+                CategoryOfTable(parent->text(0)).toLower() == categoryPart);
     });
     if (target) {
-        SelectNode(mUi.TV, target);
-        mEntryView.ShowSelected();
+        mEntryView.ShowNode(target);
         return;
     }
     dialogs().Message(this,
@@ -207,10 +206,10 @@ bool MainWindow::PreviewKeyPress(QKeyEvent* event) {
     if (gBusy)
         return false;
     switch (VirtualKeyOf(*event)) {
-    case kF1: HelpDeclarationClicked(); break;
-    case kF3: SearchClicked(); break;
-    case kF5: ReadDatabaseClicked(); break;
-    case kF12: AboutClicked(); break;
+    case kVkF1: HelpDeclarationClicked(); break;
+    case kVkF3: SearchClicked(); break;
+    case kVkF5: ReadDatabaseClicked(); break;
+    case kVkF12: AboutClicked(); break;
     default: break;
     }
     return !CarriesCharacter(*event);

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTreeWidget>
@@ -99,6 +100,49 @@ TEST(CatalogLoader, BuildsTreeListAndStatusLine) {
     EXPECT_FALSE(ui.frameCount->isVisible());
     EXPECT_EQ(ui.lblCount[0]->text(), QStringLiteral("0"));
     EXPECT_EQ(ui.lblCount[1]->text(), QStringLiteral("0"));
+}
+
+TEST(CatalogLoader, TreeAndListFollowTheGermanOrder) {
+    CatalogFixture catalog;
+    for (const char16_t* name : {u"_Zweite", u"_alpha", u"_Ostern", u"_Ärger", u"_Öl"})
+        catalog.AddCategory(QString::fromUtf16(name), {Entry::Full(QStringLiteral("x"))});
+    std::vector<Entry> words;
+    for (const char16_t* name :
+         {u"Zebra", u"Über", u"Mast", u"äpfel", u"Masse", u"ubel", u"Maß", u"Apfel"})
+        words.push_back(Entry::Full(QString::fromUtf16(name)));
+    catalog.AddCategory(QStringLiteral("_Dot.Cat"), words);
+    catalog.Exec(QStringLiteral("CREATE TABLE \"Kein\" (a)"));
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+
+    QStringList categories;
+    for (int i = 0; i < driver.ui().TV->topLevelItemCount(); ++i)
+        categories << driver.ui().TV->topLevelItem(i)->text(0);
+    EXPECT_EQ(categories, (QStringList{QStringLiteral("_alpha"), QStringLiteral("_Ärger"),
+                                       QStringLiteral("_Dot.Cat"), QStringLiteral("_Öl"),
+                                       QStringLiteral("_Ostern"), QStringLiteral("_Zweite"),
+                                       QStringLiteral("Kein")}));
+    const QStringList names{QStringLiteral("Apfel"), QStringLiteral("äpfel"),
+                            QStringLiteral("Maß"),   QStringLiteral("Masse"),
+                            QStringLiteral("Mast"),  QStringLiteral("ubel"),
+                            QStringLiteral("Über"),  QStringLiteral("Zebra")};
+    EXPECT_EQ(Children(driver.Node(QStringLiteral("_Dot.Cat"))), names);
+    QStringList items;
+    for (int i = 0; i < driver.ui().cbSearch->count(); ++i)
+        items << driver.ui().cbSearch->itemText(i);
+    QStringList expected{QStringLiteral("alpha.x"), QStringLiteral("Ärger.x")};
+    for (const QString& name : names)
+        expected << QStringLiteral("Dot.Cat.") + name;
+    expected << QStringLiteral("Öl.x") << QStringLiteral("Ostern.x") << QStringLiteral("Zweite.x");
+    EXPECT_EQ(items, expected);
+
+    // The completion finds its items in that list, umlauts and all.
+    driver.Click(driver.ui().cbSearch->lineEdit());
+    driver.TypeIntoFocus(QStringLiteral("dot.cat.üb"));
+    EXPECT_EQ(driver.ui().cbSearch->currentText(), QStringLiteral("Dot.Cat.Über"));
+    driver.KeyIntoFocus(Qt::Key_Return);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Dot.Cat.Über"));
 }
 
 TEST(CatalogLoader, EmptyCatalogGivesEmptyTree) {

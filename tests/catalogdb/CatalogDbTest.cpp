@@ -1,12 +1,14 @@
 #include "CatalogDb.h"
 #include "Connection.h"
 #include "Recordset.h"
+#include "TableReader.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stdexcept>
 
 namespace qh {
 namespace {
@@ -98,6 +100,49 @@ TEST(CloseObject, ReleasesOnlyWhatClosed) {
     std::unique_ptr<Recordset> recordset = std::make_unique<Recordset>();
     EXPECT_NE(CloseObject(recordset), 0);
     EXPECT_TRUE(recordset);
+}
+
+} // namespace
+} // namespace qh
+
+namespace qh {
+namespace {
+
+TEST(TableSnapshot, ReadsTheAskedColumnsAndRefusesPlacesOutside) {
+    CatalogFixture catalog;
+    catalog.AddCategory(QStringLiteral("_Strings"),
+                        {Entry::Full(QStringLiteral("Mid")), Entry::Full(QStringLiteral("Left"))});
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    TableSnapshot snapshot;
+    ASSERT_EQ(snapshot.Read(*connection, QStringLiteral("_Strings"), kFunctionColumn,
+                            {kNameColumn, kDeclarationColumn, kExampleColumn, kDescriptionColumn}),
+              0);
+    ASSERT_EQ(snapshot.rowCount(), 2);
+    EXPECT_EQ(snapshot.at(0, 0), QStringLiteral("Left"));
+    EXPECT_EQ(snapshot.at(0, 3), QStringLiteral("Beschreibung von Left"));
+    EXPECT_EQ(snapshot.at(1, 1), QStringLiteral("Public Function Mid() As String"));
+    // One past the columns read would be the next row's name.
+    EXPECT_THROW(snapshot.at(0, 4), std::out_of_range);
+    EXPECT_THROW(snapshot.at(2, 0), std::out_of_range);
+    EXPECT_THROW(snapshot.at(-1, 0), std::out_of_range);
+}
+
+TEST(EntryCaption, IsBuiltAndTakenApartAtTheFirstDot) {
+    EXPECT_EQ(EntryCaption(QStringLiteral("_Strings"), QStringLiteral("Left")),
+              QStringLiteral("Strings.Left"));
+    struct Case {
+        const char* caption;
+        const char* table;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{"Strings.Left", "_Strings", "Left"}, Case{"Dot.Cat.Name", "_Dot", "Cat.Name"},
+          Case{"Funktion", "_Funktion", ""}, Case{".x", "_", "x"}}) {
+        const CaptionParts parts = SplitCaption(QString::fromLatin1(c.caption));
+        EXPECT_EQ(parts.table, QString::fromLatin1(c.table)) << c.caption;
+        EXPECT_EQ(parts.name, QString::fromLatin1(c.name)) << c.caption;
+    }
 }
 
 } // namespace

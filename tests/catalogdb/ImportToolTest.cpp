@@ -4,11 +4,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qh {
 namespace {
 
-ToolRun RunImport(const QStringList& arguments) {
-    return RunTool(QStringLiteral(QH_IMPORT_TOOL), arguments);
+ToolRun RunImport(const QStringList& arguments, int timeoutMs = 120000,
+                  long long memoryLimitMb = 0) {
+    return RunTool(QStringLiteral(QH_IMPORT_TOOL), arguments, timeoutMs, memoryLimitMb);
 }
 
 TEST(ImportTool, PrintsOneLinePerTableAndWritesTheCatalog) {
@@ -38,7 +43,7 @@ TEST(ImportTool, FailsWithoutTouchingAnything) {
     const std::vector<std::pair<QStringList, const char*>> cases = {
         {{AccessSample(QStringLiteral("nwind.mdb")), existing}, "nicht überschrieben"},
         {{notAccess, fresh}, "keine Access-Datenbank"},
-        {{dir.filePath(QStringLiteral("missing.mdb")), fresh}, "keine Access-Datenbank"},
+        {{dir.filePath(QStringLiteral("missing.mdb")), fresh}, "fehlt"},
         {{AccessSample(QStringLiteral("nwind.mdb"))}, "Aufruf"},
     };
     for (const auto& [arguments, message] : cases) {
@@ -58,7 +63,8 @@ TEST(ImportTool, AnswersHelpAndVersionOnStandardOutput) {
     const ToolRun help = RunImport({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, QString());
-    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Aufruf: quandor-import ACCESS-DATEI ZIEL\n")))
+    EXPECT_TRUE(
+        help.out.startsWith(QStringLiteral("Aufruf: quandor-import [-v] ACCESS-DATEI ZIEL\n")))
         << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("ZIEL darf es noch nicht geben.")));
 
@@ -76,6 +82,139 @@ TEST(ImportTool, AnswersHelpAndVersionOnStandardOutput) {
     EXPECT_EQ(wrong.out, QString());
     EXPECT_TRUE(wrong.err.startsWith(QStringLiteral("Aufruf: quandor-import")))
         << wrong.err.toStdString();
+}
+
+// A damaged copy of a sample in `dir`.
+QString Damaged(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    WriteFile(path, bytes);
+    return path;
+}
+
+// Property data that a zeroed page turned into zeros sent libmdb's catalog reading into a loop
+// that filled the memory. The import does not read property data: these files convert whole.
+TEST(ImportTool, DamagedPropertyDataNeitherHangsNorEatsMemory) {
+    const std::vector<std::pair<const char*, int>> recipes = {
+        {"jet3_test.mdb", 46}, {"jet3_test.mdb", 49}, {"nwind.mdb", 747}};
+    for (const auto& [sample, page] : recipes) {
+        SCOPED_TRACE(std::string(sample) + " page " + std::to_string(page));
+        QTemporaryDir dir;
+        const QString source =
+            Damaged(dir, QStringLiteral("damaged.mdb"),
+                    ZeroPage(ReadFile(AccessSample(QString::fromUtf8(sample))), page));
+        const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+        // Bounded, so that the fault shows as a failure and not as a machine out of memory.
+        const ToolRun run = RunImport({source, target}, 30000, 1024);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(ReadFile(target).startsWith("SQLite format 3"));
+    }
+}
+
+// What the tool refuses, with its German reason, leaving the folder as it was.
+TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray ace = ReadFile(AccessSample(QStringLiteral("longtext.accdb")));
+    const QString scrambled = Damaged(dir, QStringLiteral("scrambled.accdb"), ScrambledPages(ace));
+    // A key in the header makes libmdb decode every page with it, into noise.
+    const QString keyed = Damaged(dir, QStringLiteral("keyed.accdb"),
+                                  SetByte(ace, 0x3e, static_cast<unsigned char>(ace[0x3e] ^ 0x5a)));
+    const QString jet4 =
+        Damaged(dir, QStringLiteral("jet4.mdb"),
+                ScrambledPages(ReadFile(AccessSample(QStringLiteral("DateTestDatabase.mdb")))));
+    const QString journalTarget = dir.filePath(QStringLiteral("journal.sqlite"));
+    WriteFile(journalTarget + QStringLiteral("-journal"), "a journal of an earlier catalog");
+    const QString walTarget = dir.filePath(QStringLiteral("wal.sqlite"));
+    WriteFile(walTarget + QStringLiteral("-wal"), "a wal of an earlier catalog");
+    const QString nwind = AccessSample(QStringLiteral("nwind.mdb"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.sqlite"));
+
+    const QStringList before =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const std::vector<std::pair<QStringList, const char*>> cases = {
+        {{pipe, fresh}, "keine gewöhnliche Datei"},
+        {{scrambled, fresh}, "verschlüsselt"},
+        {{keyed, fresh}, "verschlüsselt"},
+        {{jet4, fresh}, "verschlüsselt"},
+        {{nwind, journalTarget}, "journal.sqlite-journal einer früheren Datenbank"},
+        {{nwind, walTarget}, "wal.sqlite-wal einer früheren Datenbank"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        // A pipe nobody writes to would keep a tool that waits for it busy for ever.
+        const ToolRun run = RunImport(arguments, 30000);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: ")) &&
+                    run.err.contains(QString::fromUtf8(message)))
+            << run.err.toStdString();
+        EXPECT_EQ(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            before);
+    }
+    EXPECT_EQ(ReadFile(journalTarget + QStringLiteral("-journal")),
+              "a journal of an earlier catalog");
+}
+
+// The tool's work file never takes the place of a file it did not make: a user's own
+// "TARGET.import" stays as it is.
+TEST(ImportTool, LeavesAUsersFileNamedLikeAWorkFileAlone) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const QString userFile = target + QStringLiteral(".import");
+    WriteFile(userFile, "a user's own file");
+    const ToolRun run = RunImport({AccessSample(QStringLiteral("nwind.mdb")), target});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(userFile), "a user's own file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("Data.mdb.import")}));
+}
+
+// libmdb's English notes about a damaged file reach the terminal only with -v; the German
+// reason always does.
+TEST(ImportTool, LibraryNotesShowOnlyWhenAskedFor) {
+    QTemporaryDir dir;
+    QByteArray bytes = ReadFile(AccessSample(QStringLiteral("nwind.mdb")));
+    bytes.replace(2 * 2048 + 0x10, 32, QByteArray(32, '\xff')); // the catalog's definition
+    const QString source = Damaged(dir, QStringLiteral("damaged.mdb"), bytes);
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const QString reason = QStringLiteral("Fehler: ") + source +
+                           QStringLiteral(" kann nicht als Access-Datenbank gelesen werden.\n");
+
+    const ToolRun quiet = RunImport({source, target});
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.err, reason);
+
+    const ToolRun verbose = RunImport({QStringLiteral("-v"), source, target});
+    EXPECT_EQ(verbose.exitCode, 1);
+    EXPECT_TRUE(verbose.err.endsWith(reason)) << verbose.err.toStdString();
+    EXPECT_TRUE(verbose.err.contains(QStringLiteral("mdb_read_table")))
+        << verbose.err.toStdString();
+}
+
+// A file with a database password is converted; the new catalog has none, and the tool says so.
+TEST(ImportTool, SaysThatTheCatalogHasNoPassword) {
+    for (const char* sample : {"jet3_test.mdb", "DateTestDatabase.mdb", "longtext.accdb"}) {
+        SCOPED_TRACE(sample);
+        QTemporaryDir dir;
+        const QByteArray original = ReadFile(AccessSample(QString::fromUtf8(sample)));
+        const QString plain = Damaged(dir, QStringLiteral("plain.mdb"), original);
+        const QString locked =
+            Damaged(dir, QStringLiteral("locked.mdb"), WithDatabasePassword(original, "geheim"));
+        const ToolRun withoutPassword = RunImport({plain, dir.filePath(QStringLiteral("a"))});
+        const ToolRun withPassword = RunImport({locked, dir.filePath(QStringLiteral("b"))});
+        ASSERT_EQ(withoutPassword.exitCode, 0) << withoutPassword.err.toStdString();
+        ASSERT_EQ(withPassword.exitCode, 0) << withPassword.err.toStdString();
+        EXPECT_FALSE(withoutPassword.out.contains(QStringLiteral("Kennwort")));
+        EXPECT_TRUE(withPassword.out.endsWith(
+            QStringLiteral("Hinweis: Die Access-Datei ist mit einem Datenbankkennwort geschützt; "
+                           "der neue Katalog hat kein Kennwort.\n")))
+            << withPassword.out.toStdString();
+        EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("a"))),
+                  ReadFile(dir.filePath(QStringLiteral("b"))));
+    }
 }
 
 } // namespace

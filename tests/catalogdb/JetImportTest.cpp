@@ -259,6 +259,60 @@ TEST_F(JetImportTest, RefusesWhatItCannotReadAndLeavesNoTarget) {
     }
 }
 
+// Memo and OLE values that a damaged page cut short: the import fails naming the table, the
+// row's key and the column, and no catalog is made. (Before, they came over cut or empty.)
+TEST_F(JetImportTest, ALongValueThatCannotBeReadWholeFailsTheImport) {
+    struct Case {
+        const char* sample;
+        int page;
+        const char* where;
+        const char* lengths;
+    };
+    const std::vector<Case> cases = {
+        {"longtext.accdb", 91,
+         "Tabelle „Table1“ ist der Wert der Spalte „LongText“ in der "
+         "Zeile mit ID = 1",
+         "gespeichert sind 10000 Bytes, lesbar sind nur 0."},
+        {"longtext.accdb", 93, "Spalte „LongText“ in der Zeile mit ID = 1", "10000 Bytes"},
+        {"longtext.accdb", 97, "Spalte „LongText“ in der Zeile mit ID = 1", "10000 Bytes"},
+        {"nwind.mdb", 98,
+         "Tabelle „Employees“ ist der Wert der Spalte „Photo“ in der Zeile "
+         "mit EmployeeID = 1",
+         "gespeichert sind 21626 Bytes, lesbar sind nur 4064."},
+        {"nwind.mdb", 26,
+         "Tabelle „Categories“ ist der Wert der Spalte „Picture“ in der Zeile "
+         "mit CategoryID = 1",
+         "gespeichert sind 10746 Bytes, lesbar sind nur 2032."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sample) + " page " + std::to_string(c.page));
+        const QString source = mDir.filePath(QStringLiteral("damaged"));
+        WriteFile(source, ZeroPage(ReadFile(AccessSample(QString::fromUtf8(c.sample))), c.page));
+        const ImportReport report = ImportAccessCatalog(source, Target());
+        EXPECT_FALSE(report.ok);
+        EXPECT_TRUE(report.error.startsWith(QStringLiteral("In der ")) &&
+                    report.error.contains(QString::fromUtf8(c.where)) &&
+                    report.error.contains(QString::fromUtf8(c.lengths)))
+            << report.error.toStdString();
+        EXPECT_TRUE(report.tables.empty());
+        EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("damaged")});
+    }
+}
+
+// Column names SQLite takes for one (it ignores the case of ASCII letters) are refused in
+// German before SQLite refuses them in English.
+TEST_F(JetImportTest, ColumnNamesSqliteTakesForOneAreRefusedInGerman) {
+    const QString source = mDir.filePath(QStringLiteral("columns.mdb"));
+    // Table3 has the columns "a" and "b"; the second becomes "A".
+    WriteFile(source,
+              SetByte(ReadFile(AccessSample(QStringLiteral("jet3_test.mdb"))), 0x19062, 'A'));
+    const ImportReport report = ImportAccessCatalog(source, Target());
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.error, QStringLiteral("Die Tabelle „Table3“ hat zwei Spalten mit dem Namen "
+                                           "„A“; sie kann so nicht übernommen werden."));
+}
+
 TEST_F(JetImportTest, NeverReplacesAnExistingTarget) {
     const QString target = Target();
     WriteFile(target, "keep me");

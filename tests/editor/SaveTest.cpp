@@ -209,5 +209,26 @@ TEST_F(SaveTest, ALockedCatalogRefusesTheSaveUntilTheLockIsGone) {
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2).at(1), QStringLiteral("getippt"));
 }
 
+// A catalog may refuse a change through a trigger of its own: the message says in German that
+// the entry was refused, then what the catalog's own text says.
+TEST_F(SaveTest, ATriggersRefusalIsShownInItsOwnWords) {
+    catalog.AddStandardCatalog();
+    catalog.Exec(QStringLiteral("CREATE TRIGGER sperre BEFORE UPDATE ON _Strings BEGIN "
+                                "SELECT RAISE(ABORT, 'Dieser Katalog ist gesperrt'); END"));
+    Start();
+    Edit(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    Replace(0, QStringLiteral("getippt"));
+    ClickSave();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const QString text = dialogs.messages[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n\r\nDie Datenbank hat die Änderung "
+                                             "abgewiesen. Sie meldet: Dieser Katalog ist "
+                                             "gesperrt\r\n\r\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("constraint failed")));
+    EXPECT_TRUE(gBusy);
+    EXPECT_EQ(BoxText(ui().txt[0]), QStringLiteral("getippt"));
+}
+
 } // namespace
 } // namespace qh

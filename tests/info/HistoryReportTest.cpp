@@ -12,6 +12,12 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qh {
 namespace {
 
@@ -179,6 +185,114 @@ TEST_F(HistoryReportTest, AReportThatCannotBeWrittenIsReportedAndNotShown) {
     RunReport();
     EXPECT_TRUE(dialogs.viewerPaths.isEmpty());
     EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+// What stands at a path without following a link: "link -> target", "pipe", "file", "none".
+QString Kind(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("none");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("link -> ") + QFile::symLinkTarget(path);
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("pipe");
+    return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
+}
+
+// A link or a pipe in place of History.txt is refused: nothing is written through it, it stays
+// as it is, the viewer is not started, and no half-made file is left in the folder.
+TEST_F(HistoryReportTest, ALinkOrAPipeInPlaceOfTheReportIsRefused) {
+    catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
+    Start();
+    CatalogFixture elsewhere;
+    const QString victim = elsewhere.dir() + QStringLiteral("/fremde.txt");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a link to another user's file",
+         [&] {
+             WriteFile(victim, "gehört jemand anderem");
+             ASSERT_TRUE(QFile::link(victim, Report()));
+         },
+         "symbolische Verknüpfung"},
+        {"a link to a file that does not exist yet",
+         [&] { ASSERT_TRUE(QFile::link(victim, Report())); }, "symbolische Verknüpfung"},
+        {"a named pipe",
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(Report()).constData(), 0600), 0); },
+         "keine gewöhnliche Datei"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(victim);
+        QFile::remove(Report());
+        dialogs.messages.clear();
+        c.make();
+        const QString before = Kind(Report());
+        const QByteArray victimBefore = ReadFile(victim);
+        RunReport();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromUtf8(c.reason)))
+            << dialogs.messages[0].text.toStdString();
+        EXPECT_TRUE(dialogs.viewerPaths.isEmpty());
+        EXPECT_EQ(Kind(Report()), before);
+        EXPECT_EQ(ReadFile(victim), victimBefore);
+        EXPECT_EQ(QDir(catalog.dir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("History.txt")}));
+    }
+}
+
+// A report that cannot be written whole (here: the disk takes only the first 2 KB) leaves the
+// old report as it was and says why; the viewer is not started on a cut report.
+TEST_F(HistoryReportTest, AReportThatDoesNotFitKeepsTheOldOneAndSaysSo) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back(Entry::Full(QStringLiteral("Funktion%1").arg(i)));
+    catalog.AddCategory(QStringLiteral("_Viele"), entries);
+    Start();
+    WriteFile(Report(), "alter Bericht\r\n");
+
+    // Writes past the limit fail with EFBIG, as writes to a full disk fail with ENOSPC.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit small{2048, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    RunReport();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(ReadFile(Report()), QByteArray("alter Bericht\r\n"));
+    EXPECT_TRUE(dialogs.viewerPaths.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("größer, als das System erlaubt")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(QDir(catalog.dir()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("History.txt")}));
+
+    RunReport(); // with room again, the report is written whole
+    EXPECT_EQ(ReadFile(Report()).count("\r\n"), 201);
+    EXPECT_EQ(dialogs.viewerPaths, QStringList{Report()});
+}
+
+// A name or a category holding line breaks cannot add lines of its own to the report.
+TEST_F(HistoryReportTest, LineBreaksInNamesStayInsideTheirLine) {
+    const QString forged = QStringLiteral("01.01.2099   Added  Gefälscht.Zeile");
+    catalog.AddCategory(
+        QStringLiteral("_A\r\nB"),
+        {Entry::Full(QStringLiteral("Eins\r\n") + forged, QStringLiteral("05.03.2008/A")),
+         Entry::Full(QStringLiteral("Zwei") + QChar(0x2028) + QStringLiteral("x"),
+                     QStringLiteral("05.03.2008\n/E"))});
+    Start();
+    RunReport();
+    // The blank in place of the stamp's line break sorts the second line first.
+    EXPECT_EQ(ReadFile(Report()), (QStringLiteral("05.03.2008    Edited A  B.Zwei x\r\n"
+                                                  "05.03.2008   Added  A  B.Eins  ") +
+                                   forged + QStringLiteral("\r\n\r\n"))
+                                      .toUtf8());
 }
 
 TEST(HistoryReportPath, APathWithBlanksAndQuotesIsOneArgument) {

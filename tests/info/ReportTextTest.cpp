@@ -26,6 +26,18 @@ TEST(ReportLine, ReadsTheStamp) {
     }
 }
 
+TEST(ReportLine, EveryKindOfLineBreakBecomesABlank) {
+    for (const char16_t breaker : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'}) {
+        const QString broken = QStringLiteral("A.b") + QChar(breaker) + QStringLiteral("c");
+        EXPECT_EQ(ReportLine(broken,
+                             QStringLiteral("01.02.2003") + QChar(breaker) + QStringLiteral("/A")),
+                  QStringLiteral("01.02.2003    Added  A.b c"))
+            << int(breaker);
+    }
+    EXPECT_EQ(ReportLine(QStringLiteral("A.b\tc"), QString()),
+              QStringLiteral("30.06.2007   Added  A.b\tc"));
+}
+
 TEST(SortStrings, OrdersByCharacterCodesLikeTheExchangeSort) {
     QStringList lines = {ReportLine(QStringLiteral("B.x"), QStringLiteral("02.01.2007/A")),
                          ReportLine(QStringLiteral("A.y"), QStringLiteral("01.12.2008/E")),

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -145,19 +148,30 @@ TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
 
 // Built with Debian's hardening flags and stripped. hardening-check leaves out control-flow
 // protection: Debian 12's C start files carry no CET marking, so no program linked here has it
-// (dpkg's own do not either), whatever it is compiled with.
+// (dpkg's own do not either), whatever it is compiled with. It can find fortified calls only
+// where a call's buffer size is known when compiling: the browser, which no longer reads Access
+// files itself, has none, so for it the compile commands show the fortification.
 TEST_F(Package, ProgramsAreHardenedAndStripped) {
-    for (const char* name : {"quandor-hilfe", "quandor-import"}) {
-        SCOPED_TRACE(name);
-        const QString program = Unpacked(QStringLiteral("usr/bin/") + QLatin1String(name));
-        const ToolRun check = RunTool(QStringLiteral("hardening-check"),
-                                      {QStringLiteral("--nocfprotection"), program});
+    struct Program {
+        const char* name;
+        bool fortifiedCallsToSee;
+    };
+    for (const Program& p : {Program{"quandor-hilfe", false}, Program{"quandor-import", true}}) {
+        SCOPED_TRACE(p.name);
+        const QString program = Unpacked(QStringLiteral("usr/bin/") + QLatin1String(p.name));
+        QStringList arguments{QStringLiteral("--nocfprotection"), program};
+        if (!p.fortifiedCallsToSee)
+            arguments.prepend(QStringLiteral("--nofortify"));
+        const ToolRun check = RunTool(QStringLiteral("hardening-check"), arguments);
         EXPECT_EQ(check.exitCode, 0) << Text(check.out) << Text(check.err);
-        for (const char* feature :
-             {"Position Independent Executable", "Stack protected", "Fortify Source functions",
-              "Read-only relocations", "Immediate binding"})
-            EXPECT_TRUE(check.out.contains(QLatin1String(feature) + QStringLiteral(": yes")))
-                << feature << "\n"
+        QStringList features{
+            QStringLiteral("Position Independent Executable"), QStringLiteral("Stack protected"),
+            QStringLiteral("Read-only relocations"), QStringLiteral("Immediate binding")};
+        if (p.fortifiedCallsToSee)
+            features << QStringLiteral("Fortify Source functions");
+        for (const QString& feature : features)
+            EXPECT_TRUE(check.out.contains(feature + QStringLiteral(": yes")))
+                << feature.toStdString() << "\n"
                 << Text(check.out);
 
         const ToolRun sections =
@@ -167,6 +181,20 @@ TEST_F(Package, ProgramsAreHardenedAndStripped) {
         for (const char* section : {".symtab", ".debug_", ".comment"})
             EXPECT_FALSE(sections.out.contains(QLatin1String(section))) << section;
     }
+    QFile commands(kPackageDir + QStringLiteral("/compile_commands.json"));
+    ASSERT_TRUE(commands.open(QIODevice::ReadOnly));
+    const QJsonArray units = QJsonDocument::fromJson(commands.readAll()).array();
+    int browserUnits = 0;
+    for (const QJsonValue& unit : units) {
+        const QString file = unit[QStringLiteral("file")].toString();
+        if (!file.contains(QStringLiteral("/src/")))
+            continue;
+        ++browserUnits;
+        EXPECT_TRUE(unit[QStringLiteral("command")].toString().contains(
+            QStringLiteral("-D_FORTIFY_SOURCE=3")))
+            << file.toStdString();
+    }
+    EXPECT_GT(browserUnits, 20);
 }
 
 TEST_F(Package, MetainfoValidatesAndNamesTheDesktopFile) {

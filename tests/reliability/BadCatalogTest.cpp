@@ -15,7 +15,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qh {
@@ -77,13 +83,57 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
         EXPECT_FALSE(driver.Load()) << c.what;
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.messages[0].text,
-                  QStringLiteral("Die Datenbank konnte nicht geöffnet werden !"));
+                  QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
+                      folder.dbPath());
         EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
         EXPECT_FALSE(driver.window().isVisible()) << c.what;
         EXPECT_FALSE(gBusy);
         EXPECT_EQ(FolderState(folder.dir()), before) << c.what;
         QFile::setPermissions(folder.dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+}
+
+// A pipe in place of Data.mdb is refused without reading from it: a start that opened it to
+// read would wait for a writer for ever.
+TEST(BadCatalogFile, APipeInPlaceOfTheCatalogIsRefused) {
+    CatalogFixture folder;
+    const QByteArray path = QFile::encodeName(folder.dbPath());
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    // Bytes wait in the pipe, so that a start that reads it does not hang the test.
+    const int writer = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "no catalog, just bytes", 22), 22);
+    // A start that reads the pipe waits for more bytes; should it, the pipe is closed after a
+    // while, so that the test ends with a failure instead of hanging.
+    std::mutex mutex;
+    std::condition_variable loaded;
+    bool done = false;
+    std::thread breaker([&] {
+        std::unique_lock lock(mutex);
+        if (!loaded.wait_for(lock, std::chrono::seconds(30), [&] { return done; }))
+            ::close(writer);
+    });
+    FakeDialogs dialogs;
+    WindowDriver driver(folder);
+    EXPECT_FALSE(driver.Load());
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    loaded.notify_one();
+    breaker.join();
+    ::close(writer);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") + folder.dbPath() +
+                  QStringLiteral("\n\n") + folder.dbPath() +
+                  QStringLiteral(" ist keine gewöhnliche Datei (etwa eine Pipe oder ein Gerät) "
+                                 "und wird nicht gelesen."));
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_FALSE(driver.window().isVisible());
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(ReadOnlyCatalog, BrowsingSearchHelpAndHistoryWorkAndASaveIsRefused) {

@@ -84,9 +84,12 @@ TEST(KillDuringConversion, DataMdbIsAlwaysTheOldOrTheWholeNewFile) {
                 EXPECT_EQ(ReadFile(folder.dir() + QLatin1Char('/') + backup), original);
         }
         convertedByKilledRun += converted ? 1 : 0;
-        EXPECT_EQ(QDir(folder.dir()).entryList({QStringLiteral("Data.mdb.import*")}, QDir::Files),
-                  QStringList())
-            << "a finished run leaves no work file, nor the one an interrupted run left";
+        // The work file has no name until it is whole: a killed run leaves nothing behind.
+        for (const QString& name :
+             QDir(folder.dir())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            EXPECT_TRUE(name == QLatin1String("Data.mdb") || name.startsWith("Data.mdb.jet"))
+                << name.toStdString();
     }
     EXPECT_GT(killedMidWork, kRounds / 2) << "the converter was killed while it worked";
     std::printf("%d of %d kills hit a running conversion (a full one takes %d ms); %d rounds "

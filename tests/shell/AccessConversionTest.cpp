@@ -3,14 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace qh {
 namespace {
 
-const QString kCannotOpen = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
+const QString kCannotOpen = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n");
 
 QStringList FolderEntries(const CatalogFixture& folder) {
     return QDir(folder.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
@@ -56,8 +58,9 @@ TEST_F(AccessConversion, NoLeavesTheFileAsItIsAndEnds) {
     EXPECT_FALSE(driver.Load());
     ASSERT_EQ(mDialogs.messages.size(), 1u);
     EXPECT_EQ(mDialogs.messages[0].text,
-              kCannotOpen + QStringLiteral("\n\nData.mdb ist eine Access-Datenbank und wurde "
-                                           "nicht umgewandelt."));
+              kCannotOpen + mFolder.dbPath() +
+                  QStringLiteral("\n\nData.mdb ist eine Access-Datenbank und wurde "
+                                 "nicht umgewandelt."));
     EXPECT_EQ(mDialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
     EXPECT_EQ(mDialogs.messages[0].icon, Dialogs::Icon::Error);
     EXPECT_EQ(mFolder.FileBytes(), mOriginal);
@@ -92,10 +95,23 @@ TEST_F(AccessConversion, AFailedConversionLeavesEverythingAsItWas) {
         {"a cut-off file",
          [&] { WriteFile(mFolder.dbPath(), mOriginal.left(mOriginal.size() - 1000)); },
          "unvollständig"},
-        {"a folder in the way of the work file",
-         [&] { ASSERT_TRUE(QDir(mFolder.dir()).mkdir(QStringLiteral("Data.mdb.import"))); },
-         "gibt es schon",
-         {QStringLiteral("Data.mdb"), QStringLiteral("Data.mdb.import")}},
+        {"a long text cut by a zeroed page",
+         [&] {
+             WriteFile(mFolder.dbPath(),
+                       ZeroPage(ReadFile(AccessSample(QStringLiteral("longtext.accdb"))), 91));
+         },
+         "In der Tabelle „Table1“ ist der Wert der Spalte „LongText“ in der Zeile mit ID = 1 "
+         "nicht ganz lesbar: gespeichert sind 10000 Bytes, lesbar sind nur 0."},
+        {"a photo cut by a zeroed page",
+         [&] { WriteFile(mFolder.dbPath(), ZeroPage(mOriginal, 98)); },
+         "In der Tabelle „Employees“ ist der Wert der Spalte „Photo“ in der Zeile mit "
+         "EmployeeID = 1 nicht ganz lesbar: gespeichert sind 21626 Bytes, lesbar sind nur 4064."},
+        {"an encrypted file",
+         [&] {
+             WriteFile(mFolder.dbPath(),
+                       ScrambledPages(ReadFile(AccessSample(QStringLiteral("longtext.accdb")))));
+         },
+         "ist verschlüsselt"},
         {"a folder the program cannot write",
          [&] {
              QFile::setPermissions(mFolder.dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -120,15 +136,135 @@ TEST_F(AccessConversion, AFailedConversionLeavesEverythingAsItWas) {
                                                  QFileDevice::ExeOwner);
         ASSERT_EQ(dialogs.messages.size(), 1u);
         const QString text = dialogs.messages[0].text;
-        EXPECT_TRUE(text.startsWith(kCannotOpen + QStringLiteral("\n\nDie Umwandlung ist "
-                                                                 "fehlgeschlagen: ")));
+        EXPECT_TRUE(text.startsWith(kCannotOpen + mFolder.dbPath() +
+                                    QStringLiteral("\n\nDie Umwandlung ist "
+                                                   "fehlgeschlagen: ")));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(QStringLiteral("Data.mdb ist unverändert.")));
         EXPECT_EQ(mFolder.FileBytes(), before);
         EXPECT_EQ(FolderEntries(mFolder), c.entries);
-        QDir(mFolder.dir()).rmdir(QStringLiteral("Data.mdb.import"));
         WriteFile(mFolder.dbPath(), mOriginal);
     }
+}
+
+// Neither a user's file nor a folder with the name an older work file had is touched.
+TEST_F(AccessConversion, FilesNamedLikeAWorkFileAreLeftAlone) {
+    WriteFile(mFolder.dbPath() + QStringLiteral(".import"), "a user's own file");
+    ASSERT_TRUE(QDir(mFolder.dir()).mkdir(QStringLiteral("Data.mdb.import-journal")));
+    mDialogs.questionAnswers = {true};
+    WindowDriver driver(mFolder);
+    ASSERT_TRUE(driver.Load());
+    EXPECT_EQ(ReadFile(mFolder.dbPath() + QStringLiteral(".import")), "a user's own file");
+    EXPECT_EQ(
+        FolderEntries(mFolder),
+        (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("Data.mdb.import"),
+                     QStringLiteral("Data.mdb.import-journal"), QStringLiteral("Data.mdb.jet")}));
+    EXPECT_EQ(driver.ui().TV->topLevelItemCount(), 9);
+}
+
+// The journal of a catalog whose writer was killed, copied while the write was under way: it
+// holds the old pages and says the file was being changed, so SQLite plays it back into
+// whatever file has the database's name when it is next opened.
+QByteArray HotJournal(const QString& folder) {
+    const QString old = folder + QStringLiteral("/old.sqlite");
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(old).constData(), &db), SQLITE_OK);
+    const char* steps[] = {
+        "PRAGMA journal_mode=DELETE",
+        "PRAGMA cache_size=2",
+        "CREATE TABLE _Alt (ID INTEGER PRIMARY KEY, Function TEXT)",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+        "INSERT INTO _Alt (Function) SELECT hex(randomblob(200)) FROM n",
+        "BEGIN",
+        "UPDATE _Alt SET Function = hex(randomblob(210))"};
+    for (const char* step : steps)
+        EXPECT_EQ(sqlite3_exec(db, step, nullptr, nullptr, nullptr), SQLITE_OK) << step;
+    // The small cache has sent changed pages into the file, so the journal is on the disk.
+    const QByteArray journal = ReadFile(old + QStringLiteral("-journal"));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QFile::remove(old);
+    EXPECT_GT(journal.size(), 4096);
+    return journal;
+}
+
+QString IntegrityOf(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    QString result =
+        sqlite3_step(check) == SQLITE_ROW
+            ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)))
+            : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    return result;
+}
+
+// SQLite's files of an earlier catalog beside the Access file go with the backup before the
+// new catalog takes the name: the catalog is what the Access file held, undamaged.
+TEST_F(AccessConversion, JournalsOfAnEarlierCatalogAreMovedAsideWithTheBackup) {
+    const QByteArray journal = HotJournal(mFolder.dir());
+    WriteFile(mFolder.dbPath() + QStringLiteral("-journal"), journal);
+    WriteFile(mFolder.dbPath() + QStringLiteral("-shm"), QByteArray(32768, '\x01'));
+    mDialogs.questionAnswers = {true};
+    WindowDriver driver(mFolder);
+    ASSERT_TRUE(driver.Load());
+
+    EXPECT_EQ(driver.ui().TV->topLevelItemCount(), 9);
+    EXPECT_TRUE(driver.Node(QStringLiteral("Umsätze")) != nullptr);
+    EXPECT_TRUE(driver.Node(QStringLiteral("Alt")) == nullptr);
+    EXPECT_EQ(IntegrityOf(mFolder.dbPath()), QStringLiteral("ok"));
+    EXPECT_EQ(ReadFile(mFolder.dbPath() + QStringLiteral(".jet")), mOriginal);
+    EXPECT_EQ(ReadFile(mFolder.dbPath() + QStringLiteral(".jet-journal")), journal);
+    EXPECT_EQ(
+        FolderEntries(mFolder),
+        (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("Data.mdb.jet"),
+                     QStringLiteral("Data.mdb.jet-journal"), QStringLiteral("Data.mdb.jet-shm")}));
+    const QString text = mDialogs.messages.at(0).text;
+    EXPECT_TRUE(text.contains(QStringLiteral("„Data.mdb-journal“ einer früheren Datenbank")))
+        << text.toStdString();
+}
+
+// A Data.mdb that is a link is converted in the file it points to: the link stays and leads
+// to the catalog, and the backup beside that file holds the Access bytes.
+TEST_F(AccessConversion, ALinkedDataMdbIsConvertedWhereItPoints) {
+    CatalogFixture elsewhere;
+    const QString real = elsewhere.dir() + QStringLiteral("/Katalog.mdb");
+    WriteFile(real, mOriginal);
+    QFile::remove(mFolder.dbPath());
+    ASSERT_TRUE(QFile::link(real, mFolder.dbPath()));
+    mDialogs.questionAnswers = {true};
+    WindowDriver driver(mFolder);
+    ASSERT_TRUE(driver.Load());
+
+    EXPECT_EQ(QFileInfo(mFolder.dbPath()).symLinkTarget(), real);
+    EXPECT_TRUE(ReadFile(real).startsWith("SQLite format 3"));
+    const QString backup = real + QStringLiteral(".jet");
+    EXPECT_FALSE(QFileInfo(backup).isSymLink());
+    EXPECT_EQ(ReadFile(backup), mOriginal);
+    EXPECT_EQ(FolderEntries(mFolder), QStringList{QStringLiteral("Data.mdb")});
+    EXPECT_EQ(driver.ui().TV->topLevelItemCount(), 9);
+    EXPECT_TRUE(mDialogs.messages.at(0).text.contains(QStringLiteral("als „") + backup +
+                                                      QStringLiteral("“")))
+        << mDialogs.messages.at(0).text.toStdString();
+}
+
+// A database password does not stop the conversion, but the user learns that the new catalog
+// has none.
+TEST_F(AccessConversion, ADatabasePasswordIsConvertedWithANotice) {
+    WriteFile(mFolder.dbPath(), WithDatabasePassword(mOriginal, "geheim"));
+    mDialogs.questionAnswers = {true};
+    WindowDriver driver(mFolder);
+    ASSERT_TRUE(driver.Load());
+    ASSERT_EQ(mDialogs.messages.size(), 1u);
+    EXPECT_TRUE(mDialogs.messages[0].text.endsWith(
+        QStringLiteral("Die Access-Datei war mit einem Datenbankkennwort geschützt. Der neue "
+                       "Katalog hat kein Kennwort: wer die Datei lesen kann, sieht alle "
+                       "Einträge.")))
+        << mDialogs.messages[0].text.toStdString();
+    EXPECT_EQ(driver.ui().TV->topLevelItemCount(), 9);
 }
 
 } // namespace

@@ -1,20 +1,28 @@
 #include "AppState.h"
 #include "EventPump.h"
+#include "SearchDialog.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace qh {
@@ -118,12 +126,29 @@ TEST_F(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
     EXPECT_FALSE(ui.frame[3]->isVisible());
 }
 
-TEST_F(MainWindowTest, StayOnTopKeepsPlaceAndSize) {
+TEST_F(MainWindowTest, EntryBoxesHaveGreenTextButPlainScrollBars) {
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    const QColor green(0x00, 0x80, 0x00);
+    for (QPlainTextEdit* box : driver.ui().txt) {
+        EXPECT_EQ(box->palette().color(QPalette::Text), green) << box->objectName().toStdString();
+        for (const QScrollBar* bar : {box->verticalScrollBar(), box->horizontalScrollBar()}) {
+            EXPECT_EQ(bar->palette().color(QPalette::ButtonText),
+                      QApplication::palette(bar).color(QPalette::ButtonText));
+            EXPECT_NE(bar->palette().color(QPalette::ButtonText), green);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, StayOnTopKeepsPlaceSizeAndTheNativeWindow) {
     const QRect before = driver.window().geometry();
+    QWindow* handle = driver.window().windowHandle();
     driver.Click(driver.ui().chkStayTop);
     EXPECT_TRUE(driver.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(handle->flags().testFlag(Qt::WindowStaysOnTopHint));
     driver.Click(driver.ui().chkStayTop);
     EXPECT_FALSE(driver.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(handle->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(driver.window().windowHandle(), handle);
     EXPECT_TRUE(driver.window().isVisible());
     EXPECT_EQ(driver.window().geometry().size(), before.size());
 }
@@ -218,6 +243,54 @@ TEST_F(FocusChain, TabReachesOnlyControlsInSight) {
     driver.Click(driver.ui().butBack);
     ExpectAllInSight("back from logging");
     EXPECT_TRUE(driver.ui().butCopyDec[0]->isVisible());
+}
+
+} // namespace
+} // namespace qh
+
+namespace qh {
+namespace {
+
+QString SpokenName(QObject* object) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QStringLiteral("<keine Schnittstelle>");
+}
+
+TEST_F(MainWindowTest, ScreenReadersHearWhatEachControlIsFor) {
+    MainUi& ui = driver.ui();
+    struct Case {
+        QObject* control;
+        const char16_t* name;
+    };
+    for (const Case& c :
+         {Case{ui.TV, u"Kategorien"}, Case{ui.cbSearch, u"Schnellsuche"},
+          Case{ui.butDeclareCopy, u"Deklaration kopieren"}, Case{ui.butCopy, u"Beispiel kopieren"}})
+        EXPECT_EQ(SpokenName(c.control), QString::fromUtf16(c.name));
+    EXPECT_NE(SpokenName(ui.butCopyDec[0]), SpokenName(ui.butCopyDec[1]));
+
+    // The menu bar's "?" is announced as what it is.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(ui.window->menuBar());
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    for (int i = 0; i < bar->childCount(); ++i)
+        titles << bar->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Datei"), QStringLiteral("Suchen"),
+                                   QStringLiteral("Hilfe")}));
+    QAccessibleInterface* help = bar->child(2);
+    EXPECT_EQ(help->role(), QAccessible::MenuItem);
+    ASSERT_EQ(help->childCount(), 1);
+    EXPECT_EQ(help->child(0)->object(), ui.mnuHelp);
+
+    bool searched = false;
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto& search = static_cast<SearchDialog&>(dialog);
+        EXPECT_EQ(SpokenName(search.txt), QStringLiteral("Suchtext"));
+        EXPECT_EQ(SpokenName(search.lb), QStringLiteral("Suchergebnisse"));
+        searched = true;
+        QTest::keyClick(search.txt, Qt::Key_Escape);
+    };
+    driver.Key(ui.TV, Qt::Key_F3);
+    EXPECT_TRUE(searched);
 }
 
 } // namespace

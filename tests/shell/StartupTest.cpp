@@ -60,10 +60,14 @@ TEST(Startup, WithoutACatalogShowsTheErrorAndEnds) {
     WindowDriver driver(folder);
     EXPECT_FALSE(driver.Load());
     ASSERT_EQ(dialogs.messages.size(), 1u);
+    // The second line names the file looked for; the box has no parent window, so it stands
+    // in the middle of the screen rather than at the corner of the window never shown.
     EXPECT_EQ(dialogs.messages[0].text,
-              QStringLiteral("Die Datenbank konnte nicht geöffnet werden !"));
+              QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
+                  QDir(folder.dir()).filePath(QStringLiteral("Data.mdb")));
     EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
     EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);
+    EXPECT_EQ(dialogs.messages[0].parent, nullptr);
     EXPECT_FALSE(driver.window().isVisible());
     EXPECT_FALSE(gBusy);
     EXPECT_TRUE(QDir(folder.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());

@@ -16,8 +16,8 @@ FakeDialogs::~FakeDialogs() {
     SetDialogs(nullptr);
 }
 
-void FakeDialogs::Message(QWidget*, const QString& text, const QString& title, Icon icon) {
-    messages.push_back({text, title, icon});
+void FakeDialogs::Message(QWidget* parent, const QString& text, const QString& title, Icon icon) {
+    messages.push_back({text, title, icon, parent});
     if (onMessage)
         onMessage(messages.back());
 }

@@ -16,6 +16,7 @@ public:
         QString text;
         QString title;
         Icon icon;
+        QWidget* parent = nullptr;
     };
 
     FakeDialogs();

@@ -1,6 +1,7 @@
 #pragma once
 
 // What a test of the program uses: fixture catalogs, scripted dialogs, the window driver.
+#include "AccessDamage.h"
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
 #include "SchemaReads.h"
@@ -8,6 +9,7 @@
 #include "WindowDriver.h"
 
 namespace qh {
+using test::AccessPageSize;
 using test::AccessSample;
 using test::CatalogFixture;
 using test::CopyAccessSample;
@@ -17,8 +19,13 @@ using test::ReadFile;
 using test::ReadOnlyFile;
 using test::RunTool;
 using test::SchemaReads;
+using test::ScrambledPages;
+using test::SetByte;
+using test::SetFourBytesFf;
 using test::ToolRun;
 using test::WindowDriver;
+using test::WithDatabasePassword;
 using test::WriteFile;
 using test::WriteLock;
+using test::ZeroPage;
 } // namespace qh

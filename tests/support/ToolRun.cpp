@@ -1,24 +1,62 @@
 #include "ToolRun.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <sys/resource.h>
 
 namespace qh::test {
 
-ToolRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs) {
-    return RunTool(program, arguments, QProcessEnvironment::systemEnvironment(), timeoutMs);
+namespace {
+
+// A program that runs away may print without end; the first megabyte of each stream is kept.
+constexpr qsizetype kKeptOutput = 1 << 20;
+
+void Keep(QByteArray& kept, const QByteArray& more) {
+    if (kept.size() < kKeptOutput)
+        kept += more.left(kKeptOutput - kept.size());
+}
+
+ToolRun Run(QProcess& process, const QString& program, const QStringList& arguments,
+            int timeoutMs) {
+    process.start(program, arguments);
+    QByteArray out;
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    while (!finished && clock.elapsed() < timeoutMs) {
+        finished = process.waitForFinished(200) || process.state() == QProcess::NotRunning;
+        Keep(out, process.readAllStandardOutput());
+        Keep(err, process.readAllStandardError());
+    }
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(out), QString::fromUtf8(err)};
+}
+
+} // namespace
+
+ToolRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs,
+                long long memoryLimitMb) {
+    QProcess process;
+    if (memoryLimitMb > 0 && !kAddressSanitizer) {
+        process.setChildProcessModifier([memoryLimitMb] {
+            const rlim_t bytes = rlim_t(memoryLimitMb) * 1024 * 1024;
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+    }
+    return Run(process, program, arguments, timeoutMs);
 }
 
 ToolRun RunTool(const QString& program, const QStringList& arguments,
                 const QProcessEnvironment& environment, int timeoutMs) {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(timeoutMs);
-    if (!finished)
-        process.kill();
-    return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return Run(process, program, arguments, timeoutMs);
 }
 
 } // namespace qh::test

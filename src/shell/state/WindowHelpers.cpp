@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace qh {
 
@@ -14,14 +15,16 @@ constexpr int kInvalidArgument = 5; // as the platform reports an invalid proced
 bool SetTopMost(QWidget* window, bool on) {
     if (!window)
         return false;
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+    Qt::WindowFlags flags = window->windowFlags();
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) == on)
         return true;
-    const bool wasVisible = window->isVisible();
-    const QRect geometry = window->geometry();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    window->setGeometry(geometry);
-    if (wasVisible)
-        window->show();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    // QWidget::setWindowFlags would destroy the native window and make a new one (a flicker, and
+    // the task bar entry taken away and added again); the window system can change the state of
+    // the existing window instead.
+    window->overrideWindowFlags(flags);
+    if (QWindow* handle = window->windowHandle())
+        handle->setFlags(flags);
     return true;
 }
 

@@ -1,0 +1,20 @@
+#include "CatalogColumns.h"
+
+namespace qh {
+
+QString CategoryOfTable(const QString& table) {
+    return table.mid(1);
+}
+
+QString EntryCaption(const QString& table, const QString& name) {
+    return CategoryOfTable(table) + QLatin1Char('.') + name;
+}
+
+CaptionParts SplitCaption(const QString& caption) {
+    const qsizetype dot = caption.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {QLatin1Char('_') + caption, QString()};
+    return {QLatin1Char('_') + caption.left(dot), caption.mid(dot + 1)};
+}
+
+} // namespace qh

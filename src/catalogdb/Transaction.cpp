@@ -1,0 +1,27 @@
+#include "Transaction.h"
+
+#include <sqlite3.h>
+
+namespace qh {
+
+Transaction::Transaction(sqlite3* db) : mDb(db) {
+    mStatus = db ? sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+    mOpen = mStatus == SQLITE_OK;
+}
+
+Transaction::~Transaction() {
+    // A failed COMMIT may leave the transaction open; sqlite3_get_autocommit tells.
+    if (mOpen && sqlite3_get_autocommit(mDb) == 0)
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+int Transaction::Commit() {
+    if (!mOpen)
+        return mStatus != SQLITE_OK ? mStatus : SQLITE_MISUSE;
+    const int rc = sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        mOpen = false;
+    return rc;
+}
+
+} // namespace qh
