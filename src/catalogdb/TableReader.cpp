@@ -66,6 +66,47 @@ int OrderColumn(const QStringList& columns, const QString& order, QString& colum
     return SQLITE_ERROR;
 }
 
+// " ORDER BY" the column in the catalog's German order, equal names by row id where there is
+// one; nothing without a column.
+QString OrderBy(const QString& column, const QString& rowidAlias) {
+    if (column.isEmpty())
+        return QString();
+    return QStringLiteral(" ORDER BY ") + QuoteIdentifier(column) + QStringLiteral(" COLLATE ") +
+           QLatin1String(kGermanCollation) +
+           (rowidAlias.isEmpty() ? QString() : QStringLiteral(", ") + rowidAlias);
+}
+
+// The usual query in one statement instead of two: an ordinary table read with its row id as
+// "rowid", ordered by a column that the order text spells exactly. The prepared statement's own
+// columns tell whether that holds; when it does not (the order text is a number or names no
+// column, a column of the table takes the name rowid, the table has no row id), nothing is kept.
+bool PrepareUsualQuery(sqlite3* db, const QString& table, const QString& order, TableQuery& query) {
+    const QString alias = QStringLiteral("rowid");
+    bool isNumber = false;
+    order.toInt(&isNumber);
+    if (isNumber)
+        return false;
+    const QString sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", * FROM ") +
+                        QuoteIdentifier(table) + OrderBy(order, alias);
+    auto statement = std::make_unique<Statement>(db, sql);
+    if (!statement->ok())
+        return false;
+    QStringList columns;
+    for (int c = 1; c < statement->ColumnCount(); ++c)
+        columns << statement->ColumnName(c);
+    if (columns.isEmpty() || RowidAlias(columns) != alias)
+        return false;
+    QString column;
+    if (!order.isEmpty() && (OrderColumn(columns, order, column) != SQLITE_OK || column != order))
+        return false; // an order text that names no column reads as a text to SQLite
+    query.sql = sql;
+    query.columns = columns;
+    query.hasRowid = true;
+    query.rowidAlias = alias;
+    query.statement = std::move(statement);
+    return true;
+}
+
 } // namespace
 
 int BuildTableQuery(const Connection& connection, const QString& table, const QString& order,
@@ -74,16 +115,15 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     if (!db)
         return SQLITE_MISUSE;
     query = TableQuery{};
+    if (kind == TableKind::Table && PrepareUsualQuery(db, table, order, query))
+        return SQLITE_OK;
     if (const int rc = TableColumns(db, table, query.columns); rc != SQLITE_OK)
         return rc;
 
-    QString orderBy;
+    QString column;
     if (!order.isEmpty()) {
-        QString column;
         if (const int rc = OrderColumn(query.columns, order, column); rc != SQLITE_OK)
             return rc;
-        orderBy = QStringLiteral(" ORDER BY ") + QuoteIdentifier(column) +
-                  QStringLiteral(" COLLATE ") + QLatin1String(kGermanCollation);
     }
     const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
     if (kind == TableKind::Unknown)
@@ -91,13 +131,13 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     const QString alias = kind == TableKind::Table ? RowidAlias(query.columns) : QString();
     // Views and WITHOUT ROWID tables have no row id; they are read without one.
     if (!alias.isEmpty() && ReachesRowid(db, table, alias)) {
-        query.sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from + orderBy +
-                    (orderBy.isEmpty() ? QString() : QStringLiteral(", ") + alias);
+        query.sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from +
+                    OrderBy(column, alias);
         query.hasRowid = true;
         query.rowidAlias = alias;
         return SQLITE_OK;
     }
-    query.sql = QStringLiteral("SELECT *") + from + orderBy;
+    query.sql = QStringLiteral("SELECT *") + from + OrderBy(column, QString());
     return SQLITE_OK; // the caller prepares it and reports what fails
 }
 
@@ -108,7 +148,10 @@ int TableSnapshot::Read(const Connection& connection, const QString& table, cons
     TableQuery query;
     if (const int rc = BuildTableQuery(connection, table, order, query, kind); rc != SQLITE_OK)
         return rc;
-    Statement st(connection.handle(), query.sql);
+    const std::unique_ptr<Statement> statement =
+        query.statement ? std::move(query.statement)
+                        : std::make_unique<Statement>(connection.handle(), query.sql);
+    Statement& st = *statement;
     if (!st.ok())
         return st.status();
     const int offset = query.hasRowid ? 1 : 0;

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Statement.h"
+
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace qh {
 
 class Connection;
-class Statement;
 
 // The SELECT for one table: "SELECT <rowid>, * FROM "t" ORDER BY ..." with the table name quoted
 // and the order text accepted only as a column name of that table or a column number.
@@ -16,6 +18,8 @@ struct TableQuery {
     QStringList columns;   // the table's columns as SELECT * yields them
     bool hasRowid = false; // then result column 0 is the row's id and the table columns follow
     QString rowidAlias;
+    // The statement for sql when building the query has prepared it already, else null.
+    std::unique_ptr<Statement> statement;
 };
 
 // What a caller knows of a table's kind from a schema listing it has read. Unknown makes the

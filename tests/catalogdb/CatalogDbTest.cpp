@@ -128,6 +128,55 @@ TEST(TableSnapshot, ReadsTheAskedColumnsAndRefusesPlacesOutside) {
     EXPECT_THROW(snapshot.at(-1, 0), std::out_of_range);
 }
 
+// The rows of columns 0 and 1, as one text per row.
+QStringList SnapshotRows(const Connection& connection, const QString& table, const QString& order,
+                         TableKind kind, int* error) {
+    TableSnapshot snapshot;
+    *error = snapshot.Read(connection, table, order, {0, 1}, kind);
+    QStringList rows;
+    for (int r = 0; r < snapshot.rowCount(); ++r)
+        rows << snapshot.at(r, 0) + QLatin1Char('|') + snapshot.at(r, 1);
+    return rows;
+}
+
+TEST(TableSnapshot, AnOrdinaryTableReadsAsAnyOtherWhateverItsColumnsAndOrder) {
+    CatalogFixture catalog;
+    catalog.Exec(QStringLiteral(
+        "CREATE TABLE \"_Eigen\" (rowid TEXT, \"Function\" TEXT);"
+        "INSERT INTO \"_Eigen\" VALUES ('x', 'b'), ('y', 'a'), ('z', 'C');"
+        "CREATE TABLE \"_Ohne\" (k TEXT PRIMARY KEY, \"Function\" TEXT) WITHOUT ROWID;"
+        "INSERT INTO \"_Ohne\" VALUES ('1', 'b'), ('2', 'a');"
+        "CREATE TABLE \"_Klein\" (id INTEGER PRIMARY KEY, function TEXT);"
+        "INSERT INTO \"_Klein\" (function) VALUES ('b'), ('a'), ('C')"));
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    struct Case {
+        const char* table;
+        const char* order;
+        QStringList rows; // empty: the read fails
+    };
+    const QString function = kFunctionColumn;
+    const std::vector<Case> cases = {
+        {"_Eigen", "Function", {"y|a", "x|b", "z|C"}},
+        {"_Eigen", "2", {"y|a", "x|b", "z|C"}},
+        {"_Eigen", "", {"x|b", "y|a", "z|C"}},
+        {"_Ohne", "Function", {"2|a", "1|b"}},
+        {"_Klein", "Function", {"2|a", "1|b", "3|C"}},
+        {"_Klein", "function", {"2|a", "1|b", "3|C"}},
+        {"_Klein", "Fehlt", {}},
+        {"_Fehlt", "Function", {}},
+    };
+    for (const Case& c : cases) {
+        for (const TableKind kind : {TableKind::Table, TableKind::Unknown}) {
+            int error = -1;
+            const QStringList rows = SnapshotRows(*connection, QLatin1String(c.table),
+                                                  QLatin1String(c.order), kind, &error);
+            EXPECT_EQ(rows, c.rows) << c.table << " " << c.order << " " << int(kind);
+            EXPECT_EQ(error == 0, !c.rows.isEmpty()) << c.table << " " << c.order << " " << error;
+        }
+    }
+}
+
 TEST(EntryCaption, IsBuiltAndTakenApartAtTheFirstDot) {
     EXPECT_EQ(EntryCaption(QStringLiteral("_Strings"), QStringLiteral("Left")),
               QStringLiteral("Strings.Left"));
