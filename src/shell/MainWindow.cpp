@@ -6,6 +6,7 @@
 #include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
+#include "KeyPreview.h"
 #include "KeyTracker.h"
 #include "MainLayout.h"
 #include "Pages.h"
@@ -33,15 +34,6 @@
 
 namespace qh {
 
-namespace {
-
-bool CarriesCharacter(const QKeyEvent& event) {
-    const QString text = event.text();
-    return !text.isEmpty() && event.key() != Qt::Key_Delete;
-}
-
-} // namespace
-
 MainWindow::MainWindow(StartupOptions options)
     : mOptions(std::move(options)), mLoader(mUi), mEntryView(mUi), mQuickFind(mUi, mEntryView),
       mHelpPages(mUi, mEntryView), mHistory(mUi), mEditMode(mUi, mEntryView),
@@ -51,12 +43,15 @@ MainWindow::MainWindow(StartupOptions options)
     mUi.window = this;
     BuildMainLayout(mUi);
     WireEvents();
-    qApp->installEventFilter(this);
+    for (QPlainTextEdit* box : mUi.txtOver)
+        box->viewport()->installEventFilter(this);
+    mKeyPreview = std::make_unique<KeyPreview>(
+        this, mUi, mQuickFind,
+        KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
+                                 [this] { ReadDatabaseClicked(); }, [this] { AboutClicked(); }});
 }
 
-MainWindow::~MainWindow() {
-    qApp->removeEventFilter(this);
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::WireEvents() {
     connect(mUi.TS, &QTabBar::currentChanged, this, [this] { SwitchPages(mUi); });
@@ -202,59 +197,14 @@ void MainWindow::AboutClicked() {
     ShowAboutBox(this);
 }
 
-bool MainWindow::PreviewKeyPress(QKeyEvent* event) {
-    if (gBusy)
-        return false;
-    switch (VirtualKeyOf(*event)) {
-    case kVkF1: HelpDeclarationClicked(); break;
-    case kVkF3: SearchClicked(); break;
-    case kVkF5: ReadDatabaseClicked(); break;
-    case kVkF12: AboutClicked(); break;
-    default: break;
-    }
-    return !CarriesCharacter(*event);
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 4; ++i) {
             if (watched == mUi.txtOver[size_t(i)]->viewport())
                 mHelpPages.TextDoubleClicked(i);
         }
-        return QMainWindow::eventFilter(watched, event);
     }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
-        return QMainWindow::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget)
-        return QMainWindow::eventFilter(watched, event);
-    // A key the receiver ignored travels on to its parents; look at it only where it arrived.
-    if (event == mLastKeyEvent && mLastKeyReceiver && widget != mLastKeyReceiver &&
-        widget->isAncestorOf(mLastKeyReceiver))
-        return false;
-    mLastKeyEvent = event;
-    mLastKeyReceiver = widget;
-
-    if (type == QEvent::KeyPress) {
-        KeyTracker::instance().Press(VirtualKeyOf(*key));
-        if (widget->window() != this)
-            return false;
-        if (PreviewKeyPress(key))
-            return true;
-        if (widget == mUi.cbSearch &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            mQuickFind.Jump();
-            return true;
-        }
-        return false;
-    }
-    if (!key->isAutoRepeat())
-        KeyTracker::instance().Release(VirtualKeyOf(*key));
-    if (widget == mUi.cbSearch)
-        mQuickFind.KeyUp(VirtualKeyOf(*key));
-    return false;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -12,8 +12,11 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 namespace qh {
+
+class KeyPreview;
 
 struct StartupOptions {
     QString appDir;      // the program folder; the catalog and History.txt lie here
@@ -50,9 +53,6 @@ private:
     void WireEvents();
     void ReadCommandLine(QString& categoryPart, QString& entryPart);
     void CommandLineJump(const QString& categoryPart, const QString& entryPart);
-    // The key preview: F1, F3, F5 and F12 run their menu items; every other key-down that
-    // carries no character is swallowed while the program is not busy.
-    bool PreviewKeyPress(QKeyEvent* event);
     void ReadDatabaseClicked();
     void HelpDeclarationClicked();
     void SearchClicked();
@@ -67,10 +67,9 @@ private:
     HistoryReport mHistory;
     EditMode mEditMode;
     EntrySaver mSaver;
+    std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
     QString mStartTarget;
     bool mClosing = false;
-    const QEvent* mLastKeyEvent = nullptr;
-    QPointer<QWidget> mLastKeyReceiver;
 };
 
 } // namespace qh
