@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Recordset.h"
+#include "ServerCatalog.h"
 #include "Statement.h"
 
 #include <algorithm>
@@ -17,9 +18,25 @@ struct SchemaRow {
     QString name;
 };
 
+// Both engines list in one order: by type, then name.
+void SortSchemaListing(std::vector<SchemaRow>& rows) {
+    std::sort(rows.begin(), rows.end(), [](const SchemaRow& a, const SchemaRow& b) {
+        return a.type != b.type ? a.type < b.type : a.name < b.name;
+    });
+}
+
 // The tables listing: "TABLE", "VIEW" or "SYSTEM TABLE" for each table and view, by type, then
 // name.
 int ReadSchemaListing(const Connection& connection, std::vector<SchemaRow>& rows) {
+    if (ServerCatalog* server = connection.server()) {
+        std::vector<std::pair<QString, QString>> relations;
+        if (const int rc = server->ListRelations(relations); rc != 0)
+            return rc;
+        for (auto& [type, name] : relations)
+            rows.push_back({std::move(type), std::move(name)});
+        SortSchemaListing(rows);
+        return SQLITE_OK;
+    }
     Statement st(connection.handle(),
                  QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
                                 "('table','view')"));
@@ -34,9 +51,7 @@ int ReadSchemaListing(const Connection& connection, std::vector<SchemaRow>& rows
     }
     if (rc != SQLITE_DONE)
         return rc;
-    std::sort(rows.begin(), rows.end(), [](const SchemaRow& a, const SchemaRow& b) {
-        return a.type != b.type ? a.type < b.type : a.name < b.name;
-    });
+    SortSchemaListing(rows);
     return SQLITE_OK;
 }
 
@@ -47,6 +62,13 @@ int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataS
     if (!connection)
         connection = std::make_unique<Connection>();
     return connection->Open(dataSource);
+}
+
+int OpenServerConnection(std::unique_ptr<Connection>& connection, const QString& conninfo,
+                         QString* reason) {
+    if (!connection)
+        connection = std::make_unique<Connection>();
+    return connection->OpenServer(conninfo, reason);
 }
 
 QStringList GetCategoryTables(const Connection* connection, int* error) {
@@ -121,6 +143,8 @@ bool IsStoreFailure(int error) {
 }
 
 QString DescribeStoreError(int error) {
+    if (IsServerError(error))
+        return DescribeServerError(error);
     if (error == kRowChanged)
         return QStringLiteral("Der Eintrag wurde inzwischen von einem anderen Programm geändert.");
     switch (error & 0xff) {

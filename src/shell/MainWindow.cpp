@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "AccessCatalogPrompt.h"
 #include "AppState.h"
+#include "CatalogChoice.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
 #include "KeyTracker.h"
@@ -10,6 +11,7 @@
 #include "Pages.h"
 #include "RandomEntry.h"
 #include "SearchDialog.h"
+#include "ServerCatalog.h"
 #include "TreeNodes.h"
 #include "WindowHelpers.h"
 
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -27,6 +30,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace qh {
@@ -127,13 +131,11 @@ bool MainWindow::Load() {
 
     gConnection = std::make_unique<Connection>();
     gRecordset = std::make_unique<Recordset>();
-    // A catalog brought over from the old program is still an Access file.
     QString reason;
-    if (!OfferAccessConversion(this, gDatabasePath, &reason) ||
-        OpenConnection(gConnection, gDatabasePath, QString(), QString()) != 0) {
+    if (!OpenCatalog(reason)) {
         QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
         if (!reason.isEmpty())
-            text += QStringLiteral("\n\n") + reason;
+            text += QLatin1Char('\n') + reason;
         dialogs().Message(this, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
         gBusy = false;
         close();
@@ -150,6 +152,40 @@ bool MainWindow::Load() {
     gBusy = false;
     mUi.TV->setFocus();
     return true;
+}
+
+bool MainWindow::OpenCatalog(QString& reason) {
+    const CatalogChoice choice = ChooseCatalog(gAppPath, mOptions.catalog);
+    if (!choice.error.isEmpty()) {
+        reason = choice.error;
+        return false;
+    }
+    if (choice.IsServer()) {
+        if (OpenServerConnection(gConnection, choice.server, &reason) != 0)
+            return false;
+        gConnection->WatchServer(this, [this](ServerEvent event) { ServerSaid(event); });
+        return true;
+    }
+    // A catalog brought over from the old program is still an Access file.
+    if (!OfferAccessConversion(this, gDatabasePath, &reason)) {
+        if (!reason.isEmpty())
+            reason.prepend(QLatin1Char('\n'));
+        return false;
+    }
+    return OpenConnection(gConnection, gDatabasePath, QString(), QString()) == 0;
+}
+
+void MainWindow::ServerSaid(ServerEvent event) {
+    // The status line tells until the next load, which writes its counts there again; nothing
+    // reloads by itself while the user reads or edits.
+    if (mLoader.IsLoading()) {
+        QTimer::singleShot(100, this, [this, event] { ServerSaid(event); });
+        return;
+    }
+    mUi.lblOver->setText(event == ServerEvent::ChangedElsewhere
+                             ? QStringLiteral("Der Katalog wurde geändert – F5 lädt neu.")
+                             : QStringLiteral("Die Verbindung zum Datenbankserver ist "
+                                              "unterbrochen – F5 verbindet neu."));
 }
 
 void MainWindow::ReadCommandLine(QString& categoryPart, QString& entryPart) {

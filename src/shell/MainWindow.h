@@ -15,9 +15,12 @@
 
 namespace qh {
 
+enum class ServerEvent;
+
 struct StartupOptions {
     QString appDir;      // the program folder; the catalog and History.txt lie here
     QString commandLine; // the program's arguments as one text
+    QString catalog = QString(); // --katalog=<connection string>; null when not given
 };
 
 // The program's one long-lived window: it builds the layout and wires each control's events
@@ -57,6 +60,9 @@ private:
     void HelpDeclarationClicked();
     void SearchClicked();
     void AboutClicked();
+    // Opens Data.mdb or the server catalog that Katalog.conf or --katalog names.
+    bool OpenCatalog(QString& reason);
+    void ServerSaid(ServerEvent event);
 
     StartupOptions mOptions;
     MainUi mUi;

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "CatalogChoice.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
 
@@ -26,13 +27,17 @@ int Main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    // --katalog=<connection string> names a server catalog for this run, over Katalog.conf.
+    QString catalog;
+    if (!TakeCatalogOption(arguments, catalog))
+        catalog = QString();
 #ifdef QH_CATALOG_DIR
     // The system package keeps Data.mdb and History.txt in a folder its users can write.
     const QString programFolder = QStringLiteral(QH_CATALOG_DIR);
 #else
     const QString programFolder = QCoreApplication::applicationDirPath();
 #endif
-    MainWindow window({programFolder, arguments.join(QLatin1Char(' '))});
+    MainWindow window({programFolder, arguments.join(QLatin1Char(' ')), catalog});
     if (!window.Load())
         return 0;
     return QApplication::exec();

@@ -3,11 +3,17 @@
 // What a test of the program uses: fixture catalogs, scripted dialogs, the window driver.
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
+#include "LocalPgServer.h"
 #include "ToolRun.h"
 #include "WindowDriver.h"
 
 namespace qh {
 using test::AccessSample;
+using test::AllEngines;
+using test::Engine;
+using test::EngineCaseName;
+using test::LocalPgServer;
+using test::SharedPgServer;
 using test::CatalogFixture;
 using test::CopyAccessSample;
 using test::Entry;
