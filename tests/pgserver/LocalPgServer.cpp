@@ -142,7 +142,7 @@ bool LocalPgServer::Start(QString* error, bool tcp) {
         QStringLiteral("-k ") + socketDir() + QStringLiteral(" -p ") + QString::number(mPort) +
         QStringLiteral(" -c listen_addresses='") +
         (tcp ? QStringLiteral("127.0.0.1") : QString()) +
-        QStringLiteral("' -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+        QStringLiteral("' -c fsync=off -c full_page_writes=off"
                        " -c max_connections=150");
     QString output;
     const int rc = RunServerTool(
@@ -199,6 +199,19 @@ bool LocalPgServer::Exec(const QString& database, const QString& sql, QString* e
         *error = QString::fromUtf8(PQerrorMessage(conn));
     PQfinish(conn);
     return ok;
+}
+
+QString LocalPgServer::Query(const QString& database, const QString& sql) const {
+    PGconn* conn = PQconnectdb(ConnInfo(database).toUtf8().constData());
+    QString value;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult* result = PQexec(conn, sql.toUtf8().constData());
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0)
+            value = QString::fromUtf8(PQgetvalue(result, 0, 0));
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return value;
 }
 
 QString LocalPgServer::CreateDatabase(QString* error) {

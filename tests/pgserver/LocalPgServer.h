@@ -47,6 +47,8 @@ public:
     // Runs SQL text (several statements allowed) as the superuser; false with the server's
     // message in `error`.
     bool Exec(const QString& database, const QString& sql, QString* error = nullptr) const;
+    // The first value of the first row a query gives; empty when it gives none or fails.
+    QString Query(const QString& database, const QString& sql) const;
     // A new database with a name unique to this process; the superuser owns it.
     QString CreateDatabase(QString* error = nullptr);
     bool DropDatabase(const QString& name) const;

@@ -99,8 +99,22 @@ CatalogFixture::CatalogFixture(Engine engine) : mEngine(engine) {
 }
 
 CatalogFixture::~CatalogFixture() {
-    if (!mDatabase.isEmpty())
-        SharedPgServer().DropDatabase(mDatabase);
+    if (mDatabase.isEmpty())
+        return;
+    SharedPgServer().DropDatabase(mDatabase);
+    for (const QString& role : mRoles)
+        SharedPgServer().Exec(QStringLiteral("postgres"),
+                              QStringLiteral("DROP ROLE IF EXISTS ") + QuoteIdentifier(role));
+}
+
+QString CatalogFixture::AddReader() {
+    const QString role = QStringLiteral("leser_") + mDatabase;
+    Exec(QStringLiteral("DROP ROLE IF EXISTS ") + role + QStringLiteral("; CREATE ROLE ") + role +
+         QStringLiteral(" LOGIN; GRANT CONNECT ON DATABASE ") + mDatabase +
+         QStringLiteral(" TO ") + role + QStringLiteral("; GRANT USAGE ON SCHEMA public TO ") +
+         role + QStringLiteral("; GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + role);
+    mRoles << role;
+    return role;
 }
 
 QString CatalogFixture::conninfo(const QString& user) const {

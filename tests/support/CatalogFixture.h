@@ -81,6 +81,11 @@ public:
     QString conninfo(const QString& user = QString()) const;
     // Opens the catalog as the program does.
     int Open(std::unique_ptr<Connection>& connection) const;
+    // A login role of the server catalog that may only read (SELECT on every table); it goes
+    // with the fixture.
+    QString AddReader();
+    // Roles made for the test in other ways, dropped with the fixture.
+    void DropRoleAtEnd(const QString& role) { mRoles << role; }
 
     // Runs SQL on the catalog (for SQLite creating Data.mdb first if needed). Fails the test on
     // an error. SQL meant for both engines quotes its names and gives its columns types.
@@ -108,6 +113,7 @@ private:
     Engine mEngine;
     QTemporaryDir mDir;
     QString mDatabase;
+    QStringList mRoles;
 };
 
 } // namespace qh::test
