@@ -1,7 +1,11 @@
-// quandor-import SOURCE.mdb TARGET: converts an Access catalog (Jet 3, Jet 4, ACE) into a new
-// SQLite catalog. An existing TARGET is never replaced. Prints one line per table and exits
-// with 1 on any failure.
+// quandor-import SOURCE TARGET: converts an Access catalog (Jet 3, Jet 4, ACE) into a new
+// SQLite catalog, or copies an Access catalog or an SQLite Data.mdb into an empty database on a
+// PostgreSQL server when TARGET is a connection string. An existing TARGET file is never
+// replaced, a database with tables never written. Prints one line per table and exits with 1
+// on any failure.
 #include "JetImport.h"
+#include "PgSession.h"
+#include "ServerImport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,26 +42,39 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
         err << "Aufruf: quandor-import ACCESS-DATEI ZIEL\n"
+               "       quandor-import ACCESS-DATEI|DATA.MDB VERBINDUNG\n"
                "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog dieses "
-               "Programms um; ZIEL darf es noch nicht geben.\n";
+               "Programms um; ZIEL darf es noch nicht geben. Mit einer Verbindungsangabe "
+               "(\"host=... dbname=...\" oder postgresql://...) kommt der Katalog in eine leere "
+               "Datenbank auf einem PostgreSQL-Server.\n";
         return 2;
     }
     const QString& source = arguments[1];
     const QString& target = arguments[2];
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-        err << target << " gibt es schon; sie wird nicht überschrieben.\n";
-        return 1;
+    qh::ImportReport report;
+    QString shownTarget = target;
+    if (qh::IsConnectionString(target)) {
+        report = qh::ImportIntoServer(source, target);
+        shownTarget = qh::ConnInfoForDisplay(target);
+        if (!report.ok) {
+            err << "Fehler: " << report.error << '\n';
+            return 1;
+        }
+    } else {
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            err << target << " gibt es schon; sie wird nicht überschrieben.\n";
+            return 1;
+        }
+        const QString workFile = qh::ImportWorkFileFor(target);
+        report = qh::ImportIntoWorkFile(source, workFile);
+        QString error = report.error;
+        if (!report.ok || !MoveWithoutReplacing(workFile, target, &error)) {
+            err << "Fehler: " << error << '\n';
+            return 1;
+        }
     }
 
-    const QString workFile = qh::ImportWorkFileFor(target);
-    const qh::ImportReport report = qh::ImportIntoWorkFile(source, workFile);
-    QString error = report.error;
-    if (!report.ok || !MoveWithoutReplacing(workFile, target, &error)) {
-        err << "Fehler: " << error << '\n';
-        return 1;
-    }
-
-    out << source << " (" << report.format << ") -> " << target << '\n';
+    out << source << " (" << report.format << ") -> " << shownTarget << '\n';
     out << QStringLiteral("%1 %2 %3 %4\n")
                .arg(QStringLiteral("Tabelle"), -32)
                .arg(QStringLiteral("Zeilen"), 8)
