@@ -19,25 +19,26 @@
 namespace qh {
 namespace {
 
-class MainWindowTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class MainWindowTest : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         catalog.AddStandardCatalog();
         ASSERT_TRUE(driver.Load());
     }
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     WindowDriver driver{catalog};
 };
 
-TEST_F(MainWindowTest, F5ReloadsAndModifiersDoNotMatter) {
+TEST_P(MainWindowTest, F5ReloadsAndModifiersDoNotMatter) {
     catalog.AddCategory(QStringLiteral("_Neu"), {Entry::Full(QStringLiteral("Eins"))});
     driver.Key(driver.ui().TV, Qt::Key_F5, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_NE(driver.Node(QStringLiteral("_Neu"), QStringLiteral("Eins")), nullptr);
     EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("6 Funktionen/subs in 4 Kategorien"));
 }
 
-TEST_F(MainWindowTest, FunctionKeysDoNothingWhileBusy) {
+TEST_P(MainWindowTest, FunctionKeysDoNothingWhileBusy) {
     catalog.AddCategory(QStringLiteral("_Neu"), {Entry::Full(QStringLiteral("Eins"))});
     QPlainTextEdit* box = driver.ui().txt[0];
     box->setReadOnly(false);
@@ -52,7 +53,7 @@ TEST_F(MainWindowTest, FunctionKeysDoNothingWhileBusy) {
     gBusy = false;
 }
 
-TEST_F(MainWindowTest, KeysWithoutCharactersAreSwallowedWhileNotBusy) {
+TEST_P(MainWindowTest, KeysWithoutCharactersAreSwallowedWhileNotBusy) {
     QPlainTextEdit* box = driver.ui().txt[0];
     box->setReadOnly(false);
     box->setPlainText(QStringLiteral("abc"));
@@ -70,7 +71,7 @@ TEST_F(MainWindowTest, KeysWithoutCharactersAreSwallowedWhileNotBusy) {
     EXPECT_EQ(box->toPlainText(), QStringLiteral("abcx\n"));
 }
 
-TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
+TEST_P(MainWindowTest, CloseIsRefusedWhileBusy) {
     gBusy = true;
     driver.window().close();
     EXPECT_TRUE(driver.window().isVisible());
@@ -82,7 +83,7 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
     EXPECT_FALSE(gRecordset);
 }
 
-TEST_F(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
+TEST_P(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
     // Reload, click and quick find while the window shrinks: nothing may touch the catalog.
     int fired = 0;
     QTimer timer;
@@ -101,7 +102,7 @@ TEST_F(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
 }
 
-TEST_F(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
+TEST_P(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
     MainUi& ui = driver.ui();
     driver.ClickTab(1);
     EXPECT_TRUE(ui.frame[2]->isVisible());
@@ -117,7 +118,7 @@ TEST_F(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
     EXPECT_FALSE(ui.frame[3]->isVisible());
 }
 
-TEST_F(MainWindowTest, StayOnTopKeepsPlaceAndSize) {
+TEST_P(MainWindowTest, StayOnTopKeepsPlaceAndSize) {
     const QRect before = driver.window().geometry();
     driver.Click(driver.ui().chkStayTop);
     EXPECT_TRUE(driver.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -126,6 +127,9 @@ TEST_F(MainWindowTest, StayOnTopKeepsPlaceAndSize) {
     EXPECT_TRUE(driver.window().isVisible());
     EXPECT_EQ(driver.window().geometry().size(), before.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, MainWindowTest, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
 
 } // namespace
 } // namespace qh
