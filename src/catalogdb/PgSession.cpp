@@ -206,10 +206,10 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
     const QByteArray timeout = QByteArray::number(kConnectTimeoutSeconds);
     // Later settings win over earlier ones: the connection string may choose its own time to
     // connect and name, but the text always comes as UTF-8.
-    const char* keywords[] = {"connect_timeout",  "application_name",    "keepalives_idle",
-                              "keepalives_interval", "keepalives_count", "dbname",
-                              "client_encoding",  nullptr};
-    const char* values[] = {timeout.constData(), "quandor-hilfe", "30", "10", "3",
+    const char* keywords[] = {
+        "connect_timeout",  "application_name", "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "dbname",           "client_encoding", nullptr};
+    const char* values[] = {timeout.constData(), "quandor-hilfe", "30",   "10", "3",
                             dsn.constData(),     "UTF8",          nullptr};
     mConn.reset(PQconnectdbParams(keywords, values, 1));
     if (!mConn || PQstatus(mConn.get()) != CONNECTION_OK) {
@@ -223,7 +223,8 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
         return kServerUnreachable;
     }
     // The program shows what it has to say in its window; notices go nowhere.
-    PQsetNoticeProcessor(mConn.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        mConn.get(), [](void*, const char*) {}, nullptr);
     return Setup(reason);
 }
 
@@ -243,10 +244,9 @@ int PgSession::Reconnect(QString* reason) {
 }
 
 int PgSession::Setup(QString* reason) {
-    const int rc = ExecScript(QStringLiteral("SET statement_timeout = ") +
-                              QString::number(mStatementTimeoutMs) +
-                              QStringLiteral("; SET lock_timeout = ") +
-                              QString::number(kLockTimeoutMs));
+    const int rc = ExecScript(
+        QStringLiteral("SET statement_timeout = ") + QString::number(mStatementTimeoutMs) +
+        QStringLiteral("; SET lock_timeout = ") + QString::number(kLockTimeoutMs));
     if (rc != 0 && reason)
         *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
                   QStringLiteral(") nimmt die Einstellungen nicht an: ") + LastReason();

@@ -255,8 +255,8 @@ int Recordset::UpdateOnServer() {
     for (const auto& edit : mEdits)
         writes.push_back({edit.first, edit.second, row.cells[size_t(edit.first)]});
     long long key = row.rowid;
-    const int rc = mAdding ? server.InsertRow(mTable, writes, key)
-                           : server.UpdateRow(mTable, key, writes);
+    const int rc =
+        mAdding ? server.InsertRow(mTable, writes, key) : server.UpdateRow(mTable, key, writes);
     if (rc != 0)
         return rc;
     row.rowid = key;

@@ -39,7 +39,9 @@ struct ServerCatalog::TableInfo {
     std::vector<bool> isText;
     bool isTable = false;
     QString keyColumn; // an integer primary key; empty: rows are found by their ctid
-    QString keyExpression() const { return keyColumn.isEmpty() ? QStringLiteral("ctid") : keyColumn; }
+    QString keyExpression() const {
+        return keyColumn.isEmpty() ? QStringLiteral("ctid") : keyColumn;
+    }
     QString keyOutput() const {
         return keyColumn.isEmpty() ? QStringLiteral("ctid::text") : keyColumn;
     }
@@ -361,13 +363,12 @@ int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite
         params.push_back(write.value.toUtf8());
         marks << Placeholder(int(params.size()));
     }
-    const QString sql =
-        QStringLiteral("INSERT INTO ") + info.quoted +
-        (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                         : QStringLiteral(" (") + names.join(QLatin1Char(',')) +
-                               QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
-                               QLatin1Char(')')) +
-        QStringLiteral(" RETURNING ") + info.keyOutput();
+    const QString sql = QStringLiteral("INSERT INTO ") + info.quoted +
+                        (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                                         : QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                                               QStringLiteral(") VALUES (") +
+                                               marks.join(QLatin1Char(',')) + QLatin1Char(')')) +
+                        QStringLiteral(" RETURNING ") + info.keyOutput();
 
     if (const int rc = mSession.ExecScript(QStringLiteral("BEGIN")); rc != 0)
         return Settle(rc);
@@ -424,10 +425,9 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
     }
     if (result.rows() == 0) {
         PgResult still;
-        const int rc =
-            mSession.Exec(QStringLiteral("SELECT 1 FROM ") + info.quoted +
-                              QStringLiteral(" WHERE ") + info.keyMatch(1),
-                          {params.at(size_t(keyNumber - 1))}, &still);
+        const int rc = mSession.Exec(QStringLiteral("SELECT 1 FROM ") + info.quoted +
+                                         QStringLiteral(" WHERE ") + info.keyMatch(1),
+                                     {params.at(size_t(keyNumber - 1))}, &still);
         Rollback();
         if (rc != 0)
             return Settle(rc);

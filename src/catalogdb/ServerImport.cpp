@@ -70,13 +70,14 @@ bool ReadSqliteTables(const QString& source, std::vector<JetTable>& tables, QStr
         columns.BindText(1, name);
         while (columns.Step() == SQLITE_ROW)
             table.columns.push_back(
-                {columns.ColumnText(0), columns.ColumnText(1).contains(QLatin1String("INT"),
-                                                                       Qt::CaseInsensitive)});
+                {columns.ColumnText(0),
+                 columns.ColumnText(1).contains(QLatin1String("INT"), Qt::CaseInsensitive)});
         QStringList select;
         for (const JetColumn& column : table.columns) {
             const QString quoted = QuoteIdentifier(column.name);
-            select << QStringLiteral("CASE typeof(") + quoted + QStringLiteral(") WHEN 'blob' THEN hex(") +
-                          quoted + QStringLiteral(") ELSE ") + quoted + QStringLiteral(" END");
+            select << QStringLiteral("CASE typeof(") + quoted +
+                          QStringLiteral(") WHEN 'blob' THEN hex(") + quoted +
+                          QStringLiteral(") ELSE ") + quoted + QStringLiteral(" END");
         }
         Statement rows(db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
                                QStringLiteral(" FROM ") + QuoteIdentifier(name));

@@ -18,8 +18,8 @@ namespace qh {
 enum class ServerEvent;
 
 struct StartupOptions {
-    QString appDir;      // the program folder; the catalog and History.txt lie here
-    QString commandLine; // the program's arguments as one text
+    QString appDir;              // the program folder; the catalog and History.txt lie here
+    QString commandLine;         // the program's arguments as one text
     QString catalog = QString(); // --katalog=<connection string>; null when not given
 };
 

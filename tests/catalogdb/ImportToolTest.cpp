@@ -64,8 +64,8 @@ namespace qh {
 namespace {
 
 // Every table the program sees, with every row as the recordset reads it.
-std::map<QString, std::vector<std::vector<std::optional<QString>>>> CatalogContents(
-    Connection* connection, const QStringList& tables) {
+std::map<QString, std::vector<std::vector<std::optional<QString>>>>
+CatalogContents(Connection* connection, const QStringList& tables) {
     std::map<QString, std::vector<std::vector<std::optional<QString>>>> contents;
     auto rows = std::make_unique<Recordset>();
     for (const QString& table : tables) {
@@ -168,7 +168,8 @@ TEST(ImportToServer, WritesNothingIntoADatabaseWithTablesOrOnAFailure) {
     good.AddStandardCatalog();
     run = RunImport({good.dbPath(), server.conninfo()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("enthält schon 1 Tabellen"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("enthält schon 1 Tabellen")))
+        << run.err.toStdString();
     EXPECT_EQ(server.Snapshot(), before);
 
     run = RunImport({good.dbPath(), server.conninfo() + QStringLiteral(" password=geheim")});

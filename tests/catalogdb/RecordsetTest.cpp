@@ -177,10 +177,11 @@ TEST_P(RecordsetTest, TablesWithoutKeyColumnCanBeChanged) {
     ASSERT_EQ(recordset->Update(), 0);
     std::vector<QStringList> rows = catalog.Rows(QStringLiteral("_Ohne"));
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (std::vector<QStringList>{
-                        {QStringLiteral("<NULL>"), QStringLiteral("Drei"), QStringLiteral("<NULL>")},
-                        {QStringLiteral("a"), QStringLiteral("Eins"), QStringLiteral("x")},
-                        {QStringLiteral("b"), QStringLiteral("Zwei"), QStringLiteral("geändert")}}));
+    EXPECT_EQ(rows,
+              (std::vector<QStringList>{
+                  {QStringLiteral("<NULL>"), QStringLiteral("Drei"), QStringLiteral("<NULL>")},
+                  {QStringLiteral("a"), QStringLiteral("Eins"), QStringLiteral("x")},
+                  {QStringLiteral("b"), QStringLiteral("Zwei"), QStringLiteral("geändert")}}));
 }
 
 TEST_P(RecordsetTest, ViewsAndTablesWithoutFunctionColumn) {

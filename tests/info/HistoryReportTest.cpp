@@ -19,18 +19,19 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<fehlt>");
 }
 
-class HistoryReportTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class HistoryReportTest : public testing::TestWithParam<Engine> {
 protected:
     void Start() { ASSERT_TRUE(driver.Load()); }
     QString Report() const { return catalog.dir() + QStringLiteral("/History.txt"); }
     void RunReport() { driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory); }
 
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     WindowDriver driver{catalog};
 };
 
-TEST_F(HistoryReportTest, WritesSortedLinesAndOpensTheViewer) {
+TEST_P(HistoryReportTest, WritesSortedLinesAndOpensTheViewer) {
     Entry nullStamp = Entry::Full(QStringLiteral("Ohne"));
     nullStamp.stamp.reset();
     catalog.AddCategory(QStringLiteral("_Strings"),
@@ -55,7 +56,7 @@ TEST_F(HistoryReportTest, WritesSortedLinesAndOpensTheViewer) {
     EXPECT_FALSE(gBusy);
 }
 
-TEST_F(HistoryReportTest, CountsDownToZero) {
+TEST_P(HistoryReportTest, CountsDownToZero) {
     std::vector<Entry> entries;
     for (int i = 0; i < 120; ++i)
         entries.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
@@ -74,7 +75,7 @@ TEST_F(HistoryReportTest, CountsDownToZero) {
     EXPECT_TRUE(driver.ui().Label7->text() == QStringLiteral("Bitte warten"));
 }
 
-TEST_F(HistoryReportTest, NoEntriesGiveASingleCrLfAndASecondRunReplacesTheFile) {
+TEST_P(HistoryReportTest, NoEntriesGiveASingleCrLfAndASecondRunReplacesTheFile) {
     catalog.AddCategory(QStringLiteral("_Leer"), {});
     Start();
     QFile old(Report());
@@ -90,7 +91,7 @@ TEST_F(HistoryReportTest, NoEntriesGiveASingleCrLfAndASecondRunReplacesTheFile) 
     EXPECT_EQ(dialogs.viewerPaths.size(), 2);
 }
 
-TEST_F(HistoryReportTest, AReportThatCannotBeWrittenIsReportedAndNotShown) {
+TEST_P(HistoryReportTest, AReportThatCannotBeWrittenIsReportedAndNotShown) {
     catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
     Start();
     QFile old(Report());
@@ -130,6 +131,9 @@ TEST(HistoryReportPath, APathWithBlanksAndQuotesIsOneArgument) {
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/History.txt")));
     ResetAppState();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HistoryReportTest, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
 
 } // namespace
 } // namespace qh

@@ -86,9 +86,9 @@ int LocalPgServer::RunServerTool(const QString& tool, const QStringList& argumen
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(mDir);
     if (RunningAsRoot())
-        process.start(QStringLiteral("runuser"),
-                      QStringList{QStringLiteral("-u"), Superuser(), QStringLiteral("--"), program} +
-                          arguments);
+        process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), Superuser(),
+                                                             QStringLiteral("--"), program} +
+                                                     arguments);
     else
         process.start(program, arguments);
     const bool finished = process.waitForFinished(kToolTimeoutMs);
@@ -123,13 +123,13 @@ bool LocalPgServer::Create(QString* error) {
         }
     }
     QString output;
-    const int rc = RunServerTool(QStringLiteral("initdb"),
-                                 {QStringLiteral("-D"), mDir + QStringLiteral("/data"),
-                                  QStringLiteral("-U"), Superuser(), QStringLiteral("-A"),
-                                  QStringLiteral("trust"), QStringLiteral("-E"),
-                                  QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
-                                  QStringLiteral("--no-sync"), QStringLiteral("--no-instructions")},
-                                 &output);
+    const int rc =
+        RunServerTool(QStringLiteral("initdb"),
+                      {QStringLiteral("-D"), mDir + QStringLiteral("/data"), QStringLiteral("-U"),
+                       Superuser(), QStringLiteral("-A"), QStringLiteral("trust"),
+                       QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
+                       QStringLiteral("--no-sync"), QStringLiteral("--no-instructions")},
+                      &output);
     if (rc != 0 && error)
         *error = QStringLiteral("initdb failed: ") + output;
     return rc == 0;
@@ -138,12 +138,11 @@ bool LocalPgServer::Create(QString* error) {
 bool LocalPgServer::Start(QString* error, bool tcp) {
     mTcp = tcp;
     mPort = tcp ? FreePort() : 5432;
-    const QString options =
-        QStringLiteral("-k ") + socketDir() + QStringLiteral(" -p ") + QString::number(mPort) +
-        QStringLiteral(" -c listen_addresses='") +
-        (tcp ? QStringLiteral("127.0.0.1") : QString()) +
-        QStringLiteral("' -c fsync=off -c full_page_writes=off"
-                       " -c max_connections=150");
+    const QString options = QStringLiteral("-k ") + socketDir() + QStringLiteral(" -p ") +
+                            QString::number(mPort) + QStringLiteral(" -c listen_addresses='") +
+                            (tcp ? QStringLiteral("127.0.0.1") : QString()) +
+                            QStringLiteral("' -c fsync=off -c full_page_writes=off"
+                                           " -c max_connections=150");
     QString output;
     const int rc = RunServerTool(
         QStringLiteral("pg_ctl"),
@@ -154,7 +153,8 @@ bool LocalPgServer::Start(QString* error, bool tcp) {
     if (rc != 0 && error) {
         QFile log(mDir + QStringLiteral("/server.log"));
         log.open(QIODevice::ReadOnly);
-        *error = QStringLiteral("pg_ctl start failed: ") + output + QString::fromLocal8Bit(log.readAll());
+        *error = QStringLiteral("pg_ctl start failed: ") + output +
+                 QString::fromLocal8Bit(log.readAll());
     }
     return rc == 0;
 }
@@ -171,15 +171,14 @@ bool LocalPgServer::Stop(bool immediate) {
 bool LocalPgServer::IsRunning() const {
     if (!QFile::exists(mDir + QStringLiteral("/data/postmaster.pid")))
         return false;
-    return RunServerTool(QStringLiteral("pg_ctl"),
-                         {QStringLiteral("status"), QStringLiteral("-D"),
-                          mDir + QStringLiteral("/data")},
-                         nullptr) == 0;
+    return RunServerTool(
+               QStringLiteral("pg_ctl"),
+               {QStringLiteral("status"), QStringLiteral("-D"), mDir + QStringLiteral("/data")},
+               nullptr) == 0;
 }
 
 QString LocalPgServer::ConnInfo(const QString& database, const QString& user, bool tcp) const {
-    return QStringLiteral("host=") +
-           (tcp ? QStringLiteral("127.0.0.1") : Quoted(socketDir())) +
+    return QStringLiteral("host=") + (tcp ? QStringLiteral("127.0.0.1") : Quoted(socketDir())) +
            QStringLiteral(" port=") + QString::number(mPort) + QStringLiteral(" dbname=") +
            Quoted(database) + QStringLiteral(" user=") +
            Quoted(user.isEmpty() ? Superuser() : user);
@@ -189,7 +188,8 @@ bool LocalPgServer::Exec(const QString& database, const QString& sql, QString* e
     PGconn* conn = PQconnectdb(ConnInfo(database).toUtf8().constData());
     bool ok = PQstatus(conn) == CONNECTION_OK;
     if (ok) {
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         PGresult* result = PQexec(conn, sql.toUtf8().constData());
         const ExecStatusType status = PQresultStatus(result);
         ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -215,8 +215,9 @@ QString LocalPgServer::Query(const QString& database, const QString& sql) const 
 }
 
 QString LocalPgServer::CreateDatabase(QString* error) {
-    const QString name = QStringLiteral("qh_") + QString::number(QCoreApplication::applicationPid()) +
-                         QLatin1Char('_') + QString::number(++mDatabases);
+    const QString name = QStringLiteral("qh_") +
+                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_') +
+                         QString::number(++mDatabases);
     // Several test processes share one server; a database left by a crashed one goes first.
     Exec(QStringLiteral("postgres"),
          QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
@@ -229,8 +230,8 @@ QString LocalPgServer::CreateDatabase(QString* error) {
 }
 
 bool LocalPgServer::DropDatabase(const QString& name) const {
-    return Exec(QStringLiteral("postgres"),
-                QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
+    return Exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + name +
+                                                QStringLiteral(" WITH (FORCE)"));
 }
 
 } // namespace qh::test

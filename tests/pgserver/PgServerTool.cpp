@@ -9,8 +9,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 3 || (arguments[1] != QLatin1String("start") &&
-                                  arguments[1] != QLatin1String("stop"))) {
+    if (arguments.size() != 3 ||
+        (arguments[1] != QLatin1String("start") && arguments[1] != QLatin1String("stop"))) {
         std::fprintf(stderr, "usage: qh-test-pgserver start|stop DIR\n");
         return 2;
     }

@@ -136,8 +136,8 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
         EXPECT_TRUE(gBusy) << "edit mode stays";
         EXPECT_EQ(driver.BoxTexts(), typed);
     }
-    const QString described = QStringLiteral(
-        "SELECT \"Beschreibung\" FROM \"_Strings\" WHERE \"Function\" = 'Left'");
+    const QString described =
+        QStringLiteral("SELECT \"Beschreibung\" FROM \"_Strings\" WHERE \"Function\" = 'Left'");
     EXPECT_EQ(SharedPgServer().Query(team.database, described),
               QStringLiteral("Beschreibung von Left"));
 
@@ -166,8 +166,8 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     driver.ClickNode(kStrings, QStringLiteral("Left"));
 
     SaveFromAnotherCopy(catalog, QStringLiteral("Left"), QStringLiteral("von B"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; },
-                                5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000))
         << driver.ui().lblOver->text().toStdString();
     // Nothing reloads by itself: the entry on display stays as it was read.
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
@@ -178,8 +178,8 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     const QStringList typed = driver.BoxTexts();
     driver.ui().lblOver->clear();
     SaveFromAnotherCopy(catalog, QStringLiteral("Mid"), QStringLiteral("auch von B"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000));
     EXPECT_EQ(driver.BoxTexts(), typed);
     EXPECT_TRUE(gBusy);
     dialogs.questionAnswers = {true}; // "Ja", the typed text goes
@@ -296,11 +296,11 @@ TEST_F(ServerFaults, AServerKilledDuringAReloadIsReportedAndTheNextReloadConnect
 
 TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
     // The write is done and its transaction still open when the server dies.
-    ASSERT_TRUE(server.Exec(database, QStringLiteral(
-                                          "CREATE FUNCTION langsam() RETURNS trigger LANGUAGE "
-                                          "plpgsql AS $$ BEGIN PERFORM pg_sleep(30); RETURN NEW; "
-                                          "END $$; CREATE TRIGGER langsam AFTER UPDATE ON "
-                                          "\"_Strings\" FOR EACH ROW EXECUTE FUNCTION langsam()")));
+    ASSERT_TRUE(server.Exec(
+        database, QStringLiteral("CREATE FUNCTION langsam() RETURNS trigger LANGUAGE "
+                                 "plpgsql AS $$ BEGIN PERFORM pg_sleep(30); RETURN NEW; "
+                                 "END $$; CREATE TRIGGER langsam AFTER UPDATE ON "
+                                 "\"_Strings\" FOR EACH ROW EXECUTE FUNCTION langsam()")));
     const QStringList before = Row(QStringLiteral("F3"));
     WindowDriver driver(folder, QStringLiteral("work"));
     ASSERT_TRUE(driver.Load());
@@ -338,8 +338,8 @@ TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
     driver.Click(driver.ui().butOK);
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_FALSE(gBusy);
-    EXPECT_EQ(Row(QStringLiteral("F3")),
-              (QStringList{QStringLiteral("Text 3 neu"), before.at(1), TodaysStamp(QLatin1Char('E'))}))
+    EXPECT_EQ(Row(QStringLiteral("F3")), (QStringList{QStringLiteral("Text 3 neu"), before.at(1),
+                                                      TodaysStamp(QLatin1Char('E'))}))
         << "the new row, whole";
 }
 

@@ -110,9 +110,9 @@ CatalogFixture::~CatalogFixture() {
 QString CatalogFixture::AddReader() {
     const QString role = QStringLiteral("leser_") + mDatabase;
     Exec(QStringLiteral("DROP ROLE IF EXISTS ") + role + QStringLiteral("; CREATE ROLE ") + role +
-         QStringLiteral(" LOGIN; GRANT CONNECT ON DATABASE ") + mDatabase +
-         QStringLiteral(" TO ") + role + QStringLiteral("; GRANT USAGE ON SCHEMA public TO ") +
-         role + QStringLiteral("; GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + role);
+         QStringLiteral(" LOGIN; GRANT CONNECT ON DATABASE ") + mDatabase + QStringLiteral(" TO ") +
+         role + QStringLiteral("; GRANT USAGE ON SCHEMA public TO ") + role +
+         QStringLiteral("; GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + role);
     mRoles << role;
     return role;
 }
@@ -180,10 +180,9 @@ void CatalogFixture::AddEntries(const QString& table, const std::vector<Entry>& 
     }
     Db db(dbPath());
     sqlite3_exec(db.handle, "BEGIN", nullptr, nullptr, nullptr);
-    const QByteArray sql =
-        (QStringLiteral("INSERT INTO ") + QuoteIdentifier(table) + columns +
-         QStringLiteral("(?,?,?,?,?,?,?,?)"))
-            .toUtf8();
+    const QByteArray sql = (QStringLiteral("INSERT INTO ") + QuoteIdentifier(table) + columns +
+                            QStringLiteral("(?,?,?,?,?,?,?,?)"))
+                               .toUtf8();
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db.handle, sql.constData(), -1, &st, nullptr), SQLITE_OK);
     for (const Entry& e : entries) {
@@ -266,15 +265,15 @@ QStringList CatalogFixture::Column(const QString& table, int column) const {
 std::vector<QStringList> CatalogFixture::Rows(const QString& table) const {
     if (mEngine == Engine::Postgres) {
         // In the order the rows were added: by the key where the table has one.
-        const bool keyed = !ServerQuery(QStringLiteral("SELECT 1 FROM pg_attribute WHERE attrelid "
-                                                      "= to_regclass(quote_ident('") +
-                                       QString(table).replace(QLatin1Char('\''),
-                                                              QLatin1String("''")) +
-                                       QStringLiteral("')) AND attname = 'ID'"))
-                                .empty();
-        return ServerQuery(QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
-                          (keyed ? QStringLiteral(" ORDER BY \"ID\"")
-                                 : QStringLiteral(" ORDER BY ctid")));
+        const bool keyed =
+            !ServerQuery(QStringLiteral("SELECT 1 FROM pg_attribute WHERE attrelid "
+                                        "= to_regclass(quote_ident('") +
+                         QString(table).replace(QLatin1Char('\''), QLatin1String("''")) +
+                         QStringLiteral("')) AND attname = 'ID'"))
+                 .empty();
+        return ServerQuery(
+            QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
+            (keyed ? QStringLiteral(" ORDER BY \"ID\"") : QStringLiteral(" ORDER BY ctid")));
     }
     Db db(dbPath());
     std::vector<QStringList> rows;

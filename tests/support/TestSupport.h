@@ -10,17 +10,17 @@
 namespace qh {
 using test::AccessSample;
 using test::AllEngines;
-using test::Engine;
-using test::EngineCaseName;
-using test::LocalPgServer;
-using test::SharedPgServer;
 using test::CatalogFixture;
 using test::CopyAccessSample;
+using test::Engine;
+using test::EngineCaseName;
 using test::Entry;
 using test::FakeDialogs;
+using test::LocalPgServer;
 using test::ReadFile;
 using test::ReadOnlyFile;
 using test::RunTool;
+using test::SharedPgServer;
 using test::ToolRun;
 using test::WindowDriver;
 using test::WriteFile;
