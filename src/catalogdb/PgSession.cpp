@@ -16,6 +16,8 @@ QString& LastReason() {
     return reason;
 }
 
+long long gStatementsSent = 0;
+
 // libpq's messages end in a line break and may continue on indented lines.
 QString CleanMessage(const char* message) {
     QString text = QString::fromUtf8(message ? message : "").trimmed();
@@ -281,6 +283,7 @@ int PgSession::Exec(const QString& sql, const PgParams& params, PgResult* result
     for (const auto& param : params)
         values.push_back(param ? param->constData() : nullptr);
     const QByteArray text = sql.toUtf8();
+    ++gStatementsSent;
     PgResult answer(PQexecParams(mConn.get(), text.constData(), int(values.size()), nullptr,
                                  values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = answer.get() ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
@@ -295,11 +298,67 @@ int PgSession::ExecScript(const QString& sql) {
     if (!mConn)
         return kServerLost;
     const QByteArray text = sql.toUtf8();
+    ++gStatementsSent;
     PgResult answer(PQexec(mConn.get(), text.constData()));
     const ExecStatusType status = answer.get() ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         return Fail(answer.get());
     return 0;
+}
+
+int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& result1,
+                        const QString& sql2, const PgParams& params2, PgResult& result2,
+                        int& second) {
+    second = kServerLost;
+    if (!mConn)
+        return kServerLost;
+    if (IsBroken()) {
+        LastReason() = CleanMessage(PQerrorMessage(mConn.get()));
+        return kServerLost;
+    }
+    const auto send = [this](const QString& sql, const PgParams& params) {
+        std::vector<const char*> values;
+        for (const auto& param : params)
+            values.push_back(param ? param->constData() : nullptr);
+        const QByteArray text = sql.toUtf8();
+        ++gStatementsSent;
+        return PQsendQueryParams(mConn.get(), text.constData(), int(values.size()), nullptr,
+                                 values.data(), nullptr, nullptr, 0) == 1;
+    };
+    if (PQenterPipelineMode(mConn.get()) != 1)
+        return Fail(nullptr);
+    const bool sent = send(sql1, params1) && send(sql2, params2) && PQpipelineSync(mConn.get()) == 1;
+    // Each statement's result comes with a null after it; the sync point ends the pipeline.
+    const auto take = [this](PgResult& into) {
+        PgResult first(PQgetResult(mConn.get()));
+        while (PGresult* more = PQgetResult(mConn.get()))
+            PQclear(more);
+        into = std::move(first);
+    };
+    int rc1 = kServerLost;
+    if (sent) {
+        take(result1);
+        take(result2);
+        PgResult sync(PQgetResult(mConn.get()));
+        const auto number = [this](const PgResult& result) {
+            const ExecStatusType status =
+                result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+            return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK ? 0
+                                                                           : Fail(result.get());
+        };
+        rc1 = number(result1);
+        second = number(result2);
+    } else {
+        rc1 = Fail(nullptr);
+    }
+    // Anything still unread would stand before the next statement's answer.
+    for (int left = 0; left < 8 && PQexitPipelineMode(mConn.get()) != 1 && !IsBroken(); ++left)
+        PQclear(PQgetResult(mConn.get()));
+    return rc1;
+}
+
+long long PgSession::StatementsSent() {
+    return gStatementsSent;
 }
 
 QString PgSession::Quote(const QString& name) const {

@@ -97,9 +97,17 @@ public:
     int Exec(const QString& sql, const PgParams& params = {}, PgResult* result = nullptr);
     // Runs SQL text without parameters (may hold several statements).
     int ExecScript(const QString& sql);
+    // Sends two statements in one round trip (libpq's pipeline). `second` receives the number of
+    // the second statement; the result is that of the first.
+    int ExecBoth(const QString& sql1, const PgParams& params1, PgResult& result1,
+                 const QString& sql2, const PgParams& params2, PgResult& result2, int& second);
 
     // A name quoted for SQL text by libpq's own rules.
     QString Quote(const QString& name) const;
+
+    // Statements sent by all sessions of the process so far: each one is a round trip to the
+    // server (the benchmarks report what a load costs).
+    static long long StatementsSent();
 
 private:
     int Setup(QString* reason);

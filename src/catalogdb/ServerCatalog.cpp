@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <libpq-fe.h>
+#include <map>
 
 namespace qh {
 
@@ -38,7 +39,12 @@ struct ServerCatalog::TableInfo {
     QStringList columns;
     std::vector<bool> isText;
     bool isTable = false;
+    bool partitioned = false;
     QString keyColumn; // an integer primary key; empty: rows are found by their ctid
+    bool operator==(const TableInfo& other) const {
+        return columns == other.columns && isText == other.isText && isTable == other.isTable &&
+               partitioned == other.partitioned && keyColumn == other.keyColumn;
+    }
     QString keyExpression() const {
         return keyColumn.isEmpty() ? QStringLiteral("ctid") : keyColumn;
     }
@@ -56,6 +62,12 @@ struct ServerCatalog::TableInfo {
     QByteArray KeyParam(long long key) const {
         return keyColumn.isEmpty() ? KeyToTid(key) : QByteArray::number(key);
     }
+};
+
+// What the server last told of each table. A read checks it in the same round trip as it reads
+// the rows; a write always asks afresh.
+struct ServerCatalog::Tables {
+    std::map<QString, TableInfo> byName;
 };
 
 // Sees the user's keys and clicks for the whole application, and the connection's socket.
@@ -87,7 +99,8 @@ public:
     std::function<void(ServerEvent)> handler;
 };
 
-ServerCatalog::ServerCatalog() : mWatcher(std::make_unique<Watcher>(*this)) {}
+ServerCatalog::ServerCatalog()
+    : mWatcher(std::make_unique<Watcher>(*this)), mTables(std::make_unique<Tables>()) {}
 
 ServerCatalog::~ServerCatalog() = default;
 
@@ -175,6 +188,7 @@ int ServerCatalog::Ready() {
         return kServerLost;
     mMayReconnect = false; // one attempt per action of the user
     delete mWatcher->notifier.data();
+    mTables->byName.clear();
     if (const int rc = mSession.Reconnect(nullptr); rc != 0)
         return rc;
     Listen();
@@ -193,33 +207,61 @@ int ServerCatalog::Settle(int rc) {
     return rc;
 }
 
+namespace {
+
+// One row per column of each relation that `where` picks: the relation's name, the column's
+// name, the kind of relation, whether the column holds text, and whether it is the table's
+// integer primary key.
+QString ColumnsQuery(const QString& where) {
+    return QStringLiteral(
+               "SELECT c.relname, a.attname, c.relkind, t.typcategory = 'S', "
+               "a.atttypid IN (20, 21, 23) AND EXISTS (SELECT 1 FROM pg_index i WHERE "
+               "i.indrelid = c.oid AND i.indisprimary AND i.indnatts = 1 AND i.indkey[0] = "
+               "a.attnum) "
+               "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND "
+               "NOT a.attisdropped JOIN pg_type t ON t.oid = a.atttypid WHERE ") +
+           where + QStringLiteral(" ORDER BY c.relname, a.attnum");
+}
+
+} // namespace
+
+void ServerCatalog::Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const {
+    for (int r = 0; r < result.rows(); ++r) {
+        const QString name = result.text(r, 0);
+        TableInfo& info = tables[name];
+        if (info.columns.isEmpty()) {
+            info.quoted = mSession.Quote(name);
+            const QByteArray kind = result.bytes(r, 2);
+            info.isTable = kind == "r" || kind == "p";
+            info.partitioned = kind == "p";
+        }
+        info.columns << result.text(r, 1);
+        info.isText.push_back(result.bytes(r, 3) == "t");
+        if (result.bytes(r, 4) == "t")
+            info.keyColumn = mSession.Quote(result.text(r, 1));
+    }
+    for (auto& [name, info] : tables) {
+        // A row of a partitioned table is found again only by a key: its ctid is not unique.
+        if (info.partitioned && info.keyColumn.isEmpty())
+            info.isTable = false;
+        if (!info.isTable)
+            info.keyColumn.clear();
+    }
+}
+
 int ServerCatalog::Describe(const QString& table, TableInfo& info) {
     PgResult result;
-    const int rc = mSession.Exec(
-        QStringLiteral(
-            "SELECT a.attname, c.relkind, t.typcategory = 'S', "
-            "a.atttypid IN (20, 21, 23) AND EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = "
-            "c.oid AND i.indisprimary AND i.indnatts = 1 AND i.indkey[0] = a.attnum) "
-            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT "
-            "a.attisdropped JOIN pg_type t ON t.oid = a.atttypid "
-            "WHERE c.oid = to_regclass(quote_ident($1)) ORDER BY a.attnum"),
-        {table.toUtf8()}, &result);
+    const int rc =
+        mSession.Exec(ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")),
+                      {table.toUtf8()}, &result);
     if (rc != 0)
         return Settle(rc);
-    if (result.rows() == 0)
+    std::map<QString, TableInfo> found;
+    Learn(result, found);
+    if (found.size() != 1)
         return kServerRefused; // no such table, or one without columns
-    info = TableInfo{};
-    info.quoted = mSession.Quote(table);
-    for (int r = 0; r < result.rows(); ++r) {
-        info.columns << result.text(r, 0);
-        info.isText.push_back(result.bytes(r, 2) == "t");
-        if (result.bytes(r, 3) == "t")
-            info.keyColumn = mSession.Quote(result.text(r, 0));
-    }
-    const QByteArray kind = result.bytes(0, 1);
-    info.isTable = kind == "r" || (kind == "p" && !info.keyColumn.isEmpty());
-    if (!info.isTable)
-        info.keyColumn.clear();
+    info = std::move(found.begin()->second);
+    mTables->byName[table] = info;
     return 0;
 }
 
@@ -227,7 +269,7 @@ int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relat
     if (const int rc = Ready(); rc != 0)
         return rc;
     PgResult result;
-    const int rc = mSession.Exec(
+    int rc = mSession.Exec(
         QStringLiteral("SELECT n.nspname IN ('pg_catalog', 'information_schema'), "
                        "c.relkind IN ('v', 'm'), c.relname "
                        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
@@ -244,18 +286,22 @@ int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relat
                                       : QStringLiteral("TABLE"),
                                result.text(r, 2));
     }
-    return Settle(0);
+    // The columns of every table of the catalog, for the reads that follow a listing.
+    PgResult columns;
+    rc = mSession.Exec(ColumnsQuery(QStringLiteral(
+                           "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_table_is_visible(c.oid) "
+                           "AND c.relnamespace <> 'pg_catalog'::regnamespace AND c.relnamespace "
+                           "<> 'information_schema'::regnamespace")),
+                       {}, &columns);
+    mTables->byName.clear();
+    if (rc == 0)
+        Learn(columns, mTables->byName);
+    return Settle(rc);
 }
 
-int ServerCatalog::ReadRows(const QString& table, const QString& order,
-                            const std::vector<int>& columns, bool withKeys, ServerRows& rows) {
-    rows = ServerRows{};
-    if (const int rc = Ready(); rc != 0)
-        return rc;
-    TableInfo info;
-    if (const int rc = Describe(table, info); rc != 0)
-        return rc;
-
+int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
+                               const std::vector<int>& columns, bool withKeys,
+                               SelectPlan& plan) const {
     QString orderBy;
     if (!order.isEmpty()) {
         int position = -1;
@@ -286,24 +332,70 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
         orderBy = QStringLiteral(" ORDER BY ") + info.keyColumn;
     }
 
-    std::vector<int> wanted = columns;
-    if (wanted.empty()) {
+    plan.wanted = columns;
+    if (plan.wanted.empty()) {
         for (int c = 0; c < info.columns.size(); ++c)
-            wanted.push_back(c);
+            plan.wanted.push_back(c);
     }
     QStringList select;
-    const bool keys = withKeys && info.isTable;
-    if (keys)
+    plan.keys = withKeys && info.isTable;
+    if (plan.keys)
         select << info.keyOutput();
-    for (const int c : wanted)
+    for (const int c : plan.wanted)
         select << (c >= 0 && c < info.columns.size() ? mSession.Quote(info.columns.at(c))
                                                      : QStringLiteral("NULL"));
+    plan.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+               QStringLiteral(" FROM ") + info.quoted + orderBy;
+    return 0;
+}
+
+int ServerCatalog::ReadRows(const QString& table, const QString& order,
+                            const std::vector<int>& columns, bool withKeys, ServerRows& rows) {
+    rows = ServerRows{};
+    if (const int rc = Ready(); rc != 0)
+        return rc;
+    TableInfo info;
+    SelectPlan plan;
     PgResult result;
-    const int rc = mSession.Exec(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                                     QStringLiteral(" FROM ") + info.quoted + orderBy,
-                                 {}, &result);
-    if (rc != 0)
-        return Settle(rc);
+    const auto known = mTables->byName.find(table);
+    if (known != mTables->byName.end() &&
+        BuildSelect(known->second, order, columns, withKeys, plan) == 0) {
+        // The rows, read as the table was last seen, and how the table is now, in one round
+        // trip; only when it changed meanwhile are the rows read again.
+        info = known->second;
+        PgResult now;
+        int read = 0;
+        const int rc = mSession.ExecBoth(
+            ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")), {table.toUtf8()},
+            now, plan.sql, {}, result, read);
+        if (rc != 0)
+            return Settle(rc);
+        std::map<QString, TableInfo> found;
+        Learn(now, found);
+        if (found.size() != 1) {
+            mTables->byName.erase(table);
+            return Settle(kServerRefused); // gone since
+        }
+        if (!(found.begin()->second == info)) {
+            info = found.begin()->second;
+            mTables->byName[table] = info;
+            if (const int built = BuildSelect(info, order, columns, withKeys, plan); built != 0)
+                return Settle(built);
+            if (const int again = mSession.Exec(plan.sql, {}, &result); again != 0)
+                return Settle(again);
+        } else if (read != 0) {
+            return Settle(read);
+        }
+    } else {
+        if (const int rc = Describe(table, info); rc != 0)
+            return rc;
+        if (const int built = BuildSelect(info, order, columns, withKeys, plan); built != 0)
+            return built;
+        if (const int rc = mSession.Exec(plan.sql, {}, &result); rc != 0)
+            return Settle(rc);
+    }
+    const std::vector<int>& wanted = plan.wanted;
+    const bool keys = plan.keys;
 
     rows.columns = info.columns;
     rows.hasKeys = keys;

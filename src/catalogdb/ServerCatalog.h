@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,11 +83,20 @@ public:
 
 private:
     struct TableInfo;
+    struct Tables;
     class Watcher;
 
     int Ready();
     int Settle(int rc);
     int Describe(const QString& table, TableInfo& info);
+    struct SelectPlan {
+        QString sql;
+        std::vector<int> wanted;
+        bool keys = false;
+    };
+    int BuildSelect(const TableInfo& info, const QString& order, const std::vector<int>& columns,
+                    bool withKeys, SelectPlan& plan) const;
+    void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
     int Commit(const QString& table);
     void Rollback();
     void Listen();
@@ -98,6 +108,7 @@ private:
     PgSession mSession;
     bool mMayReconnect = true;
     std::unique_ptr<Watcher> mWatcher;
+    std::unique_ptr<Tables> mTables;
 };
 
 } // namespace qh

@@ -111,6 +111,34 @@ TEST_P(StoreTest, CloseObjectReleasesOnlyWhatClosed) {
     EXPECT_TRUE(recordset);
 }
 
+TEST_P(StoreTest, ATableChangedAfterTheListingIsReadAsItIsNow) {
+    catalog.AddStandardCatalog();
+    ASSERT_EQ(catalog.Open(connection), 0);
+    ASSERT_EQ(GetCategoryTables(connection.get()).size(), 3);
+    auto rows = std::make_unique<Recordset>();
+    ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
+    ASSERT_EQ(rows->FieldText(2), QStringLiteral("Beschreibung von AddDays"));
+    catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" DROP COLUMN \"Beschreibung\";"
+                                "ALTER TABLE \"_Datum\" ADD COLUMN \"Beschreibung\" TEXT;"
+                                "UPDATE \"_Datum\" SET \"Beschreibung\" = 'hinten'"));
+    for (const char* order : {"", "Function"}) {
+        ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"),
+                            QString::fromLatin1(order)),
+                  0);
+        EXPECT_EQ(rows->FieldCount(), 9);
+        EXPECT_EQ(rows->FieldText(2), QStringLiteral("Public Function AddDays() As String"))
+            << "column 2 is the declaration now";
+        EXPECT_EQ(rows->FieldText(8), QStringLiteral("hinten"));
+    }
+    catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" RENAME COLUMN \"Function\" TO \"Name\""));
+    EXPECT_NE(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QStringLiteral("Function")),
+              0);
+    ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
+    EXPECT_EQ(rows->FieldText(1), QStringLiteral("AddDays"));
+    catalog.Exec(QStringLiteral("DROP TABLE \"_Datum\""));
+    EXPECT_NE(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 } // namespace
