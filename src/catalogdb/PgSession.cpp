@@ -122,14 +122,25 @@ QString ConnInfoForDisplay(const QString& conninfo) {
     const Options options = ParseConnInfo(conninfo, nullptr);
     if (!options)
         return QStringLiteral("(unlesbare Verbindungsangabe)");
-    QStringList parts;
+    // Where first, then who, then the rest in libpq's order.
+    static const QStringList kFirst = {QStringLiteral("service"), QStringLiteral("host"),
+                                       QStringLiteral("hostaddr"), QStringLiteral("port"),
+                                       QStringLiteral("dbname"), QStringLiteral("user")};
+    QStringList first(kFirst.size());
+    QStringList rest;
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
         if (!option->val || !*option->val || IsPasswordKeyword(option->keyword))
             continue;
-        parts << QString::fromUtf8(option->keyword) + QLatin1Char('=') +
-                     ConnInfoValue(QString::fromUtf8(option->val));
+        const QString keyword = QString::fromUtf8(option->keyword);
+        const QString part =
+            keyword + QLatin1Char('=') + ConnInfoValue(QString::fromUtf8(option->val));
+        if (const qsizetype at = kFirst.indexOf(keyword); at >= 0)
+            first[at] = part;
+        else
+            rest << part;
     }
-    return parts.join(QLatin1Char(' '));
+    first.removeAll(QString());
+    return (first + rest).join(QLatin1Char(' '));
 }
 
 bool CheckConnInfo(const QString& conninfo, QString* error) {
