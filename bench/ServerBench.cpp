@@ -49,7 +49,8 @@ test::LocalPgServer& Server() {
 // over by the importer. `purpose` keeps catalogs that a benchmark changes apart.
 QString ServerCatalog(int tables, const QString& purpose, bool tcp = false) {
     static std::map<QString, QString> made;
-    const QString key = QString::number(tables) + purpose + (tcp ? QStringLiteral("tcp") : QString());
+    const QString key =
+        QString::number(tables) + purpose + (tcp ? QStringLiteral("tcp") : QString());
     if (const auto found = made.find(key); found != made.end())
         return found->second;
     const GeneratedCatalog& catalog = CatalogOfSize(tables, kRowsPerTable);
@@ -64,8 +65,8 @@ QString ServerCatalog(int tables, const QString& purpose, bool tcp = false) {
     QDir().mkpath(dir);
     QFile conf(dir + QStringLiteral("/Katalog.conf"));
     conf.open(QIODevice::WriteOnly);
-    conf.write((QStringLiteral("postgresql=") + Server().ConnInfo(database, QString(), tcp))
-                   .toUtf8());
+    conf.write(
+        (QStringLiteral("postgresql=") + Server().ConnInfo(database, QString(), tcp)).toUtf8());
     made[key] = dir;
     return dir;
 }

@@ -123,9 +123,9 @@ QString ConnInfoForDisplay(const QString& conninfo) {
     if (!options)
         return QStringLiteral("(unlesbare Verbindungsangabe)");
     // Where first, then who, then the rest in libpq's order.
-    static const QStringList kFirst = {QStringLiteral("service"), QStringLiteral("host"),
+    static const QStringList kFirst = {QStringLiteral("service"),  QStringLiteral("host"),
                                        QStringLiteral("hostaddr"), QStringLiteral("port"),
-                                       QStringLiteral("dbname"), QStringLiteral("user")};
+                                       QStringLiteral("dbname"),   QStringLiteral("user")};
     QStringList first(kFirst.size());
     QStringList rest;
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
@@ -338,7 +338,8 @@ int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& 
     };
     if (PQenterPipelineMode(mConn.get()) != 1)
         return Fail(nullptr);
-    const bool sent = send(sql1, params1) && send(sql2, params2) && PQpipelineSync(mConn.get()) == 1;
+    const bool sent =
+        send(sql1, params1) && send(sql2, params2) && PQpipelineSync(mConn.get()) == 1;
     // Each statement's result comes with a null after it; the sync point ends the pipeline.
     const auto take = [this](PgResult& into) {
         PgResult first(PQgetResult(mConn.get()));
@@ -354,8 +355,7 @@ int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& 
         const auto number = [this](const PgResult& result) {
             const ExecStatusType status =
                 result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-            return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK ? 0
-                                                                           : Fail(result.get());
+            return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK ? 0 : Fail(result.get());
         };
         rc1 = number(result1);
         second = number(result2);

@@ -365,9 +365,9 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
         info = known->second;
         PgResult now;
         int read = 0;
-        const int rc = mSession.ExecBoth(
-            ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")), {table.toUtf8()},
-            now, plan.sql, {}, result, read);
+        const int rc =
+            mSession.ExecBoth(ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")),
+                              {table.toUtf8()}, now, plan.sql, {}, result, read);
         if (rc != 0)
             return Settle(rc);
         std::map<QString, TableInfo> found;

@@ -28,9 +28,8 @@ int Main(int argc, char** argv) {
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     // --katalog=<connection string> names a server catalog for this run, over Katalog.conf.
-    QString catalog;
-    if (!TakeCatalogOption(arguments, catalog))
-        catalog = QString();
+    QString catalog; // stays null without the option
+    TakeCatalogOption(arguments, catalog);
 #ifdef QH_CATALOG_DIR
     // The system package keeps Data.mdb and History.txt in a folder its users can write.
     const QString programFolder = QStringLiteral(QH_CATALOG_DIR);

@@ -122,17 +122,17 @@ TEST_P(StoreTest, ATableChangedAfterTheListingIsReadAsItIsNow) {
                                 "ALTER TABLE \"_Datum\" ADD COLUMN \"Beschreibung\" TEXT;"
                                 "UPDATE \"_Datum\" SET \"Beschreibung\" = 'hinten'"));
     for (const char* order : {"", "Function"}) {
-        ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"),
-                            QString::fromLatin1(order)),
-                  0);
+        ASSERT_EQ(
+            OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString::fromLatin1(order)),
+            0);
         EXPECT_EQ(rows->FieldCount(), 9);
         EXPECT_EQ(rows->FieldText(2), QStringLiteral("Public Function AddDays() As String"))
             << "column 2 is the declaration now";
         EXPECT_EQ(rows->FieldText(8), QStringLiteral("hinten"));
     }
     catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" RENAME COLUMN \"Function\" TO \"Name\""));
-    EXPECT_NE(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QStringLiteral("Function")),
-              0);
+    EXPECT_NE(
+        OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QStringLiteral("Function")), 0);
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
     EXPECT_EQ(rows->FieldText(1), QStringLiteral("AddDays"));
     catalog.Exec(QStringLiteral("DROP TABLE \"_Datum\""));

@@ -102,7 +102,8 @@ TEST(ConnInfoForDisplay, ShowsEverythingButThePasswords) {
     EXPECT_TRUE(shown.contains(QStringLiteral("user=anna")));
     EXPECT_TRUE(shown.contains(QStringLiteral("dbname=quandor")));
     EXPECT_TRUE(shown.contains(QStringLiteral("application_name='x y'")));
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("host=db.example port=6543 dbname=quandor user=anna")))
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("host=db.example port=6543 dbname=quandor user=anna")))
         << shown.toStdString();
 }
 
