@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "AccessCatalogPrompt.h"
 #include "AppState.h"
+#include "CatalogChoice.h"
 #include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
@@ -12,6 +13,7 @@
 #include "Pages.h"
 #include "RandomEntry.h"
 #include "SearchDialog.h"
+#include "ServerCatalog.h"
 #include "TreeNodes.h"
 #include "VirtualKeys.h"
 #include "WindowHelpers.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -30,6 +33,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace qh {
@@ -119,14 +123,14 @@ bool MainWindow::Load() {
 
     gConnection = std::make_unique<Connection>();
     gRecordset = std::make_unique<Recordset>();
-    // A catalog brought over from the old program is still an Access file.
     QString reason;
-    if (!OfferAccessConversion(this, gDatabasePath, &reason) ||
-        OpenConnection(gConnection, gDatabasePath, QString(), QString()) != 0) {
-        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
-                       QDir::toNativeSeparators(gDatabasePath);
+    QString lookedFor;
+    if (!OpenCatalog(reason, lookedFor)) {
+        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
+        if (!lookedFor.isEmpty())
+            text += QLatin1Char('\n') + lookedFor;
         if (!reason.isEmpty())
-            text += QStringLiteral("\n\n") + reason;
+            text += (lookedFor.isEmpty() ? QStringLiteral("\n") : QStringLiteral("\n\n")) + reason;
         // The window was never shown: the box stands on its own, in the middle of the screen.
         dialogs().Message(nullptr, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
         gBusy = false;
@@ -144,6 +148,38 @@ bool MainWindow::Load() {
     gBusy = false;
     mUi.TV->setFocus();
     return true;
+}
+
+bool MainWindow::OpenCatalog(QString& reason, QString& lookedFor) {
+    const CatalogChoice choice = ChooseCatalog(gAppPath, mOptions.catalog);
+    if (!choice.error.isEmpty()) {
+        reason = choice.error;
+        return false;
+    }
+    if (choice.IsServer()) {
+        if (OpenServerConnection(gConnection, choice.server, &reason) != 0)
+            return false;
+        gConnection->WatchServer(this, [this](ServerEvent event) { ServerSaid(event); });
+        return true;
+    }
+    lookedFor = QDir::toNativeSeparators(gDatabasePath);
+    // A catalog brought over from the old program is still an Access file.
+    if (!OfferAccessConversion(this, gDatabasePath, &reason))
+        return false;
+    return OpenConnection(gConnection, gDatabasePath, QString(), QString()) == 0;
+}
+
+void MainWindow::ServerSaid(ServerEvent event) {
+    // The status line tells until the next load, which writes its counts there again; nothing
+    // reloads by itself while the user reads or edits.
+    if (mLoader.IsLoading()) {
+        QTimer::singleShot(100, this, [this, event] { ServerSaid(event); });
+        return;
+    }
+    mUi.lblOver->setText(event == ServerEvent::ChangedElsewhere
+                             ? QStringLiteral("Der Katalog wurde geändert – F5 lädt neu.")
+                             : QStringLiteral("Die Verbindung zum Datenbankserver ist "
+                                              "unterbrochen – F5 verbindet neu."));
 }
 
 void MainWindow::ReadCommandLine(QString& categoryPart, QString& entryPart) {

@@ -17,10 +17,12 @@
 namespace qh {
 
 class KeyPreview;
+enum class ServerEvent;
 
 struct StartupOptions {
-    QString appDir;      // the program folder; the catalog and History.txt lie here
-    QString commandLine; // the program's arguments as one text
+    QString appDir;              // the program folder; the catalog and History.txt lie here
+    QString commandLine;         // the program's arguments as one text
+    QString catalog = QString(); // --katalog=<connection string>; null when not given
 };
 
 // The program's one long-lived window: it builds the layout and wires each control's events
@@ -57,6 +59,10 @@ private:
     void HelpDeclarationClicked();
     void SearchClicked();
     void AboutClicked();
+    // Opens Data.mdb or the server catalog that Katalog.conf or --katalog names; lookedFor is
+    // the file looked for, empty for a server.
+    bool OpenCatalog(QString& reason, QString& lookedFor);
+    void ServerSaid(ServerEvent event);
 
     StartupOptions mOptions;
     MainUi mUi;

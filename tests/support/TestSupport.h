@@ -4,22 +4,28 @@
 #include "AccessDamage.h"
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
+#include "LocalPgServer.h"
 #include "ToolRun.h"
 #include "WindowDriver.h"
 
 namespace qh {
 using test::AccessPageSize;
 using test::AccessSample;
+using test::AllEngines;
 using test::CatalogFixture;
 using test::CopyAccessSample;
+using test::Engine;
+using test::EngineCaseName;
 using test::Entry;
 using test::FakeDialogs;
+using test::LocalPgServer;
 using test::ReadFile;
 using test::ReadOnlyFile;
 using test::RunTool;
 using test::ScrambledPages;
 using test::SetByte;
 using test::SetFourBytesFf;
+using test::SharedPgServer;
 using test::ToolRun;
 using test::WindowDriver;
 using test::WithDatabasePassword;
