@@ -1,5 +1,6 @@
 #include "ServerCatalog.h"
 
+#include "GermanOrder.h"
 #include "Recordset.h"
 
 #include <QCoreApplication>
@@ -7,8 +8,10 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <map>
+#include <numeric>
 
 namespace qh {
 
@@ -303,6 +306,7 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
                                const std::vector<int>& columns, bool withKeys,
                                SelectPlan& plan) const {
     QString orderBy;
+    int textPosition = -1;
     if (!order.isEmpty()) {
         int position = -1;
         bool isNumber = false;
@@ -320,14 +324,17 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
                 return kServerRefused;
         }
         const QString column = mSession.Quote(info.columns.at(position));
-        // The same order as SQLite's NOCASE: ASCII letters folded, then byte by byte, nulls first.
-        orderBy = QStringLiteral(" ORDER BY ") +
-                  (info.isText[size_t(position)]
-                       ? QStringLiteral("lower(") + column + QStringLiteral(" COLLATE \"C\")")
-                       : column) +
-                  QStringLiteral(" NULLS FIRST");
-        if (info.isTable)
-            orderBy += QStringLiteral(", ") + info.keyExpression();
+        if (info.isText[size_t(position)]) {
+            // Texts come in the German order the file catalog's collation gives: the server
+            // sends them by key, and ReadRows sorts them (stable, so equal texts stay by key).
+            textPosition = position;
+            if (info.isTable)
+                orderBy = QStringLiteral(" ORDER BY ") + info.keyExpression();
+        } else {
+            orderBy = QStringLiteral(" ORDER BY ") + column + QStringLiteral(" NULLS FIRST");
+            if (info.isTable)
+                orderBy += QStringLiteral(", ") + info.keyExpression();
+        }
     } else if (!info.keyColumn.isEmpty()) {
         orderBy = QStringLiteral(" ORDER BY ") + info.keyColumn;
     }
@@ -344,6 +351,13 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
     for (const int c : plan.wanted)
         select << (c >= 0 && c < info.columns.size() ? mSession.Quote(info.columns.at(c))
                                                      : QStringLiteral("NULL"));
+    plan.germanOrder = -1;
+    if (textPosition >= 0) {
+        const auto held = std::find(plan.wanted.begin(), plan.wanted.end(), textPosition);
+        plan.germanOrder = int(held - plan.wanted.begin());
+        if (held == plan.wanted.end())
+            select << mSession.Quote(info.columns.at(textPosition));
+    }
     plan.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
                QStringLiteral(" FROM ") + info.quoted + orderBy;
     return 0;
@@ -402,9 +416,24 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
     rows.width = int(wanted.size());
     const int offset = keys ? 1 : 0;
     const int count = result.rows();
+    std::vector<int> sequence(static_cast<size_t>(count));
+    std::iota(sequence.begin(), sequence.end(), 0);
+    if (plan.germanOrder >= 0) {
+        const int column = plan.germanOrder + offset;
+        std::stable_sort(sequence.begin(), sequence.end(), [&](int a, int b) {
+            const bool nullA = result.isNull(a, column);
+            const bool nullB = result.isNull(b, column);
+            if (nullA || nullB)
+                return nullA && !nullB; // nulls first
+            const QByteArray x = result.bytes(a, column);
+            const QByteArray y = result.bytes(b, column);
+            return GermanCompareUtf8(x.constData(), int(x.size()), y.constData(), int(y.size())) <
+                   0;
+        });
+    }
     rows.keys.reserve(size_t(keys ? count : 0));
     rows.cells.reserve(size_t(count) * wanted.size());
-    for (int r = 0; r < count; ++r) {
+    for (const int r : sequence) {
         if (keys)
             rows.keys.push_back(info.ReadKey(result, r, 0));
         for (int c = 0; c < rows.width; ++c) {

@@ -93,6 +93,10 @@ private:
         QString sql;
         std::vector<int> wanted;
         bool keys = false;
+        // The text column the rows are put in the German order by, as its place in the result
+        // after the key (-1: the server's order stands); it follows the wanted columns when
+        // they do not hold it.
+        int germanOrder = -1;
     };
     int BuildSelect(const TableInfo& info, const QString& order, const std::vector<int>& columns,
                     bool withKeys, SelectPlan& plan) const;

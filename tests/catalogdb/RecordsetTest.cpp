@@ -109,6 +109,20 @@ TEST_P(RecordsetTest, AddNewAppendsARowWithAnAutomaticKey) {
               (QStringList{QStringLiteral("Beschreibung von Left"), QStringLiteral("<NULL>")}));
 }
 
+TEST_P(RecordsetTest, NamesComeInTheGermanOrderOnBothEngines) {
+    std::vector<Entry> words;
+    for (const char16_t* name :
+         {u"Zebra", u"Über", u"Mast", u"äpfel", u"Masse", u"ubel", u"Maß", u"Apfel"})
+        words.push_back(Entry::Full(QString::fromUtf16(name)));
+    catalog.AddCategory(QStringLiteral("_Wörter"), words);
+    Open();
+    QStringList expected;
+    for (const char16_t* name :
+         {u"Apfel", u"äpfel", u"Maß", u"Masse", u"Mast", u"ubel", u"Über", u"Zebra"})
+        expected << QString::fromUtf16(name);
+    EXPECT_EQ(Names(QStringLiteral("_Wörter"), QStringLiteral("Function")), expected);
+}
+
 TEST_P(RecordsetTest, UpdateChangesOnlyTheCurrentRow) {
     catalog.AddCategory(QStringLiteral("_Strings"),
                         {Entry::Full(QStringLiteral("Left")), Entry::Full(QStringLiteral("Left")),
