@@ -1,3 +1,4 @@
+#include "CatalogGenerator.h"
 #include "Dialogs.h"
 #include "MainLayout.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    qh::bench::StopBenchServer();
     qh::SetDialogs(nullptr);
     return 0;
 }

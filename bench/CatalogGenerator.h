@@ -22,4 +22,7 @@ private:
 // The catalog for a size, made once per run and shared by the benchmarks.
 const GeneratedCatalog& CatalogOfSize(int tables, int rows);
 
+// Stops the PostgreSQL server the server benchmarks started, if they did.
+void StopBenchServer();
+
 } // namespace qh::bench

@@ -1,6 +1,7 @@
 // quandor-import [-v] SOURCE.mdb TARGET: converts an Access catalog (Jet 3, Jet 4, ACE) into a
 // new SQLite catalog. An existing TARGET is never replaced. Prints one line per table and exits
-// with 1 on any failure.
+// with 1 on any failure. With a connection string as TARGET, an Access catalog or an SQLite
+// Data.mdb is copied into an empty database on a PostgreSQL server instead.
 //
 // quandor-import [-v] --fd N SOURCE.mdb: the same for the program's start-up conversion, which
 // runs it as a process of its own: the catalog goes into the open file N, and standard output
@@ -11,6 +12,8 @@
 #include "CatalogConversion.h"
 #include "CatalogImage.h"
 #include "JetImport.h"
+#include "PgSession.h"
+#include "ServerImport.h"
 #include "UniqueFd.h"
 #include "WorkFile.h"
 
@@ -99,9 +102,13 @@ void SilenceLibraryNotes() {
 }
 
 const char* const kUsage = "Aufruf: quandor-import [-v] ACCESS-DATEI ZIEL\n"
+                           "        quandor-import [-v] ACCESS-DATEI|DATA.MDB VERBINDUNG\n"
                            "        quandor-import --help | --version\n"
                            "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog "
-                           "dieses Programms um; ZIEL darf es noch nicht geben.\n"
+                           "dieses Programms um; ZIEL darf es noch nicht geben. Mit einer "
+                           "Verbindungsangabe (\"host=... dbname=...\" oder postgresql://...) "
+                           "kommt der Katalog in eine leere Datenbank auf einem "
+                           "PostgreSQL-Server.\n"
                            "  -v  zeigt auch die Meldungen der Bibliothek libmdb";
 
 int Usage() {
@@ -151,12 +158,16 @@ int WriteIntoDescriptor(int fd, const QString& source) {
 }
 
 int WriteNewFile(const QString& source, const QString& target) {
-    const qh::ImportReport report = qh::ImportAccessCatalog(source, target);
+    // A connection string names an empty database on a PostgreSQL server instead of a file.
+    const bool server = qh::IsConnectionString(target);
+    const qh::ImportReport report =
+        server ? qh::ImportIntoServer(source, target) : qh::ImportAccessCatalog(source, target);
     if (!report.ok)
         return Fail(report.error);
 
     QTextStream out(stdout);
-    out << source << " (" << report.format << ") -> " << target << '\n';
+    out << source << " (" << report.format << ") -> "
+        << (server ? qh::ConnInfoForDisplay(target) : target) << '\n';
     out << QStringLiteral("%1 %2 %3 %4\n")
                .arg(QStringLiteral("Tabelle"), -32)
                .arg(QStringLiteral("Zeilen"), 8)

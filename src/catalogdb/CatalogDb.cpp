@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "GermanOrder.h"
 #include "Recordset.h"
+#include "ServerCatalog.h"
 #include "Statement.h"
 
 #include <algorithm>
@@ -18,9 +19,25 @@ struct SchemaRow {
     QString name;
 };
 
+// Both engines list in one order: by type, then name.
+void SortSchemaListing(std::vector<SchemaRow>& rows) {
+    std::sort(rows.begin(), rows.end(), [](const SchemaRow& a, const SchemaRow& b) {
+        return a.type != b.type ? a.type < b.type : GermanCompare(a.name, b.name) < 0;
+    });
+}
+
 // The tables listing: "TABLE", "VIEW" or "SYSTEM TABLE" for each table and view, by type, then
 // name.
 int ReadSchemaListing(const Connection& connection, std::vector<SchemaRow>& rows) {
+    if (ServerCatalog* server = connection.server()) {
+        std::vector<std::pair<QString, QString>> relations;
+        if (const int rc = server->ListRelations(relations); rc != 0)
+            return rc;
+        for (auto& [type, name] : relations)
+            rows.push_back({std::move(type), std::move(name)});
+        SortSchemaListing(rows);
+        return SQLITE_OK;
+    }
     Statement st(connection.handle(),
                  QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
                                 "('table','view')"));
@@ -35,9 +52,7 @@ int ReadSchemaListing(const Connection& connection, std::vector<SchemaRow>& rows
     }
     if (rc != SQLITE_DONE)
         return rc;
-    std::sort(rows.begin(), rows.end(), [](const SchemaRow& a, const SchemaRow& b) {
-        return a.type != b.type ? a.type < b.type : GermanCompare(a.name, b.name) < 0;
-    });
+    SortSchemaListing(rows);
     return SQLITE_OK;
 }
 
@@ -48,6 +63,13 @@ int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataS
     if (!connection)
         connection = std::make_unique<Connection>();
     return connection->Open(dataSource);
+}
+
+int OpenServerConnection(std::unique_ptr<Connection>& connection, const QString& conninfo,
+                         QString* reason) {
+    if (!connection)
+        connection = std::make_unique<Connection>();
+    return connection->OpenServer(conninfo, reason);
 }
 
 QStringList GetCategoryTables(const Connection* connection, int* error) {
@@ -122,6 +144,8 @@ bool IsStoreFailure(int error) {
 }
 
 QString DescribeStoreError(int error, const QString& databaseMessage) {
+    if (IsServerError(error))
+        return DescribeServerError(error);
     if (error == kRowChanged)
         return QStringLiteral("Der Eintrag wurde inzwischen von einem anderen Programm geändert.");
     // The database's own text after the German sentence: a trigger's refusal says why there.

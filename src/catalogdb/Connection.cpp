@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "GermanOrder.h"
+#include "ServerCatalog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,30 @@ void Connection::Closer::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
 }
 
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+int Connection::OpenServer(const QString& conninfo, QString* reason) {
+    if (IsOpen())
+        return SQLITE_MISUSE;
+    QString why;
+    if (!CheckConnInfo(conninfo, &why)) {
+        if (reason)
+            *reason = why;
+        return kServerUnreachable;
+    }
+    auto server = std::make_unique<ServerCatalog>();
+    if (const int rc = server->Open(conninfo, reason); rc != 0)
+        return rc;
+    mServer = std::move(server);
+    return SQLITE_OK;
+}
+
+void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> handler) {
+    if (mServer)
+        mServer->Watch(context, std::move(handler));
+}
+
 int Connection::Open(const QString& path) {
     if (IsOpen())
         return SQLITE_MISUSE;
@@ -60,6 +85,10 @@ int Connection::Open(const QString& path) {
 int Connection::Close() {
     if (!IsOpen())
         return SQLITE_MISUSE;
+    if (mServer) {
+        mServer.reset();
+        return SQLITE_OK;
+    }
     const int rc = sqlite3_close(mDb.get());
     if (rc != SQLITE_OK)
         return rc;

@@ -1,35 +1,53 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
+class QObject;
 
 namespace qh {
 
-// The one connection to the catalog file. Never creates the file: Open probes it first and
-// refuses anything that is not a readable SQLite database.
+class ServerCatalog;
+enum class ServerEvent;
+
+// The one connection to the catalog: the file Data.mdb (SQLite), or a catalog on a PostgreSQL
+// server. Never creates the file: Open probes it first and refuses anything that is not a
+// readable SQLite database.
 class Connection {
 public:
     static constexpr int kDefaultBusyTimeoutMs = 2000;
 
-    Connection() = default;
+    Connection();
+    ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     // 0 on success, else an SQLite result code.
     int Open(const QString& path);
+    // Connects to a server catalog named by a libpq connection string or URI. 0 on success;
+    // else a server number and, in `reason`, a German sentence naming the server without its
+    // password.
+    int OpenServer(const QString& conninfo, QString* reason);
     // 0 on success; SQLITE_MISUSE when the connection is not open.
     int Close();
 
-    bool IsOpen() const { return mDb != nullptr; }
+    bool IsOpen() const { return mDb != nullptr || mServer != nullptr; }
+    // The SQLite handle; null for a server catalog.
     sqlite3* handle() const { return mDb.get(); }
+    // The server catalog; null for the file.
+    ServerCatalog* server() const { return mServer.get(); }
+    // Calls `handler` from the event loop while `context` lives, when another copy of the
+    // program saved into the same server catalog or the server went away. Nothing for a file.
+    void WatchServer(QObject* context, std::function<void(ServerEvent)> handler);
 
 private:
     struct Closer {
         void operator()(sqlite3* db) const;
     };
     std::unique_ptr<sqlite3, Closer> mDb;
+    std::unique_ptr<ServerCatalog> mServer;
 };
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #include "Recordset.h"
 
 #include "Connection.h"
+#include "ServerCatalog.h"
 #include "SqlText.h"
 #include "Statement.h"
 #include "TableReader.h"
@@ -14,6 +15,8 @@ namespace qh {
 
 int Recordset::Open(const Connection& connection, const QString& table, const QString& order) {
     Close();
+    if (connection.server())
+        return OpenOnServer(connection, table, order);
     TableQuery query;
     if (const int rc = BuildTableQuery(connection, table, order, query); rc != SQLITE_OK)
         return rc;
@@ -45,6 +48,29 @@ int Recordset::Open(const Connection& connection, const QString& table, const QS
         mColumns << st.ColumnName(c + offset);
     mHasRowid = query.hasRowid;
     mRowidAlias = query.rowidAlias;
+    mRows = std::move(rows);
+    mPos = 0;
+    mOpen = true;
+    return SQLITE_OK;
+}
+
+int Recordset::OpenOnServer(const Connection& connection, const QString& table,
+                            const QString& order) {
+    ServerRows read;
+    if (const int rc = connection.server()->ReadRows(table, order, {}, true, read); rc != 0)
+        return rc;
+    std::vector<Row> rows(size_t(read.rowCount()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        rows[r].rowid = read.hasKeys ? read.keys[r] : 0;
+        const auto first = read.cells.begin() + qsizetype(r) * read.width;
+        rows[r].cells.assign(std::make_move_iterator(first),
+                             std::make_move_iterator(first + read.width));
+    }
+    mConnection = &connection;
+    mTable = table;
+    mColumns = read.columns;
+    mHasRowid = read.hasKeys;
+    mRowidAlias.clear();
     mRows = std::move(rows);
     mPos = 0;
     mOpen = true;
@@ -155,6 +181,8 @@ int Recordset::Update() {
         return SQLITE_READONLY;
     if (mEdits.empty() && !mAdding)
         return SQLITE_OK;
+    if (mConnection->server())
+        return UpdateOnServer();
 
     QStringList names;
     for (const auto& edit : mEdits)
@@ -213,6 +241,25 @@ int Recordset::Update() {
     Row& row = mRows[mPos];
     if (mAdding)
         row.rowid = sqlite3_last_insert_rowid(mConnection->handle());
+    for (const auto& edit : mEdits)
+        row.cells[size_t(edit.first)] = edit.second.toUtf8();
+    mEdits.clear();
+    mAdding = false;
+    return SQLITE_OK;
+}
+
+int Recordset::UpdateOnServer() {
+    ServerCatalog& server = *mConnection->server();
+    Row& row = mRows[mPos];
+    std::vector<ServerWrite> writes;
+    for (const auto& edit : mEdits)
+        writes.push_back({edit.first, edit.second, row.cells[size_t(edit.first)]});
+    long long key = row.rowid;
+    const int rc =
+        mAdding ? server.InsertRow(mTable, writes, key) : server.UpdateRow(mTable, key, writes);
+    if (rc != 0)
+        return rc;
+    row.rowid = key;
     for (const auto& edit : mEdits)
         row.cells[size_t(edit.first)] = edit.second.toUtf8();
     mEdits.clear();

@@ -18,8 +18,9 @@ inline constexpr int kRowChanged = 0x100 | 12; // an extended code of SQLITE_NOT
 
 // The client-side recordset: Open reads all rows of one table into memory and holds no
 // statement afterwards, so no lock stays on the file between window events. Fields are
-// addressed by column position. Every member returns 0 or an SQLite result code; a recordset
-// that is not open refuses every row operation with SQLITE_MISUSE.
+// addressed by column position. Every member returns 0 or an SQLite result code (a server
+// number on a server catalog); a recordset that is not open refuses every row operation with
+// SQLITE_MISUSE.
 class Recordset {
 public:
     int Open(const Connection& connection, const QString& table, const QString& order);
@@ -47,6 +48,8 @@ public:
 
 private:
     bool RowStillThere() const;
+    int OpenOnServer(const Connection& connection, const QString& table, const QString& order);
+    int UpdateOnServer();
 
     struct Row {
         long long rowid = 0;

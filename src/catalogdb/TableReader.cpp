@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "GermanOrder.h"
+#include "ServerCatalog.h"
 #include "SqlText.h"
 #include "Statement.h"
 
@@ -145,6 +146,15 @@ int TableSnapshot::Read(const Connection& connection, const QString& table, cons
                         std::vector<int> columns, TableKind kind) {
     mCells.clear();
     mWidth = columns.size();
+    if (ServerCatalog* server = connection.server()) {
+        ServerRows rows;
+        if (const int rc = server->ReadRows(table, order, columns, false, rows); rc != 0)
+            return rc;
+        mCells.reserve(rows.cells.size());
+        for (const auto& cell : rows.cells)
+            mCells.push_back(cell ? QString::fromUtf8(*cell) : QString());
+        return SQLITE_OK;
+    }
     TableQuery query;
     if (const int rc = BuildTableQuery(connection, table, order, query, kind); rc != SQLITE_OK)
         return rc;

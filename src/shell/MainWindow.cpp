@@ -3,14 +3,17 @@
 #include "AboutBox.h"
 #include "AccessCatalogPrompt.h"
 #include "AppState.h"
+#include "CatalogChoice.h"
 #include "CatalogColumns.h"
 #include "CatalogDb.h"
 #include "Dialogs.h"
+#include "KeyPreview.h"
 #include "KeyTracker.h"
 #include "MainLayout.h"
 #include "Pages.h"
 #include "RandomEntry.h"
 #include "SearchDialog.h"
+#include "ServerCatalog.h"
 #include "TreeNodes.h"
 #include "VirtualKeys.h"
 #include "WindowHelpers.h"
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -29,18 +33,10 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace qh {
-
-namespace {
-
-bool CarriesCharacter(const QKeyEvent& event) {
-    const QString text = event.text();
-    return !text.isEmpty() && event.key() != Qt::Key_Delete;
-}
-
-} // namespace
 
 MainWindow::MainWindow(StartupOptions options)
     : mOptions(std::move(options)), mLoader(mUi), mEntryView(mUi), mQuickFind(mUi, mEntryView),
@@ -51,12 +47,15 @@ MainWindow::MainWindow(StartupOptions options)
     mUi.window = this;
     BuildMainLayout(mUi);
     WireEvents();
-    qApp->installEventFilter(this);
+    for (QPlainTextEdit* box : mUi.txtOver)
+        box->viewport()->installEventFilter(this);
+    mKeyPreview = std::make_unique<KeyPreview>(
+        this, mUi, mQuickFind,
+        KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
+                                 [this] { ReadDatabaseClicked(); }, [this] { AboutClicked(); }});
 }
 
-MainWindow::~MainWindow() {
-    qApp->removeEventFilter(this);
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::WireEvents() {
     connect(mUi.TS, &QTabBar::currentChanged, this, [this] { SwitchPages(mUi); });
@@ -124,14 +123,14 @@ bool MainWindow::Load() {
 
     gConnection = std::make_unique<Connection>();
     gRecordset = std::make_unique<Recordset>();
-    // A catalog brought over from the old program is still an Access file.
     QString reason;
-    if (!OfferAccessConversion(this, gDatabasePath, &reason) ||
-        OpenConnection(gConnection, gDatabasePath, QString(), QString()) != 0) {
-        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
-                       QDir::toNativeSeparators(gDatabasePath);
+    QString lookedFor;
+    if (!OpenCatalog(reason, lookedFor)) {
+        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
+        if (!lookedFor.isEmpty())
+            text += QLatin1Char('\n') + lookedFor;
         if (!reason.isEmpty())
-            text += QStringLiteral("\n\n") + reason;
+            text += (lookedFor.isEmpty() ? QStringLiteral("\n") : QStringLiteral("\n\n")) + reason;
         // The window was never shown: the box stands on its own, in the middle of the screen.
         dialogs().Message(nullptr, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
         gBusy = false;
@@ -149,6 +148,38 @@ bool MainWindow::Load() {
     gBusy = false;
     mUi.TV->setFocus();
     return true;
+}
+
+bool MainWindow::OpenCatalog(QString& reason, QString& lookedFor) {
+    const CatalogChoice choice = ChooseCatalog(gAppPath, mOptions.catalog);
+    if (!choice.error.isEmpty()) {
+        reason = choice.error;
+        return false;
+    }
+    if (choice.IsServer()) {
+        if (OpenServerConnection(gConnection, choice.server, &reason) != 0)
+            return false;
+        gConnection->WatchServer(this, [this](ServerEvent event) { ServerSaid(event); });
+        return true;
+    }
+    lookedFor = QDir::toNativeSeparators(gDatabasePath);
+    // A catalog brought over from the old program is still an Access file.
+    if (!OfferAccessConversion(this, gDatabasePath, &reason))
+        return false;
+    return OpenConnection(gConnection, gDatabasePath, QString(), QString()) == 0;
+}
+
+void MainWindow::ServerSaid(ServerEvent event) {
+    // The status line tells until the next load, which writes its counts there again; nothing
+    // reloads by itself while the user reads or edits.
+    if (mLoader.IsLoading()) {
+        QTimer::singleShot(100, this, [this, event] { ServerSaid(event); });
+        return;
+    }
+    mUi.lblOver->setText(event == ServerEvent::ChangedElsewhere
+                             ? QStringLiteral("Der Katalog wurde geändert – F5 lädt neu.")
+                             : QStringLiteral("Die Verbindung zum Datenbankserver ist "
+                                              "unterbrochen – F5 verbindet neu."));
 }
 
 void MainWindow::ReadCommandLine(QString& categoryPart, QString& entryPart) {
@@ -202,59 +233,14 @@ void MainWindow::AboutClicked() {
     ShowAboutBox(this);
 }
 
-bool MainWindow::PreviewKeyPress(QKeyEvent* event) {
-    if (gBusy)
-        return false;
-    switch (VirtualKeyOf(*event)) {
-    case kVkF1: HelpDeclarationClicked(); break;
-    case kVkF3: SearchClicked(); break;
-    case kVkF5: ReadDatabaseClicked(); break;
-    case kVkF12: AboutClicked(); break;
-    default: break;
-    }
-    return !CarriesCharacter(*event);
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 4; ++i) {
             if (watched == mUi.txtOver[size_t(i)]->viewport())
                 mHelpPages.TextDoubleClicked(i);
         }
-        return QMainWindow::eventFilter(watched, event);
     }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
-        return QMainWindow::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget)
-        return QMainWindow::eventFilter(watched, event);
-    // A key the receiver ignored travels on to its parents; look at it only where it arrived.
-    if (event == mLastKeyEvent && mLastKeyReceiver && widget != mLastKeyReceiver &&
-        widget->isAncestorOf(mLastKeyReceiver))
-        return false;
-    mLastKeyEvent = event;
-    mLastKeyReceiver = widget;
-
-    if (type == QEvent::KeyPress) {
-        KeyTracker::instance().Press(VirtualKeyOf(*key));
-        if (widget->window() != this)
-            return false;
-        if (PreviewKeyPress(key))
-            return true;
-        if (widget == mUi.cbSearch &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            mQuickFind.Jump();
-            return true;
-        }
-        return false;
-    }
-    if (!key->isAutoRepeat())
-        KeyTracker::instance().Release(VirtualKeyOf(*key));
-    if (widget == mUi.cbSearch)
-        mQuickFind.KeyUp(VirtualKeyOf(*key));
-    return false;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -12,12 +12,17 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 namespace qh {
 
+class KeyPreview;
+enum class ServerEvent;
+
 struct StartupOptions {
-    QString appDir;      // the program folder; the catalog and History.txt lie here
-    QString commandLine; // the program's arguments as one text
+    QString appDir;              // the program folder; the catalog and History.txt lie here
+    QString commandLine;         // the program's arguments as one text
+    QString catalog = QString(); // --katalog=<connection string>; null when not given
 };
 
 // The program's one long-lived window: it builds the layout and wires each control's events
@@ -50,13 +55,14 @@ private:
     void WireEvents();
     void ReadCommandLine(QString& categoryPart, QString& entryPart);
     void CommandLineJump(const QString& categoryPart, const QString& entryPart);
-    // The key preview: F1, F3, F5 and F12 run their menu items; every other key-down that
-    // carries no character is swallowed while the program is not busy.
-    bool PreviewKeyPress(QKeyEvent* event);
     void ReadDatabaseClicked();
     void HelpDeclarationClicked();
     void SearchClicked();
     void AboutClicked();
+    // Opens Data.mdb or the server catalog that Katalog.conf or --katalog names; lookedFor is
+    // the file looked for, empty for a server.
+    bool OpenCatalog(QString& reason, QString& lookedFor);
+    void ServerSaid(ServerEvent event);
 
     StartupOptions mOptions;
     MainUi mUi;
@@ -67,10 +73,9 @@ private:
     HistoryReport mHistory;
     EditMode mEditMode;
     EntrySaver mSaver;
+    std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
     QString mStartTarget;
     bool mClosing = false;
-    const QEvent* mLastKeyEvent = nullptr;
-    QPointer<QWidget> mLastKeyReceiver;
 };
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "ApplicationSetup.h"
+#include "CatalogChoice.h"
 #include "CommandLine.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
@@ -55,7 +56,10 @@ int Main(int argc, char** argv) {
 
     arguments = QApplication::arguments();
     arguments.removeFirst();
-    MainWindow window({programFolder, arguments.join(QLatin1Char(' '))});
+    // --katalog=<connection string> names a server catalog for this run, over Katalog.conf.
+    QString catalog; // stays null without the option
+    TakeCatalogOption(arguments, catalog);
+    MainWindow window({programFolder, arguments.join(QLatin1Char(' ')), catalog});
     if (!window.Load())
         return 0;
     return QApplication::exec();

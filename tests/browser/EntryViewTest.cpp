@@ -13,12 +13,13 @@
 namespace qh {
 namespace {
 
-class EntryViewTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class EntryViewTest : public testing::TestWithParam<Engine> {
 protected:
     void Start() { ASSERT_TRUE(driver->Load()); }
     MainUi& ui() { return driver->ui(); }
 
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     std::unique_ptr<WindowDriver> driver;
     void SetUp() override {
@@ -36,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(EntryViewTest, ClickingAnEntryShowsItsSixTexts) {
+TEST_P(EntryViewTest, ClickingAnEntryShowsItsSixTexts) {
     Start();
     driver->ClickTab(1);
     driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
@@ -58,7 +59,7 @@ TEST_F(EntryViewTest, ClickingAnEntryShowsItsSixTexts) {
     EXPECT_TRUE(ui().butCopy->isEnabled());
 }
 
-TEST_F(EntryViewTest, ClickingACategoryClearsButKeepsPageTabAndQuickFind) {
+TEST_P(EntryViewTest, ClickingACategoryClearsButKeepsPageTabAndQuickFind) {
     Start();
     driver->ClickNode(QStringLiteral("_Datum"));
     EXPECT_TRUE(ui().frameStart->isVisible()) << "no entry was shown yet";
@@ -75,7 +76,7 @@ TEST_F(EntryViewTest, ClickingACategoryClearsButKeepsPageTabAndQuickFind) {
     EXPECT_EQ(gEntryCaption, QStringLiteral("Strings.Left"));
 }
 
-TEST_F(EntryViewTest, TwoRowsOfOneNameShowTheFirst) {
+TEST_P(EntryViewTest, TwoRowsOfOneNameShowTheFirst) {
     Start();
     QTreeWidgetItem* strings = driver->Node(QStringLiteral("_Strings"));
     ASSERT_EQ(strings->child(2)->text(0), QStringLiteral("Twice"));
@@ -84,7 +85,7 @@ TEST_F(EntryViewTest, TwoRowsOfOneNameShowTheFirst) {
     EXPECT_EQ(driver->BoxTexts().at(0), QStringLiteral("erste Zeile"));
 }
 
-TEST_F(EntryViewTest, NullColumnsLeaveBoxesEmptyAndCopyFollowsTheBoxes) {
+TEST_P(EntryViewTest, NullColumnsLeaveBoxesEmptyAndCopyFollowsTheBoxes) {
     Start();
     driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Sparse"));
     EXPECT_EQ(driver->BoxTexts(),
@@ -100,7 +101,7 @@ TEST_F(EntryViewTest, NullColumnsLeaveBoxesEmptyAndCopyFollowsTheBoxes) {
     EXPECT_EQ(dialogs.clipboard.last(), QStringLiteral("Public Function Left() As String"));
 }
 
-TEST_F(EntryViewTest, QuickFindSelectsTheItemSpeltAsTheEntry) {
+TEST_P(EntryViewTest, QuickFindSelectsTheItemSpeltAsTheEntry) {
     catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("adddays"))});
     Start();
     driver->ClickNode(QStringLiteral("_Datum"), QStringLiteral("adddays"));
@@ -110,7 +111,7 @@ TEST_F(EntryViewTest, QuickFindSelectsTheItemSpeltAsTheEntry) {
     EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Datum.AddDays"));
 }
 
-TEST_F(EntryViewTest, EntryAddedByAnotherProgramIsInTheQuickFindListAfterAReload) {
+TEST_P(EntryViewTest, EntryAddedByAnotherProgramIsInTheQuickFindListAfterAReload) {
     Start();
     driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("Neu"))});
@@ -121,7 +122,7 @@ TEST_F(EntryViewTest, EntryAddedByAnotherProgramIsInTheQuickFindListAfterAReload
     EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Datum.Neu"));
 }
 
-TEST_F(EntryViewTest, EntryWhoseRowWentAwayShowsNothing) {
+TEST_P(EntryViewTest, EntryWhoseRowWentAwayShowsNothing) {
     Start();
     driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     catalog.Exec(QStringLiteral("DELETE FROM \"_Datum\""));
@@ -129,6 +130,8 @@ TEST_F(EntryViewTest, EntryWhoseRowWentAwayShowsNothing) {
     EXPECT_EQ(driver->BoxTexts(), QStringList(6, QString()));
     EXPECT_EQ(driver->Heading(), QStringLiteral("Strings.Left"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, EntryViewTest, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 } // namespace
 } // namespace qh

@@ -11,7 +11,8 @@
 namespace qh {
 namespace {
 
-class QuickFindTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class QuickFindTest : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Mid")),
@@ -24,12 +25,12 @@ protected:
     QComboBox* combo() { return driver.ui().cbSearch; }
     QLineEdit* edit() { return combo()->lineEdit(); }
 
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     WindowDriver driver{catalog};
 };
 
-TEST_F(QuickFindTest, TypingCompletesAndSelectsTheCompletedPart) {
+TEST_P(QuickFindTest, TypingCompletesAndSelectsTheCompletedPart) {
     driver.Type(combo(), QStringLiteral("str"));
     EXPECT_EQ(combo()->currentText(), QStringLiteral("Strings.Left"));
     EXPECT_EQ(edit()->selectedText(), QStringLiteral("ings.Left"));
@@ -40,14 +41,14 @@ TEST_F(QuickFindTest, TypingCompletesAndSelectsTheCompletedPart) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion")) << "typing alone jumps nowhere";
 }
 
-TEST_F(QuickFindTest, BackspaceRemovesTheCompletionWithoutCompletingAgain) {
+TEST_P(QuickFindTest, BackspaceRemovesTheCompletionWithoutCompletingAgain) {
     driver.Type(combo(), QStringLiteral("da"));
     ASSERT_EQ(combo()->currentText(), QStringLiteral("Datum.AddDays"));
     driver.Key(combo(), Qt::Key_Backspace);
     EXPECT_EQ(combo()->currentText(), QStringLiteral("Da"));
 }
 
-TEST_F(QuickFindTest, EnterJumpsToTheFirstEntryTheTextBegins) {
+TEST_P(QuickFindTest, EnterJumpsToTheFirstEntryTheTextBegins) {
     struct Case {
         const char* text;
         const char* heading;
@@ -61,7 +62,7 @@ TEST_F(QuickFindTest, EnterJumpsToTheFirstEntryTheTextBegins) {
     }
 }
 
-TEST_F(QuickFindTest, AWholeCaptionInOtherLetterCaseIsNotCompletedButFound) {
+TEST_P(QuickFindTest, AWholeCaptionInOtherLetterCaseIsNotCompletedButFound) {
     combo()->setEditText(QStringLiteral("strings.left"));
     EXPECT_EQ(combo()->currentText(), QStringLiteral("strings.left"));
     EXPECT_TRUE(edit()->selectedText().isEmpty());
@@ -69,14 +70,14 @@ TEST_F(QuickFindTest, AWholeCaptionInOtherLetterCaseIsNotCompletedButFound) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Left"));
 }
 
-TEST_F(QuickFindTest, EnterWithNoMatchOrEmptyTextDoesNothing) {
+TEST_P(QuickFindTest, EnterWithNoMatchOrEmptyTextDoesNothing) {
     combo()->setEditText(QStringLiteral("xyz"));
     driver.Key(combo(), Qt::Key_Return);
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
     EXPECT_TRUE(driver.ui().frameStart->isVisible());
 }
 
-TEST_F(QuickFindTest, ArrowKeysStepOneItemPerPress) {
+TEST_P(QuickFindTest, ArrowKeysStepOneItemPerPress) {
     // Items: Datum.AddDays, Strings.Left, Strings.Mid, StringsExtra.Pad.
     ASSERT_EQ(combo()->currentIndex(), -1);
     driver.Key(combo(), Qt::Key_Down);
@@ -94,7 +95,7 @@ TEST_F(QuickFindTest, ArrowKeysStepOneItemPerPress) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("StringsExtra.Pad"));
 }
 
-TEST_F(QuickFindTest, ArrowKeysStepFromTheItemTheCompletionFilledIn) {
+TEST_P(QuickFindTest, ArrowKeysStepFromTheItemTheCompletionFilledIn) {
     driver.ClickNode(QStringLiteral("_Datum"), QStringLiteral("AddDays"));
     driver.Click(edit());
     driver.KeyIntoFocus(Qt::Key_A, Qt::ControlModifier);
@@ -108,7 +109,7 @@ TEST_F(QuickFindTest, ArrowKeysStepFromTheItemTheCompletionFilledIn) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));
 }
 
-TEST_F(QuickFindTest, PickingFromTheListShowsTheEntry) {
+TEST_P(QuickFindTest, PickingFromTheListShowsTheEntry) {
     combo()->showPopup();
     QAbstractItemView* view = combo()->view();
     ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
@@ -118,7 +119,7 @@ TEST_F(QuickFindTest, PickingFromTheListShowsTheEntry) {
     EXPECT_EQ(combo()->currentText(), QStringLiteral("Strings.Mid"));
 }
 
-TEST_F(QuickFindTest, TheEntryViewMovingTheSelectionDoesNotJump) {
+TEST_P(QuickFindTest, TheEntryViewMovingTheSelectionDoesNotJump) {
     int shows = 0;
     QObject::connect(driver.ui().cbSearch, &QComboBox::currentIndexChanged, [&] { ++shows; });
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Mid"));
@@ -138,6 +139,8 @@ TEST(QuickFindEmpty, ArrowKeysOnAnEmptyListSelectNothing) {
     driver.Key(driver.ui().cbSearch, Qt::Key_Up);
     EXPECT_EQ(driver.ui().cbSearch->currentIndex(), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, QuickFindTest, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 } // namespace
 } // namespace qh

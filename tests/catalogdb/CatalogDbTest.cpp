@@ -53,47 +53,59 @@ TEST(OpenConnection, RefusesWhatIsNoCatalogAndCreatesNothing) {
     }
 }
 
-TEST(GetCategoryTables, ListsOrdinaryTablesButLogByName) {
-    CatalogFixture catalog;
+// The listing and the recordsets behave alike on the file and on a server catalog.
+class StoreTest : public testing::TestWithParam<Engine> {
+protected:
+    CatalogFixture catalog{GetParam()};
+    std::unique_ptr<Connection> connection;
+};
+
+TEST_P(StoreTest, CategoriesAreOrdinaryTablesButLogByName) {
     catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
     catalog.AddCategory(QStringLiteral("_Datum"), {});
     catalog.AddLog({});
     catalog.Exec(QStringLiteral("CREATE VIEW \"_Sicht\" AS SELECT * FROM \"_Strings\";"
                                 "CREATE INDEX idx ON \"_Strings\"(\"Function\")"));
-    std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
-    // AUTOINCREMENT made sqlite_sequence, a system table: left out like the view.
+    ASSERT_EQ(catalog.Open(connection), 0);
+    // AUTOINCREMENT made sqlite_sequence, a system table: left out like the view; the server's
+    // identity column made a sequence, which is no table at all.
     EXPECT_EQ(GetCategoryTables(connection.get()),
               (QStringList{QStringLiteral("_Datum"), QStringLiteral("_Strings")}));
 }
 
-TEST(GetCategoryTables, KeepsLogInOtherLetterCase) {
+TEST_P(StoreTest, CategoriesComeInOneOrderOnBothEngines) {
+    for (const char* name : {"_Zeit", "_alpha", "_Beta", "_\u00c4rger", "_beta2", "_Alpha2"})
+        catalog.AddCategory(QString::fromUtf8(name), {});
+    ASSERT_EQ(catalog.Open(connection), 0);
+    // The German order: case ignored, Ä among the A.
+    EXPECT_EQ(GetCategoryTables(connection.get()),
+              (QStringList{QStringLiteral("_alpha"), QStringLiteral("_Alpha2"),
+                           QString::fromUtf8("_\u00c4rger"), QStringLiteral("_Beta"),
+                           QStringLiteral("_beta2"), QStringLiteral("_Zeit")}));
+}
+
+TEST_P(StoreTest, KeepsLogInOtherLetterCase) {
     // SQLite names ignore letter case, so "_log_" can only stand in a catalog without "_Log_".
-    CatalogFixture catalog;
     catalog.AddCategory(QStringLiteral("_log_"), {});
-    std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    ASSERT_EQ(catalog.Open(connection), 0);
     EXPECT_EQ(GetCategoryTables(connection.get()), QStringList{QStringLiteral("_log_")});
 }
 
-TEST(GetCategoryTables, EmptyForOnlyLogAndForNoConnection) {
-    CatalogFixture catalog;
+TEST_P(StoreTest, EmptyForOnlyLogAndForNoConnection) {
     catalog.AddLog({});
-    std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    ASSERT_EQ(catalog.Open(connection), 0);
     EXPECT_TRUE(GetCategoryTables(connection.get()).isEmpty());
     EXPECT_TRUE(GetCategoryTables(nullptr).isEmpty());
     const Connection closed;
     EXPECT_TRUE(GetCategoryTables(&closed).isEmpty());
 }
 
-TEST(CloseObject, ReleasesOnlyWhatClosed) {
-    CatalogFixture catalog;
+TEST_P(StoreTest, CloseObjectReleasesOnlyWhatClosed) {
     catalog.AddStandardCatalog();
-    std::unique_ptr<Connection> connection = std::make_unique<Connection>();
+    connection = std::make_unique<Connection>();
     EXPECT_NE(CloseObject(connection), 0);
     EXPECT_TRUE(connection) << "a connection that was never open stays";
-    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    ASSERT_EQ(catalog.Open(connection), 0);
     EXPECT_EQ(CloseObject(connection), 0);
     EXPECT_FALSE(connection);
 
@@ -101,6 +113,36 @@ TEST(CloseObject, ReleasesOnlyWhatClosed) {
     EXPECT_NE(CloseObject(recordset), 0);
     EXPECT_TRUE(recordset);
 }
+
+TEST_P(StoreTest, ATableChangedAfterTheListingIsReadAsItIsNow) {
+    catalog.AddStandardCatalog();
+    ASSERT_EQ(catalog.Open(connection), 0);
+    ASSERT_EQ(GetCategoryTables(connection.get()).size(), 3);
+    auto rows = std::make_unique<Recordset>();
+    ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
+    ASSERT_EQ(rows->FieldText(2), QStringLiteral("Beschreibung von AddDays"));
+    catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" DROP COLUMN \"Beschreibung\";"
+                                "ALTER TABLE \"_Datum\" ADD COLUMN \"Beschreibung\" TEXT;"
+                                "UPDATE \"_Datum\" SET \"Beschreibung\" = 'hinten'"));
+    for (const char* order : {"", "Function"}) {
+        ASSERT_EQ(
+            OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString::fromLatin1(order)),
+            0);
+        EXPECT_EQ(rows->FieldCount(), 9);
+        EXPECT_EQ(rows->FieldText(2), QStringLiteral("Public Function AddDays() As String"))
+            << "column 2 is the declaration now";
+        EXPECT_EQ(rows->FieldText(8), QStringLiteral("hinten"));
+    }
+    catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" RENAME COLUMN \"Function\" TO \"Name\""));
+    EXPECT_NE(
+        OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QStringLiteral("Function")), 0);
+    ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
+    EXPECT_EQ(rows->FieldText(1), QStringLiteral("AddDays"));
+    catalog.Exec(QStringLiteral("DROP TABLE \"_Datum\""));
+    EXPECT_NE(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 } // namespace
 } // namespace qh

@@ -3,17 +3,16 @@
 #include "Connection.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace qh {
 namespace {
 
-class RecordsetTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class RecordsetTest : public testing::TestWithParam<Engine> {
 protected:
-    void Open() {
-        ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
-    }
+    void Open() { ASSERT_EQ(catalog.Open(connection), 0); }
     QStringList Names(const QString& table, const QString& order) {
         QStringList names;
         EXPECT_EQ(OpenTable(connection.get(), recordset, table, order), 0);
@@ -22,12 +21,12 @@ protected:
         return names;
     }
 
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     std::unique_ptr<Connection> connection;
     std::unique_ptr<Recordset> recordset = std::make_unique<Recordset>();
 };
 
-TEST_F(RecordsetTest, ReadsInTableOrderOrByAColumn) {
+TEST_P(RecordsetTest, ReadsInTableOrderOrByAColumn) {
     catalog.AddCategory(QStringLiteral("_Strings"),
                         {Entry::Full(QStringLiteral("Trim"), QStringLiteral("3")),
                          Entry::Full(QStringLiteral("left"), QStringLiteral("1")),
@@ -42,7 +41,7 @@ TEST_F(RecordsetTest, ReadsInTableOrderOrByAColumn) {
               (QStringList{QStringLiteral("left"), QStringLiteral("Mid"), QStringLiteral("Trim")}));
 }
 
-TEST_F(RecordsetTest, EmptyTableIsAtEndAndMissingTableIsNotOpen) {
+TEST_P(RecordsetTest, EmptyTableIsAtEndAndMissingTableIsNotOpen) {
     catalog.AddCategory(QStringLiteral("_Leer"), {});
     Open();
     bool atEnd = false;
@@ -56,7 +55,7 @@ TEST_F(RecordsetTest, EmptyTableIsAtEndAndMissingTableIsNotOpen) {
     EXPECT_TRUE(recordset->FieldText(1).isEmpty());
 }
 
-TEST_F(RecordsetTest, OrderTextMustNameAColumn) {
+TEST_P(RecordsetTest, OrderTextMustNameAColumn) {
     catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
     Open();
     for (const char* order :
@@ -69,7 +68,7 @@ TEST_F(RecordsetTest, OrderTextMustNameAColumn) {
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 1), QStringList{QStringLiteral("Left")});
 }
 
-TEST_F(RecordsetTest, OddTableNamesAreQuoted) {
+TEST_P(RecordsetTest, OddTableNamesAreQuoted) {
     const QStringList names = {QStringLiteral("_Sonder\"zeichen"),
                                QStringLiteral("_a; DROP TABLE x"), QStringLiteral("_mit Blank"),
                                QStringLiteral("_Größen"), QStringLiteral("_select")};
@@ -82,7 +81,7 @@ TEST_F(RecordsetTest, OddTableNamesAreQuoted) {
             << name.toStdString();
 }
 
-TEST_F(RecordsetTest, NullColumnsReadAsNull) {
+TEST_P(RecordsetTest, NullColumnsReadAsNull) {
     Entry sparse;
     sparse.name = QStringLiteral("Leer");
     catalog.AddCategory(QStringLiteral("_Strings"), {sparse});
@@ -94,7 +93,7 @@ TEST_F(RecordsetTest, NullColumnsReadAsNull) {
     EXPECT_NE(recordset->Field(9, value), 0) << "there is no column 9";
 }
 
-TEST_F(RecordsetTest, AddNewAppendsARowWithAnAutomaticKey) {
+TEST_P(RecordsetTest, AddNewAppendsARowWithAnAutomaticKey) {
     catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
@@ -110,7 +109,21 @@ TEST_F(RecordsetTest, AddNewAppendsARowWithAnAutomaticKey) {
               (QStringList{QStringLiteral("Beschreibung von Left"), QStringLiteral("<NULL>")}));
 }
 
-TEST_F(RecordsetTest, UpdateChangesOnlyTheCurrentRow) {
+TEST_P(RecordsetTest, NamesComeInTheGermanOrderOnBothEngines) {
+    std::vector<Entry> words;
+    for (const char16_t* name :
+         {u"Zebra", u"Über", u"Mast", u"äpfel", u"Masse", u"ubel", u"Maß", u"Apfel"})
+        words.push_back(Entry::Full(QString::fromUtf16(name)));
+    catalog.AddCategory(QStringLiteral("_Wörter"), words);
+    Open();
+    QStringList expected;
+    for (const char16_t* name :
+         {u"Apfel", u"äpfel", u"Maß", u"Masse", u"Mast", u"ubel", u"Über", u"Zebra"})
+        expected << QString::fromUtf16(name);
+    EXPECT_EQ(Names(QStringLiteral("_Wörter"), QStringLiteral("Function")), expected);
+}
+
+TEST_P(RecordsetTest, UpdateChangesOnlyTheCurrentRow) {
     catalog.AddCategory(QStringLiteral("_Strings"),
                         {Entry::Full(QStringLiteral("Left")), Entry::Full(QStringLiteral("Left")),
                          Entry::Full(QStringLiteral("Mid"))});
@@ -123,7 +136,7 @@ TEST_F(RecordsetTest, UpdateChangesOnlyTheCurrentRow) {
                            QStringLiteral("Beschreibung von Mid")}));
 }
 
-TEST_F(RecordsetTest, UpdateOfARowThatWentAwayFails) {
+TEST_P(RecordsetTest, UpdateOfARowThatWentAwayFails) {
     catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
@@ -132,25 +145,64 @@ TEST_F(RecordsetTest, UpdateOfARowThatWentAwayFails) {
     EXPECT_EQ(recordset->Update(), kRowGone);
 }
 
-TEST_F(RecordsetTest, UpdateOverAColumnChangedSinceTheReadWritesNothing) {
+TEST_P(RecordsetTest, UpdateOfARowChangedMeanwhileWritesNothing) {
     catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
-    catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET Beschreibung = 'von anderswo'"));
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("meins")), 0);
-    ASSERT_EQ(recordset->SetField(3, QStringLiteral("auch meins")), 0);
+    catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Beschreibung\" = 'von B'"));
+    ASSERT_EQ(recordset->SetField(2, QStringLiteral("von A")), 0);
+    ASSERT_EQ(recordset->SetField(3, QStringLiteral("Public Sub Left()")), 0);
     EXPECT_EQ(recordset->Update(), kRowChanged);
-    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2),
-              QStringList{QStringLiteral("von anderswo")});
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2), QStringList{QStringLiteral("von B")});
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 3),
               QStringList{QStringLiteral("Public Function Left() As String")});
+    // A column the edit does not touch may change: the row is still written.
+    catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Stand\" = 'anders'"));
+    ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
+    catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Stand\" = 'wieder anders'"));
+    ASSERT_EQ(recordset->SetField(2, QStringLiteral("von A")), 0);
+    EXPECT_EQ(recordset->Update(), 0);
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2), QStringList{QStringLiteral("von A")});
 }
 
-TEST_F(RecordsetTest, ViewsAndTablesWithoutFunctionColumn) {
+TEST_P(RecordsetTest, TwoUpdatesOfOneRowBothLand) {
     catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
-    catalog.Exec(QStringLiteral("CREATE VIEW \"_Log_\" AS SELECT \"Function\", Beschreibung, "
-                                "Deklaration, Argumente FROM \"_Strings\";"
-                                "CREATE TABLE \"_Kurz\" (a, b)"));
+    Open();
+    ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
+    ASSERT_EQ(recordset->SetField(2, QStringLiteral("eins")), 0);
+    ASSERT_EQ(recordset->Update(), 0);
+    ASSERT_EQ(recordset->SetField(2, QStringLiteral("zwei")), 0);
+    EXPECT_EQ(recordset->Update(), 0);
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2), QStringList{QStringLiteral("zwei")});
+}
+
+TEST_P(RecordsetTest, TablesWithoutKeyColumnCanBeChanged) {
+    catalog.Exec(QStringLiteral("CREATE TABLE \"_Ohne\" (\"Nr\" TEXT, \"Function\" TEXT, "
+                                "\"Text\" TEXT)"));
+    catalog.Exec(QStringLiteral("INSERT INTO \"_Ohne\" VALUES ('a', 'Eins', 'x'), "
+                                "('b', 'Zwei', 'y')"));
+    Open();
+    ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Ohne"), QString()), 0);
+    ASSERT_EQ(recordset->MoveNext(), 0);
+    ASSERT_EQ(recordset->SetField(2, QStringLiteral("geändert")), 0);
+    ASSERT_EQ(recordset->Update(), 0);
+    ASSERT_EQ(recordset->AddNew(), 0);
+    ASSERT_EQ(recordset->SetField(1, QStringLiteral("Drei")), 0);
+    ASSERT_EQ(recordset->Update(), 0);
+    std::vector<QStringList> rows = catalog.Rows(QStringLiteral("_Ohne"));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows,
+              (std::vector<QStringList>{
+                  {QStringLiteral("<NULL>"), QStringLiteral("Drei"), QStringLiteral("<NULL>")},
+                  {QStringLiteral("a"), QStringLiteral("Eins"), QStringLiteral("x")},
+                  {QStringLiteral("b"), QStringLiteral("Zwei"), QStringLiteral("geändert")}}));
+}
+
+TEST_P(RecordsetTest, ViewsAndTablesWithoutFunctionColumn) {
+    catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
+    catalog.Exec(QStringLiteral("CREATE VIEW \"_Log_\" AS SELECT \"Function\", \"Beschreibung\", "
+                                "\"Deklaration\", \"Argumente\" FROM \"_Strings\";"
+                                "CREATE TABLE \"_Kurz\" (a TEXT, b TEXT)"));
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Log_"), QString()), 0);
     EXPECT_EQ(recordset->FieldText(0), QStringLiteral("Left"));
@@ -160,6 +212,9 @@ TEST_F(RecordsetTest, ViewsAndTablesWithoutFunctionColumn) {
         0);
     EXPECT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Kurz"), QString()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest, testing::ValuesIn(test::AllEngines()),
+                         test::EngineCaseName());
 
 } // namespace
 } // namespace qh

@@ -33,7 +33,8 @@ QString TodaysStamp(QChar kind) {
     return QString::asprintf("%02d.%02d.%04d/", today.day(), today.month(), today.year()) + kind;
 }
 
-class EditorUserPath : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class EditorUserPath : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         catalog.AddStandardCatalog();
@@ -92,14 +93,14 @@ protected:
         EXPECT_TRUE(ui().txt[0]->textCursor().atEnd());
     }
 
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     WindowDriver driver{catalog, QStringLiteral("work")};
 };
 
 // However the entry came on screen, "Bearbeiten" edits that entry and the save changes exactly
 // its row: the typed text in the description, a fresh stamp, nothing else anywhere.
-TEST_F(EditorUserPath, EditingChangesTheRowOfTheEntryOnDisplay) {
+TEST_P(EditorUserPath, EditingChangesTheRowOfTheEntryOnDisplay) {
     struct Case {
         const char* how;
         std::function<void()> show;
@@ -143,7 +144,7 @@ TEST_F(EditorUserPath, EditingChangesTheRowOfTheEntryOnDisplay) {
     }
 }
 
-TEST_F(EditorUserPath, ANewEntryAfterTheQuickFindIsSavedAndCanBeFound) {
+TEST_P(EditorUserPath, ANewEntryAfterTheQuickFindIsSavedAndCanBeFound) {
     QuickFind(QStringLiteral("Strings.Mid"));
     // Typed again, completed, but not jumped to: the focus stays in the quick find.
     driver.KeyIntoFocus(Qt::Key_A, Qt::ControlModifier);
@@ -188,8 +189,10 @@ TEST_F(EditorUserPath, ANewEntryAfterTheQuickFindIsSavedAndCanBeFound) {
 
 // A category may hold a "." (catalogs brought over from Access can): the save goes to the table
 // the entry was read from, not to the one the caption would name when split at its first ".".
-TEST(EditorUserPathDottedCategory, EditingSavesIntoTheTableTheEntryCameFrom) {
-    CatalogFixture catalog;
+class EditorUserPathDottedCategory : public testing::TestWithParam<Engine> {};
+
+TEST_P(EditorUserPathDottedCategory, EditingSavesIntoTheTableTheEntryCameFrom) {
+    CatalogFixture catalog(GetParam());
     catalog.AddCategory(QStringLiteral("_a"), {Entry::Full(QStringLiteral("b.c"))});
     catalog.AddCategory(QStringLiteral("_a.b"), {Entry::Full(QStringLiteral("c"))});
     FakeDialogs dialogs;
@@ -208,7 +211,7 @@ TEST(EditorUserPathDottedCategory, EditingSavesIntoTheTableTheEntryCameFrom) {
     EXPECT_EQ(catalog.Rows(QStringLiteral("_a")), other);
 }
 
-TEST_F(EditorUserPath, TheSavedEntryIsShownWhereAnotherDiffersOnlyInLetterCase) {
+TEST_P(EditorUserPath, TheSavedEntryIsShownWhereAnotherDiffersOnlyInLetterCase) {
     catalog.AddEntries(kStrings, {Entry::Full(QStringLiteral("mid"))});
     driver.KeyIntoFocus(Qt::Key_F5);
     driver.ClickNode(kStrings, QStringLiteral("mid"));
@@ -220,7 +223,7 @@ TEST_F(EditorUserPath, TheSavedEntryIsShownWhereAnotherDiffersOnlyInLetterCase) 
     EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Strings.mid"));
 }
 
-TEST_F(EditorUserPath, TypingInTheQuickFindAndLeavingItJumpsNowhere) {
+TEST_P(EditorUserPath, TypingInTheQuickFindAndLeavingItJumpsNowhere) {
     driver.Click(ui().cbSearch->lineEdit());
     driver.TypeIntoFocus(QStringLiteral("Strings.Mid"));
     // Focus moves to the tree by a click into its empty part.
@@ -231,8 +234,8 @@ TEST_F(EditorUserPath, TypingInTheQuickFindAndLeavingItJumpsNowhere) {
     EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));
 }
 
-TEST_F(EditorUserPath, AbbrechenAsksOnlyWhenATextWasChanged) {
-    const QByteArray before = catalog.FileBytes();
+TEST_P(EditorUserPath, AbbrechenAsksOnlyWhenATextWasChanged) {
+    const QByteArray before = catalog.Snapshot();
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     Edit();
     driver.Click(ui().butCancel);
@@ -256,10 +259,10 @@ TEST_F(EditorUserPath, AbbrechenAsksOnlyWhenATextWasChanged) {
     driver.Click(ui().butCancel);
     EXPECT_FALSE(gBusy);
     EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));
-    EXPECT_EQ(catalog.FileBytes(), before);
+    EXPECT_EQ(catalog.Snapshot(), before);
 }
 
-TEST_F(EditorUserPath, LineBreaksAreStoredAsCrLfHoweverTheyCameIn) {
+TEST_P(EditorUserPath, LineBreaksAreStoredAsCrLfHoweverTheyCameIn) {
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     Edit();
     ui().txt[0]->selectAll();
@@ -283,7 +286,7 @@ TEST_F(EditorUserPath, LineBreaksAreStoredAsCrLfHoweverTheyCameIn) {
     EXPECT_EQ(left.at(4).toUtf8(), QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6"));
 }
 
-TEST_F(EditorUserPath, TheStampIsAGermanDateInEveryLocale) {
+TEST_P(EditorUserPath, TheStampIsAGermanDateInEveryLocale) {
     for (const char* name : {"C", "en_US", "de_DE"}) {
         SCOPED_TRACE(name);
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
@@ -298,9 +301,9 @@ TEST_F(EditorUserPath, TheStampIsAGermanDateInEveryLocale) {
 
 // The other maintainer's copy, with a connection of its own, saves the entry the way the
 // program does.
-void SaveFromAnotherCopy(const QString& dbPath, const QString& name, const QString& text) {
+void SaveFromAnotherCopy(const CatalogFixture& catalog, const QString& name, const QString& text) {
     std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, dbPath, QString(), QString()), 0);
+    ASSERT_EQ(catalog.Open(connection), 0);
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, kStrings, QString()), 0);
     while (!rows->AtEnd() && rows->FieldText(1) != name)
@@ -310,10 +313,10 @@ void SaveFromAnotherCopy(const QString& dbPath, const QString& name, const QStri
     ASSERT_EQ(rows->Update(), 0);
 }
 
-TEST_F(EditorUserPath, ASaveOverAnotherCopysChangeIsRefusedAndKeepsTheTexts) {
+TEST_P(EditorUserPath, ASaveOverAnotherCopysChangeIsRefusedAndKeepsTheTexts) {
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     Edit();
-    SaveFromAnotherCopy(catalog.dbPath(), QStringLiteral("Left"), QStringLiteral("von B"));
+    SaveFromAnotherCopy(catalog, QStringLiteral("Left"), QStringLiteral("von B"));
     driver.TypeIntoFocus(QStringLiteral(" von A"));
     const QStringList typed = driver.BoxTexts();
     driver.Click(ui().butOK);
@@ -327,10 +330,10 @@ TEST_F(EditorUserPath, ASaveOverAnotherCopysChangeIsRefusedAndKeepsTheTexts) {
     EXPECT_EQ(catalog.Rows(kStrings).at(1).at(2), QStringLiteral("von B"));
 }
 
-TEST_F(EditorUserPath, AnEntryRemovedMeanwhileIsReportedAndTheTextsStay) {
+TEST_P(EditorUserPath, AnEntryRemovedMeanwhileIsReportedAndTheTextsStay) {
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     Edit();
-    catalog.Exec(QStringLiteral("DELETE FROM _Strings WHERE \"Function\" = 'Left'"));
+    catalog.Exec(QStringLiteral("DELETE FROM \"_Strings\" WHERE \"Function\" = 'Left'"));
     driver.TypeIntoFocus(QStringLiteral(" geändert"));
     const QStringList typed = driver.BoxTexts();
     driver.Click(ui().butOK);
@@ -342,6 +345,11 @@ TEST_F(EditorUserPath, AnEntryRemovedMeanwhileIsReportedAndTheTextsStay) {
     EXPECT_TRUE(gBusy);
     EXPECT_EQ(driver.BoxTexts(), typed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, EditorUserPath, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
+INSTANTIATE_TEST_SUITE_P(Engines, EditorUserPathDottedCategory, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
 
 } // namespace
 } // namespace qh

@@ -14,7 +14,8 @@
 namespace qh {
 namespace {
 
-class HelpPagesTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class HelpPagesTest : public testing::TestWithParam<Engine> {
 protected:
     void Start(const QString& logSql = QString()) {
         catalog.AddCategory(QStringLiteral("_Debug"),
@@ -38,12 +39,12 @@ protected:
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     }
 
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     WindowDriver driver{catalog};
 };
 
-TEST_F(HelpPagesTest, F1OpensTheFirstPageEvenFromTheSecond) {
+TEST_P(HelpPagesTest, F1OpensTheFirstPageEvenFromTheSecond) {
     Start();
     MainUi& ui = driver.ui();
     driver.ClickMenuItem(ui.mnuHelp, ui.mnuHelpDebug);
@@ -64,7 +65,7 @@ TEST_F(HelpPagesTest, F1OpensTheFirstPageEvenFromTheSecond) {
     EXPECT_TRUE(ui.frame[1]->isVisible());
 }
 
-TEST_F(HelpPagesTest, BothDebugItemsShowTheSecondPageAndTheButtonsSwitch) {
+TEST_P(HelpPagesTest, BothDebugItemsShowTheSecondPageAndTheButtonsSwitch) {
     Start();
     MainUi& ui = driver.ui();
     for (QAction* item : {ui.mnuHelpDebug, ui.mnuHelpLog}) {
@@ -78,7 +79,7 @@ TEST_F(HelpPagesTest, BothDebugItemsShowTheSecondPageAndTheButtonsSwitch) {
     }
 }
 
-TEST_F(HelpPagesTest, CopyButtonsCopyExactlyTheirBox) {
+TEST_P(HelpPagesTest, CopyButtonsCopyExactlyTheirBox) {
     Start();
     driver.Key(driver.ui().TV, Qt::Key_F1);
     driver.Click(driver.ui().butCopyDec[1]);
@@ -87,7 +88,7 @@ TEST_F(HelpPagesTest, CopyButtonsCopyExactlyTheirBox) {
               (QStringList{QStringLiteral("Zweiter Text"), QStringLiteral("Erster\nText")}));
 }
 
-TEST_F(HelpPagesTest, OnlyTheDebuggingTextLeadsToSetDebugInfo) {
+TEST_P(HelpPagesTest, OnlyTheDebuggingTextLeadsToSetDebugInfo) {
     Start();
     driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHelpDebug);
     DoubleClick(3);
@@ -101,7 +102,7 @@ TEST_F(HelpPagesTest, OnlyTheDebuggingTextLeadsToSetDebugInfo) {
     EXPECT_TRUE(driver.ui().frame[1]->isVisible());
 }
 
-TEST_F(HelpPagesTest, OtherLetterCaseIsNoTarget) {
+TEST_P(HelpPagesTest, OtherLetterCaseIsNoTarget) {
     catalog.AddCategory(QStringLiteral("_X"), {Entry::Full(QStringLiteral("SETDEBUGINFO"))});
     catalog.AddLog({});
     ASSERT_TRUE(driver.Load());
@@ -110,19 +111,20 @@ TEST_F(HelpPagesTest, OtherLetterCaseIsNoTarget) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
 }
 
-TEST_F(HelpPagesTest, AChangedTextShowsWithoutAReload) {
+TEST_P(HelpPagesTest, AChangedTextShowsWithoutAReload) {
     Start();
     driver.Key(driver.ui().TV, Qt::Key_F1);
-    catalog.Exec(QStringLiteral("UPDATE \"_Log_\" SET A = 'Neu geschrieben'"));
+    catalog.Exec(QStringLiteral("UPDATE \"_Log_\" SET \"A\" = 'Neu geschrieben'"));
     driver.Key(driver.ui().TV, Qt::Key_F1);
     EXPECT_EQ(HelpTexts().at(0), QStringLiteral("Neu geschrieben"));
 }
 
-TEST_F(HelpPagesTest, MissingEmptyOrNullLogLeavesTheBoxesEmpty) {
+TEST_P(HelpPagesTest, MissingEmptyOrNullLogLeavesTheBoxesEmpty) {
     for (const char* sql :
-         {"CREATE TABLE \"_Kein_Log\" (a)", "CREATE TABLE \"_Log_\" (a, b, c, d)",
-          "CREATE TABLE \"_Log_\" (a, b); INSERT INTO \"_Log_\" VALUES (NULL, 'zwei')"}) {
-        CatalogFixture local;
+         {"CREATE TABLE \"_Kein_Log\" (a TEXT)",
+          "CREATE TABLE \"_Log_\" (a TEXT, b TEXT, c TEXT, d TEXT)",
+          "CREATE TABLE \"_Log_\" (a TEXT, b TEXT); INSERT INTO \"_Log_\" VALUES (NULL, 'zwei')"}) {
+        CatalogFixture local(GetParam());
         local.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
         local.Exec(QString::fromLatin1(sql));
         WindowDriver window(local);
@@ -159,6 +161,8 @@ TEST(AboutBox, TextTitleAndIcon) {
                                           VersionText() + QStringLiteral("\r\n")));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HelpPagesTest, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 } // namespace
 } // namespace qh

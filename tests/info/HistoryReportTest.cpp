@@ -26,18 +26,19 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<fehlt>");
 }
 
-class HistoryReportTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class HistoryReportTest : public testing::TestWithParam<Engine> {
 protected:
     void Start() { ASSERT_TRUE(driver.Load()); }
     QString Report() const { return catalog.dir() + QStringLiteral("/History.txt"); }
     void RunReport() { driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory); }
 
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     WindowDriver driver{catalog};
 };
 
-TEST_F(HistoryReportTest, WritesSortedLinesAndOpensTheViewer) {
+TEST_P(HistoryReportTest, WritesSortedLinesAndOpensTheViewer) {
     Entry nullStamp = Entry::Full(QStringLiteral("Ohne"));
     nullStamp.stamp.reset();
     catalog.AddCategory(QStringLiteral("_Strings"),
@@ -62,7 +63,7 @@ TEST_F(HistoryReportTest, WritesSortedLinesAndOpensTheViewer) {
     EXPECT_FALSE(gBusy);
 }
 
-TEST_F(HistoryReportTest, CountsDownToZero) {
+TEST_P(HistoryReportTest, CountsDownToZero) {
     std::vector<Entry> entries;
     for (int i = 0; i < 120; ++i)
         entries.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
@@ -103,7 +104,7 @@ int Figure(const QString& caption) {
     return caption.section(QLatin1Char(' '), 1, 1).toInt();
 }
 
-TEST_F(HistoryReportTest, TheCountDownIsDrawnFromItsFirstFigureDownToZero) {
+TEST_P(HistoryReportTest, TheCountDownIsDrawnFromItsFirstFigureDownToZero) {
     std::vector<Entry> entries;
     for (int i = 0; i < 500; ++i)
         entries.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
@@ -120,7 +121,7 @@ TEST_F(HistoryReportTest, TheCountDownIsDrawnFromItsFirstFigureDownToZero) {
     EXPECT_LE(painted.captions.size(), 500);
 }
 
-TEST_F(HistoryReportTest, TheHiddenBoxGetsTheReportWhenItIsShown) {
+TEST_P(HistoryReportTest, TheHiddenBoxGetsTheReportWhenItIsShown) {
     catalog.AddCategory(QStringLiteral("_Strings"),
                         {Entry::Full(QStringLiteral("Left"), QStringLiteral("05.03.2008/E")),
                          Entry::Full(QStringLiteral("Mid"), QStringLiteral("05.03.2008/A"))});
@@ -147,7 +148,7 @@ TEST_F(HistoryReportTest, TheHiddenBoxGetsTheReportWhenItIsShown) {
                                              "\r\n"));
 }
 
-TEST_F(HistoryReportTest, NoEntriesGiveASingleCrLfAndASecondRunReplacesTheFile) {
+TEST_P(HistoryReportTest, NoEntriesGiveASingleCrLfAndASecondRunReplacesTheFile) {
     catalog.AddCategory(QStringLiteral("_Leer"), {});
     Start();
     QFile old(Report());
@@ -163,7 +164,7 @@ TEST_F(HistoryReportTest, NoEntriesGiveASingleCrLfAndASecondRunReplacesTheFile) 
     EXPECT_EQ(dialogs.viewerPaths.size(), 2);
 }
 
-TEST_F(HistoryReportTest, AReportThatCannotBeWrittenIsReportedAndNotShown) {
+TEST_P(HistoryReportTest, AReportThatCannotBeWrittenIsReportedAndNotShown) {
     catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
     Start();
     QFile old(Report());
@@ -201,7 +202,13 @@ QString Kind(const QString& path) {
 
 // A link or a pipe in place of History.txt is refused: nothing is written through it, it stays
 // as it is, the viewer is not started, and no half-made file is left in the folder.
-TEST_F(HistoryReportTest, ALinkOrAPipeInPlaceOfTheReportIsRefused) {
+// How the report file is written does not depend on where the catalog lives: these run on the
+// file catalog only.
+class HistoryReportFile : public HistoryReportTest {};
+INSTANTIATE_TEST_SUITE_P(File, HistoryReportFile, testing::Values(Engine::Sqlite),
+                         EngineCaseName());
+
+TEST_P(HistoryReportFile, ALinkOrAPipeInPlaceOfTheReportIsRefused) {
     catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
     Start();
     CatalogFixture elsewhere;
@@ -247,7 +254,7 @@ TEST_F(HistoryReportTest, ALinkOrAPipeInPlaceOfTheReportIsRefused) {
 
 // A report that cannot be written whole (here: the disk takes only the first 2 KB) leaves the
 // old report as it was and says why; the viewer is not started on a cut report.
-TEST_F(HistoryReportTest, AReportThatDoesNotFitKeepsTheOldOneAndSaysSo) {
+TEST_P(HistoryReportFile, AReportThatDoesNotFitKeepsTheOldOneAndSaysSo) {
     std::vector<Entry> entries;
     for (int i = 0; i < 200; ++i)
         entries.push_back(Entry::Full(QStringLiteral("Funktion%1").arg(i)));
@@ -279,7 +286,7 @@ TEST_F(HistoryReportTest, AReportThatDoesNotFitKeepsTheOldOneAndSaysSo) {
 }
 
 // A name or a category holding line breaks cannot add lines of its own to the report.
-TEST_F(HistoryReportTest, LineBreaksInNamesStayInsideTheirLine) {
+TEST_P(HistoryReportFile, LineBreaksInNamesStayInsideTheirLine) {
     const QString forged = QStringLiteral("01.01.2099   Added  Gefälscht.Zeile");
     catalog.AddCategory(
         QStringLiteral("_A\r\nB"),
@@ -311,6 +318,9 @@ TEST(HistoryReportPath, APathWithBlanksAndQuotesIsOneArgument) {
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/History.txt")));
     ResetAppState();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HistoryReportTest, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
 
 // How many statements read the schema table while "History" reports `tables` categories.
 int SchemaReadsDuringReport(int tables) {

@@ -25,7 +25,8 @@ QStringList Lines(const QListWidget* list) {
     return lines;
 }
 
-class SearchDialogTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class SearchDialogTest : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         Entry trim = Entry::Full(QStringLiteral("Trim"));
@@ -61,12 +62,12 @@ protected:
         driver.Key(dialog.txt, Qt::Key_Return);
     }
 
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     WindowDriver driver{catalog};
 };
 
-TEST_F(SearchDialogTest, OpensFreshWithAllBoxesTicked) {
+TEST_P(SearchDialogTest, OpensFreshWithAllBoxesTicked) {
     WithDialog([&](SearchDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Suchen"));
         for (const QCheckBox* box : d.chk)
@@ -80,7 +81,7 @@ TEST_F(SearchDialogTest, OpensFreshWithAllBoxesTicked) {
     });
 }
 
-TEST_F(SearchDialogTest, FindsNamesAndTextsIgnoringCaseOncePerRow) {
+TEST_P(SearchDialogTest, FindsNamesAndTextsIgnoringCaseOncePerRow) {
     WithDialog([&](SearchDialog& d) {
         SearchFor(d, QStringLiteral("TRIM"));
         EXPECT_EQ(Lines(d.lb),
@@ -100,7 +101,7 @@ TEST_F(SearchDialogTest, FindsNamesAndTextsIgnoringCaseOncePerRow) {
     });
 }
 
-TEST_F(SearchDialogTest, HitsComeByCategoryInTableOrderThenByName) {
+TEST_P(SearchDialogTest, HitsComeByCategoryInTableOrderThenByName) {
     WithDialog([&](SearchDialog& d) {
         SearchFor(d, QStringLiteral("public function"));
         EXPECT_EQ(Lines(d.lb),
@@ -110,7 +111,7 @@ TEST_F(SearchDialogTest, HitsComeByCategoryInTableOrderThenByName) {
     });
 }
 
-TEST_F(SearchDialogTest, OnlyTheTickedColumnsAreSearched) {
+TEST_P(SearchDialogTest, OnlyTheTickedColumnsAreSearched) {
     WithDialog([&](SearchDialog& d) {
         for (int i : {0, 1, 2})
             driver.Click(d.chk[size_t(i)]);
@@ -122,7 +123,7 @@ TEST_F(SearchDialogTest, OnlyTheTickedColumnsAreSearched) {
     });
 }
 
-TEST_F(SearchDialogTest, NothingTickedStillSearchesOnEnter) {
+TEST_P(SearchDialogTest, NothingTickedStillSearchesOnEnter) {
     int pumps = 0;
     WithDialog([&](SearchDialog& d) {
         for (QCheckBox* box : d.chk)
@@ -136,7 +137,7 @@ TEST_F(SearchDialogTest, NothingTickedStillSearchesOnEnter) {
     EXPECT_EQ(pumps, 5) << "one pump per row of every table";
 }
 
-TEST_F(SearchDialogTest, EmptyTextClearsAndOpensNothing) {
+TEST_P(SearchDialogTest, EmptyTextClearsAndOpensNothing) {
     WithDialog([&](SearchDialog& d) {
         SearchFor(d, QStringLiteral("trim"));
         ASSERT_EQ(d.lb->count(), 2);
@@ -151,7 +152,7 @@ TEST_F(SearchDialogTest, EmptyTextClearsAndOpensNothing) {
     });
 }
 
-TEST_F(SearchDialogTest, EscapeClosesFromAnyControl) {
+TEST_P(SearchDialogTest, EscapeClosesFromAnyControl) {
     for (int control = 0; control < 4; ++control) {
         bool stillOpen = true;
         WithDialog([&](SearchDialog& d) {
@@ -165,7 +166,7 @@ TEST_F(SearchDialogTest, EscapeClosesFromAnyControl) {
     }
 }
 
-TEST_F(SearchDialogTest, DoubleClickOnAHitShowsItAndCloses) {
+TEST_P(SearchDialogTest, DoubleClickOnAHitShowsItAndCloses) {
     bool closed = false;
     WithDialog([&](SearchDialog& d) {
         SearchFor(d, QStringLiteral("cut"));
@@ -213,6 +214,9 @@ TEST(SearchDialogLong, ClosingOrSearchingAgainStopsARunningSearch) {
     EXPECT_EQ(pumps, 200) << "both searches stopped when the dialog closed";
     EXPECT_TRUE(driver.window().isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SearchDialogTest, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
 
 TEST(SearchDialogLong, ASearchCutShortByAnEmptyTextLeavesNoProgressPanel) {
     CatalogFixture catalog;

@@ -28,25 +28,26 @@
 namespace qh {
 namespace {
 
-class MainWindowTest : public testing::Test {
+// Every case runs on the file and on a server catalog.
+class MainWindowTest : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         catalog.AddStandardCatalog();
         ASSERT_TRUE(driver.Load());
     }
-    CatalogFixture catalog;
+    CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
     WindowDriver driver{catalog};
 };
 
-TEST_F(MainWindowTest, F5ReloadsAndModifiersDoNotMatter) {
+TEST_P(MainWindowTest, F5ReloadsAndModifiersDoNotMatter) {
     catalog.AddCategory(QStringLiteral("_Neu"), {Entry::Full(QStringLiteral("Eins"))});
     driver.Key(driver.ui().TV, Qt::Key_F5, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_NE(driver.Node(QStringLiteral("_Neu"), QStringLiteral("Eins")), nullptr);
     EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("6 Funktionen/subs in 4 Kategorien"));
 }
 
-TEST_F(MainWindowTest, FunctionKeysDoNothingWhileBusy) {
+TEST_P(MainWindowTest, FunctionKeysDoNothingWhileBusy) {
     catalog.AddCategory(QStringLiteral("_Neu"), {Entry::Full(QStringLiteral("Eins"))});
     QPlainTextEdit* box = driver.ui().txt[0];
     box->setReadOnly(false);
@@ -61,7 +62,7 @@ TEST_F(MainWindowTest, FunctionKeysDoNothingWhileBusy) {
     gBusy = false;
 }
 
-TEST_F(MainWindowTest, KeysWithoutCharactersAreSwallowedWhileNotBusy) {
+TEST_P(MainWindowTest, KeysWithoutCharactersAreSwallowedWhileNotBusy) {
     QPlainTextEdit* box = driver.ui().txt[0];
     box->setReadOnly(false);
     box->setPlainText(QStringLiteral("abc"));
@@ -79,7 +80,7 @@ TEST_F(MainWindowTest, KeysWithoutCharactersAreSwallowedWhileNotBusy) {
     EXPECT_EQ(box->toPlainText(), QStringLiteral("abcx\n"));
 }
 
-TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
+TEST_P(MainWindowTest, CloseIsRefusedWhileBusy) {
     gBusy = true;
     driver.window().close();
     EXPECT_TRUE(driver.window().isVisible());
@@ -91,7 +92,7 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
     EXPECT_FALSE(gRecordset);
 }
 
-TEST_F(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
+TEST_P(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
     // Reload, click and quick find while the window shrinks: nothing may touch the catalog.
     int fired = 0;
     QTimer timer;
@@ -110,7 +111,7 @@ TEST_F(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
 }
 
-TEST_F(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
+TEST_P(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
     MainUi& ui = driver.ui();
     driver.ClickTab(1);
     EXPECT_TRUE(ui.frame[2]->isVisible());
@@ -126,7 +127,7 @@ TEST_F(MainWindowTest, TabsSwitchPagesAndTabOneShowsTheStartPageAgain) {
     EXPECT_FALSE(ui.frame[3]->isVisible());
 }
 
-TEST_F(MainWindowTest, EntryBoxesHaveGreenTextButPlainScrollBars) {
+TEST_P(MainWindowTest, EntryBoxesHaveGreenTextButPlainScrollBars) {
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     const QColor green(0x00, 0x80, 0x00);
     for (QPlainTextEdit* box : driver.ui().txt) {
@@ -139,7 +140,7 @@ TEST_F(MainWindowTest, EntryBoxesHaveGreenTextButPlainScrollBars) {
     }
 }
 
-TEST_F(MainWindowTest, StayOnTopKeepsPlaceSizeAndTheNativeWindow) {
+TEST_P(MainWindowTest, StayOnTopKeepsPlaceSizeAndTheNativeWindow) {
     const QRect before = driver.window().geometry();
     QWindow* handle = driver.window().windowHandle();
     driver.Click(driver.ui().chkStayTop);
@@ -152,6 +153,9 @@ TEST_F(MainWindowTest, StayOnTopKeepsPlaceSizeAndTheNativeWindow) {
     EXPECT_TRUE(driver.window().isVisible());
     EXPECT_EQ(driver.window().geometry().size(), before.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, MainWindowTest, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
 
 } // namespace
 } // namespace qh
@@ -230,7 +234,7 @@ protected:
     }
 };
 
-TEST_F(FocusChain, TabReachesOnlyControlsInSight) {
+TEST_P(FocusChain, TabReachesOnlyControlsInSight) {
     ExpectAllInSight("start page");
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     ExpectAllInSight("entry");
@@ -245,6 +249,9 @@ TEST_F(FocusChain, TabReachesOnlyControlsInSight) {
     EXPECT_TRUE(driver.ui().butCopyDec[0]->isVisible());
 }
 
+// The layout is the same whatever the catalog: the file suffices.
+INSTANTIATE_TEST_SUITE_P(File, FocusChain, testing::Values(Engine::Sqlite), EngineCaseName());
+
 } // namespace
 } // namespace qh
 
@@ -256,7 +263,7 @@ QString SpokenName(QObject* object) {
     return face ? face->text(QAccessible::Name) : QStringLiteral("<keine Schnittstelle>");
 }
 
-TEST_F(MainWindowTest, ScreenReadersHearWhatEachControlIsFor) {
+TEST_P(MainWindowTest, ScreenReadersHearWhatEachControlIsFor) {
     MainUi& ui = driver.ui();
     struct Case {
         QObject* control;

@@ -14,8 +14,10 @@
 namespace qh {
 namespace {
 
-TEST(Startup, OpensOnTheStartPageWithTitleAndSize) {
-    CatalogFixture catalog;
+class StartupOn : public testing::TestWithParam<Engine> {};
+
+TEST_P(StartupOn, OpensOnTheStartPageWithTitleAndSize) {
+    CatalogFixture catalog(GetParam());
     catalog.AddStandardCatalog();
     FakeDialogs dialogs;
     WindowDriver driver(catalog);
@@ -39,8 +41,8 @@ TEST(Startup, OpensOnTheStartPageWithTitleAndSize) {
     EXPECT_FALSE(ui.mnuEdit->isVisible());
 }
 
-TEST(Startup, WorkInAnyLetterCaseShowsTheEditorItems) {
-    CatalogFixture catalog;
+TEST_P(StartupOn, WorkInAnyLetterCaseShowsTheEditorItems) {
+    CatalogFixture catalog(GetParam());
     catalog.AddStandardCatalog();
     for (const char* word : {"work", "WORK", "Work"}) {
         FakeDialogs dialogs;
@@ -53,6 +55,8 @@ TEST(Startup, WorkInAnyLetterCaseShowsTheEditorItems) {
         EXPECT_TRUE(dialogs.messages.empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, StartupOn, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 TEST(Startup, WithoutACatalogShowsTheErrorAndEnds) {
     CatalogFixture folder; // no Data.mdb

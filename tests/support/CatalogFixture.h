@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -15,7 +17,35 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+namespace qh {
+class Connection;
+}
+
 namespace qh::test {
+
+class LocalPgServer;
+
+// Where a fixture catalog lives: the file Data.mdb, or a database on a PostgreSQL server.
+enum class Engine { Sqlite, Postgres };
+
+// The one table of engines that tests of the store and of the window run against, and names for
+// the cases it makes ("SQLite", "PostgreSQL").
+std::vector<Engine> AllEngines();
+std::string EngineName(Engine engine);
+struct EngineCaseName {
+    template <class Info> std::string operator()(const Info& info) const {
+        return EngineName(info.param);
+    }
+};
+inline void PrintTo(Engine engine, std::ostream* out) {
+    *out << EngineName(engine);
+}
+
+// The server the tests of this process share: the one the test run started (ctest starts one
+// per test program), or else one of the process's own, made on first use.
+LocalPgServer& SharedPgServer();
+// Stops a server the process started itself; run once all tests are done.
+void StopSharedPgServer();
 
 // One row of a category table: the entry name and the six texts, each may be null.
 struct Entry {
@@ -32,15 +62,33 @@ struct Entry {
     static Entry Full(const QString& name, const QString& stamp = QString());
 };
 
-// A program folder in a temporary directory with a Data.mdb built in code.
+// A program folder in a temporary directory with a catalog built in code: Data.mdb in the
+// folder, or for PostgreSQL a database of its own on the shared server and a Katalog.conf in
+// the folder that names it, so the program finds it the way a team's copies do.
 class CatalogFixture {
 public:
-    CatalogFixture();
+    explicit CatalogFixture(Engine engine = Engine::Sqlite);
+    ~CatalogFixture();
+    CatalogFixture(const CatalogFixture&) = delete;
+    CatalogFixture& operator=(const CatalogFixture&) = delete;
 
+    Engine engine() const { return mEngine; }
     QString dir() const { return mDir.path(); }
     QString dbPath() const { return mDir.filePath(QStringLiteral("Data.mdb")); }
+    // The server catalog's database and a connection string to it, as `user` (the superuser
+    // when empty).
+    QString database() const { return mDatabase; }
+    QString conninfo(const QString& user = QString()) const;
+    // Opens the catalog as the program does.
+    int Open(std::unique_ptr<Connection>& connection) const;
+    // A login role of the server catalog that may only read (SELECT on every table); it goes
+    // with the fixture.
+    QString AddReader();
+    // Roles made for the test in other ways, dropped with the fixture.
+    void DropRoleAtEnd(const QString& role) { mRoles << role; }
 
-    // Runs SQL on Data.mdb, creating the file first if needed. Fails the test on an error.
+    // Runs SQL on the catalog (for SQLite creating Data.mdb first if needed). Fails the test on
+    // an error. SQL meant for both engines quotes its names and gives its columns types.
     void Exec(const QString& sql) const;
     // A category table with the usual nine columns (ID, Function, six texts, stamp).
     void AddCategory(const QString& table, const std::vector<Entry>& entries) const;
@@ -55,9 +103,17 @@ public:
     // Every column of all rows of a table, in rowid order; null reads as "<NULL>".
     std::vector<QStringList> Rows(const QString& table) const;
     QByteArray FileBytes() const;
+    // Everything the catalog holds, to tell whether anything was written: the file's bytes, or
+    // every table of the server catalog with its rows.
+    QByteArray Snapshot() const;
 
 private:
+    std::vector<QStringList> ServerQuery(const QString& sql) const;
+
+    Engine mEngine;
     QTemporaryDir mDir;
+    QString mDatabase;
+    QStringList mRoles;
 };
 
 } // namespace qh::test

@@ -1,3 +1,4 @@
+#include "CatalogFixture.h"
 #include "MainLayout.h"
 
 #include <QApplication>
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qh::InstallFontSubstitutes();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    qh::test::StopSharedPgServer();
+    return result;
 }

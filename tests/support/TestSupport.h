@@ -4,6 +4,7 @@
 #include "AccessDamage.h"
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
+#include "LocalPgServer.h"
 #include "SchemaReads.h"
 #include "ToolRun.h"
 #include "WindowDriver.h"
@@ -11,10 +12,14 @@
 namespace qh {
 using test::AccessPageSize;
 using test::AccessSample;
+using test::AllEngines;
 using test::CatalogFixture;
 using test::CopyAccessSample;
+using test::Engine;
+using test::EngineCaseName;
 using test::Entry;
 using test::FakeDialogs;
+using test::LocalPgServer;
 using test::ReadFile;
 using test::ReadOnlyFile;
 using test::RunTool;
@@ -22,6 +27,7 @@ using test::SchemaReads;
 using test::ScrambledPages;
 using test::SetByte;
 using test::SetFourBytesFf;
+using test::SharedPgServer;
 using test::ToolRun;
 using test::WindowDriver;
 using test::WithDatabasePassword;

@@ -1,0 +1,180 @@
+// The same figures on a catalog on a local PostgreSQL server: the load, the full search, the
+// last entry shown and a save with its reload, each next to its SQLite figure of the same run
+// (BM_LoadCatalog/200, BM_Search/200, BM_ShowEntry/200, BM_SaveWithReload/200), and what one
+// round trip to the server costs over its Unix socket and over TCP on 127.0.0.1.
+#include "AppState.h"
+#include "CatalogGenerator.h"
+#include "LocalPgServer.h"
+#include "MainWindow.h"
+#include "PgSession.h"
+#include "SearchDialog.h"
+#include "ServerImport.h"
+#include "TreeNodes.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+namespace qh::bench {
+namespace {
+
+constexpr int kRowsPerTable = 500;
+const QString kWanted = QStringLiteral("funktion1_04");
+
+std::unique_ptr<test::LocalPgServer>& ServerSlot() {
+    static std::unique_ptr<test::LocalPgServer> server;
+    return server;
+}
+
+// One server for the run, reachable over its socket and over TCP.
+test::LocalPgServer& Server() {
+    std::unique_ptr<test::LocalPgServer>& server = ServerSlot();
+    if (!server) {
+        server = std::make_unique<test::LocalPgServer>();
+        QString error;
+        if (!server->Create(&error) || !server->Start(&error, true))
+            std::fprintf(stderr, "no PostgreSQL server: %s\n", error.toLocal8Bit().constData());
+    }
+    return *server;
+}
+
+// A program folder whose Katalog.conf names a database holding the generated catalog, brought
+// over by the importer. `purpose` keeps catalogs that a benchmark changes apart.
+QString ServerCatalog(int tables, const QString& purpose, bool tcp = false) {
+    static std::map<QString, QString> made;
+    const QString key =
+        QString::number(tables) + purpose + (tcp ? QStringLiteral("tcp") : QString());
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    const GeneratedCatalog& catalog = CatalogOfSize(tables, kRowsPerTable);
+    QString error;
+    const QString database = Server().CreateDatabase(&error);
+    const ImportReport report =
+        ImportIntoServer(catalog.dbPath(), Server().ConnInfo(database, QString()));
+    if (!report.ok)
+        std::fprintf(stderr, "import failed: %s\n", report.error.toLocal8Bit().constData());
+    const QString dir = catalog.dir() + QStringLiteral("-server-") + key;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile conf(dir + QStringLiteral("/Katalog.conf"));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(
+        (QStringLiteral("postgresql=") + Server().ConnInfo(database, QString(), tcp)).toUtf8());
+    made[key] = dir;
+    return dir;
+}
+
+void BM_LoadCatalogServer(benchmark::State& state) {
+    const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("read"), state.range(1));
+    long long statements = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetAppState();
+        auto window = std::make_unique<MainWindow>(StartupOptions{dir, QString()});
+        const long long before = PgSession::StatementsSent();
+        state.ResumeTiming();
+        window->Load();
+        state.PauseTiming();
+        statements = PgSession::StatementsSent() - before;
+        benchmark::DoNotOptimize(window->ui().cbSearch->count());
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(state.range(0) * kRowsPerTable);
+    state.counters["statements"] = double(statements);
+    ResetAppState();
+}
+
+void BM_SearchServer(benchmark::State& state) {
+    const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("read"));
+    ResetAppState();
+    MainWindow window(StartupOptions{dir, QString()});
+    window.Load();
+    SearchDialog dialog(window.ui(), window.entryView());
+    dialog.show();
+    dialog.txt->setText(kWanted);
+    for (auto _ : state) {
+        dialog.Search();
+        benchmark::DoNotOptimize(dialog.lb->count());
+    }
+    state.counters["hits"] = dialog.lb->count();
+    ResetAppState();
+}
+
+void BM_ShowEntryServer(benchmark::State& state) {
+    const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("read"));
+    ResetAppState();
+    MainWindow window(StartupOptions{dir, QString()});
+    window.Load();
+    const int table = int(state.range(0)) - 1;
+    const int lastRow = int((long long)(kRowsPerTable - 1) * 7919 % kRowsPerTable);
+    const QString name = GeneratedCatalog::EntryName(table, lastRow);
+    QTreeWidgetItem* node = FindNode(
+        window.ui().TV, [&](QTreeWidgetItem* n) { return n->parent() && n->text(0) == name; });
+    for (auto _ : state) {
+        SelectNode(window.ui().TV, node);
+        window.entryView().ShowSelected();
+        benchmark::DoNotOptimize(window.ui().txt[5]->document()->characterCount());
+    }
+    ResetAppState();
+}
+
+void BM_SaveWithReloadServer(benchmark::State& state) {
+    const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("save"));
+    ResetAppState();
+    MainWindow window(StartupOptions{dir, QStringLiteral("work")});
+    window.Load();
+    const QString name = GeneratedCatalog::EntryName(0, 7);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTreeWidgetItem* node = FindNode(
+            window.ui().TV, [&](QTreeWidgetItem* n) { return n->parent() && n->text(0) == name; });
+        SelectNode(window.ui().TV, node);
+        window.entryView().ShowSelected();
+        window.editMode().EditClicked();
+        window.ui().txt[0]->setPlainText(QStringLiteral("Geändert ") + QString::number(++round));
+        state.ResumeTiming();
+        window.saver().Save();
+    }
+    ResetAppState();
+}
+
+// One statement that asks the server nothing: the price of a round trip.
+void BM_ServerRoundTrip(benchmark::State& state) {
+    const bool tcp = state.range(0) != 0;
+    PgSession session;
+    QString reason;
+    if (session.Connect(Server().ConnInfo(QStringLiteral("postgres"), QString(), tcp), &reason) !=
+        0) {
+        state.SkipWithError(reason.toLocal8Bit().constData());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session.Exec(QStringLiteral("SELECT 1")));
+}
+
+BENCHMARK(BM_LoadCatalogServer)
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->ArgNames({"tables", "tcp"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchServer)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowEntryServer)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithReloadServer)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerRoundTrip)->Arg(0)->Arg(1)->ArgNames({"tcp"})->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+void StopBenchServer() {
+    ServerSlot().reset();
+}
+
+} // namespace qh::bench

@@ -1,0 +1,564 @@
+#include "ServerCatalog.h"
+
+#include "GermanOrder.h"
+#include "Recordset.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <libpq-fe.h>
+#include <map>
+#include <numeric>
+
+namespace qh {
+
+namespace {
+
+// The key of a row without a key column of its own: its place in the heap, (block, item).
+long long TidToKey(const QByteArray& tid) {
+    const QList<QByteArray> parts = tid.mid(1, tid.size() - 2).split(',');
+    if (parts.size() != 2)
+        return -1;
+    return (parts[0].toLongLong() << 16) | (parts[1].toLongLong() & 0xffff);
+}
+
+QByteArray KeyToTid(long long key) {
+    return '(' + QByteArray::number(key >> 16) + ',' + QByteArray::number(key & 0xffff) + ')';
+}
+
+QString Placeholder(int number) {
+    return QLatin1Char('$') + QString::number(number);
+}
+
+} // namespace
+
+// What a statement needs to know of a table: its columns, which of them hold text, and how a
+// row is found again.
+struct ServerCatalog::TableInfo {
+    QString quoted;
+    QStringList columns;
+    std::vector<bool> isText;
+    bool isTable = false;
+    bool partitioned = false;
+    QString keyColumn; // an integer primary key; empty: rows are found by their ctid
+    bool operator==(const TableInfo& other) const {
+        return columns == other.columns && isText == other.isText && isTable == other.isTable &&
+               partitioned == other.partitioned && keyColumn == other.keyColumn;
+    }
+    QString keyExpression() const {
+        return keyColumn.isEmpty() ? QStringLiteral("ctid") : keyColumn;
+    }
+    QString keyOutput() const {
+        return keyColumn.isEmpty() ? QStringLiteral("ctid::text") : keyColumn;
+    }
+    QString keyMatch(int number) const {
+        return keyExpression() + QStringLiteral(" = ") + Placeholder(number) +
+               (keyColumn.isEmpty() ? QStringLiteral("::tid") : QString());
+    }
+    long long ReadKey(const PgResult& result, int row, int column) const {
+        return keyColumn.isEmpty() ? TidToKey(result.bytes(row, column))
+                                   : result.bytes(row, column).toLongLong();
+    }
+    QByteArray KeyParam(long long key) const {
+        return keyColumn.isEmpty() ? KeyToTid(key) : QByteArray::number(key);
+    }
+};
+
+// What the server last told of each table. A read checks it in the same round trip as it reads
+// the rows; a write always asks afresh.
+struct ServerCatalog::Tables {
+    std::map<QString, TableInfo> byName;
+};
+
+// Sees the user's keys and clicks for the whole application, and the connection's socket.
+class ServerCatalog::Watcher final : public QObject {
+public:
+    explicit Watcher(ServerCatalog& owner) : mOwner(owner) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~Watcher() override {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin: mOwner.NoteUserAction(); break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    ServerCatalog& mOwner;
+    QPointer<QSocketNotifier> notifier;
+    QPointer<QObject> context;
+    std::function<void(ServerEvent)> handler;
+};
+
+ServerCatalog::ServerCatalog()
+    : mWatcher(std::make_unique<Watcher>(*this)), mTables(std::make_unique<Tables>()) {}
+
+ServerCatalog::~ServerCatalog() = default;
+
+int ServerCatalog::Open(const QString& conninfo, QString* reason) {
+    if (const int rc = mSession.Connect(conninfo, reason); rc != 0)
+        return rc;
+    Listen();
+    return 0;
+}
+
+void ServerCatalog::Close() {
+    delete mWatcher->notifier.data();
+    mSession.Close();
+}
+
+void ServerCatalog::Listen() {
+    mSession.ExecScript(QStringLiteral("LISTEN ") + mSession.Quote(QString::fromLatin1(kChannel)));
+    WatchSocket();
+}
+
+void ServerCatalog::WatchSocket() {
+    delete mWatcher->notifier.data();
+    if (!mWatcher->handler || mSession.IsBroken())
+        return;
+    const int socket = PQsocket(mSession.handle());
+    if (socket < 0)
+        return;
+    auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Read, mWatcher.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, mWatcher.get(),
+                     [this] { SocketReadable(); });
+    mWatcher->notifier = notifier;
+}
+
+void ServerCatalog::Watch(QObject* context, std::function<void(ServerEvent)> handler) {
+    mWatcher->context = context;
+    mWatcher->handler = std::move(handler);
+    WatchSocket();
+}
+
+void ServerCatalog::Deliver(ServerEvent event, bool deferred) {
+    if (!mWatcher->handler || !mWatcher->context)
+        return;
+    if (deferred) {
+        // Found in the middle of a statement of some caller: told once that caller is done.
+        QTimer::singleShot(0, mWatcher.get(), [this, event] { Deliver(event, false); });
+        return;
+    }
+    mWatcher->handler(event);
+}
+
+void ServerCatalog::CheckNotifications(bool deferred) {
+    pg_conn* conn = mSession.handle();
+    if (!conn)
+        return;
+    bool elsewhere = false;
+    while (PGnotify* notify = PQnotifies(conn)) {
+        elsewhere = elsewhere || notify->be_pid != PQbackendPID(conn);
+        PQfreemem(notify);
+    }
+    if (elsewhere)
+        Deliver(ServerEvent::ChangedElsewhere, deferred);
+}
+
+void ServerCatalog::SocketReadable() {
+    pg_conn* conn = mSession.handle();
+    if (!conn)
+        return;
+    if (PQconsumeInput(conn) == 0 || mSession.IsBroken()) {
+        // The socket is closed now; its number may soon belong to something else.
+        mWatcher->notifier->setEnabled(false);
+        mWatcher->notifier->deleteLater();
+        mMayReconnect = false;
+        Deliver(ServerEvent::ConnectionLost, false);
+        return;
+    }
+    CheckNotifications(false);
+}
+
+int ServerCatalog::Ready() {
+    if (!mSession.IsOpen())
+        return 21; // SQLITE_MISUSE: never opened, or closed
+    if (!mSession.IsBroken())
+        return 0;
+    if (!mMayReconnect)
+        return kServerLost;
+    mMayReconnect = false; // one attempt per action of the user
+    delete mWatcher->notifier.data();
+    mTables->byName.clear();
+    if (const int rc = mSession.Reconnect(nullptr); rc != 0)
+        return rc;
+    Listen();
+    return 0;
+}
+
+// After a statement: a connection that broke stays broken until the user acts again, and
+// notifications that came with the answer are passed on.
+int ServerCatalog::Settle(int rc) {
+    if (mSession.IsBroken()) {
+        delete mWatcher->notifier.data();
+        mMayReconnect = false;
+    } else {
+        CheckNotifications(true);
+    }
+    return rc;
+}
+
+namespace {
+
+// One row per column of each relation that `where` picks: the relation's name, the column's
+// name, the kind of relation, whether the column holds text, and whether it is the table's
+// integer primary key.
+QString ColumnsQuery(const QString& where) {
+    return QStringLiteral(
+               "SELECT c.relname, a.attname, c.relkind, t.typcategory = 'S', "
+               "a.atttypid IN (20, 21, 23) AND EXISTS (SELECT 1 FROM pg_index i WHERE "
+               "i.indrelid = c.oid AND i.indisprimary AND i.indnatts = 1 AND i.indkey[0] = "
+               "a.attnum) "
+               "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND "
+               "NOT a.attisdropped JOIN pg_type t ON t.oid = a.atttypid WHERE ") +
+           where + QStringLiteral(" ORDER BY c.relname, a.attnum");
+}
+
+} // namespace
+
+void ServerCatalog::Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const {
+    for (int r = 0; r < result.rows(); ++r) {
+        const QString name = result.text(r, 0);
+        TableInfo& info = tables[name];
+        if (info.columns.isEmpty()) {
+            info.quoted = mSession.Quote(name);
+            const QByteArray kind = result.bytes(r, 2);
+            info.isTable = kind == "r" || kind == "p";
+            info.partitioned = kind == "p";
+        }
+        info.columns << result.text(r, 1);
+        info.isText.push_back(result.bytes(r, 3) == "t");
+        if (result.bytes(r, 4) == "t")
+            info.keyColumn = mSession.Quote(result.text(r, 1));
+    }
+    for (auto& [name, info] : tables) {
+        // A row of a partitioned table is found again only by a key: its ctid is not unique.
+        if (info.partitioned && info.keyColumn.isEmpty())
+            info.isTable = false;
+        if (!info.isTable)
+            info.keyColumn.clear();
+    }
+}
+
+int ServerCatalog::Describe(const QString& table, TableInfo& info) {
+    PgResult result;
+    const int rc =
+        mSession.Exec(ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")),
+                      {table.toUtf8()}, &result);
+    if (rc != 0)
+        return Settle(rc);
+    std::map<QString, TableInfo> found;
+    Learn(result, found);
+    if (found.size() != 1)
+        return kServerRefused; // no such table, or one without columns
+    info = std::move(found.begin()->second);
+    mTables->byName[table] = info;
+    return 0;
+}
+
+int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relations) {
+    if (const int rc = Ready(); rc != 0)
+        return rc;
+    PgResult result;
+    int rc = mSession.Exec(
+        QStringLiteral("SELECT n.nspname IN ('pg_catalog', 'information_schema'), "
+                       "c.relkind IN ('v', 'm'), c.relname "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND "
+                       "pg_table_is_visible(c.oid)"),
+        {}, &result);
+    if (rc != 0)
+        return Settle(rc);
+    for (int r = 0; r < result.rows(); ++r) {
+        const bool system = result.bytes(r, 0) == "t";
+        const bool view = result.bytes(r, 1) == "t";
+        relations.emplace_back(system ? QStringLiteral("SYSTEM TABLE")
+                               : view ? QStringLiteral("VIEW")
+                                      : QStringLiteral("TABLE"),
+                               result.text(r, 2));
+    }
+    // The columns of every table of the catalog, for the reads that follow a listing.
+    PgResult columns;
+    rc = mSession.Exec(ColumnsQuery(QStringLiteral(
+                           "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_table_is_visible(c.oid) "
+                           "AND c.relnamespace <> 'pg_catalog'::regnamespace AND c.relnamespace "
+                           "<> 'information_schema'::regnamespace")),
+                       {}, &columns);
+    mTables->byName.clear();
+    if (rc == 0)
+        Learn(columns, mTables->byName);
+    return Settle(rc);
+}
+
+int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
+                               const std::vector<int>& columns, bool withKeys,
+                               SelectPlan& plan) const {
+    QString orderBy;
+    int textPosition = -1;
+    if (!order.isEmpty()) {
+        int position = -1;
+        bool isNumber = false;
+        const int number = order.toInt(&isNumber);
+        if (isNumber && order.trimmed() == order) {
+            if (number < 1 || number > info.columns.size())
+                return kServerRefused;
+            position = number - 1;
+        } else {
+            for (int c = 0; c < info.columns.size() && position < 0; ++c) {
+                if (info.columns.at(c).compare(order, Qt::CaseInsensitive) == 0)
+                    position = c;
+            }
+            if (position < 0)
+                return kServerRefused;
+        }
+        const QString column = mSession.Quote(info.columns.at(position));
+        if (info.isText[size_t(position)]) {
+            // Texts come in the German order the file catalog's collation gives: the server
+            // sends them by key, and ReadRows sorts them (stable, so equal texts stay by key).
+            textPosition = position;
+            if (info.isTable)
+                orderBy = QStringLiteral(" ORDER BY ") + info.keyExpression();
+        } else {
+            orderBy = QStringLiteral(" ORDER BY ") + column + QStringLiteral(" NULLS FIRST");
+            if (info.isTable)
+                orderBy += QStringLiteral(", ") + info.keyExpression();
+        }
+    } else if (!info.keyColumn.isEmpty()) {
+        orderBy = QStringLiteral(" ORDER BY ") + info.keyColumn;
+    }
+
+    plan.wanted = columns;
+    if (plan.wanted.empty()) {
+        for (int c = 0; c < info.columns.size(); ++c)
+            plan.wanted.push_back(c);
+    }
+    QStringList select;
+    plan.keys = withKeys && info.isTable;
+    if (plan.keys)
+        select << info.keyOutput();
+    for (const int c : plan.wanted)
+        select << (c >= 0 && c < info.columns.size() ? mSession.Quote(info.columns.at(c))
+                                                     : QStringLiteral("NULL"));
+    plan.germanOrder = -1;
+    if (textPosition >= 0) {
+        const auto held = std::find(plan.wanted.begin(), plan.wanted.end(), textPosition);
+        plan.germanOrder = int(held - plan.wanted.begin());
+        if (held == plan.wanted.end())
+            select << mSession.Quote(info.columns.at(textPosition));
+    }
+    plan.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+               QStringLiteral(" FROM ") + info.quoted + orderBy;
+    return 0;
+}
+
+int ServerCatalog::ReadRows(const QString& table, const QString& order,
+                            const std::vector<int>& columns, bool withKeys, ServerRows& rows) {
+    rows = ServerRows{};
+    if (const int rc = Ready(); rc != 0)
+        return rc;
+    TableInfo info;
+    SelectPlan plan;
+    PgResult result;
+    const auto known = mTables->byName.find(table);
+    if (known != mTables->byName.end() &&
+        BuildSelect(known->second, order, columns, withKeys, plan) == 0) {
+        // The rows, read as the table was last seen, and how the table is now, in one round
+        // trip; only when it changed meanwhile are the rows read again.
+        info = known->second;
+        PgResult now;
+        int read = 0;
+        const int rc =
+            mSession.ExecBoth(ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")),
+                              {table.toUtf8()}, now, plan.sql, {}, result, read);
+        if (rc != 0)
+            return Settle(rc);
+        std::map<QString, TableInfo> found;
+        Learn(now, found);
+        if (found.size() != 1) {
+            mTables->byName.erase(table);
+            return Settle(kServerRefused); // gone since
+        }
+        if (!(found.begin()->second == info)) {
+            info = found.begin()->second;
+            mTables->byName[table] = info;
+            if (const int built = BuildSelect(info, order, columns, withKeys, plan); built != 0)
+                return Settle(built);
+            if (const int again = mSession.Exec(plan.sql, {}, &result); again != 0)
+                return Settle(again);
+        } else if (read != 0) {
+            return Settle(read);
+        }
+    } else {
+        if (const int rc = Describe(table, info); rc != 0)
+            return rc;
+        if (const int built = BuildSelect(info, order, columns, withKeys, plan); built != 0)
+            return built;
+        if (const int rc = mSession.Exec(plan.sql, {}, &result); rc != 0)
+            return Settle(rc);
+    }
+    const std::vector<int>& wanted = plan.wanted;
+    const bool keys = plan.keys;
+
+    rows.columns = info.columns;
+    rows.hasKeys = keys;
+    rows.width = int(wanted.size());
+    const int offset = keys ? 1 : 0;
+    const int count = result.rows();
+    std::vector<int> sequence(static_cast<size_t>(count));
+    std::iota(sequence.begin(), sequence.end(), 0);
+    if (plan.germanOrder >= 0) {
+        const int column = plan.germanOrder + offset;
+        std::stable_sort(sequence.begin(), sequence.end(), [&](int a, int b) {
+            const bool nullA = result.isNull(a, column);
+            const bool nullB = result.isNull(b, column);
+            if (nullA || nullB)
+                return nullA && !nullB; // nulls first
+            const QByteArray x = result.bytes(a, column);
+            const QByteArray y = result.bytes(b, column);
+            return GermanCompareUtf8(x.constData(), int(x.size()), y.constData(), int(y.size())) <
+                   0;
+        });
+    }
+    rows.keys.reserve(size_t(keys ? count : 0));
+    rows.cells.reserve(size_t(count) * wanted.size());
+    for (const int r : sequence) {
+        if (keys)
+            rows.keys.push_back(info.ReadKey(result, r, 0));
+        for (int c = 0; c < rows.width; ++c) {
+            if (result.isNull(r, c + offset))
+                rows.cells.emplace_back(std::nullopt);
+            else
+                rows.cells.emplace_back(result.bytes(r, c + offset));
+        }
+    }
+    return Settle(0);
+}
+
+void ServerCatalog::Rollback() {
+    if (!mSession.IsBroken())
+        mSession.ExecScript(QStringLiteral("ROLLBACK"));
+}
+
+int ServerCatalog::Commit(const QString& table) {
+    // Sent with the commit: the other copies hear of it only when the row is there.
+    int rc = mSession.Exec(QStringLiteral("SELECT pg_notify($1, $2)"),
+                           {QByteArray(kChannel), table.toUtf8()});
+    if (rc != 0) {
+        Rollback();
+        return Settle(rc);
+    }
+    rc = mSession.ExecScript(QStringLiteral("COMMIT"));
+    if (rc != 0)
+        return Settle(mSession.IsBroken() ? kServerUnsure : rc);
+    return Settle(0);
+}
+
+int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite>& writes,
+                             long long& key) {
+    if (const int rc = Ready(); rc != 0)
+        return rc;
+    TableInfo info;
+    if (const int rc = Describe(table, info); rc != 0)
+        return rc;
+    if (!info.isTable)
+        return kServerReadOnly;
+    QStringList names;
+    QStringList marks;
+    PgParams params;
+    for (const ServerWrite& write : writes) {
+        if (write.column < 0 || write.column >= info.columns.size())
+            return kServerRefused;
+        names << mSession.Quote(info.columns.at(write.column));
+        params.push_back(write.value.toUtf8());
+        marks << Placeholder(int(params.size()));
+    }
+    const QString sql = QStringLiteral("INSERT INTO ") + info.quoted +
+                        (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                                         : QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                                               QStringLiteral(") VALUES (") +
+                                               marks.join(QLatin1Char(',')) + QLatin1Char(')')) +
+                        QStringLiteral(" RETURNING ") + info.keyOutput();
+
+    if (const int rc = mSession.ExecScript(QStringLiteral("BEGIN")); rc != 0)
+        return Settle(rc);
+    PgResult result;
+    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
+        Rollback();
+        return Settle(rc);
+    }
+    key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
+    return Commit(table);
+}
+
+int ServerCatalog::UpdateRow(const QString& table, long long& key,
+                             const std::vector<ServerWrite>& writes) {
+    if (const int rc = Ready(); rc != 0)
+        return rc;
+    TableInfo info;
+    if (const int rc = Describe(table, info); rc != 0)
+        return rc;
+    if (!info.isTable)
+        return kServerReadOnly;
+    QStringList sets;
+    QStringList unchanged;
+    PgParams params;
+    for (const ServerWrite& write : writes) {
+        if (write.column < 0 || write.column >= info.columns.size())
+            return kServerRefused;
+        params.push_back(write.value.toUtf8());
+        sets << mSession.Quote(info.columns.at(write.column)) + QStringLiteral(" = ") +
+                    Placeholder(int(params.size()));
+    }
+    params.push_back(info.KeyParam(key));
+    const QString match = info.keyMatch(int(params.size()));
+    const int keyNumber = int(params.size());
+    // Written only while every changed column still holds what was read: a row another
+    // program changed meanwhile is left alone. Check and write are one statement.
+    for (const ServerWrite& write : writes) {
+        params.push_back(write.before);
+        unchanged << QStringLiteral(" AND ") + mSession.Quote(info.columns.at(write.column)) +
+                         QStringLiteral("::text IS NOT DISTINCT FROM ") +
+                         Placeholder(int(params.size()));
+    }
+    const QString sql = QStringLiteral("UPDATE ") + info.quoted + QStringLiteral(" SET ") +
+                        sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + match +
+                        unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
+                        info.keyOutput();
+
+    if (const int rc = mSession.ExecScript(QStringLiteral("BEGIN")); rc != 0)
+        return Settle(rc);
+    PgResult result;
+    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
+        Rollback();
+        return Settle(rc);
+    }
+    if (result.rows() == 0) {
+        PgResult still;
+        const int rc = mSession.Exec(QStringLiteral("SELECT 1 FROM ") + info.quoted +
+                                         QStringLiteral(" WHERE ") + info.keyMatch(1),
+                                     {params.at(size_t(keyNumber - 1))}, &still);
+        Rollback();
+        if (rc != 0)
+            return Settle(rc);
+        return Settle(still.rows() > 0 ? kRowChanged : kRowGone);
+    }
+    const long long newKey = info.ReadKey(result, 0, 0);
+    if (const int rc = Commit(table); rc != 0)
+        return rc;
+    key = newKey;
+    return 0;
+}
+
+} // namespace qh

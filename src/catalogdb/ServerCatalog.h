@@ -1,0 +1,118 @@
+#pragma once
+
+#include "PgSession.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QObject;
+
+namespace qh {
+
+// What a server catalog tells the window between statements.
+enum class ServerEvent {
+    ChangedElsewhere, // another running copy saved an entry
+    ConnectionLost,   // the server went away; the next action connects again
+};
+
+// Rows of one table as the server sent them: the columns asked for, by position, and for an
+// ordinary table a key per row that finds the row again.
+struct ServerRows {
+    QStringList columns; // every column of the table, in its order
+    bool hasKeys = false;
+    std::vector<long long> keys;
+    int width = 0; // cells per row
+    std::vector<std::optional<QByteArray>> cells;
+    int rowCount() const { return width == 0 ? int(keys.size()) : int(cells.size()) / width; }
+};
+
+// One column of a row to write: its position, the new text, and what the row held when it
+// was read (for an edit; a row that no longer holds it is not written).
+struct ServerWrite {
+    int column = 0;
+    QString value;
+    std::optional<QByteArray> before;
+};
+
+// The catalog on a PostgreSQL server: the same operations the program does on its SQLite file
+// (list the tables, read all rows of one, add or change a row), every name quoted and every
+// value bound. Each save is one transaction that also tells the other running copies
+// (LISTEN/NOTIFY). A connection that broke is made again by the next action of the user, not
+// by the calls that follow the failure within the same action.
+class ServerCatalog {
+public:
+    static constexpr const char* kChannel = "quandor_hilfe_katalog";
+
+    ServerCatalog();
+    ~ServerCatalog();
+    ServerCatalog(const ServerCatalog&) = delete;
+    ServerCatalog& operator=(const ServerCatalog&) = delete;
+
+    // 0, or a server number with a German `reason` that names the server without password.
+    int Open(const QString& conninfo, QString* reason);
+    void Close();
+    bool IsOpen() const { return mSession.IsOpen(); }
+    const QString& displayName() const { return mSession.displayName(); }
+
+    // The relations the catalog can reach by their bare names, as (type, name): "TABLE",
+    // "VIEW" or "SYSTEM TABLE".
+    int ListRelations(std::vector<std::pair<QString, QString>>& relations);
+    // All rows of a table, ordered by a column name or number (or in key order when `order` is
+    // empty). `columns` lists the positions wanted (all when empty); a position the table does
+    // not have reads as null.
+    int ReadRows(const QString& table, const QString& order, const std::vector<int>& columns,
+                 bool withKeys, ServerRows& rows);
+    // Adds a row; `key` receives the new row's key.
+    int InsertRow(const QString& table, const std::vector<ServerWrite>& writes, long long& key);
+    // Changes the row with `key` only while every written column still holds `before`:
+    // kRowChanged or kRowGone otherwise. `key` receives the row's key after the change.
+    int UpdateRow(const QString& table, long long& key, const std::vector<ServerWrite>& writes);
+
+    // Calls `handler` while `context` lives, from the event loop.
+    void Watch(QObject* context, std::function<void(ServerEvent)> handler);
+    // A key or a click of the user: a broken connection may be made again.
+    void NoteUserAction() { mMayReconnect = true; }
+
+    PgSession& session() { return mSession; }
+
+private:
+    struct TableInfo;
+    struct Tables;
+    class Watcher;
+
+    int Ready();
+    int Settle(int rc);
+    int Describe(const QString& table, TableInfo& info);
+    struct SelectPlan {
+        QString sql;
+        std::vector<int> wanted;
+        bool keys = false;
+        // The text column the rows are put in the German order by, as its place in the result
+        // after the key (-1: the server's order stands); it follows the wanted columns when
+        // they do not hold it.
+        int germanOrder = -1;
+    };
+    int BuildSelect(const TableInfo& info, const QString& order, const std::vector<int>& columns,
+                    bool withKeys, SelectPlan& plan) const;
+    void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
+    int Commit(const QString& table);
+    void Rollback();
+    void Listen();
+    void WatchSocket();
+    void CheckNotifications(bool deferred);
+    void Deliver(ServerEvent event, bool deferred);
+    void SocketReadable();
+
+    PgSession mSession;
+    bool mMayReconnect = true;
+    std::unique_ptr<Watcher> mWatcher;
+    std::unique_ptr<Tables> mTables;
+};
+
+} // namespace qh

@@ -1,0 +1,361 @@
+#include "ServerImport.h"
+
+#include "Connection.h"
+#include "JetReader.h"
+#include "PgSession.h"
+#include "SqlText.h"
+#include "Statement.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace qh {
+
+namespace {
+
+constexpr qsizetype kCopyChunk = 1 << 20;
+// The server cuts longer names short, which would give a table or column another name.
+constexpr qsizetype kLongestName = 63;
+
+long long CharacterCount(const QByteArray& utf8) {
+    return std::count_if(utf8.cbegin(), utf8.cend(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    });
+}
+
+bool IsSqliteFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// The tables of an Access file, through the reader the in-place conversion uses too.
+bool ReadAccessTables(const QString& source, std::vector<JetTable>& tables, QString& format,
+                      QString* error) {
+    JetReader reader;
+    if (!reader.Open(source, error))
+        return false;
+    format = reader.FormatName();
+    for (const QString& name : reader.UserTables()) {
+        JetTable table;
+        if (!reader.ReadTable(name, table, error))
+            return false;
+        tables.push_back(std::move(table));
+    }
+    return true;
+}
+
+// The tables of an SQLite catalog in the order they were made, every value as text (blobs as
+// hexadecimal digits, as the Access reader gives binary values).
+bool ReadSqliteTables(const QString& source, std::vector<JetTable>& tables, QString* error) {
+    Connection connection;
+    if (connection.Open(source) != SQLITE_OK) {
+        *error = QStringLiteral("%1 lässt sich nicht als Katalog öffnen.").arg(source);
+        return false;
+    }
+    sqlite3* db = connection.handle();
+    Statement list(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                      "name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY rowid"));
+    QStringList names;
+    while (list.Step() == SQLITE_ROW)
+        names << list.ColumnText(0);
+    for (const QString& name : names) {
+        JetTable table;
+        table.name = name;
+        Statement columns(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        columns.BindText(1, name);
+        while (columns.Step() == SQLITE_ROW)
+            table.columns.push_back(
+                {columns.ColumnText(0),
+                 columns.ColumnText(1).contains(QLatin1String("INT"), Qt::CaseInsensitive)});
+        QStringList select;
+        for (const JetColumn& column : table.columns) {
+            const QString quoted = QuoteIdentifier(column.name);
+            select << QStringLiteral("CASE typeof(") + quoted +
+                          QStringLiteral(") WHEN 'blob' THEN hex(") + quoted +
+                          QStringLiteral(") ELSE ") + quoted + QStringLiteral(" END");
+        }
+        Statement rows(db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                               QStringLiteral(" FROM ") + QuoteIdentifier(name));
+        int rc;
+        while ((rc = rows.Step()) == SQLITE_ROW) {
+            std::vector<JetValue> row;
+            row.reserve(table.columns.size());
+            for (int c = 0; c < int(table.columns.size()); ++c) {
+                if (rows.IsNull(c))
+                    row.emplace_back(std::nullopt);
+                else
+                    row.emplace_back(rows.ColumnBytes(c));
+            }
+            table.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            *error = QStringLiteral("Die Tabelle „%1“ lässt sich nicht lesen.").arg(name);
+            return false;
+        }
+        tables.push_back(std::move(table));
+    }
+    return true;
+}
+
+bool CanBeRowKey(const JetTable& table) {
+    if (table.columns.empty() || !table.columns[0].integer)
+        return false;
+    QSet<long long> seen;
+    seen.reserve(qsizetype(table.rows.size()));
+    for (const auto& row : table.rows) {
+        if (!row[0])
+            return false;
+        bool number = false;
+        const long long key = row[0]->toLongLong(&number);
+        if (!number || seen.contains(key))
+            return false;
+        seen.insert(key);
+    }
+    return true;
+}
+
+// One value in COPY's text format.
+void AppendCopyValue(QByteArray& line, const JetValue& value) {
+    if (!value) {
+        line += "\\N";
+        return;
+    }
+    for (const char byte : *value) {
+        switch (byte) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += byte; break;
+        }
+    }
+}
+
+class ServerWriter {
+public:
+    explicit ServerWriter(PgSession& session) : mSession(session) {}
+
+    bool WriteTable(const JetTable& table, ImportedTable& summary, QString* error) {
+        const auto failed = [&](const QString& what) {
+            *error = QStringLiteral("Die Tabelle „%1“ kann nicht geschrieben werden: %2")
+                         .arg(table.name, what);
+            return false;
+        };
+        if (table.name.toUtf8().size() > kLongestName)
+            return failed(QStringLiteral("der Name ist länger als %1 Byte.").arg(kLongestName));
+        for (const JetColumn& column : table.columns) {
+            if (column.name.toUtf8().size() > kLongestName)
+                return failed(QStringLiteral("der Spaltenname „%1“ ist länger als %2 Byte.")
+                                  .arg(column.name)
+                                  .arg(kLongestName));
+        }
+        const bool rowKey = CanBeRowKey(table);
+        QStringList columns;
+        QStringList names;
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            const QString name = mSession.Quote(table.columns[c].name);
+            names << name;
+            columns << name + (c == 0 && rowKey
+                                   ? QStringLiteral(" bigint GENERATED BY DEFAULT AS IDENTITY "
+                                                    "PRIMARY KEY")
+                                   : QStringLiteral(" text"));
+        }
+        const QString quoted = mSession.Quote(table.name);
+        if (mSession.ExecScript(QStringLiteral("CREATE TABLE ") + quoted + QStringLiteral(" (") +
+                                columns.join(QStringLiteral(", ")) + QLatin1Char(')')) != 0)
+            return failed(LastServerReason());
+
+        if (mSession.Exec(QStringLiteral("COPY ") + quoted + QStringLiteral(" (") +
+                          names.join(QStringLiteral(", ")) + QStringLiteral(") FROM STDIN")) != 0)
+            return failed(LastServerReason());
+        pg_conn* conn = mSession.handle();
+        QByteArray chunk;
+        bool sent = true;
+        for (const auto& row : table.rows) {
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (row[c] && row[c]->contains('\0')) {
+                    PQputCopyEnd(conn, "a value holds a zero byte");
+                    DrainCopy();
+                    return failed(QStringLiteral("ein Wert enthält ein Nullzeichen."));
+                }
+                if (c > 0)
+                    chunk += '\t';
+                AppendCopyValue(chunk, row[c]);
+                if (row[c])
+                    summary.longestText = std::max(summary.longestText, CharacterCount(*row[c]));
+            }
+            chunk += '\n';
+            if (chunk.size() >= kCopyChunk) {
+                sent = sent && PQputCopyData(conn, chunk.constData(), int(chunk.size())) == 1;
+                chunk.clear();
+            }
+        }
+        if (!chunk.isEmpty())
+            sent = sent && PQputCopyData(conn, chunk.constData(), int(chunk.size())) == 1;
+        sent = PQputCopyEnd(conn, nullptr) == 1 && sent;
+        const QString copied = DrainCopy();
+        if (!sent || !copied.isEmpty())
+            return failed(copied.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                           : copied);
+
+        if (rowKey) {
+            // New rows continue after the highest key brought over.
+            const int rc = mSession.Exec(
+                QStringLiteral("SELECT setval(pg_get_serial_sequence(quote_ident($1), $2), "
+                               "(SELECT COALESCE(max(") +
+                    names.at(0) + QStringLiteral("), 0) + 1 FROM ") + quoted +
+                    QStringLiteral("), false)"),
+                {table.name.toUtf8(), table.columns[0].name.toUtf8()});
+            if (rc != 0)
+                return failed(LastServerReason());
+        }
+        summary.rows = (long long)table.rows.size();
+        summary.columns = int(table.columns.size());
+        return true;
+    }
+
+    // Checks a table as the server holds it now, inside the transaction.
+    bool Verify(const ImportedTable& table, QString* error) {
+        PgResult count;
+        PgResult width;
+        const QString quoted = mSession.Quote(table.name);
+        const bool ok =
+            mSession.Exec(QStringLiteral("SELECT count(*) FROM ") + quoted, {}, &count) == 0 &&
+            mSession.Exec(QStringLiteral("SELECT count(*) FROM pg_attribute WHERE attrelid = "
+                                         "to_regclass(quote_ident($1)) AND attnum > 0 AND NOT "
+                                         "attisdropped"),
+                          {table.name.toUtf8()}, &width) == 0 &&
+            count.rows() == 1 && width.rows() == 1 &&
+            count.bytes(0, 0).toLongLong() == table.rows &&
+            width.bytes(0, 0).toInt() == table.columns;
+        if (!ok)
+            *error = QStringLiteral("In der Zieldatenbank fehlt die Tabelle „%1“ oder ein Teil "
+                                    "ihrer %2 Zeilen.")
+                         .arg(table.name)
+                         .arg(table.rows);
+        return ok;
+    }
+
+private:
+    // The results that end a COPY; the server's message when it refused it.
+    QString DrainCopy() {
+        QString message;
+        while (PGresult* result = PQgetResult(mSession.handle())) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK && message.isEmpty()) {
+                const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+                message = QString::fromUtf8(primary ? primary : PQerrorMessage(mSession.handle()))
+                              .trimmed();
+            }
+            PQclear(result);
+        }
+        return message;
+    }
+
+    PgSession& mSession;
+};
+
+} // namespace
+
+bool IsConnectionString(const QString& target) {
+    if (target.startsWith(QLatin1String("postgresql://")) ||
+        target.startsWith(QLatin1String("postgres://")))
+        return true;
+    if (!target.contains(QLatin1Char('=')))
+        return false;
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(target.toUtf8().constData(), &message);
+    PQfreemem(message);
+    const bool parsed = options != nullptr;
+    PQconninfoFree(options);
+    return parsed;
+}
+
+ImportReport ImportIntoServer(const QString& source, const QString& conninfo) {
+    ImportReport report;
+    std::vector<JetTable> tables;
+    if (IsAccessFile(source)) {
+        if (!ReadAccessTables(source, tables, report.format, &report.error))
+            return report;
+    } else if (IsSqliteFile(source)) {
+        report.format = QStringLiteral("SQLite");
+        if (!ReadSqliteTables(source, tables, &report.error))
+            return report;
+    } else {
+        report.error =
+            QStringLiteral("%1 ist weder eine Access-Datenbank noch ein Katalog dieses Programms.")
+                .arg(source);
+        return report;
+    }
+    if (tables.empty()) {
+        report.error = QStringLiteral("%1 enthält keine Tabellen.").arg(source);
+        return report;
+    }
+
+    if (!CheckConnInfo(conninfo, &report.error))
+        return report;
+    PgSession session;
+    QString reason;
+    // Copying a large catalog may take longer than the program lets one statement run.
+    if (session.Connect(conninfo, &reason, 0) != 0) {
+        report.error = reason;
+        return report;
+    }
+    const QString target = session.displayName();
+    PgResult existing;
+    if (session.Exec(QStringLiteral("SELECT count(*), current_schema() IS NULL FROM pg_class c "
+                                    "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                                    "n.nspname = current_schema() AND c.relkind IN ('r', 'p', "
+                                    "'v', 'm', 'f')"),
+                     {}, &existing) != 0) {
+        report.error = QStringLiteral("Die Zieldatenbank (%1) lässt sich nicht lesen: %2")
+                           .arg(target, LastServerReason());
+        return report;
+    }
+    if (existing.bytes(0, 1) == "t") {
+        report.error = QStringLiteral("Die Zieldatenbank (%1) hat kein Schema, in das sich "
+                                      "schreiben ließe.")
+                           .arg(target);
+        return report;
+    }
+    if (const long long count = existing.bytes(0, 0).toLongLong(); count > 0) {
+        report.error = QStringLiteral("Die Zieldatenbank (%1) enthält schon %2 Tabellen; in eine "
+                                      "Datenbank, die nicht leer ist, wird nichts geschrieben.")
+                           .arg(target)
+                           .arg(count);
+        return report;
+    }
+
+    const auto fail = [&](const QString& why) {
+        session.ExecScript(QStringLiteral("ROLLBACK"));
+        report.error = why;
+        report.tables.clear();
+        return report;
+    };
+    if (session.ExecScript(QStringLiteral("BEGIN")) != 0)
+        return fail(LastServerReason());
+    ServerWriter writer(session);
+    for (const JetTable& table : tables) {
+        ImportedTable summary{table.name, 0, 0, 0};
+        QString error;
+        if (!writer.WriteTable(table, summary, &error))
+            return fail(error);
+        report.tables.push_back(summary);
+    }
+    for (const ImportedTable& table : report.tables) {
+        QString error;
+        if (!writer.Verify(table, &error))
+            return fail(error);
+    }
+    if (session.ExecScript(QStringLiteral("COMMIT")) != 0)
+        return fail(QStringLiteral("Die Zieldatenbank (%1) hat die Tabellen nicht angenommen: %2")
+                        .arg(target, LastServerReason()));
+    report.ok = true;
+    return report;
+}
+
+} // namespace qh

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace qh {
+
+struct MainUi;
+class QuickFind;
+
+// The main window's key preview: it sees every key of the application before the control that
+// has the focus. It keeps the key state, runs F1, F3, F5 and F12, swallows every other key-down
+// that carries no character while the program is not busy, and hands Enter and the arrow keys
+// of the quick-find box to the quick find.
+class KeyPreview final : public QObject {
+public:
+    struct FunctionKeys {
+        std::function<void()> f1, f3, f5, f12;
+    };
+
+    // Watches the whole application while it lives; keys of other windows only count towards
+    // the key state. The window owns it and must outlive it.
+    KeyPreview(QWidget* window, MainUi& ui, QuickFind& quickFind, FunctionKeys keys);
+    ~KeyPreview() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool PreviewKeyPress(const QKeyEvent& event);
+
+    QWidget* mWindow;
+    MainUi& mUi;
+    QuickFind& mQuickFind;
+    FunctionKeys mKeys;
+    const QEvent* mLastKeyEvent = nullptr;
+    QPointer<QWidget> mLastKeyReceiver;
+};
+
+} // namespace qh
