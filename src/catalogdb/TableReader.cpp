@@ -13,14 +13,16 @@ namespace qh {
 
 namespace {
 
-// The table's column names, as SELECT * yields them; the result code tells a missing table
-// (no names) from a busy or damaged file. Preparing the statement is enough: nothing is read.
+// The table's column names; the result code tells a missing table (no names) from a busy or
+// damaged file.
 int TableColumns(sqlite3* db, const QString& table, QStringList& names) {
-    const Statement st(db, QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table));
-    if (!st.ok())
-        return st.status();
-    for (int c = 0; c < st.ColumnCount(); ++c)
-        names << st.ColumnName(c);
+    Statement st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    st.BindText(1, table);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW)
+        names << st.ColumnText(0);
+    if (rc != SQLITE_DONE)
+        return rc;
     return names.isEmpty() ? SQLITE_ERROR : SQLITE_OK;
 }
 
@@ -29,15 +31,6 @@ bool IsOrdinaryTable(sqlite3* db, const QString& table) {
                  QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
     st.BindText(1, table);
     return st.Step() == SQLITE_ROW && st.ColumnText(0) == QLatin1String("table");
-}
-
-// Whether the name reaches the row id of the table: not for a WITHOUT ROWID table. Asked of the
-// schema SQLite holds in memory, without preparing a statement.
-bool ReachesRowid(sqlite3* db, const QString& table, const QString& alias) {
-    const QByteArray name = table.toUtf8();
-    const QByteArray column = alias.toUtf8();
-    return sqlite3_table_column_metadata(db, nullptr, name.constData(), column.constData(), nullptr,
-                                         nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // rowid, oid and _rowid_ all name the row id unless a real column takes the name.
@@ -77,33 +70,42 @@ QString OrderBy(const QString& column, const QString& rowidAlias) {
            (rowidAlias.isEmpty() ? QString() : QStringLiteral(", ") + rowidAlias);
 }
 
-// The usual query in one statement instead of two: an ordinary table read with its row id as
-// "rowid", ordered by a column that the order text spells exactly. The prepared statement's own
-// columns tell whether that holds; when it does not (the order text is a number or names no
-// column, a column of the table takes the name rowid, the table has no row id), nothing is kept.
+const QString kUsualRowid = QStringLiteral("rowid");
+
+// Whether a statement of the usual query reads what it was built for: after the row id, the
+// table's columns, none of them called rowid, and among them the order column spelt exactly as
+// the order text (an order text that names no column reads as a text to SQLite).
+bool FitsUsualQuery(const Statement& st, const QString& order, QStringList* tableColumns) {
+    QStringList columns;
+    for (int c = 1; c < st.ColumnCount(); ++c)
+        columns << st.ColumnName(c);
+    if (columns.isEmpty() || RowidAlias(columns) != kUsualRowid)
+        return false;
+    QString column;
+    if (!order.isEmpty() && (OrderColumn(columns, order, column) != SQLITE_OK || column != order))
+        return false;
+    if (tableColumns)
+        *tableColumns = columns;
+    return true;
+}
+
+// The usual query in one statement instead of several: an ordinary table read with its row id
+// as "rowid", ordered by a column the order text names as it is spelt. Whether that holds is
+// seen on the prepared statement; when it does not (the order text is a number or names no
+// column, a column takes the name rowid, the table has no row id), nothing is kept.
 bool PrepareUsualQuery(sqlite3* db, const QString& table, const QString& order, TableQuery& query) {
-    const QString alias = QStringLiteral("rowid");
     bool isNumber = false;
     order.toInt(&isNumber);
     if (isNumber)
         return false;
-    const QString sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", * FROM ") +
-                        QuoteIdentifier(table) + OrderBy(order, alias);
+    const QString sql = QStringLiteral("SELECT ") + kUsualRowid + QStringLiteral(", * FROM ") +
+                        QuoteIdentifier(table) + OrderBy(order, kUsualRowid);
     auto statement = std::make_unique<Statement>(db, sql);
-    if (!statement->ok())
+    if (!statement->ok() || !FitsUsualQuery(*statement, order, &query.columns))
         return false;
-    QStringList columns;
-    for (int c = 1; c < statement->ColumnCount(); ++c)
-        columns << statement->ColumnName(c);
-    if (columns.isEmpty() || RowidAlias(columns) != alias)
-        return false;
-    QString column;
-    if (!order.isEmpty() && (OrderColumn(columns, order, column) != SQLITE_OK || column != order))
-        return false; // an order text that names no column reads as a text to SQLite
     query.sql = sql;
-    query.columns = columns;
     query.hasRowid = true;
-    query.rowidAlias = alias;
+    query.rowidAlias = kUsualRowid;
     query.statement = std::move(statement);
     return true;
 }
@@ -118,6 +120,7 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     query = TableQuery{};
     if (kind == TableKind::Table && PrepareUsualQuery(db, table, order, query))
         return SQLITE_OK;
+    query = TableQuery{};
     if (const int rc = TableColumns(db, table, query.columns); rc != SQLITE_OK)
         return rc;
 
@@ -130,13 +133,16 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     if (kind == TableKind::Unknown)
         kind = IsOrdinaryTable(db, table) ? TableKind::Table : TableKind::View;
     const QString alias = kind == TableKind::Table ? RowidAlias(query.columns) : QString();
-    // Views and WITHOUT ROWID tables have no row id; they are read without one.
-    if (!alias.isEmpty() && ReachesRowid(db, table, alias)) {
-        query.sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from +
-                    OrderBy(column, alias);
-        query.hasRowid = true;
-        query.rowidAlias = alias;
-        return SQLITE_OK;
+    if (!alias.isEmpty()) {
+        const QString sql = QStringLiteral("SELECT ") + alias + QStringLiteral(", *") + from +
+                            OrderBy(column, alias);
+        // Views and WITHOUT ROWID tables have no row id; they are read without one.
+        if (Statement(db, sql).ok()) {
+            query.sql = sql;
+            query.hasRowid = true;
+            query.rowidAlias = alias;
+            return SQLITE_OK;
+        }
     }
     query.sql = QStringLiteral("SELECT *") + from + OrderBy(column, QString());
     return SQLITE_OK; // the caller prepares it and reports what fails
@@ -158,16 +164,21 @@ int TableSnapshot::Read(const Connection& connection, const QString& table, cons
     TableQuery query;
     if (const int rc = BuildTableQuery(connection, table, order, query, kind); rc != SQLITE_OK)
         return rc;
+    const bool usual = query.statement != nullptr;
     const std::unique_ptr<Statement> statement =
         query.statement ? std::move(query.statement)
                         : std::make_unique<Statement>(connection.handle(), query.sql);
     Statement& st = *statement;
     if (!st.ok())
         return st.status();
+    int rc = st.Step();
+    // SQLite prepares a statement anew at its first step when another program has changed the
+    // table since; the usual query is then read only if it still fits.
+    if (usual && (rc == SQLITE_ROW || rc == SQLITE_DONE) && !FitsUsualQuery(st, order, nullptr))
+        return Read(connection, table, order, std::move(columns), TableKind::Unknown);
     const int offset = query.hasRowid ? 1 : 0;
     const int available = st.ColumnCount() - offset;
-    int rc;
-    while ((rc = st.Step()) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = st.Step()) {
         for (const int column : columns) {
             if (column >= 0 && column < available && !st.IsNull(column + offset))
                 mCells.push_back(st.ColumnText(column + offset));

@@ -217,6 +217,21 @@ TEST(TableSnapshot, AnOrdinaryTableReadsAsAnyOtherWhateverItsColumnsAndOrder) {
             EXPECT_EQ(error == 0, !c.rows.isEmpty()) << c.table << " " << c.order << " " << error;
         }
     }
+
+    // Another program renames the order column after this connection has read the table.
+    catalog.Exec(QStringLiteral("ALTER TABLE \"_Klein\" RENAME COLUMN function TO name"));
+    for (const TableKind kind : {TableKind::Table, TableKind::Unknown}) {
+        int error = 0;
+        EXPECT_EQ(SnapshotRows(*connection, QStringLiteral("_Klein"), QStringLiteral("function"),
+                               kind, &error),
+                  QStringList())
+            << int(kind);
+        EXPECT_NE(error, 0) << int(kind);
+        EXPECT_EQ(SnapshotRows(*connection, QStringLiteral("_Klein"), QStringLiteral("name"), kind,
+                               &error),
+                  (QStringList{"2|a", "1|b", "3|C"}))
+            << int(kind);
+    }
 }
 
 TEST(EntryCaption, IsBuiltAndTakenApartAtTheFirstDot) {
