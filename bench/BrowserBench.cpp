@@ -1,10 +1,10 @@
 // The catalog load and the show step on large generated catalogs, each next to a floor: the
 // same work done by a bare SQLite loop and bare widgets.
-#include "AppState.h"
-#include "CaptionList.h"
 #include "CatalogGenerator.h"
-#include "MainWindow.h"
-#include "TreeNodes.h"
+#include "browser/CaptionList.h"
+#include "browser/TreeNodes.h"
+#include "core/AppState.h"
+#include "shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

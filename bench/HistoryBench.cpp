@@ -1,9 +1,9 @@
 // The history report over a generated catalog, next to a floor: the same stamps read, sorted
 // and written by a bare loop. A third figure shows what the exchange sort alone would cost.
-#include "AppState.h"
 #include "CatalogGenerator.h"
-#include "MainWindow.h"
-#include "ReportText.h"
+#include "core/AppState.h"
+#include "info/ReportText.h"
+#include "shell/MainWindow.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

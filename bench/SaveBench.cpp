@@ -1,8 +1,8 @@
 // A save with the reload that follows it on a large catalog, next to a plain reload.
-#include "AppState.h"
 #include "CatalogGenerator.h"
-#include "MainWindow.h"
-#include "TreeNodes.h"
+#include "browser/TreeNodes.h"
+#include "core/AppState.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The full search with all four boxes ticked, next to a floor: the same four columns read by a
 // plain SQLite loop and tested with the same lower-case contains.
-#include "AppState.h"
 #include "CatalogGenerator.h"
-#include "MainWindow.h"
-#include "SearchDialog.h"
+#include "core/AppState.h"
+#include "search/SearchDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -2,14 +2,14 @@
 // last entry shown and a save with its reload, each next to its SQLite figure of the same run
 // (BM_LoadCatalog/200, BM_Search/200, BM_ShowEntry/200, BM_SaveWithReload/200), and what one
 // round trip to the server costs over its Unix socket and over TCP on 127.0.0.1.
-#include "AppState.h"
 #include "CatalogGenerator.h"
 #include "LocalPgServer.h"
-#include "MainWindow.h"
-#include "PgSession.h"
-#include "SearchDialog.h"
-#include "ServerImport.h"
-#include "TreeNodes.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/PgSession.h"
+#include "catalogimport/ServerImport.h"
+#include "core/AppState.h"
+#include "search/SearchDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>

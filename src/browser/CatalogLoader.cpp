@@ -1,15 +1,15 @@
-#include "CatalogLoader.h"
+#include "browser/CatalogLoader.h"
 
-#include "AppState.h"
-#include "CaptionList.h"
-#include "CatalogColumns.h"
-#include "CatalogDb.h"
-#include "Dialogs.h"
-#include "EventPump.h"
-#include "FrameClock.h"
-#include "Heading.h"
-#include "MainUi.h"
-#include "TableReader.h"
+#include "browser/CaptionList.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/TableReader.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "core/EventPump.h"
+#include "core/FrameClock.h"
+#include "uikit/Heading.h"
+#include "uikit/MainUi.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,14 +1,14 @@
-#include "EntryView.h"
+#include "browser/EntryView.h"
 
-#include "AppState.h"
-#include "BoxText.h"
-#include "CatalogDb.h"
-#include "Dialogs.h"
-#include "Heading.h"
-#include "ListSearch.h"
-#include "MainUi.h"
-#include "Pages.h"
-#include "TreeNodes.h"
+#include "browser/BoxText.h"
+#include "browser/ListSearch.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogDb.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "uikit/Heading.h"
+#include "uikit/MainUi.h"
+#include "uikit/Pages.h"
 
 #include <QComboBox>
 #include <QFrame>

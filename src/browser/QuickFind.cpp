@@ -1,12 +1,12 @@
-#include "QuickFind.h"
+#include "browser/QuickFind.h"
 
-#include "AppState.h"
-#include "CatalogColumns.h"
-#include "EntryView.h"
-#include "ListSearch.h"
-#include "MainUi.h"
-#include "TreeNodes.h"
-#include "VirtualKeys.h"
+#include "browser/EntryView.h"
+#include "browser/ListSearch.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogColumns.h"
+#include "core/AppState.h"
+#include "core/VirtualKeys.h"
+#include "uikit/MainUi.h"
 
 #include <QComboBox>
 #include <QLineEdit>

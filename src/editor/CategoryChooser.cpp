@@ -1,9 +1,9 @@
-#include "CategoryChooser.h"
+#include "editor/CategoryChooser.h"
 
-#include "AppState.h"
-#include "Dialogs.h"
-#include "Twips.h"
-#include "WindowHelpers.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "uikit/Twips.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QGuiApplication>
 #include <QListWidget>

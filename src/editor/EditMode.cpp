@@ -1,13 +1,13 @@
-#include "EditMode.h"
+#include "editor/EditMode.h"
 
-#include "AppState.h"
-#include "BoxText.h"
-#include "CatalogColumns.h"
-#include "CategoryChooser.h"
-#include "Dialogs.h"
-#include "Heading.h"
-#include "MainUi.h"
-#include "Pages.h"
+#include "browser/BoxText.h"
+#include "catalogdb/CatalogColumns.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "editor/CategoryChooser.h"
+#include "uikit/Heading.h"
+#include "uikit/MainUi.h"
+#include "uikit/Pages.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EntryView.h"
+#include "browser/EntryView.h"
 
 #include <QString>
 #include <QStringList>

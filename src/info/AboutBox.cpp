@@ -1,7 +1,7 @@
-#include "AboutBox.h"
+#include "info/AboutBox.h"
 
-#include "AppState.h"
-#include "Dialogs.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
 
 namespace qh {
 

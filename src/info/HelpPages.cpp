@@ -1,12 +1,12 @@
-#include "HelpPages.h"
+#include "info/HelpPages.h"
 
-#include "AppState.h"
-#include "BoxText.h"
-#include "CatalogDb.h"
-#include "Dialogs.h"
-#include "EntryView.h"
-#include "MainUi.h"
-#include "TreeNodes.h"
+#include "browser/BoxText.h"
+#include "browser/EntryView.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogDb.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "uikit/MainUi.h"
 
 #include <QFrame>
 #include <QPlainTextEdit>

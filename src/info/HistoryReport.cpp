@@ -1,14 +1,14 @@
-#include "HistoryReport.h"
+#include "info/HistoryReport.h"
 
-#include "AppState.h"
-#include "CatalogColumns.h"
-#include "CatalogDb.h"
-#include "Dialogs.h"
-#include "EventPump.h"
-#include "FrameClock.h"
-#include "MainUi.h"
-#include "ReportText.h"
-#include "TableReader.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/TableReader.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "core/EventPump.h"
+#include "core/FrameClock.h"
+#include "info/ReportText.h"
+#include "uikit/MainUi.h"
 
 #include <QDir>
 #include <QFrame>

@@ -1,16 +1,16 @@
-#include "SearchDialog.h"
+#include "search/SearchDialog.h"
 
-#include "AppState.h"
-#include "CatalogColumns.h"
-#include "Dialogs.h"
-#include "EntryView.h"
-#include "EventPump.h"
-#include "FrameClock.h"
-#include "MainUi.h"
-#include "TableReader.h"
-#include "TreeNodes.h"
-#include "Twips.h"
-#include "WindowHelpers.h"
+#include "browser/EntryView.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/TableReader.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "core/EventPump.h"
+#include "core/FrameClock.h"
+#include "uikit/MainUi.h"
+#include "uikit/Twips.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

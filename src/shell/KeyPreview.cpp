@@ -1,10 +1,10 @@
-#include "KeyPreview.h"
+#include "shell/KeyPreview.h"
 
-#include "AppState.h"
-#include "KeyTracker.h"
-#include "MainUi.h"
-#include "QuickFind.h"
-#include "VirtualKeys.h"
+#include "browser/QuickFind.h"
+#include "core/AppState.h"
+#include "core/KeyTracker.h"
+#include "core/VirtualKeys.h"
+#include "uikit/MainUi.h"
 
 #include <QApplication>
 #include <QComboBox>

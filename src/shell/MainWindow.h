@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CatalogLoader.h"
-#include "EditMode.h"
-#include "EntrySaver.h"
-#include "EntryView.h"
-#include "HelpPages.h"
-#include "HistoryReport.h"
-#include "MainUi.h"
-#include "QuickFind.h"
+#include "browser/CatalogLoader.h"
+#include "browser/EntryView.h"
+#include "browser/QuickFind.h"
+#include "editor/EditMode.h"
+#include "editor/EntrySaver.h"
+#include "info/HelpPages.h"
+#include "info/HistoryReport.h"
+#include "uikit/MainUi.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "EventPump.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QComboBox>

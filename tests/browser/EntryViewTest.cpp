@@ -1,6 +1,6 @@
-#include "AppState.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "uikit/Heading.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "CategoryChooser.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "editor/CategoryChooser.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // The editor as a maintainer uses it: the window shown and active, keys typed into whatever has
 // the focus, menus opened by clicking, and the catalog read back afterwards.
-#include "AppState.h"
-#include "CatalogDb.h"
-#include "CategoryChooser.h"
-#include "Connection.h"
-#include "Recordset.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
+#include "core/AppState.h"
+#include "editor/CategoryChooser.h"
+#include "search/SearchDialog.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,8 +1,8 @@
-#include "AppState.h"
-#include "BoxText.h"
-#include "ChangeStamp.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "core/AppState.h"
+#include "editor/ChangeStamp.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QComboBox>

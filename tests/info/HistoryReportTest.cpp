@@ -1,7 +1,7 @@
-#include "HistoryReport.h"
-#include "AppState.h"
-#include "EventPump.h"
+#include "info/HistoryReport.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "BoxText.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "core/AppState.h"
+#include "search/SearchDialog.h"
 
 #include <QAction>
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
-#include "AppState.h"
-#include "BoxText.h"
-#include "EventPump.h"
-#include "Heading.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
+#include "search/SearchDialog.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QLineEdit>

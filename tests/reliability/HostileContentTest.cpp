@@ -1,9 +1,9 @@
-#include "AppState.h"
-#include "BoxText.h"
-#include "Heading.h"
-#include "SearchDialog.h"
-#include "SqlText.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "catalogdb/SqlText.h"
+#include "core/AppState.h"
+#include "search/SearchDialog.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "AppState.h"
-#include "CategoryChooser.h"
-#include "Heading.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
-#include "TreeNodes.h"
+#include "browser/TreeNodes.h"
+#include "core/AppState.h"
+#include "editor/CategoryChooser.h"
+#include "search/SearchDialog.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QCheckBox>

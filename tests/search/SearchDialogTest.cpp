@@ -1,7 +1,7 @@
-#include "SearchDialog.h"
-#include "AppState.h"
-#include "EventPump.h"
+#include "search/SearchDialog.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
 
 #include <QAction>
 #include <QCheckBox>

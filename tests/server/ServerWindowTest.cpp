@@ -1,13 +1,13 @@
 // The window on a server catalog as a team meets it: set up with the README's three steps,
 // readers and maintainers, the word from other copies, and a server that is stopped, killed
 // during a reload or during a save.
-#include "AppState.h"
-#include "CatalogDb.h"
-#include "CatalogLoader.h"
-#include "Connection.h"
-#include "EventPump.h"
-#include "Recordset.h"
 #include "TestSupport.h"
+#include "browser/CatalogLoader.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
 
 #include <QAction>
 #include <QDate>

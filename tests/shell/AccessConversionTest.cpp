@@ -1,5 +1,5 @@
-#include "AppState.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
 
 #include <QDir>
 #include <QFile>

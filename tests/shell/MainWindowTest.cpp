@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "EventPump.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
+#include "search/SearchDialog.h"
 
 #include <QAccessible>
 #include <QAction>

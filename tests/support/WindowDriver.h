@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CatalogFixture.h"
-#include "MainWindow.h"
+#include "shell/MainWindow.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "Recordset.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
 
 #include <QString>
 #include <QStringList>
