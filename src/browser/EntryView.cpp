@@ -88,9 +88,9 @@ void EntryView::ShowSelected() {
             break;
         }
     }
-    gSyncingCombo = true;
+    mSyncingCombo = true;
     mUi.cbSearch->setCurrentIndex(index);
-    gSyncingCombo = false;
+    mSyncingCombo = false;
 }
 
 void EntryView::ShowNode(QTreeWidgetItem* node) {

@@ -46,11 +46,15 @@ public:
     void TextChanged(int index);
     // The entry on display; table and name stay empty while none is.
     const ShownEntry& shown() const { return mShown; }
+    // True while the view moves the quick-find list along with the entry shown: the quick find
+    // must not jump then.
+    bool syncingCombo() const { return mSyncingCombo; }
     void ForgetShown() { mShown = ShownEntry{}; }
 
 private:
     MainUi& mUi;
     ShownEntry mShown;
+    bool mSyncingCombo = false;
 };
 
 } // namespace qh

@@ -11,6 +11,8 @@
 
 namespace qh {
 
+bool gInAutoComplete = false;
+
 namespace {
 
 // The 1-based place of the first occurrence, 0 when it does not occur.

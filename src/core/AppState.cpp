@@ -13,8 +13,6 @@ QString gCurrentCategory;
 QString gEntryCaption;
 bool gBusy = false;
 bool gNewEntry = false;
-bool gSyncingCombo = false;
-bool gInAutoComplete = false;
 
 void ResetAppState() {
     gConnection.reset();
@@ -28,8 +26,6 @@ void ResetAppState() {
     gEntryCaption.clear();
     gBusy = false;
     gNewEntry = false;
-    gSyncingCombo = false;
-    gInAutoComplete = false;
 }
 
 QString VersionText() {

@@ -21,8 +21,6 @@ extern QString gCurrentCategory;
 extern QString gEntryCaption;
 extern bool gBusy;
 extern bool gNewEntry;
-extern bool gSyncingCombo;
-extern bool gInAutoComplete;
 
 // Back to the state of a fresh start (used when a window is built again, as the tests do).
 void ResetAppState();

@@ -58,7 +58,7 @@ void CategoryChooser::showEvent(QShowEvent* event) {
 
 void CategoryChooser::Choose() {
     const QList<QListWidgetItem*> selected = lb->selectedItems();
-    gCurrentCategory = selected.isEmpty() ? QString() : selected.first()->text();
+    mChosen = selected.isEmpty() ? QString() : selected.first()->text();
     accept();
 }
 

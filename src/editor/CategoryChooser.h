@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QListWidget;
 class QPushButton;
 
 namespace qh {
 
-// frmSelect: a borderless list of the category tables to put a new entry in. The choice goes
-// to gCurrentCategory; it stays empty when nothing was chosen.
+// frmSelect: a borderless list of the category tables to put a new entry in. The choice is
+// chosen() after it closes; it stays empty when nothing was chosen.
 class CategoryChooser final : public QDialog {
     Q_OBJECT
 public:
@@ -18,12 +19,15 @@ public:
     QPushButton* butOK = nullptr;
     QPushButton* butCancel = nullptr;
 
+    const QString& chosen() const { return mChosen; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void Choose();
     bool mLoaded = false;
+    QString mChosen;
 };
 
 } // namespace qh

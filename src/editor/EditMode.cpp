@@ -48,10 +48,10 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
 
 void EditMode::NewClicked() {
     mUi.frameStart->setVisible(false);
-    gCurrentCategory.clear();
     {
         CategoryChooser chooser;
         dialogs().RunModal(chooser);
+        gCurrentCategory = chooser.chosen();
     }
     if (gCurrentCategory.isEmpty())
         return;
