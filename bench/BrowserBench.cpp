@@ -22,7 +22,6 @@ void BM_LoadCatalog(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
     for (auto _ : state) {
         state.PauseTiming();
-        ResetAppState();
         auto window = std::make_unique<MainWindow>(StartupOptions{catalog.dir(), QString()});
         state.ResumeTiming();
         window->Load();
@@ -79,7 +78,6 @@ void BM_LoadCatalogFloor(benchmark::State& state) {
 // Shows the entry that stands last in its table's own order, by a click on its node.
 void BM_ShowEntry(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    ResetAppState();
     MainWindow window(StartupOptions{catalog.dir(), QString()});
     window.Load();
     const int table = int(state.range(0)) - 1;
@@ -92,7 +90,6 @@ void BM_ShowEntry(benchmark::State& state) {
         window.entryView().ShowSelected();
         benchmark::DoNotOptimize(window.ui().txt[5]->document()->characterCount());
     }
-    ResetAppState();
 }
 
 // Floor: the same row found by a plain SQLite scan of the table, texts put into bare boxes.

@@ -16,12 +16,10 @@ constexpr int kRowsPerTable = 500;
 
 void BM_HistoryReport(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    ResetAppState();
     MainWindow window(StartupOptions{catalog.dir(), QString()});
     window.Load();
     for (auto _ : state)
         window.history().Run();
-    ResetAppState();
 }
 
 QStringList ReadReportLines(sqlite3* db, int tables) {

@@ -51,7 +51,7 @@ void SetCaptionList(QComboBox* combo, QStringList captions) {
 } // namespace
 
 void CatalogLoader::LoadCatalog() {
-    if (sLoading || !gConnection)
+    if (sLoading || !mState.gConnection)
         return; // a load is running, or the window is closing
     sLoading = true;
 
@@ -70,7 +70,7 @@ void CatalogLoader::LoadCatalog() {
     DoEvents();
 
     int listingError = 0;
-    gCategoryTables = GetCategoryTables(gConnection.get(), &listingError);
+    mState.gCategoryTables = GetCategoryTables(mState.gConnection.get(), &listingError);
     int readError = IsStoreFailure(listingError) ? listingError : 0;
     mUi.TV->clear();
     // The tree lies beside the overlay; repainting it for every category would cost more than
@@ -79,15 +79,15 @@ void CatalogLoader::LoadCatalog() {
 
     // The rows are read through a snapshot of the loader's own, so handlers that run at the
     // pump points and move the shared recordset cannot slip another table's rows in here.
-    const QStringList tables = gCategoryTables;
+    const QStringList tables = mState.gCategoryTables;
     TableSnapshot rows;
     for (const QString& table : tables) {
         QTreeWidgetItem* category = AddCategoryNode(mUi.TV, table);
         ++categoryCount;
         mUi.lblCount[0]->setText(QString::number(categoryCount));
-        if (!gConnection)
+        if (!mState.gConnection)
             break;
-        if (const int rc = rows.Read(*gConnection, table, kFunctionColumn, {kNameColumn});
+        if (const int rc = rows.Read(*mState.gConnection, table, kFunctionColumn, {kNameColumn});
             rc != 0) {
             if (readError == 0 && IsStoreFailure(rc))
                 readError = rc;

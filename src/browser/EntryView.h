@@ -10,6 +10,8 @@ class QTreeWidgetItem;
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 
 // The row an entry was last shown from: the table it was read from, its name, and its columns
@@ -30,7 +32,7 @@ struct ShownEntry {
 // Shows one entry: its caption in the first heading box and its six texts in the entry boxes.
 class EntryView {
 public:
-    explicit EntryView(MainUi& ui) : mUi(ui) {}
+    EntryView(MainUi& ui, AppState& state) : mUi(ui), mState(state) {}
 
     // The Click of the tree: the one way an entry is shown, for whatever node is selected.
     void ShowSelected();
@@ -53,6 +55,7 @@ public:
 
 private:
     MainUi& mUi;
+    AppState& mState;
     ShownEntry mShown;
     bool mSyncingCombo = false;
 };

@@ -18,7 +18,7 @@ void QuickFind::Jump() {
     // Nothing but the entry view's own move of the list runs here while it syncs, and nothing
     // at all while the program is busy: in edit mode a jump would put another entry's texts
     // into the boxes being edited.
-    if (mView.syncingCombo() || gBusy)
+    if (mView.syncingCombo() || mState.gBusy)
         return;
     const QString typed = mUi.cbSearch->currentText().toLower();
     if (typed.isEmpty())

@@ -9,21 +9,21 @@
 
 namespace qh {
 
-// The state all parts of the program share, one instance for the whole run.
-extern std::unique_ptr<Connection> gConnection;
-extern std::unique_ptr<Recordset> gRecordset;
-extern QString gAppTitle;
-extern QString gVersion;
-extern QString gAppPath; // the program folder, always ending in "/"
-extern QString gDatabasePath;
-extern QStringList gCategoryTables;
-extern QString gCurrentCategory;
-extern QString gEntryCaption;
-extern bool gBusy;
-extern bool gNewEntry;
-
-// Back to the state of a fresh start (used when a window is built again, as the tests do).
-void ResetAppState();
+// The state the parts of the program share: the window owns one and hands it to each part, as
+// it hands them its controls.
+struct AppState {
+    std::unique_ptr<Connection> gConnection;
+    std::unique_ptr<Recordset> gRecordset;
+    QString gAppTitle;
+    QString gVersion;
+    QString gAppPath; // the program folder, always ending in "/"
+    QString gDatabasePath;
+    QStringList gCategoryTables;
+    QString gCurrentCategory;
+    QString gEntryCaption;
+    bool gBusy = false;
+    bool gNewEntry = false;
+};
 
 // "major.minor.patch" of this build.
 QString VersionText();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QListWidget;
 class QPushButton;
@@ -13,7 +14,7 @@ namespace qh {
 class CategoryChooser final : public QDialog {
     Q_OBJECT
 public:
-    CategoryChooser();
+    explicit CategoryChooser(QStringList categories);
 
     QListWidget* lb = nullptr;
     QPushButton* butOK = nullptr;
@@ -28,6 +29,7 @@ private:
     void Choose();
     bool mLoaded = false;
     QString mChosen;
+    QStringList mCategories;
 };
 
 } // namespace qh

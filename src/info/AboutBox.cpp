@@ -12,8 +12,8 @@ QString AboutText(const QString& title, const QString& version) {
            AuthorSettings::contact + QStringLiteral("   ");
 }
 
-void ShowAboutBox(QWidget* parent) {
-    dialogs().Message(parent, AboutText(gAppTitle, gVersion), QStringLiteral("Über"),
+void ShowAboutBox(QWidget* parent, const QString& appTitle, const QString& version) {
+    dialogs().Message(parent, AboutText(appTitle, version), QStringLiteral("Über"),
                       Dialogs::Icon::Information);
 }
 

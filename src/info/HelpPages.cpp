@@ -23,11 +23,12 @@ void HelpPages::OpenDeclarationHelp() {
     mUi.frame[3]->raise();
 
     // A missing "_Log_", one without rows or with empty columns leaves the boxes empty.
-    if (gConnection)
-        OpenTable(gConnection.get(), gRecordset, kLogTable, QString());
+    if (mState.gConnection)
+        OpenTable(mState.gConnection.get(), mState.gRecordset, kLogTable, QString());
     for (int i = 0; i < 4; ++i) {
         QPlainTextEdit* box = mUi.txtOver[size_t(i)];
-        SetBoxText(box, gRecordset && gConnection ? gRecordset->FieldText(i) : QString());
+        SetBoxText(box, mState.gRecordset && mState.gConnection ? mState.gRecordset->FieldText(i)
+                                                                : QString());
         QTextCursor caret = box->textCursor();
         caret.setPosition(std::min(1, box->document()->characterCount() - 1));
         box->setTextCursor(caret);

@@ -20,7 +20,7 @@
 namespace qh {
 
 QString HistoryReport::ReportPath() const {
-    return gAppPath + QStringLiteral("History.txt");
+    return mState.gAppPath + QStringLiteral("History.txt");
 }
 
 void HistoryReport::ShowWaitingMode(bool on) {
@@ -34,7 +34,7 @@ void HistoryReport::ShowWaitingMode(bool on) {
 }
 
 void HistoryReport::Run() {
-    if (!gConnection)
+    if (!mState.gConnection)
         return;             // the window is closing
     const int run = ++mRun; // a report started while this one counts down takes over
     const QScopedValueRollback running(mRunning, true);
@@ -42,12 +42,12 @@ void HistoryReport::Run() {
     mUi.txtHistory->clear();
 
     QStringList lines;
-    const QStringList tables = GetCategoryTables(gConnection.get());
+    const QStringList tables = GetCategoryTables(mState.gConnection.get());
     TableSnapshot rows;
     for (const QString& table : tables) {
         // The lines are sorted afterwards, so the tables are read in their own order. A table
         // that cannot be read is left out.
-        if (rows.Read(*gConnection, table, QString(), {kNameColumn, kStampColumn}) != 0)
+        if (rows.Read(*mState.gConnection, table, QString(), {kNameColumn, kStampColumn}) != 0)
             continue;
         const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < rows.rowCount(); ++r)
@@ -71,7 +71,7 @@ void HistoryReport::Run() {
             mUi.lblFcount->setUpdatesEnabled(false);
         }
         DoEvents();
-        if (run != mRun || !gConnection) {
+        if (run != mRun || !mState.gConnection) {
             mUi.lblFcount->setUpdatesEnabled(true);
             return; // superseded, or the window is closing
         }

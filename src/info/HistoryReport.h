@@ -4,13 +4,15 @@
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 
 // "History": every entry with the date and kind of its last change, sorted, written to
 // History.txt in the program folder and opened in the desktop's text viewer.
 class HistoryReport {
 public:
-    explicit HistoryReport(MainUi& ui) : mUi(ui) {}
+    HistoryReport(MainUi& ui, AppState& state) : mUi(ui), mState(state) {}
 
     void Run();
     bool IsRunning() const { return mRunning; }
@@ -23,6 +25,7 @@ private:
     bool ReplaceReportFile(const QString& path, const QString& text);
 
     MainUi& mUi;
+    AppState& mState;
     int mRun = 0;
     bool mRunning = false;
 };

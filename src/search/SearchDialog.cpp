@@ -55,7 +55,8 @@ constexpr std::array<int, 4> kTestedColumns = {kNameColumn, kDeclarationColumn, 
 
 } // namespace
 
-SearchDialog::SearchDialog(MainUi& ui, EntryView& view) : mUi(ui), mView(view) {
+SearchDialog::SearchDialog(MainUi& ui, AppState& state, EntryView& view)
+    : mUi(ui), mState(state), mView(view) {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(QStringLiteral("Suchen"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -167,13 +168,14 @@ void SearchDialog::Search() {
     };
     FrameClock frameClock;
     PaintThrottle listPaint(lb);
-    const QStringList tables = gCategoryTables;
+    const QStringList tables = mState.gCategoryTables;
     TableSnapshot snapshot;
     for (const QString& table : tables) {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
         // recordset at a pump point cannot change what is being searched.
-        if (!gConnection || snapshot.Read(*gConnection, table, kFunctionColumn,
-                                          {kTestedColumns.begin(), kTestedColumns.end()}) != 0)
+        if (!mState.gConnection ||
+            snapshot.Read(*mState.gConnection, table, kFunctionColumn,
+                          {kTestedColumns.begin(), kTestedColumns.end()}) != 0)
             continue;
         const QString category = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {
@@ -248,9 +250,9 @@ bool SearchDialog::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void OpenSearchDialog(MainUi& ui, EntryView& view) {
+void OpenSearchDialog(MainUi& ui, AppState& state, EntryView& view) {
     ui.frameStart->setVisible(false);
-    SearchDialog dialog(ui, view);
+    SearchDialog dialog(ui, state, view);
     dialogs().RunModal(dialog);
 }
 

@@ -22,8 +22,9 @@ bool CarriesCharacter(const QKeyEvent& event) {
 
 } // namespace
 
-KeyPreview::KeyPreview(QWidget* window, MainUi& ui, QuickFind& quickFind, FunctionKeys keys)
-    : mWindow(window), mUi(ui), mQuickFind(quickFind), mKeys(std::move(keys)) {
+KeyPreview::KeyPreview(QWidget* window, MainUi& ui, AppState& state, QuickFind& quickFind,
+                       FunctionKeys keys)
+    : mWindow(window), mUi(ui), mState(state), mQuickFind(quickFind), mKeys(std::move(keys)) {
     qApp->installEventFilter(this);
 }
 
@@ -32,7 +33,7 @@ KeyPreview::~KeyPreview() {
 }
 
 bool KeyPreview::PreviewKeyPress(const QKeyEvent& event) {
-    if (gBusy)
+    if (mState.gBusy)
         return false;
     const auto run = [](const std::function<void()>& action) {
         if (action)

@@ -84,8 +84,9 @@ TEST(CatalogLoader, BuildsTreeListAndStatusLine) {
               (QStringList{QStringLiteral("left"), QStringLiteral("Mid"), QStringLiteral("Trim")}));
     EXPECT_EQ(Children(driver.Node(QStringLiteral("_Leer"))), QStringList());
     EXPECT_EQ(Children(driver.Node(QStringLiteral("_Kaputt"))), QStringList());
-    EXPECT_EQ(gCategoryTables, (QStringList{QStringLiteral("_Kaputt"), QStringLiteral("_Leer"),
-                                            QStringLiteral("_Strings")}));
+    EXPECT_EQ(driver.state().gCategoryTables,
+              (QStringList{QStringLiteral("_Kaputt"), QStringLiteral("_Leer"),
+                           QStringLiteral("_Strings")}));
 
     QStringList items;
     for (int i = 0; i < ui.cbSearch->count(); ++i)

@@ -59,7 +59,7 @@ TEST_P(HistoryReportTest, WritesSortedLinesAndOpensTheViewer) {
     EXPECT_FALSE(ui.frameCount->isVisible());
     EXPECT_TRUE(ui.Label2->isVisibleTo(ui.frameCount));
     EXPECT_FALSE(ui.Label7->isVisibleTo(ui.frameCount));
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
 }
 
 TEST_P(HistoryReportTest, CountsDownToZero) {
@@ -243,13 +243,11 @@ TEST(HistoryReportPath, APathWithBlanksAndQuotesIsOneArgument) {
     catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
     QFile::copy(catalog.dbPath(), folder + QStringLiteral("/Data.mdb"));
     FakeDialogs dialogs;
-    ResetAppState();
     MainWindow window(StartupOptions{folder, QString()});
     ASSERT_TRUE(window.Load());
     window.history().Run();
     EXPECT_EQ(dialogs.viewerPaths, QStringList{folder + QStringLiteral("/History.txt")});
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/History.txt")));
-    ResetAppState();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HistoryReportTest, testing::ValuesIn(AllEngines()),

@@ -120,7 +120,7 @@ protected:
         ui().txt[0]->setPlainText(description);
         ui().txt[1]->setPlainText(QStringLiteral("Public Sub Neu()"));
         driver->Click(ui().butOK);
-        const bool saved = !gBusy;
+        const bool saved = !driver->state().gBusy;
         if (!saved)
             driver->Click(ui().butCancel);
         return saved;

@@ -21,14 +21,12 @@
 namespace qh::test {
 
 WindowDriver::WindowDriver(const CatalogFixture& catalog, const QString& commandLine) {
-    ResetAppState();
     KeyTracker::instance().Reset();
     mWindow = std::make_unique<MainWindow>(StartupOptions{catalog.dir(), commandLine});
 }
 
 WindowDriver::~WindowDriver() {
     mWindow.reset();
-    ResetAppState();
 }
 
 bool WindowDriver::Load() {
