@@ -1,6 +1,6 @@
 #include "CatalogGenerator.h"
-#include "Dialogs.h"
-#include "MainLayout.h"
+#include "core/Dialogs.h"
+#include "shell/MainLayout.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
 // The catalog load and the show step on large generated catalogs, each next to a floor: the
 // same work done by a bare SQLite loop and bare widgets.
-#include "AppState.h"
-#include "CaptionList.h"
 #include "CatalogGenerator.h"
-#include "MainWindow.h"
-#include "TreeNodes.h"
+#include "browser/CaptionList.h"
+#include "browser/TreeNodes.h"
+#include "core/AppState.h"
+#include "shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -22,7 +22,6 @@ void LoadCatalog(benchmark::State& state, int tables, int rowsPerTable) {
     const GeneratedCatalog& catalog = CatalogOfSize(tables, rowsPerTable);
     for (auto _ : state) {
         state.PauseTiming();
-        ResetAppState();
         auto window = std::make_unique<MainWindow>(StartupOptions{catalog.dir(), QString()});
         state.ResumeTiming();
         window->Load();
@@ -96,7 +95,6 @@ void BM_LoadManyTablesFloor(benchmark::State& state) {
 // Shows the entry that stands last in its table's own order, by a click on its node.
 void BM_ShowEntry(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    ResetAppState();
     MainWindow window(StartupOptions{catalog.dir(), QString()});
     window.Load();
     const int table = int(state.range(0)) - 1;
@@ -109,7 +107,6 @@ void BM_ShowEntry(benchmark::State& state) {
         window.entryView().ShowSelected();
         benchmark::DoNotOptimize(window.ui().txt[5]->document()->characterCount());
     }
-    ResetAppState();
 }
 
 // Floor: the same row found by a plain SQLite scan of the table, texts put into bare boxes.

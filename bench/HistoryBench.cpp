@@ -1,9 +1,9 @@
 // The history report over a generated catalog, next to a floor: the same stamps read, sorted
 // and written by a bare loop. A third figure shows what the exchange sort alone would cost.
-#include "AppState.h"
 #include "CatalogGenerator.h"
-#include "MainWindow.h"
-#include "ReportText.h"
+#include "core/AppState.h"
+#include "info/ReportText.h"
+#include "shell/MainWindow.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -16,12 +16,10 @@ constexpr int kRowsPerTable = 500;
 
 void BM_HistoryReport(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    ResetAppState();
     MainWindow window(StartupOptions{catalog.dir(), QString()});
     window.Load();
     for (auto _ : state)
         window.history().Run();
-    ResetAppState();
 }
 
 QStringList ReadReportLines(sqlite3* db, int tables) {

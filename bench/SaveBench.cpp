@@ -1,8 +1,8 @@
 // A save with the reload that follows it on a large catalog, next to a plain reload.
-#include "AppState.h"
 #include "CatalogGenerator.h"
-#include "MainWindow.h"
-#include "TreeNodes.h"
+#include "browser/TreeNodes.h"
+#include "core/AppState.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,6 @@ QString CopyOfCatalog(int tables) {
 
 void BM_SaveWithReload(benchmark::State& state) {
     const QString dir = CopyOfCatalog(int(state.range(0)));
-    ResetAppState();
     MainWindow window(StartupOptions{dir, QStringLiteral("work")});
     window.Load();
     const QString name = GeneratedCatalog::EntryName(0, 7);
@@ -43,17 +42,14 @@ void BM_SaveWithReload(benchmark::State& state) {
         state.ResumeTiming();
         window.saver().Save();
     }
-    ResetAppState();
 }
 
 void BM_Reload(benchmark::State& state) {
     const QString dir = CopyOfCatalog(int(state.range(0)));
-    ResetAppState();
     MainWindow window(StartupOptions{dir, QString()});
     window.Load();
     for (auto _ : state)
         window.loader().LoadCatalog();
-    ResetAppState();
 }
 
 BENCHMARK(BM_SaveWithReload)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,9 @@
 // The full search with all four boxes ticked, next to a floor: the same four columns read by a
 // plain SQLite loop and tested with the same lower-case contains.
-#include "AppState.h"
 #include "CatalogGenerator.h"
-#include "MainWindow.h"
-#include "SearchDialog.h"
+#include "core/AppState.h"
+#include "search/SearchDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,10 +18,9 @@ const QString kWanted = QStringLiteral("funktion1_04"); // one hit in a hundred 
 
 void BM_Search(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    ResetAppState();
     MainWindow window(StartupOptions{catalog.dir(), QString()});
     window.Load();
-    SearchDialog dialog(window.ui(), window.entryView());
+    SearchDialog dialog(window.ui(), window.state(), window.entryView());
     dialog.show();
     dialog.txt->setText(kWanted);
     for (auto _ : state) {
@@ -29,7 +28,6 @@ void BM_Search(benchmark::State& state) {
         benchmark::DoNotOptimize(dialog.lb->count());
     }
     state.counters["hits"] = dialog.lb->count();
-    ResetAppState();
 }
 
 void BM_SearchFloor(benchmark::State& state) {

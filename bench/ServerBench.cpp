@@ -2,14 +2,14 @@
 // last entry shown and a save with its reload, each next to its SQLite figure of the same run
 // (BM_LoadCatalog/200, BM_Search/200, BM_ShowEntry/200, BM_SaveWithReload/200), and what one
 // round trip to the server costs over its Unix socket and over TCP on 127.0.0.1.
-#include "AppState.h"
 #include "CatalogGenerator.h"
 #include "LocalPgServer.h"
-#include "MainWindow.h"
-#include "PgSession.h"
-#include "SearchDialog.h"
-#include "ServerImport.h"
-#include "TreeNodes.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/PgSession.h"
+#include "catalogimport/ServerImport.h"
+#include "core/AppState.h"
+#include "search/SearchDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -76,7 +76,6 @@ void BM_LoadCatalogServer(benchmark::State& state) {
     long long statements = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ResetAppState();
         auto window = std::make_unique<MainWindow>(StartupOptions{dir, QString()});
         const long long before = PgSession::StatementsSent();
         state.ResumeTiming();
@@ -89,15 +88,13 @@ void BM_LoadCatalogServer(benchmark::State& state) {
     }
     state.counters["entries"] = double(state.range(0) * kRowsPerTable);
     state.counters["statements"] = double(statements);
-    ResetAppState();
 }
 
 void BM_SearchServer(benchmark::State& state) {
     const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("read"));
-    ResetAppState();
     MainWindow window(StartupOptions{dir, QString()});
     window.Load();
-    SearchDialog dialog(window.ui(), window.entryView());
+    SearchDialog dialog(window.ui(), window.state(), window.entryView());
     dialog.show();
     dialog.txt->setText(kWanted);
     for (auto _ : state) {
@@ -105,12 +102,10 @@ void BM_SearchServer(benchmark::State& state) {
         benchmark::DoNotOptimize(dialog.lb->count());
     }
     state.counters["hits"] = dialog.lb->count();
-    ResetAppState();
 }
 
 void BM_ShowEntryServer(benchmark::State& state) {
     const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("read"));
-    ResetAppState();
     MainWindow window(StartupOptions{dir, QString()});
     window.Load();
     const int table = int(state.range(0)) - 1;
@@ -123,12 +118,10 @@ void BM_ShowEntryServer(benchmark::State& state) {
         window.entryView().ShowSelected();
         benchmark::DoNotOptimize(window.ui().txt[5]->document()->characterCount());
     }
-    ResetAppState();
 }
 
 void BM_SaveWithReloadServer(benchmark::State& state) {
     const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("save"));
-    ResetAppState();
     MainWindow window(StartupOptions{dir, QStringLiteral("work")});
     window.Load();
     const QString name = GeneratedCatalog::EntryName(0, 7);
@@ -144,7 +137,6 @@ void BM_SaveWithReloadServer(benchmark::State& state) {
         state.ResumeTiming();
         window.saver().Save();
     }
-    ResetAppState();
 }
 
 // One statement that asks the server nothing: the price of a round trip.

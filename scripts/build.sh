@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake --preset dev >/dev/null
+cmake --preset dev -DQH_WERROR="${QH_WERROR:-OFF}" >/dev/null
 cmake --build --preset dev -j "$(nproc)" "$@"

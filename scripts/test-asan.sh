@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake --preset asan >/dev/null
+cmake --preset asan -DQH_WERROR="${QH_WERROR:-OFF}" >/dev/null
 cmake --build --preset asan -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -9,13 +9,13 @@
 //
 // libmdb prints its English notes about damaged files on standard error; they are shown only
 // with -v. A run that takes too long or needs too much memory ends with a German message.
-#include "CatalogConversion.h"
-#include "CatalogImage.h"
-#include "JetImport.h"
-#include "PgSession.h"
-#include "ServerImport.h"
-#include "UniqueFd.h"
-#include "WorkFile.h"
+#include "catalogdb/PgSession.h"
+#include "catalogdb/UniqueFd.h"
+#include "catalogimport/CatalogConversion.h"
+#include "catalogimport/CatalogImage.h"
+#include "catalogimport/JetImport.h"
+#include "catalogimport/ServerImport.h"
+#include "catalogimport/WorkFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "BoxText.h"
+#include "browser/BoxText.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>

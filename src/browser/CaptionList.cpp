@@ -1,6 +1,6 @@
-#include "CaptionList.h"
+#include "browser/CaptionList.h"
 
-#include "GermanOrder.h"
+#include "catalogdb/GermanOrder.h"
 
 #include <algorithm>
 

@@ -1,15 +1,15 @@
-#include "CatalogLoader.h"
+#include "browser/CatalogLoader.h"
 
-#include "AppState.h"
-#include "CaptionList.h"
-#include "CatalogColumns.h"
-#include "CatalogDb.h"
-#include "Dialogs.h"
-#include "EventPump.h"
-#include "FrameClock.h"
-#include "Heading.h"
-#include "MainUi.h"
-#include "TableReader.h"
+#include "browser/CaptionList.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/TableReader.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "core/EventPump.h"
+#include "core/FrameClock.h"
+#include "uikit/Heading.h"
+#include "uikit/MainUi.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -75,7 +75,7 @@ void SetCaptionList(QComboBox* combo, QStringList captions) {
 } // namespace
 
 void CatalogLoader::LoadCatalog() {
-    if (sLoading || !gConnection)
+    if (sLoading || !mState.gConnection)
         return; // a load is running, or the window is closing
     sLoading = true;
 
@@ -94,7 +94,7 @@ void CatalogLoader::LoadCatalog() {
     DoEvents();
 
     int listingError = 0;
-    gCategoryTables = GetCategoryTables(gConnection.get(), &listingError);
+    mState.gCategoryTables = GetCategoryTables(mState.gConnection.get(), &listingError);
     int readError = IsStoreFailure(listingError) ? listingError : 0;
     mUi.TV->clear();
     // Drawn empty at once, so that the old catalog does not stay on screen while the first
@@ -107,19 +107,19 @@ void CatalogLoader::LoadCatalog() {
 
     // The rows are read through a snapshot of the loader's own, so handlers that run at the
     // pump points and move the shared recordset cannot slip another table's rows in here.
-    const QStringList tables = gCategoryTables;
+    const QStringList tables = mState.gCategoryTables;
     TableSnapshot rows;
     for (const QString& table : tables) {
         QTreeWidgetItem* category = MakeCategoryNode(mUi.TV, table);
         pending.Add(category);
         ++categoryCount;
         mUi.lblCount[0]->setText(QString::number(categoryCount));
-        if (!gConnection)
+        if (!mState.gConnection)
             break;
         // Every name of the listing is an ordinary table; looking each one up in the schema
         // again would make the load quadratic in the number of tables.
-        if (const int rc =
-                rows.Read(*gConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
+        if (const int rc = rows.Read(*mState.gConnection, table, kFunctionColumn, {kNameColumn},
+                                     TableKind::Table);
             rc != 0) {
             if (readError == 0 && IsStoreFailure(rc))
                 readError = rc;

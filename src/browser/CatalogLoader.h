@@ -2,12 +2,14 @@
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 
 // Builds the tree of categories and entries and the quick-find list.
 class CatalogLoader {
 public:
-    explicit CatalogLoader(MainUi& ui) : mUi(ui) {}
+    CatalogLoader(MainUi& ui, AppState& state) : mUi(ui), mState(state) {}
 
     // A call while a load is running returns at once and changes nothing.
     void LoadCatalog();
@@ -17,6 +19,7 @@ public:
 
 private:
     MainUi& mUi;
+    AppState& mState;
     bool sLoading = false;
     int mEntriesRead = 0;
 };

@@ -1,14 +1,14 @@
-#include "EntryView.h"
+#include "browser/EntryView.h"
 
-#include "AppState.h"
-#include "BoxText.h"
-#include "CatalogDb.h"
-#include "Dialogs.h"
-#include "Heading.h"
-#include "ListSearch.h"
-#include "MainUi.h"
-#include "Pages.h"
-#include "TreeNodes.h"
+#include "browser/BoxText.h"
+#include "browser/ListSearch.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogDb.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "uikit/Heading.h"
+#include "uikit/MainUi.h"
+#include "uikit/Pages.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -19,7 +19,7 @@
 namespace qh {
 
 void EntryView::ShowSelected() {
-    if (!gConnection)
+    if (!mState.gConnection)
         return; // the window is closing
     QTreeWidgetItem* node = SelectedNode(mUi.TV);
     if (!node)
@@ -36,34 +36,34 @@ void EntryView::ShowSelected() {
 
     const QString name = node->text(0);
     const QString table = category->text(0);
-    OpenTable(gConnection.get(), gRecordset, table, QString());
+    OpenTable(mState.gConnection.get(), mState.gRecordset, table, QString());
 
     // A recordset that cannot be read ends the scan as if the row had matched.
     bool found = false;
     while (!found) {
         bool atEnd = false;
-        if (!gRecordset || gRecordset->Eof(atEnd) != 0) {
+        if (!mState.gRecordset || mState.gRecordset->Eof(atEnd) != 0) {
             found = true;
             break;
         }
         if (atEnd)
             break;
         std::optional<QString> value;
-        if (gRecordset->Field(kNameColumn, value) != 0 || (value && *value == name))
+        if (mState.gRecordset->Field(kNameColumn, value) != 0 || (value && *value == name))
             found = true;
         else
-            gRecordset->MoveNext();
+            mState.gRecordset->MoveNext();
     }
     if (!found)
         return;
 
     SetHeading(mUi.lbl[0], EntryCaption(table, name), kRed);
-    gEntryCaption = HeadingText(mUi.lbl[0]);
+    mState.gEntryCaption = HeadingText(mUi.lbl[0]);
     mShown = ShownEntry{table, name, {}, false};
-    if (gRecordset && gRecordset->IsOpen() && !gRecordset->AtEnd()) {
+    if (mState.gRecordset && mState.gRecordset->IsOpen() && !mState.gRecordset->AtEnd()) {
         mShown.read = true;
         for (int column = kNameColumn; column <= kStampColumn; ++column)
-            gRecordset->Field(column, mShown.column(column));
+            mState.gRecordset->Field(column, mShown.column(column));
     }
     for (int box = 0; box < kTextColumnCount; ++box) {
         if (const std::optional<QString>& value = mShown.column(TextColumn(box)))
@@ -88,9 +88,9 @@ void EntryView::ShowSelected() {
             break;
         }
     }
-    gSyncingCombo = true;
+    mSyncingCombo = true;
     mUi.cbSearch->setCurrentIndex(index);
-    gSyncingCombo = false;
+    mSyncingCombo = false;
 }
 
 void EntryView::ShowNode(QTreeWidgetItem* node) {

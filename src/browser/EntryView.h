@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogColumns.h"
+#include "catalogdb/CatalogColumns.h"
 
 #include <QString>
 #include <array>
@@ -9,6 +9,8 @@
 class QTreeWidgetItem;
 
 namespace qh {
+
+struct AppState;
 
 struct MainUi;
 
@@ -30,7 +32,7 @@ struct ShownEntry {
 // Shows one entry: its caption in the first heading box and its six texts in the entry boxes.
 class EntryView {
 public:
-    explicit EntryView(MainUi& ui) : mUi(ui) {}
+    EntryView(MainUi& ui, AppState& state) : mUi(ui), mState(state) {}
 
     // The Click of the tree: the one way an entry is shown, for whatever node is selected.
     void ShowSelected();
@@ -46,11 +48,16 @@ public:
     void TextChanged(int index);
     // The entry on display; table and name stay empty while none is.
     const ShownEntry& shown() const { return mShown; }
+    // True while the view moves the quick-find list along with the entry shown: the quick find
+    // must not jump then.
+    bool syncingCombo() const { return mSyncingCombo; }
     void ForgetShown() { mShown = ShownEntry{}; }
 
 private:
     MainUi& mUi;
+    AppState& mState;
     ShownEntry mShown;
+    bool mSyncingCombo = false;
 };
 
 } // namespace qh

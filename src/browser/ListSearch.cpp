@@ -1,15 +1,17 @@
-#include "ListSearch.h"
+#include "browser/ListSearch.h"
 
-#include "AppState.h"
-#include "CaptionList.h"
-#include "KeyTracker.h"
-#include "VirtualKeys.h"
+#include "browser/CaptionList.h"
+#include "core/AppState.h"
+#include "core/KeyTracker.h"
+#include "core/VirtualKeys.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 
 namespace qh {
+
+bool gInAutoComplete = false;
 
 namespace {
 

@@ -7,6 +7,10 @@ class QListWidget;
 
 namespace qh {
 
+// True while the completion changes the box's text itself, so the change it causes does not
+// complete again.
+extern bool gInAutoComplete;
+
 // The index of the first item that holds the text: anywhere (position < 0), at that 1-based
 // position (position >= 0; 1 means it begins with the text, 0 that it does not hold it).
 // -1 when none matches.

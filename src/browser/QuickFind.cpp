@@ -1,12 +1,12 @@
-#include "QuickFind.h"
+#include "browser/QuickFind.h"
 
-#include "AppState.h"
-#include "CatalogColumns.h"
-#include "EntryView.h"
-#include "ListSearch.h"
-#include "MainUi.h"
-#include "TreeNodes.h"
-#include "VirtualKeys.h"
+#include "browser/EntryView.h"
+#include "browser/ListSearch.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogColumns.h"
+#include "core/AppState.h"
+#include "core/VirtualKeys.h"
+#include "uikit/MainUi.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,7 +18,7 @@ void QuickFind::Jump() {
     // Nothing but the entry view's own move of the list runs here while it syncs, and nothing
     // at all while the program is busy: in edit mode a jump would put another entry's texts
     // into the boxes being edited.
-    if (gSyncingCombo || gBusy)
+    if (mView.syncingCombo() || mState.gBusy)
         return;
     const QString typed = mUi.cbSearch->currentText().toLower();
     if (typed.isEmpty())

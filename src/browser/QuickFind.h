@@ -2,6 +2,8 @@
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 class EntryView;
 
@@ -9,7 +11,7 @@ class EntryView;
 // and the arrow keys stepping through the list.
 class QuickFind {
 public:
-    QuickFind(MainUi& ui, EntryView& view) : mUi(ui), mView(view) {}
+    QuickFind(MainUi& ui, AppState& state, EntryView& view) : mUi(ui), mState(state), mView(view) {}
 
     // The Click of the combo box: shows the first entry whose caption begins with the text.
     void Jump();
@@ -24,6 +26,7 @@ private:
     void MakeCurrentKeepingText(int index);
 
     MainUi& mUi;
+    AppState& mState;
     EntryView& mView;
 };
 

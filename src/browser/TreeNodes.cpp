@@ -1,4 +1,4 @@
-#include "TreeNodes.h"
+#include "browser/TreeNodes.h"
 
 #include <QTreeWidget>
 

@@ -1,6 +1,6 @@
-#include "CatalogChoice.h"
+#include "catalogdb/CatalogChoice.h"
 
-#include "PgSession.h"
+#include "catalogdb/PgSession.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "CatalogColumns.h"
+#include "catalogdb/CatalogColumns.h"
 
 namespace qh {
 

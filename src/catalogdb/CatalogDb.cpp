@@ -1,10 +1,10 @@
-#include "CatalogDb.h"
+#include "catalogdb/CatalogDb.h"
 
-#include "Connection.h"
-#include "GermanOrder.h"
-#include "Recordset.h"
-#include "ServerCatalog.h"
-#include "Statement.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/GermanOrder.h"
+#include "catalogdb/Recordset.h"
+#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/Statement.h"
 
 #include <algorithm>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogColumns.h"
+#include "catalogdb/CatalogColumns.h"
 
 #include <QString>
 #include <QStringList>

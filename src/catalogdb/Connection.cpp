@@ -1,7 +1,7 @@
-#include "Connection.h"
+#include "catalogdb/Connection.h"
 
-#include "GermanOrder.h"
-#include "ServerCatalog.h"
+#include "catalogdb/GermanOrder.h"
+#include "catalogdb/ServerCatalog.h"
 
 #include <QFile>
 #include <QFileInfo>

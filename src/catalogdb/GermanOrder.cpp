@@ -1,4 +1,4 @@
-#include "GermanOrder.h"
+#include "catalogdb/GermanOrder.h"
 
 #include <QChar>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "PgSession.h"
+#include "catalogdb/PgSession.h"
 
-#include "SqlText.h"
+#include "catalogdb/SqlText.h"
 
 #include <QStringList>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "Recordset.h"
+#include "catalogdb/Recordset.h"
 
-#include "Connection.h"
-#include "ServerCatalog.h"
-#include "SqlText.h"
-#include "Statement.h"
-#include "TableReader.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/SqlText.h"
+#include "catalogdb/Statement.h"
+#include "catalogdb/TableReader.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
-#include "ServerCatalog.h"
+#include "catalogdb/ServerCatalog.h"
 
-#include "GermanOrder.h"
-#include "Recordset.h"
+#include "catalogdb/GermanOrder.h"
+#include "catalogdb/Recordset.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PgSession.h"
+#include "catalogdb/PgSession.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SqlText.h"
+#include "catalogdb/SqlText.h"
 
 namespace qh {
 

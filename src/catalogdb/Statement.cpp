@@ -1,4 +1,4 @@
-#include "Statement.h"
+#include "catalogdb/Statement.h"
 
 #include <sqlite3.h>
 

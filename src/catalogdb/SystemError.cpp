@@ -1,4 +1,4 @@
-#include "SystemError.h"
+#include "catalogdb/SystemError.h"
 
 #include <cerrno>
 

@@ -1,10 +1,10 @@
-#include "TableReader.h"
+#include "catalogdb/TableReader.h"
 
-#include "Connection.h"
-#include "GermanOrder.h"
-#include "ServerCatalog.h"
-#include "SqlText.h"
-#include "Statement.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/GermanOrder.h"
+#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/SqlText.h"
+#include "catalogdb/Statement.h"
 
 #include <sqlite3.h>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Statement.h"
+#include "catalogdb/Statement.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Transaction.h"
+#include "catalogdb/Transaction.h"
 
 #include <sqlite3.h>
 

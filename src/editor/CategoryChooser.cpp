@@ -1,9 +1,9 @@
-#include "CategoryChooser.h"
+#include "editor/CategoryChooser.h"
 
-#include "AppState.h"
-#include "Dialogs.h"
-#include "Twips.h"
-#include "WindowHelpers.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "uikit/Twips.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QGuiApplication>
 #include <QListWidget>
@@ -23,7 +23,7 @@ Widget* Make(QWidget* parent, const char* name, int left, int top, int width, in
 
 } // namespace
 
-CategoryChooser::CategoryChooser() {
+CategoryChooser::CategoryChooser(QStringList categories) : mCategories(std::move(categories)) {
     setObjectName(QStringLiteral("frmSelect"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint); // no border, not in the task bar
     setModal(true);
@@ -50,7 +50,7 @@ void CategoryChooser::showEvent(QShowEvent* event) {
         return;
     mLoaded = true;
     SetTopMost(this, false);
-    lb->addItems(gCategoryTables);
+    lb->addItems(mCategories);
     lb->setCurrentRow(-1);
     lb->clearSelection();
     dialogs().Beep();
@@ -58,7 +58,7 @@ void CategoryChooser::showEvent(QShowEvent* event) {
 
 void CategoryChooser::Choose() {
     const QList<QListWidgetItem*> selected = lb->selectedItems();
-    gCurrentCategory = selected.isEmpty() ? QString() : selected.first()->text();
+    mChosen = selected.isEmpty() ? QString() : selected.first()->text();
     accept();
 }
 

@@ -1,22 +1,26 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
 
 class QListWidget;
 class QPushButton;
 
 namespace qh {
 
-// frmSelect: a borderless list of the category tables to put a new entry in. The choice goes
-// to gCurrentCategory; it stays empty when nothing was chosen.
+// frmSelect: a borderless list of the category tables to put a new entry in. The choice is
+// chosen() after it closes; it stays empty when nothing was chosen.
 class CategoryChooser final : public QDialog {
     Q_OBJECT
 public:
-    CategoryChooser();
+    explicit CategoryChooser(QStringList categories);
 
     QListWidget* lb = nullptr;
     QPushButton* butOK = nullptr;
     QPushButton* butCancel = nullptr;
+
+    const QString& chosen() const { return mChosen; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -24,6 +28,8 @@ protected:
 private:
     void Choose();
     bool mLoaded = false;
+    QString mChosen;
+    QStringList mCategories;
 };
 
 } // namespace qh

@@ -1,4 +1,4 @@
-#include "ChangeStamp.h"
+#include "editor/ChangeStamp.h"
 
 namespace qh {
 

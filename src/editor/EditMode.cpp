@@ -1,13 +1,13 @@
-#include "EditMode.h"
+#include "editor/EditMode.h"
 
-#include "AppState.h"
-#include "BoxText.h"
-#include "CatalogColumns.h"
-#include "CategoryChooser.h"
-#include "Dialogs.h"
-#include "Heading.h"
-#include "MainUi.h"
-#include "Pages.h"
+#include "browser/BoxText.h"
+#include "catalogdb/CatalogColumns.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "editor/CategoryChooser.h"
+#include "uikit/Heading.h"
+#include "uikit/MainUi.h"
+#include "uikit/Pages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,11 +24,11 @@ namespace qh {
 
 void EditMode::SetEditMode(bool on, bool clearBoxes) {
     if (on) {
-        gBusy = true;
+        mState.gBusy = true;
         if (clearBoxes)
             mView.ClearEntryBoxes(false);
     } else {
-        gBusy = false;
+        mState.gBusy = false;
         mView.ClearEntryBoxes(true);
     }
     mUi.TV->setEnabled(!on);
@@ -48,20 +48,20 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
 
 void EditMode::NewClicked() {
     mUi.frameStart->setVisible(false);
-    gCurrentCategory.clear();
     {
-        CategoryChooser chooser;
+        CategoryChooser chooser(mState.gCategoryTables);
         dialogs().RunModal(chooser);
+        mState.gCurrentCategory = chooser.chosen();
     }
-    if (gCurrentCategory.isEmpty())
+    if (mState.gCurrentCategory.isEmpty())
         return;
     mEntryName = dialogs().InputBox(mUi.window, QStringLiteral("Bitte Funktionsnamen eingeben"),
                                     QStringLiteral("Eingabe erforderlich"));
     if (mEntryName.isEmpty())
         return;
-    SetHeading(mUi.lbl[0], EntryCaption(gCurrentCategory, mEntryName), kRed);
-    gNewEntry = true;
-    mBase = ShownEntry{gCurrentCategory, mEntryName, {}, false};
+    SetHeading(mUi.lbl[0], EntryCaption(mState.gCurrentCategory, mEntryName), kRed);
+    mState.gNewEntry = true;
+    mBase = ShownEntry{mState.gCurrentCategory, mEntryName, {}, false};
     SetEditMode(true, true);
     BeginTyping();
 }
@@ -69,20 +69,20 @@ void EditMode::NewClicked() {
 void EditMode::EditClicked() {
     mUi.cbSearch->setCurrentIndex(-1);
     mUi.frameStart->setVisible(false);
-    gNewEntry = false;
+    mState.gNewEntry = false;
     const QString caption = HeadingText(mUi.lbl[0]);
     const ShownEntry& shown = mView.shown();
     if (!shown.table.isEmpty() && caption == EntryCaption(shown.table, shown.name)) {
         // The table the entry was read from: a category whose name holds a "." cannot be told
         // from the caption.
-        gCurrentCategory = shown.table;
+        mState.gCurrentCategory = shown.table;
         mEntryName = shown.name;
         mBase = shown;
     } else {
         const CaptionParts parts = SplitCaption(caption);
-        gCurrentCategory = parts.table;
+        mState.gCurrentCategory = parts.table;
         mEntryName = parts.name;
-        mBase = ShownEntry{gCurrentCategory, mEntryName, {}, false};
+        mBase = ShownEntry{mState.gCurrentCategory, mEntryName, {}, false};
     }
     if (mEntryName.isEmpty())
         return;
@@ -113,7 +113,7 @@ bool EditMode::TextsChanged() const {
 }
 
 void EditMode::CancelClicked() {
-    if (gBusy && TextsChanged() &&
+    if (mState.gBusy && TextsChanged() &&
         !dialogs().Question(mUi.window, QStringLiteral("Sollen die Änderungen verworfen werden?"),
                             QStringLiteral("Abbrechen"), Dialogs::Default::No))
         return;
@@ -122,7 +122,7 @@ void EditMode::CancelClicked() {
 
 void EditMode::Leave() {
     SetEditMode(false, true);
-    gNewEntry = false;
+    mState.gNewEntry = false;
     SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
-#include "EntryView.h"
+#include "browser/EntryView.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 
 // Edit mode: the main window as a form for one new or existing entry.
 class EditMode {
 public:
-    EditMode(MainUi& ui, EntryView& view) : mUi(ui), mView(view) {}
+    EditMode(MainUi& ui, AppState& state, EntryView& view) : mUi(ui), mState(state), mView(view) {}
 
     void SetEditMode(bool on, bool clearBoxes);
     // "Neu": a new entry in a category chosen from a list.
@@ -38,6 +40,7 @@ private:
     bool TextsChanged() const;
 
     MainUi& mUi;
+    AppState& mState;
     EntryView& mView;
     QString mEntryName;
     ShownEntry mBase;

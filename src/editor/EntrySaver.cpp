@@ -1,18 +1,18 @@
-#include "EntrySaver.h"
+#include "editor/EntrySaver.h"
 
-#include "AppState.h"
-#include "BoxText.h"
-#include "CatalogColumns.h"
-#include "CatalogDb.h"
-#include "CatalogLoader.h"
-#include "ChangeStamp.h"
-#include "Dialogs.h"
-#include "EditMode.h"
-#include "EntryView.h"
-#include "MainUi.h"
-#include "Pages.h"
-#include "Recordset.h"
-#include "TreeNodes.h"
+#include "browser/BoxText.h"
+#include "browser/CatalogLoader.h"
+#include "browser/EntryView.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Recordset.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "editor/ChangeStamp.h"
+#include "editor/EditMode.h"
+#include "uikit/MainUi.h"
+#include "uikit/Pages.h"
 
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -28,8 +28,8 @@ bool IsValidDeclaration(const QString& declaration) {
 }
 
 QString EntrySaver::EntryLines() const {
-    return QStringLiteral("Kategorie: ") + gCurrentCategory + QStringLiteral("\r\nFunktion/Sub: ") +
-           mEditMode.entryName();
+    return QStringLiteral("Kategorie: ") + mState.gCurrentCategory +
+           QStringLiteral("\r\nFunktion/Sub: ") + mEditMode.entryName();
 }
 
 void EntrySaver::ReportNotSaved(int error) const {
@@ -45,9 +45,10 @@ void EntrySaver::ReportNotSaved(int error) const {
         mUi.window,
         QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") + EntryLines() +
             QStringLiteral("\r\n\r\n") +
-            DescribeStoreError(error, gConnection && gConnection->IsOpen()
-                                          ? QString::fromUtf8(sqlite3_errmsg(gConnection->handle()))
-                                          : QString()) +
+            DescribeStoreError(error,
+                               mState.gConnection && mState.gConnection->IsOpen()
+                                   ? QString::fromUtf8(sqlite3_errmsg(mState.gConnection->handle()))
+                                   : QString()) +
             QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
                            "versuchen oder sie herauskopieren."),
         QStringLiteral("Fehler"), Dialogs::Icon::Error);
@@ -85,14 +86,15 @@ bool EntrySaver::Save() {
     if (mUi.txt[4]->document()->isEmpty())
         mUi.txt[4]->setPlainText(QStringLiteral("Keiner"));
 
-    if (const int rc = OpenTable(gConnection.get(), gRecordset, gCurrentCategory, QString());
+    if (const int rc = OpenTable(mState.gConnection.get(), mState.gRecordset,
+                                 mState.gCurrentCategory, QString());
         rc != 0) {
         ReportNotSaved(rc);
         return false;
     }
     const QString& name = mEditMode.entryName();
-    Recordset& rows = *gRecordset;
-    if (gNewEntry) {
+    Recordset& rows = *mState.gRecordset;
+    if (mState.gNewEntry) {
         if (const int rc = rows.AddNew(); rc != 0) {
             ReportNotSaved(rc);
             return false;
@@ -114,7 +116,7 @@ bool EntrySaver::Save() {
     for (int box = 0; box < kTextColumnCount && rc == 0; ++box)
         rc = rows.SetField(TextColumn(box), ToStoredText(BoxText(mUi.txt[size_t(box)])));
     if (rc == 0)
-        rc = rows.SetField(kStampColumn, ChangeStamp(gNewEntry));
+        rc = rows.SetField(kStampColumn, ChangeStamp(mState.gNewEntry));
     // One statement writes the whole row: it lands whole or not at all.
     if (rc == 0)
         rc = rows.Update();
@@ -145,12 +147,12 @@ void EntrySaver::CloseEditing() {
     SelectFirstTab(mUi);
     for (int c = 0; c < mUi.TV->topLevelItemCount(); ++c) {
         QTreeWidgetItem* category = mUi.TV->topLevelItem(c);
-        if (category->text(0) == gCurrentCategory)
+        if (category->text(0) == mState.gCurrentCategory)
             category->setExpanded(true);
     }
     // The entry just saved is shown again, new or edited: its own node, also where another entry
     // differs from it only in letter case. Showing it moves the quick-find list along.
-    mView.ShowEntry(gCurrentCategory, mEditMode.entryName());
+    mView.ShowEntry(mState.gCurrentCategory, mEditMode.entryName());
 }
 
 } // namespace qh

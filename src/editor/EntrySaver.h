@@ -4,6 +4,8 @@
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 class CatalogLoader;
 class EditMode;
@@ -14,8 +16,9 @@ class Recordset;
 // that fails says why and keeps edit mode with every text as typed.
 class EntrySaver {
 public:
-    EntrySaver(MainUi& ui, EditMode& editMode, CatalogLoader& loader, EntryView& view)
-        : mUi(ui), mEditMode(editMode), mLoader(loader), mView(view) {}
+    EntrySaver(MainUi& ui, AppState& state, EditMode& editMode, CatalogLoader& loader,
+               EntryView& view)
+        : mUi(ui), mState(state), mEditMode(editMode), mLoader(loader), mView(view) {}
 
     // True when the entry was written and edit mode has ended.
     bool Save();
@@ -30,6 +33,7 @@ private:
     void CloseEditing();
 
     MainUi& mUi;
+    AppState& mState;
     EditMode& mEditMode;
     CatalogLoader& mLoader;
     EntryView& mView;

@@ -1,7 +1,7 @@
-#include "AboutBox.h"
+#include "info/AboutBox.h"
 
-#include "AppState.h"
-#include "Dialogs.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
 
 namespace qh {
 
@@ -12,8 +12,8 @@ QString AboutText(const QString& title, const QString& version) {
            AuthorSettings::contact + QStringLiteral("   ");
 }
 
-void ShowAboutBox(QWidget* parent) {
-    dialogs().Message(parent, AboutText(gAppTitle, gVersion), QStringLiteral("Über"),
+void ShowAboutBox(QWidget* parent, const QString& appTitle, const QString& version) {
+    dialogs().Message(parent, AboutText(appTitle, version), QStringLiteral("Über"),
                       Dialogs::Icon::Information);
 }
 

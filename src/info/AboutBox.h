@@ -15,6 +15,6 @@ struct AuthorSettings {
 // The about box text for a title and version.
 QString AboutText(const QString& title, const QString& version);
 // "Über" (and F12): the about box.
-void ShowAboutBox(QWidget* parent);
+void ShowAboutBox(QWidget* parent, const QString& appTitle, const QString& version);
 
 } // namespace qh

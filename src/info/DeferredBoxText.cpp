@@ -1,4 +1,4 @@
-#include "DeferredBoxText.h"
+#include "info/DeferredBoxText.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>

@@ -1,12 +1,12 @@
-#include "HelpPages.h"
+#include "info/HelpPages.h"
 
-#include "AppState.h"
-#include "BoxText.h"
-#include "CatalogDb.h"
-#include "Dialogs.h"
-#include "EntryView.h"
-#include "MainUi.h"
-#include "TreeNodes.h"
+#include "browser/BoxText.h"
+#include "browser/EntryView.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogDb.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "uikit/MainUi.h"
 
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -23,11 +23,12 @@ void HelpPages::OpenDeclarationHelp() {
     mUi.frame[3]->raise();
 
     // A missing "_Log_", one without rows or with empty columns leaves the boxes empty.
-    if (gConnection)
-        OpenTable(gConnection.get(), gRecordset, kLogTable, QString());
+    if (mState.gConnection)
+        OpenTable(mState.gConnection.get(), mState.gRecordset, kLogTable, QString());
     for (int i = 0; i < 4; ++i) {
         QPlainTextEdit* box = mUi.txtOver[size_t(i)];
-        SetBoxText(box, gRecordset && gConnection ? gRecordset->FieldText(i) : QString());
+        SetBoxText(box, mState.gRecordset && mState.gConnection ? mState.gRecordset->FieldText(i)
+                                                                : QString());
         QTextCursor caret = box->textCursor();
         caret.setPosition(std::min(1, box->document()->characterCount() - 1));
         box->setTextCursor(caret);

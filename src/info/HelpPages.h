@@ -2,13 +2,15 @@
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 class EntryView;
 
 // The two help pages fed from the table "_Log_".
 class HelpPages {
 public:
-    HelpPages(MainUi& ui, EntryView& view) : mUi(ui), mView(view) {}
+    HelpPages(MainUi& ui, AppState& state, EntryView& view) : mUi(ui), mState(state), mView(view) {}
 
     // "Hilfe Deklaration" (and F1): the first help page, its texts read anew.
     void OpenDeclarationHelp();
@@ -22,6 +24,7 @@ public:
 
 private:
     MainUi& mUi;
+    AppState& mState;
     EntryView& mView;
 };
 

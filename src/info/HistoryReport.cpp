@@ -1,15 +1,15 @@
-#include "HistoryReport.h"
+#include "info/HistoryReport.h"
 
-#include "AppState.h"
-#include "CatalogColumns.h"
-#include "CatalogDb.h"
-#include "DeferredBoxText.h"
-#include "Dialogs.h"
-#include "EventPump.h"
-#include "FrameClock.h"
-#include "MainUi.h"
-#include "ReportText.h"
-#include "TableReader.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/TableReader.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "core/EventPump.h"
+#include "core/FrameClock.h"
+#include "info/DeferredBoxText.h"
+#include "info/ReportText.h"
+#include "uikit/MainUi.h"
 
 #include <QDir>
 #include <QFrame>
@@ -21,7 +21,7 @@
 namespace qh {
 
 QString HistoryReport::ReportPath() const {
-    return gAppPath + QStringLiteral("History.txt");
+    return mState.gAppPath + QStringLiteral("History.txt");
 }
 
 void HistoryReport::ShowWaitingMode(bool on) {
@@ -35,7 +35,7 @@ void HistoryReport::ShowWaitingMode(bool on) {
 }
 
 void HistoryReport::Run() {
-    if (!gConnection)
+    if (!mState.gConnection)
         return;             // the window is closing
     const int run = ++mRun; // a report started while this one counts down takes over
     const QScopedValueRollback running(mRunning, true);
@@ -45,12 +45,12 @@ void HistoryReport::Run() {
     mReportBox->Clear();
 
     QStringList lines;
-    const QStringList tables = GetCategoryTables(gConnection.get());
+    const QStringList tables = GetCategoryTables(mState.gConnection.get());
     TableSnapshot rows;
     for (const QString& table : tables) {
         // The lines are sorted afterwards, so the tables are read in their own order. A table
         // that cannot be read is left out. The listing holds only ordinary tables.
-        if (rows.Read(*gConnection, table, QString(), {kNameColumn, kStampColumn},
+        if (rows.Read(*mState.gConnection, table, QString(), {kNameColumn, kStampColumn},
                       TableKind::Table) != 0)
             continue;
         const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
@@ -77,7 +77,7 @@ void HistoryReport::Run() {
             mUi.lblFcount->repaint();
         }
         DoEvents();
-        if (run != mRun || !gConnection)
+        if (run != mRun || !mState.gConnection)
             return; // superseded, or the window is closing
         text += lines.at(i);
         text += QStringLiteral("\r\n");

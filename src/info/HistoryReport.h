@@ -5,6 +5,8 @@
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 class DeferredBoxText;
 
@@ -12,7 +14,7 @@ class DeferredBoxText;
 // History.txt in the program folder and opened in the desktop's text viewer.
 class HistoryReport {
 public:
-    explicit HistoryReport(MainUi& ui) : mUi(ui) {}
+    HistoryReport(MainUi& ui, AppState& state) : mUi(ui), mState(state) {}
 
     void Run();
     bool IsRunning() const { return mRunning; }
@@ -25,6 +27,7 @@ private:
     bool ReplaceReportFile(const QString& path, const QString& text);
 
     MainUi& mUi;
+    AppState& mState;
     int mRun = 0;
     bool mRunning = false;
     QPointer<DeferredBoxText> mReportBox; // the text of the hidden txtHistory

@@ -1,7 +1,7 @@
-#include "ReportFile.h"
+#include "info/ReportFile.h"
 
-#include "SystemError.h"
-#include "UniqueFd.h"
+#include "catalogdb/SystemError.h"
+#include "catalogdb/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "ReportText.h"
+#include "info/ReportText.h"
 
-#include "ReportFile.h"
+#include "info/ReportFile.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "RandomEntry.h"
+#include "search/RandomEntry.h"
 
-#include "Dialogs.h"
-#include "EntryView.h"
-#include "MainUi.h"
-#include "Pages.h"
-#include "TreeNodes.h"
+#include "browser/EntryView.h"
+#include "browser/TreeNodes.h"
+#include "core/Dialogs.h"
+#include "uikit/MainUi.h"
+#include "uikit/Pages.h"
 
 #include <QFrame>
 #include <QTreeWidget>

@@ -1,16 +1,16 @@
-#include "SearchDialog.h"
+#include "search/SearchDialog.h"
 
-#include "AppState.h"
-#include "CatalogColumns.h"
-#include "Dialogs.h"
-#include "EntryView.h"
-#include "EventPump.h"
-#include "FrameClock.h"
-#include "MainUi.h"
-#include "TableReader.h"
-#include "TreeNodes.h"
-#include "Twips.h"
-#include "WindowHelpers.h"
+#include "browser/EntryView.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/TableReader.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "core/EventPump.h"
+#include "core/FrameClock.h"
+#include "uikit/MainUi.h"
+#include "uikit/Twips.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,7 +55,8 @@ constexpr std::array<int, 4> kTestedColumns = {kNameColumn, kDeclarationColumn, 
 
 } // namespace
 
-SearchDialog::SearchDialog(MainUi& ui, EntryView& view) : mUi(ui), mView(view) {
+SearchDialog::SearchDialog(MainUi& ui, AppState& state, EntryView& view)
+    : mUi(ui), mState(state), mView(view) {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(QStringLiteral("Suchen"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -167,14 +168,14 @@ void SearchDialog::Search() {
     };
     FrameClock frameClock;
     PaintThrottle listPaint(lb);
-    const QStringList tables = gCategoryTables;
+    const QStringList tables = mState.gCategoryTables;
     TableSnapshot snapshot;
     for (const QString& table : tables) {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
         // recordset at a pump point cannot change what is being searched. The loader's listing
         // holds only ordinary tables.
-        if (!gConnection ||
-            snapshot.Read(*gConnection, table, kFunctionColumn,
+        if (!mState.gConnection ||
+            snapshot.Read(*mState.gConnection, table, kFunctionColumn,
                           {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table) != 0)
             continue;
         const QString category = CategoryOfTable(table) + QLatin1Char('.');
@@ -250,9 +251,9 @@ bool SearchDialog::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void OpenSearchDialog(MainUi& ui, EntryView& view) {
+void OpenSearchDialog(MainUi& ui, AppState& state, EntryView& view) {
     ui.frameStart->setVisible(false);
-    SearchDialog dialog(ui, view);
+    SearchDialog dialog(ui, state, view);
     dialogs().RunModal(dialog);
 }
 

@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 class EntryView;
 
@@ -21,7 +23,7 @@ class EntryView;
 class SearchDialog final : public QDialog {
     Q_OBJECT
 public:
-    SearchDialog(MainUi& ui, EntryView& view);
+    SearchDialog(MainUi& ui, AppState& state, EntryView& view);
     ~SearchDialog() override;
 
     // The Click of "Suchen" (and Enter in the text box).
@@ -55,6 +57,7 @@ private:
     void EndProgress();
 
     MainUi& mUi;
+    AppState& mState;
     EntryView& mView;
     int mSearchRun = 0; // a new search or the closing ends the running one
     bool mSearching = false;
@@ -62,6 +65,6 @@ private:
 };
 
 // The Click of "Suchen" in the main window's menu (and F3).
-void OpenSearchDialog(MainUi& ui, EntryView& view);
+void OpenSearchDialog(MainUi& ui, AppState& state, EntryView& view);
 
 } // namespace qh

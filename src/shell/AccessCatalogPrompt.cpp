@@ -1,8 +1,8 @@
-#include "AccessCatalogPrompt.h"
+#include "shell/AccessCatalogPrompt.h"
 
-#include "AccessFile.h"
-#include "CatalogConversion.h"
-#include "Dialogs.h"
+#include "catalogimport/AccessFile.h"
+#include "catalogimport/CatalogConversion.h"
+#include "core/Dialogs.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ApplicationSetup.h"
+#include "shell/ApplicationSetup.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "shell/CommandLine.h"
 
-#include "AppState.h"
+#include "core/AppState.h"
 
 namespace qh {
 

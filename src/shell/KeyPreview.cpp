@@ -1,10 +1,10 @@
-#include "KeyPreview.h"
+#include "shell/KeyPreview.h"
 
-#include "AppState.h"
-#include "KeyTracker.h"
-#include "MainUi.h"
-#include "QuickFind.h"
-#include "VirtualKeys.h"
+#include "browser/QuickFind.h"
+#include "core/AppState.h"
+#include "core/KeyTracker.h"
+#include "core/VirtualKeys.h"
+#include "uikit/MainUi.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,8 +22,9 @@ bool CarriesCharacter(const QKeyEvent& event) {
 
 } // namespace
 
-KeyPreview::KeyPreview(QWidget* window, MainUi& ui, QuickFind& quickFind, FunctionKeys keys)
-    : mWindow(window), mUi(ui), mQuickFind(quickFind), mKeys(std::move(keys)) {
+KeyPreview::KeyPreview(QWidget* window, MainUi& ui, AppState& state, QuickFind& quickFind,
+                       FunctionKeys keys)
+    : mWindow(window), mUi(ui), mState(state), mQuickFind(quickFind), mKeys(std::move(keys)) {
     qApp->installEventFilter(this);
 }
 
@@ -32,7 +33,7 @@ KeyPreview::~KeyPreview() {
 }
 
 bool KeyPreview::PreviewKeyPress(const QKeyEvent& event) {
-    if (gBusy)
+    if (mState.gBusy)
         return false;
     const auto run = [](const std::function<void()>& action) {
         if (action)

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace qh {
 
+struct AppState;
+
 struct MainUi;
 class QuickFind;
 
@@ -24,7 +26,8 @@ public:
 
     // Watches the whole application while it lives; keys of other windows only count towards
     // the key state. The window owns it and must outlive it.
-    KeyPreview(QWidget* window, MainUi& ui, QuickFind& quickFind, FunctionKeys keys);
+    KeyPreview(QWidget* window, MainUi& ui, AppState& state, QuickFind& quickFind,
+               FunctionKeys keys);
     ~KeyPreview() override;
 
 protected:
@@ -35,6 +38,7 @@ private:
 
     QWidget* mWindow;
     MainUi& mUi;
+    AppState& mState;
     QuickFind& mQuickFind;
     FunctionKeys mKeys;
     const QEvent* mLastKeyEvent = nullptr;

@@ -1,11 +1,11 @@
-#include "MainLayout.h"
+#include "shell/MainLayout.h"
 
-#include "CoveringPanel.h"
-#include "Heading.h"
-#include "MainUi.h"
-#include "SpokenMenuTitle.h"
-#include "Twips.h"
-#include "WindowHelpers.h"
+#include "uikit/CoveringPanel.h"
+#include "uikit/Heading.h"
+#include "uikit/MainUi.h"
+#include "uikit/SpokenMenuTitle.h"
+#include "uikit/Twips.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,22 +1,22 @@
-#include "MainWindow.h"
+#include "shell/MainWindow.h"
 
-#include "AboutBox.h"
-#include "AccessCatalogPrompt.h"
-#include "AppState.h"
-#include "CatalogChoice.h"
-#include "CatalogColumns.h"
-#include "CatalogDb.h"
-#include "Dialogs.h"
-#include "KeyPreview.h"
-#include "KeyTracker.h"
-#include "MainLayout.h"
-#include "Pages.h"
-#include "RandomEntry.h"
-#include "SearchDialog.h"
-#include "ServerCatalog.h"
-#include "TreeNodes.h"
-#include "VirtualKeys.h"
-#include "WindowHelpers.h"
+#include "browser/TreeNodes.h"
+#include "catalogdb/CatalogChoice.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/ServerCatalog.h"
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "core/KeyTracker.h"
+#include "core/VirtualKeys.h"
+#include "info/AboutBox.h"
+#include "search/RandomEntry.h"
+#include "search/SearchDialog.h"
+#include "shell/AccessCatalogPrompt.h"
+#include "shell/KeyPreview.h"
+#include "shell/MainLayout.h"
+#include "uikit/Pages.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,9 +39,10 @@
 namespace qh {
 
 MainWindow::MainWindow(StartupOptions options)
-    : mOptions(std::move(options)), mLoader(mUi), mEntryView(mUi), mQuickFind(mUi, mEntryView),
-      mHelpPages(mUi, mEntryView), mHistory(mUi), mEditMode(mUi, mEntryView),
-      mSaver(mUi, mEditMode, mLoader, mEntryView) {
+    : mOptions(std::move(options)), mLoader(mUi, mState), mEntryView(mUi, mState),
+      mQuickFind(mUi, mState, mEntryView), mHelpPages(mUi, mState, mEntryView),
+      mHistory(mUi, mState), mEditMode(mUi, mState, mEntryView),
+      mSaver(mUi, mState, mEditMode, mLoader, mEntryView) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     mUi.window = this;
@@ -50,7 +51,7 @@ MainWindow::MainWindow(StartupOptions options)
     for (QPlainTextEdit* box : mUi.txtOver)
         box->viewport()->installEventFilter(this);
     mKeyPreview = std::make_unique<KeyPreview>(
-        this, mUi, mQuickFind,
+        this, mUi, mState, mQuickFind,
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
                                  [this] { ReadDatabaseClicked(); }, [this] { AboutClicked(); }});
 }
@@ -103,17 +104,17 @@ void MainWindow::WireEvents() {
 }
 
 bool MainWindow::Load() {
-    gBusy = true;
+    mState.gBusy = true;
     // Whatever happens below, the window must end up closable.
-    const auto notBusy = qScopeGuard([] { gBusy = false; });
+    const auto notBusy = qScopeGuard([this] { mState.gBusy = false; });
 
-    gAppTitle = QStringLiteral("QuandorDLL Hilfesystem");
-    gVersion = VersionText();
-    gAppPath = QDir::cleanPath(mOptions.appDir);
-    if (!gAppPath.endsWith(QLatin1Char('/')))
-        gAppPath += QLatin1Char('/');
-    gDatabasePath = gAppPath + QStringLiteral("Data.mdb");
-    setWindowTitle(gAppTitle + QLatin1Char(' ') + gVersion);
+    mState.gAppTitle = QStringLiteral("QuandorDLL Hilfesystem");
+    mState.gVersion = VersionText();
+    mState.gAppPath = QDir::cleanPath(mOptions.appDir);
+    if (!mState.gAppPath.endsWith(QLatin1Char('/')))
+        mState.gAppPath += QLatin1Char('/');
+    mState.gDatabasePath = mState.gAppPath + QStringLiteral("Data.mdb");
+    setWindowTitle(mState.gAppTitle + QLatin1Char(' ') + mState.gVersion);
 
     mStartTarget.clear();
     QString categoryPart;
@@ -121,8 +122,8 @@ bool MainWindow::Load() {
     ReadCommandLine(categoryPart, entryPart);
     RemoveSizingBorder(this);
 
-    gConnection = std::make_unique<Connection>();
-    gRecordset = std::make_unique<Recordset>();
+    mState.gConnection = std::make_unique<Connection>();
+    mState.gRecordset = std::make_unique<Recordset>();
     QString reason;
     QString lookedFor;
     if (!OpenCatalog(reason, lookedFor)) {
@@ -133,7 +134,7 @@ bool MainWindow::Load() {
             text += (lookedFor.isEmpty() ? QStringLiteral("\n") : QStringLiteral("\n\n")) + reason;
         // The window was never shown: the box stands on its own, in the middle of the screen.
         dialogs().Message(nullptr, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
-        gBusy = false;
+        mState.gBusy = false;
         close();
         return false;
     }
@@ -145,28 +146,28 @@ bool MainWindow::Load() {
     mLoader.LoadCatalog();
     if (!mStartTarget.isEmpty())
         CommandLineJump(categoryPart, entryPart);
-    gBusy = false;
+    mState.gBusy = false;
     mUi.TV->setFocus();
     return true;
 }
 
 bool MainWindow::OpenCatalog(QString& reason, QString& lookedFor) {
-    const CatalogChoice choice = ChooseCatalog(gAppPath, mOptions.catalog);
+    const CatalogChoice choice = ChooseCatalog(mState.gAppPath, mOptions.catalog);
     if (!choice.error.isEmpty()) {
         reason = choice.error;
         return false;
     }
     if (choice.IsServer()) {
-        if (OpenServerConnection(gConnection, choice.server, &reason) != 0)
+        if (OpenServerConnection(mState.gConnection, choice.server, &reason) != 0)
             return false;
-        gConnection->WatchServer(this, [this](ServerEvent event) { ServerSaid(event); });
+        mState.gConnection->WatchServer(this, [this](ServerEvent event) { ServerSaid(event); });
         return true;
     }
-    lookedFor = QDir::toNativeSeparators(gDatabasePath);
+    lookedFor = QDir::toNativeSeparators(mState.gDatabasePath);
     // A catalog brought over from the old program is still an Access file.
-    if (!OfferAccessConversion(this, gDatabasePath, &reason))
+    if (!OfferAccessConversion(this, mState.gDatabasePath, &reason))
         return false;
-    return OpenConnection(gConnection, gDatabasePath, QString(), QString()) == 0;
+    return OpenConnection(mState.gConnection, mState.gDatabasePath, QString(), QString()) == 0;
 }
 
 void MainWindow::ServerSaid(ServerEvent event) {
@@ -226,11 +227,11 @@ void MainWindow::HelpDeclarationClicked() {
 }
 
 void MainWindow::SearchClicked() {
-    OpenSearchDialog(mUi, mEntryView);
+    OpenSearchDialog(mUi, mState, mEntryView);
 }
 
 void MainWindow::AboutClicked() {
-    ShowAboutBox(this);
+    ShowAboutBox(this, mState.gAppTitle, mState.gVersion);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -244,15 +245,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (gBusy || mClosing) {
-        if (gBusy)
+    if (mState.gBusy || mClosing) {
+        if (mState.gBusy)
             event->ignore();
         return;
     }
     mClosing = true;
-    CloseObject(gConnection);
-    gConnection.reset();
-    gRecordset.reset();
+    CloseObject(mState.gConnection);
+    mState.gConnection.reset();
+    mState.gRecordset.reset();
     if (isVisible())
         AnimateSize(this, frameGeometry().height() * 15, 0, 1, 100);
     event->accept();

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "CatalogLoader.h"
-#include "EditMode.h"
-#include "EntrySaver.h"
-#include "EntryView.h"
-#include "HelpPages.h"
-#include "HistoryReport.h"
-#include "MainUi.h"
-#include "QuickFind.h"
+#include "browser/CatalogLoader.h"
+#include "browser/EntryView.h"
+#include "browser/QuickFind.h"
+#include "core/AppState.h"
+#include "editor/EditMode.h"
+#include "editor/EntrySaver.h"
+#include "info/HelpPages.h"
+#include "info/HistoryReport.h"
+#include "uikit/MainUi.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +39,7 @@ public:
     bool Load();
 
     MainUi& ui() { return mUi; }
+    AppState& state() { return mState; }
     CatalogLoader& loader() { return mLoader; }
     EntryView& entryView() { return mEntryView; }
     QuickFind& quickFind() { return mQuickFind; }
@@ -65,6 +67,7 @@ private:
     void ServerSaid(ServerEvent event);
 
     StartupOptions mOptions;
+    AppState mState; // made first, gone last: every part holds on to it
     MainUi mUi;
     CatalogLoader mLoader;
     EntryView mEntryView;

@@ -1,10 +1,10 @@
-#include "Startup.h"
+#include "shell/Startup.h"
 
-#include "ApplicationSetup.h"
-#include "CatalogChoice.h"
-#include "CommandLine.h"
-#include "Dialogs.h"
-#include "MainWindow.h"
+#include "catalogdb/CatalogChoice.h"
+#include "core/Dialogs.h"
+#include "shell/ApplicationSetup.h"
+#include "shell/CommandLine.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QLockFile>

@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "EventPump.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -87,8 +87,9 @@ TEST(CatalogLoader, BuildsTreeListAndStatusLine) {
               (QStringList{QStringLiteral("left"), QStringLiteral("Mid"), QStringLiteral("Trim")}));
     EXPECT_EQ(Children(driver.Node(QStringLiteral("_Leer"))), QStringList());
     EXPECT_EQ(Children(driver.Node(QStringLiteral("_Kaputt"))), QStringList());
-    EXPECT_EQ(gCategoryTables, (QStringList{QStringLiteral("_Kaputt"), QStringLiteral("_Leer"),
-                                            QStringLiteral("_Strings")}));
+    EXPECT_EQ(driver.state().gCategoryTables,
+              (QStringList{QStringLiteral("_Kaputt"), QStringLiteral("_Leer"),
+                           QStringLiteral("_Strings")}));
 
     QStringList items;
     for (int i = 0; i < ui.cbSearch->count(); ++i)
@@ -216,7 +217,7 @@ int SchemaReadsDuringReload(int tables) {
     WindowDriver driver(catalog);
     if (!driver.Load())
         return -1;
-    const SchemaReads reads(gConnection->handle());
+    const SchemaReads reads(driver.state().gConnection->handle());
     driver.KeyIntoFocus(Qt::Key_F5);
     EXPECT_EQ(driver.ui().TV->topLevelItemCount(), tables);
     EXPECT_EQ(driver.ui().lblOver->text(),

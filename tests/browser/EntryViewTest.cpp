@@ -1,6 +1,6 @@
-#include "AppState.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "uikit/Heading.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -43,7 +43,7 @@ TEST_P(EntryViewTest, ClickingAnEntryShowsItsSixTexts) {
     driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     EXPECT_EQ(driver->Heading(), QStringLiteral("Strings.Left"));
     EXPECT_EQ(driver->HeadingColour(), kRed);
-    EXPECT_EQ(gEntryCaption, QStringLiteral("Strings.Left"));
+    EXPECT_EQ(driver->state().gEntryCaption, QStringLiteral("Strings.Left"));
     const Entry e = Entry::Full(QStringLiteral("Left"));
     EXPECT_EQ(driver->BoxTexts(),
               (QStringList{*e.description, *e.declaration, *e.arguments, *e.returnValue, *e.notes,
@@ -73,7 +73,7 @@ TEST_P(EntryViewTest, ClickingACategoryClearsButKeepsPageTabAndQuickFind) {
     EXPECT_FALSE(ui().butDeclareCopy->isEnabled());
     EXPECT_EQ(ui().TS->currentIndex(), 1);
     EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Strings.Left"));
-    EXPECT_EQ(gEntryCaption, QStringLiteral("Strings.Left"));
+    EXPECT_EQ(driver->state().gEntryCaption, QStringLiteral("Strings.Left"));
 }
 
 TEST_P(EntryViewTest, TwoRowsOfOneNameShowTheFirst) {

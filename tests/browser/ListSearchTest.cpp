@@ -1,7 +1,7 @@
-#include "ListSearch.h"
-#include "AppState.h"
-#include "CaptionList.h"
-#include "KeyTracker.h"
+#include "browser/ListSearch.h"
+#include "browser/CaptionList.h"
+#include "core/AppState.h"
+#include "core/KeyTracker.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "AppState.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -125,7 +125,7 @@ TEST_P(QuickFindTest, TheEntryViewMovingTheSelectionDoesNotJump) {
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Mid"));
     EXPECT_EQ(shows, 1);
     EXPECT_EQ(combo()->currentText(), QStringLiteral("Strings.Mid"));
-    EXPECT_FALSE(gSyncingCombo);
+    EXPECT_FALSE(driver.window().entryView().syncingCombo());
 }
 
 TEST(QuickFindEmpty, ArrowKeysOnAnEmptyListSelectNothing) {

@@ -1,8 +1,8 @@
-#include "CatalogDb.h"
-#include "Connection.h"
-#include "Recordset.h"
-#include "TableReader.h"
+#include "catalogdb/CatalogDb.h"
 #include "TestSupport.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
+#include "catalogdb/TableReader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "GermanOrder.h"
+#include "catalogdb/GermanOrder.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "CatalogDb.h"
-#include "Connection.h"
-#include "Recordset.h"
 #include "TestSupport.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
 
 #include <QDir>
 #include <QTemporaryDir>

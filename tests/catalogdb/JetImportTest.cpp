@@ -1,10 +1,10 @@
-#include "JetImport.h"
-#include "CatalogDb.h"
-#include "Connection.h"
-#include "Recordset.h"
-#include "SqlText.h"
-#include "Statement.h"
+#include "catalogimport/JetImport.h"
 #include "TestSupport.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
+#include "catalogdb/SqlText.h"
+#include "catalogdb/Statement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Recordset.h"
-#include "CatalogDb.h"
-#include "Connection.h"
+#include "catalogdb/Recordset.h"
 #include "TestSupport.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

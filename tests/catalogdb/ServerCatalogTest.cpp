@@ -1,12 +1,12 @@
 // What only a server catalog has: the choice of the catalog, connection strings without their
 // passwords, rights, locks, a server that goes away, and the word to the other running copies.
-#include "ServerCatalog.h"
-#include "CatalogChoice.h"
-#include "CatalogDb.h"
-#include "Connection.h"
-#include "PgSession.h"
-#include "Recordset.h"
+#include "catalogdb/ServerCatalog.h"
 #include "TestSupport.h"
+#include "catalogdb/CatalogChoice.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/PgSession.h"
+#include "catalogdb/Recordset.h"
 
 #include <QDir>
 #include <QObject>

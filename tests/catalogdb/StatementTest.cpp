@@ -1,5 +1,5 @@
-#include "Statement.h"
-#include "Transaction.h"
+#include "catalogdb/Statement.h"
+#include "catalogdb/Transaction.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "CategoryChooser.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "editor/CategoryChooser.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,7 +44,7 @@ protected:
             QStringList lines;
             for (int i = 0; i < chooser.lb->count(); ++i)
                 lines << chooser.lb->item(i)->text();
-            EXPECT_EQ(lines, gCategoryTables);
+            EXPECT_EQ(lines, driver.state().gCategoryTables);
             EXPECT_TRUE(chooser.lb->selectedItems().isEmpty());
             if (!table.isEmpty()) {
                 const auto items = chooser.lb->findItems(table, Qt::MatchExactly);
@@ -59,7 +59,7 @@ protected:
         dialogs.onModal = nullptr;
     }
     void ExpectViewing() {
-        EXPECT_FALSE(gBusy);
+        EXPECT_FALSE(driver.state().gBusy);
         EXPECT_FALSE(ui().butOK->isVisible());
         EXPECT_FALSE(ui().butCancel->isVisible());
         EXPECT_TRUE(ui().TV->isEnabled());
@@ -89,9 +89,9 @@ TEST_F(EditModeTest, NewAsksForCategoryAndNameThenOffersEmptyBoxes) {
               QStringList{QStringLiteral("Bitte Funktionsnamen eingeben | Eingabe erforderlich")});
     EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.MyFunc"));
     EXPECT_EQ(driver.HeadingColour(), kRed);
-    EXPECT_TRUE(gBusy);
-    EXPECT_TRUE(gNewEntry);
-    EXPECT_EQ(gCurrentCategory, QStringLiteral("_Strings"));
+    EXPECT_TRUE(driver.state().gBusy);
+    EXPECT_TRUE(driver.state().gNewEntry);
+    EXPECT_EQ(driver.state().gCurrentCategory, QStringLiteral("_Strings"));
     EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));
     EXPECT_FALSE(ui().TV->isEnabled());
     EXPECT_FALSE(ui().cbSearch->isEnabled());
@@ -116,12 +116,12 @@ TEST_F(EditModeTest, NewAsksForCategoryAndNameThenOffersEmptyBoxes) {
 
 TEST_F(EditModeTest, CancellingTheChooserOrTheNameChangesNothing) {
     ChooseNew(QStringLiteral("_Strings"), false, QStringLiteral("MyFunc"));
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_TRUE(dialogs.inputPrompts.isEmpty());
     ChooseNew(QString(), true, QStringLiteral("MyFunc"));
-    EXPECT_FALSE(gBusy) << "Übernehmen without a line is like Abbrechen";
+    EXPECT_FALSE(driver.state().gBusy) << "Übernehmen without a line is like Abbrechen";
     ChooseNew(QStringLiteral("_Datum"), true, QString());
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
     EXPECT_FALSE(ui().frameStart->isVisible());
 }
@@ -131,9 +131,9 @@ TEST_F(EditModeTest, EditKeepsTheTextsAndEnablesSaveAtOnce) {
     driver.ClickTab(1);
     const QStringList texts = driver.BoxTexts();
     driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
-    EXPECT_TRUE(gBusy);
-    EXPECT_FALSE(gNewEntry);
-    EXPECT_EQ(gCurrentCategory, QStringLiteral("_Strings"));
+    EXPECT_TRUE(driver.state().gBusy);
+    EXPECT_FALSE(driver.state().gNewEntry);
+    EXPECT_EQ(driver.state().gCurrentCategory, QStringLiteral("_Strings"));
     EXPECT_EQ(driver.window().editMode().entryName(), QStringLiteral("Left"));
     EXPECT_EQ(driver.BoxTexts(), texts);
     EXPECT_EQ(ui().TS->currentIndex(), 0);
@@ -155,7 +155,7 @@ TEST_F(EditModeTest, AnEntryNameWithAPointSplitsAtTheFirst) {
     driver.Key(ui().TV, Qt::Key_F5);
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Foo.Bar"));
     driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
-    EXPECT_EQ(gCurrentCategory, QStringLiteral("_Strings"));
+    EXPECT_EQ(driver.state().gCurrentCategory, QStringLiteral("_Strings"));
     EXPECT_EQ(driver.window().editMode().entryName(), QStringLiteral("Foo.Bar"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(EditModeTest, CancelRestoresTheViewingState) {
     dialogs.questionAnswers = {true};
     driver.Click(ui().butCancel);
     ExpectViewing();
-    EXPECT_FALSE(gNewEntry);
+    EXPECT_FALSE(driver.state().gNewEntry);
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
     EXPECT_EQ(driver.HeadingColour(), kBlack);
     EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));

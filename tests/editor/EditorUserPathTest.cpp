@@ -1,12 +1,12 @@
 // The editor as a maintainer uses it: the window shown and active, keys typed into whatever has
 // the focus, menus opened by clicking, and the catalog read back afterwards.
-#include "AppState.h"
-#include "CatalogDb.h"
-#include "CategoryChooser.h"
-#include "Connection.h"
-#include "Recordset.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
+#include "core/AppState.h"
+#include "editor/CategoryChooser.h"
+#include "search/SearchDialog.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -71,7 +71,7 @@ protected:
     }
     void Edit() {
         driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
-        ASSERT_TRUE(gBusy) << "edit mode";
+        ASSERT_TRUE(driver.state().gBusy) << "edit mode";
     }
     // "Neu" with the category picked by a click in the chooser and the name typed.
     void New(const QString& table, const QString& name) {
@@ -86,7 +86,7 @@ protected:
         dialogs.inputAnswers = QStringList{name};
         driver.ClickMenuItem(ui().mnuFile, ui().mnuNew);
         dialogs.onModal = nullptr;
-        ASSERT_TRUE(gBusy) << "edit mode";
+        ASSERT_TRUE(driver.state().gBusy) << "edit mode";
     }
     void ExpectTypingStartsAtEndOfFirstBox() {
         EXPECT_EQ(driver.FocusWidget(), ui().txt[0]);
@@ -129,9 +129,9 @@ TEST_P(EditorUserPath, EditingChangesTheRowOfTheEntryOnDisplay) {
         ExpectTypingStartsAtEndOfFirstBox();
         // The first key is a blank: it must land in the text, not press a button.
         driver.TypeIntoFocus(QStringLiteral(" geändert"));
-        ASSERT_TRUE(gBusy) << "a blank left edit mode";
+        ASSERT_TRUE(driver.state().gBusy) << "a blank left edit mode";
         driver.Click(ui().butOK);
-        EXPECT_FALSE(gBusy);
+        EXPECT_FALSE(driver.state().gBusy);
         EXPECT_TRUE(dialogs.messages.empty());
 
         std::vector<QStringList> expected = before;
@@ -167,7 +167,7 @@ TEST_P(EditorUserPath, ANewEntryAfterTheQuickFindIsSavedAndCanBeFound) {
     driver.TypeIntoFocus(QStringLiteral("x = MyFunc()"));
     ASSERT_TRUE(ui().butOK->isEnabled());
     driver.Click(ui().butOK);
-    ASSERT_FALSE(gBusy);
+    ASSERT_FALSE(driver.state().gBusy);
 
     const std::vector<QStringList> after = catalog.Rows(kStrings);
     ASSERT_EQ(after.size(), before.size() + 1);
@@ -204,7 +204,7 @@ TEST_P(EditorUserPathDottedCategory, EditingSavesIntoTheTableTheEntryCameFrom) {
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
     driver.TypeIntoFocus(QStringLiteral(" neu"));
     driver.Click(driver.ui().butOK);
-    ASSERT_FALSE(gBusy);
+    ASSERT_FALSE(driver.state().gBusy);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(catalog.Rows(QStringLiteral("_a.b")).at(0).at(2),
               QStringLiteral("Beschreibung von c neu"));
@@ -239,7 +239,7 @@ TEST_P(EditorUserPath, AbbrechenAsksOnlyWhenATextWasChanged) {
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     Edit();
     driver.Click(ui().butCancel);
-    EXPECT_FALSE(gBusy) << "nothing changed: left at once";
+    EXPECT_FALSE(driver.state().gBusy) << "nothing changed: left at once";
     EXPECT_TRUE(dialogs.questions.empty());
 
     driver.ClickNode(kStrings, QStringLiteral("Left"));
@@ -252,12 +252,12 @@ TEST_P(EditorUserPath, AbbrechenAsksOnlyWhenATextWasChanged) {
     EXPECT_EQ(dialogs.questions[0].text, QStringLiteral("Sollen die Änderungen verworfen werden?"));
     EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("Abbrechen"));
     EXPECT_EQ(dialogs.questionDefaults[0], Dialogs::Default::No);
-    EXPECT_TRUE(gBusy) << "Nein keeps editing";
+    EXPECT_TRUE(driver.state().gBusy) << "Nein keeps editing";
     EXPECT_EQ(driver.BoxTexts(), typed);
 
     dialogs.questionAnswers = {true};
     driver.Click(ui().butCancel);
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));
     EXPECT_EQ(catalog.Snapshot(), before);
 }
@@ -279,7 +279,7 @@ TEST_P(EditorUserPath, LineBreaksAreStoredAsCrLfHoweverTheyCameIn) {
                                           QStringLiteral("6"));
     driver.KeyIntoFocus(Qt::Key_V, Qt::ControlModifier);
     driver.Click(ui().butOK);
-    ASSERT_FALSE(gBusy);
+    ASSERT_FALSE(driver.state().gBusy);
 
     const QStringList left = catalog.Rows(kStrings).at(1);
     EXPECT_EQ(left.at(2).toUtf8(), QByteArray("A\r\nB\r\nC"));
@@ -325,7 +325,7 @@ TEST_P(EditorUserPath, ASaveOverAnotherCopysChangeIsRefusedAndKeepsTheTexts) {
     EXPECT_TRUE(dialogs.messages[0].text.startsWith(
         QStringLiteral("Der Eintrag wurde inzwischen von einem anderen Programm geändert")))
         << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(gBusy) << "edit mode stays";
+    EXPECT_TRUE(driver.state().gBusy) << "edit mode stays";
     EXPECT_EQ(driver.BoxTexts(), typed);
     EXPECT_EQ(catalog.Rows(kStrings).at(1).at(2), QStringLiteral("von B"));
 }
@@ -342,7 +342,7 @@ TEST_P(EditorUserPath, AnEntryRemovedMeanwhileIsReportedAndTheTextsStay) {
     EXPECT_TRUE(
         dialogs.messages[0].text.contains(QStringLiteral("Die Funktion wurde nicht gefunden !")));
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("„Neu“")));
-    EXPECT_TRUE(gBusy);
+    EXPECT_TRUE(driver.state().gBusy);
     EXPECT_EQ(driver.BoxTexts(), typed);
 }
 

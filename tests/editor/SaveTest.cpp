@@ -1,8 +1,8 @@
-#include "AppState.h"
-#include "BoxText.h"
-#include "ChangeStamp.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "core/AppState.h"
+#include "editor/ChangeStamp.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,7 +28,7 @@ protected:
     void Edit(const QString& table, const QString& entry) {
         driver->ClickNode(table, entry);
         driver->ClickMenuItem(ui().mnuFile, ui().mnuEdit);
-        ASSERT_TRUE(gBusy);
+        ASSERT_TRUE(driver->state().gBusy);
     }
     void Replace(int box, const QString& text) {
         ui().txt[size_t(box)]->selectAll();
@@ -44,7 +44,7 @@ protected:
         dialogs.inputAnswers = QStringList{name};
         driver->ClickMenuItem(ui().mnuFile, ui().mnuNew);
         dialogs.onModal = nullptr;
-        ASSERT_TRUE(gBusy);
+        ASSERT_TRUE(driver->state().gBusy);
     }
     void FillNew(const QString& declaration, const QString& notes = QString()) {
         const QStringList texts = {
@@ -80,13 +80,13 @@ TEST_F(SaveTest, DeclarationMustBeginWithPublicFunctionOrSub) {
         ClickSave();
         if (c.passes) {
             EXPECT_TRUE(dialogs.messages.empty()) << c.declaration;
-            EXPECT_FALSE(gBusy) << c.declaration;
+            EXPECT_FALSE(driver->state().gBusy) << c.declaration;
         } else {
             ASSERT_EQ(dialogs.messages.size(), 1u) << c.declaration;
             EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Fehler in Deklaration !"));
             EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Fehler"));
             EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);
-            EXPECT_TRUE(gBusy);
+            EXPECT_TRUE(driver->state().gBusy);
             EXPECT_EQ(BoxText(ui().txt[1]), QString::fromLatin1(c.declaration));
             EXPECT_EQ(catalog.FileBytes(), before);
             dialogs.questionAnswers = {true}; // yes, throw the typed texts away
@@ -106,7 +106,7 @@ TEST_F(SaveTest, ANewEntryIsStoredWithKeinerAndItsStamp) {
     StartNew(QStringLiteral("_Datum"), QStringLiteral("Neu"));
     FillNew(QStringLiteral("Public Function Neu() As Long"));
     ClickSave();
-    ASSERT_FALSE(gBusy);
+    ASSERT_FALSE(driver->state().gBusy);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Datum"), 1).last(), QStringLiteral("Neu"));
     EXPECT_EQ(catalog.Column(QStringLiteral("_Datum"), 6).last(), QStringLiteral("Keiner"));
     EXPECT_EQ(catalog.Column(QStringLiteral("_Datum"), 7).last(),
@@ -134,7 +134,8 @@ TEST_F(SaveTest, AnEditChangesOnlyTheFirstRowOfItsNameAndShowsItAgain) {
     Replace(0, QStringLiteral("Neue Beschreibung"));
     driver->ClickTab(1);
     ClickSave();
-    ASSERT_FALSE(gBusy) << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
+    ASSERT_FALSE(driver->state().gBusy)
+        << (dialogs.messages.empty() ? "" : dialogs.messages[0].text.toStdString());
     EXPECT_EQ(
         catalog.Column(QStringLiteral("_Strings"), 2),
         (QStringList{QStringLiteral("Neue Beschreibung"), QStringLiteral("Beschreibung von Left"),
@@ -162,7 +163,7 @@ TEST_F(SaveTest, AnEntryThatWentAwayIsReportedAndTheTextsStay) {
     EXPECT_TRUE(dialogs.messages[0].text.startsWith(
         QStringLiteral("Kategorie: _Strings\r\nFunktion/Sub: Left\r\n\r\n"
                        "Die Funktion wurde nicht gefunden !")));
-    EXPECT_TRUE(gBusy);
+    EXPECT_TRUE(driver->state().gBusy);
     EXPECT_EQ(BoxText(ui().txt[0]), QStringLiteral("getippt"));
 }
 
@@ -182,7 +183,7 @@ TEST_F(SaveTest, AReadOnlyCatalogRefusesTheSaveAndKeepsEditMode) {
         QStringLiteral("Der Eintrag wurde nicht gespeichert.")));
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("schreibgeschützt")))
         << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(gBusy);
+    EXPECT_TRUE(driver->state().gBusy);
     EXPECT_TRUE(ui().butOK->isVisible());
     EXPECT_EQ(BoxText(ui().txt[0]), QStringLiteral("getippt"));
     EXPECT_EQ(catalog.FileBytes(), before);
@@ -198,14 +199,14 @@ TEST_F(SaveTest, ALockedCatalogRefusesTheSaveUntilTheLockIsGone) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("anderen Programm")))
         << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(gBusy);
+    EXPECT_TRUE(driver->state().gBusy);
     EXPECT_EQ(BoxText(ui().txt[0]), QStringLiteral("getippt"));
     lock.Release();
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2).at(1),
               QStringLiteral("Beschreibung von Left"));
     ClickSave();
     EXPECT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver->state().gBusy);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2).at(1), QStringLiteral("getippt"));
 }
 
@@ -226,7 +227,7 @@ TEST_F(SaveTest, ATriggersRefusalIsShownInItsOwnWords) {
                                              "gesperrt\r\n\r\n")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("constraint failed")));
-    EXPECT_TRUE(gBusy);
+    EXPECT_TRUE(driver->state().gBusy);
     EXPECT_EQ(BoxText(ui().txt[0]), QStringLiteral("getippt"));
 }
 

@@ -1,7 +1,7 @@
-#include "AboutBox.h"
-#include "AppState.h"
-#include "BoxText.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "core/AppState.h"
+#include "info/AboutBox.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,7 +1,7 @@
-#include "HistoryReport.h"
-#include "AppState.h"
-#include "EventPump.h"
+#include "info/HistoryReport.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
 
 #include <QAction>
 #include <QDir>
@@ -60,7 +60,7 @@ TEST_P(HistoryReportTest, WritesSortedLinesAndOpensTheViewer) {
     EXPECT_FALSE(ui.frameCount->isVisible());
     EXPECT_TRUE(ui.Label2->isVisibleTo(ui.frameCount));
     EXPECT_FALSE(ui.Label7->isVisibleTo(ui.frameCount));
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
 }
 
 TEST_P(HistoryReportTest, CountsDownToZero) {
@@ -310,13 +310,11 @@ TEST(HistoryReportPath, APathWithBlanksAndQuotesIsOneArgument) {
     catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
     QFile::copy(catalog.dbPath(), folder + QStringLiteral("/Data.mdb"));
     FakeDialogs dialogs;
-    ResetAppState();
     MainWindow window(StartupOptions{folder, QString()});
     ASSERT_TRUE(window.Load());
     window.history().Run();
     EXPECT_EQ(dialogs.viewerPaths, QStringList{folder + QStringLiteral("/History.txt")});
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/History.txt")));
-    ResetAppState();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HistoryReportTest, testing::ValuesIn(AllEngines()),
@@ -332,7 +330,7 @@ int SchemaReadsDuringReport(int tables) {
     WindowDriver driver(catalog);
     if (!driver.Load())
         return -1;
-    const SchemaReads reads(gConnection->handle());
+    const SchemaReads reads(driver.state().gConnection->handle());
     driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
     EXPECT_EQ(ReadFile(catalog.dir() + QStringLiteral("/History.txt")).count("Added  K"), tables);
     return reads.count();

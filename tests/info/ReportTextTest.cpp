@@ -1,4 +1,4 @@
-#include "ReportText.h"
+#include "info/ReportText.h"
 
 #include <QDir>
 #include <QFile>

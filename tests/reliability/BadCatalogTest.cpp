@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "BoxText.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "core/AppState.h"
+#include "search/SearchDialog.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -87,7 +87,7 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
                       folder.dbPath());
         EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
         EXPECT_FALSE(driver.window().isVisible()) << c.what;
-        EXPECT_FALSE(gBusy);
+        EXPECT_FALSE(driver.state().gBusy);
         EXPECT_EQ(FolderState(folder.dir()), before) << c.what;
         QFile::setPermissions(folder.dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
@@ -170,7 +170,7 @@ TEST(ReadOnlyCatalog, BrowsingSearchHelpAndHistoryWorkAndASaveIsRefused) {
     driver.Click(ui.butOK);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("schreibgeschützt")));
-    EXPECT_TRUE(gBusy);
+    EXPECT_TRUE(driver.state().gBusy);
     EXPECT_EQ(BoxText(ui.txt[0]), QStringLiteral("getippt"));
     EXPECT_EQ(catalog.FileBytes(), before);
 }
@@ -187,7 +187,7 @@ TEST(LockedCatalog, AReloadWaitsThenReportsAndWorksOnceTheLockIsGone) {
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Hinweis"));
         EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("anderen Programm")));
-        EXPECT_FALSE(gBusy);
+        EXPECT_FALSE(driver.state().gBusy);
     }
     driver.Key(driver.ui().TV, Qt::Key_F5);
     EXPECT_EQ(dialogs.messages.size(), 1u);

@@ -1,5 +1,5 @@
-#include "CatalogConversion.h"
 #include "TestSupport.h"
+#include "catalogimport/CatalogConversion.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Converts the Access catalog named on the command line in place, as the start-up does; the
 // kill test runs it and kills it at random moments.
-#include "CatalogConversion.h"
+#include "catalogimport/CatalogConversion.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "AppState.h"
-#include "BoxText.h"
-#include "EventPump.h"
-#include "Heading.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
+#include "search/SearchDialog.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -141,7 +141,7 @@ TEST(EventsDuringWork, DuringTheLoadTheSearchAndTheHistory) {
     EXPECT_GT(disturber.fired, 50);
     ExpectConsistent(driver);
     EXPECT_EQ(driver.ui().TV->topLevelItemCount(), kTables);
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
 }
 
 TEST(EventsDuringWork, ClosingDuringAReloadSearchOrHistoryEndsCleanly) {
@@ -171,7 +171,7 @@ TEST(EventsDuringWork, ClosingDuringAReloadSearchOrHistoryEndsCleanly) {
             driver.ui().mnuHistory->trigger();
         SetDoEventsHook(nullptr);
         EXPECT_FALSE(driver.window().isVisible()) << work;
-        EXPECT_FALSE(gConnection) << work;
+        EXPECT_FALSE(driver.state().gConnection) << work;
         EXPECT_TRUE(dialogs.viewerPaths.isEmpty()) << "no report from a closed window";
     }
 }

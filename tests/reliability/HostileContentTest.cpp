@@ -1,9 +1,9 @@
-#include "AppState.h"
-#include "BoxText.h"
-#include "Heading.h"
-#include "SearchDialog.h"
-#include "SqlText.h"
 #include "TestSupport.h"
+#include "browser/BoxText.h"
+#include "catalogdb/SqlText.h"
+#include "core/AppState.h"
+#include "search/SearchDialog.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QFile>
@@ -120,7 +120,7 @@ protected:
         ui().txt[0]->setPlainText(description);
         ui().txt[1]->setPlainText(QStringLiteral("Public Sub Neu()"));
         driver->Click(ui().butOK);
-        const bool saved = !gBusy;
+        const bool saved = !driver->state().gBusy;
         if (!saved)
             driver->Click(ui().butCancel);
         return saved;

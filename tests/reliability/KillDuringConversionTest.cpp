@@ -1,5 +1,5 @@
-#include "JetImport.h"
 #include "TestSupport.h"
+#include "catalogimport/JetImport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

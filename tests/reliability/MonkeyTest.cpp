@@ -1,9 +1,9 @@
-#include "AppState.h"
-#include "CategoryChooser.h"
-#include "Heading.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
-#include "TreeNodes.h"
+#include "browser/TreeNodes.h"
+#include "core/AppState.h"
+#include "editor/CategoryChooser.h"
+#include "search/SearchDialog.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -181,7 +181,7 @@ void RunMonkey(bool work) {
     for (int step = 0; step < kSteps; ++step) {
         monkey.Step();
         const bool editing = ui.butOK->isVisible();
-        ASSERT_EQ(gBusy, editing) << "step " << step;
+        ASSERT_EQ(driver.state().gBusy, editing) << "step " << step;
         ASSERT_EQ(ui.butCancel->isVisible(), editing) << "step " << step;
         const QString heading = driver.Heading();
         if (!editing) {

@@ -1,9 +1,9 @@
 // reliability_saver DATABASE TABLE: rewrites every row of TABLE again and again, the way the
 // editor saves an entry, until it is killed. Each save writes columns 2 to 8 with one version
 // text, so a half-written row would show.
-#include "CatalogDb.h"
-#include "Connection.h"
-#include "Recordset.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
 
 #include <QString>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "RandomEntry.h"
-#include "AppState.h"
+#include "search/RandomEntry.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,7 +1,7 @@
-#include "SearchDialog.h"
-#include "AppState.h"
-#include "EventPump.h"
+#include "search/SearchDialog.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -272,7 +272,7 @@ int SchemaReadsDuringSearch(int tables) {
     std::optional<SchemaReads> reads;
     dialogs.onModal = [&](QDialog& dialog) {
         auto& search = static_cast<SearchDialog&>(dialog);
-        reads.emplace(gConnection->handle());
+        reads.emplace(driver.state().gConnection->handle());
         driver.Type(search.txt, QStringLiteral("eins"));
         driver.Key(search.txt, Qt::Key_Return);
         EXPECT_EQ(search.lb->count(), tables);

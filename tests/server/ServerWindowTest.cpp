@@ -1,13 +1,13 @@
 // The window on a server catalog as a team meets it: set up with the README's three steps,
 // readers and maintainers, the word from other copies, and a server that is stopped, killed
 // during a reload or during a save.
-#include "AppState.h"
-#include "CatalogDb.h"
-#include "CatalogLoader.h"
-#include "Connection.h"
-#include "EventPump.h"
-#include "Recordset.h"
 #include "TestSupport.h"
+#include "browser/CatalogLoader.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
 
 #include <QAction>
 #include <QDate>
@@ -133,7 +133,7 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
             QStringLiteral("Der Eintrag wurde nicht gespeichert.")));
         EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("keine Berechtigung")))
             << dialogs.messages[0].text.toStdString();
-        EXPECT_TRUE(gBusy) << "edit mode stays";
+        EXPECT_TRUE(driver.state().gBusy) << "edit mode stays";
         EXPECT_EQ(driver.BoxTexts(), typed);
     }
     const QString described =
@@ -151,7 +151,7 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
     driver.TypeIntoFocus(QStringLiteral(" gepflegt"));
     driver.Click(driver.ui().butOK);
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_EQ(SharedPgServer().Query(team.database, described),
               QStringLiteral("Beschreibung von Left gepflegt"));
 }
@@ -181,10 +181,10 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000));
     EXPECT_EQ(driver.BoxTexts(), typed);
-    EXPECT_TRUE(gBusy);
+    EXPECT_TRUE(driver.state().gBusy);
     dialogs.questionAnswers = {true}; // "Ja", the typed text goes
     driver.Click(driver.ui().butCancel);
-    ASSERT_FALSE(gBusy);
+    ASSERT_FALSE(driver.state().gBusy);
 
     driver.KeyIntoFocus(Qt::Key_F5);
     EXPECT_EQ(driver.ui().lblOver->text(), counts);
@@ -195,7 +195,7 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
     driver.TypeIntoFocus(QStringLiteral("!"));
     driver.Click(driver.ui().butOK);
-    ASSERT_FALSE(gBusy);
+    ASSERT_FALSE(driver.state().gBusy);
     QTest::qWait(300);
     EXPECT_EQ(driver.ui().lblOver->text(), counts);
     EXPECT_TRUE(dialogs.messages.empty());
@@ -258,7 +258,7 @@ TEST_F(ServerFaults, AServerStoppedBeforeTheStartIsNamedOnTheSecondLine) {
     EXPECT_TRUE(lines[1].contains(QStringLiteral("nicht erreichbar")));
     EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
     EXPECT_FALSE(driver.window().isVisible());
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
 }
 
 TEST_F(ServerFaults, AServerKilledDuringAReloadIsReportedAndTheNextReloadConnects) {
@@ -327,7 +327,7 @@ TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
         QStringLiteral("Der Eintrag wurde nicht gespeichert.")));
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("abgebrochen")))
         << dialogs.messages[0].text.toStdString();
-    EXPECT_TRUE(gBusy) << "edit mode stays";
+    EXPECT_TRUE(driver.state().gBusy) << "edit mode stays";
     EXPECT_EQ(driver.BoxTexts(), typed);
 
     QString error;
@@ -337,7 +337,7 @@ TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
     // The next click connects again and saves.
     driver.Click(driver.ui().butOK);
     EXPECT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_EQ(Row(QStringLiteral("F3")), (QStringList{QStringLiteral("Text 3 neu"), before.at(1),
                                                       TodaysStamp(QLatin1Char('E'))}))
         << "the new row, whole";

@@ -1,5 +1,5 @@
-#include "AppState.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ TEST_F(AccessConversion, YesConvertsKeepsTheOriginalAndStarts) {
     // Every table of the Access file is a category of the running program now.
     EXPECT_EQ(driver.ui().TV->topLevelItemCount(), 9);
     EXPECT_TRUE(driver.Node(QStringLiteral("Umsätze")) != nullptr);
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
 }
 
 TEST_F(AccessConversion, NoLeavesTheFileAsItIsAndEnds) {
@@ -66,7 +66,7 @@ TEST_F(AccessConversion, NoLeavesTheFileAsItIsAndEnds) {
     EXPECT_EQ(mFolder.FileBytes(), mOriginal);
     EXPECT_EQ(FolderEntries(mFolder), QStringList{QStringLiteral("Data.mdb")});
     EXPECT_FALSE(driver.window().isVisible());
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
 }
 
 TEST_F(AccessConversion, AnEarlierBackupIsNeverOverwritten) {

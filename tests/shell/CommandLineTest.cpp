@@ -1,6 +1,6 @@
-#include "CommandLine.h"
-#include "AppState.h"
+#include "shell/CommandLine.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

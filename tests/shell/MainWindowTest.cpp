@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "EventPump.h"
-#include "SearchDialog.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "core/EventPump.h"
+#include "search/SearchDialog.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -53,13 +53,13 @@ TEST_P(MainWindowTest, FunctionKeysDoNothingWhileBusy) {
     box->setReadOnly(false);
     box->setPlainText(QStringLiteral("abc"));
     box->setFocus();
-    gBusy = true;
+    driver.state().gBusy = true;
     driver.Key(box, Qt::Key_F5);
     EXPECT_EQ(driver.Node(QStringLiteral("_Neu")), nullptr);
     // Keys reach the control untouched: End moves the caret.
     driver.Key(box, Qt::Key_End);
     EXPECT_EQ(box->textCursor().position(), 3);
-    gBusy = false;
+    driver.state().gBusy = false;
 }
 
 TEST_P(MainWindowTest, KeysWithoutCharactersAreSwallowedWhileNotBusy) {
@@ -81,15 +81,15 @@ TEST_P(MainWindowTest, KeysWithoutCharactersAreSwallowedWhileNotBusy) {
 }
 
 TEST_P(MainWindowTest, CloseIsRefusedWhileBusy) {
-    gBusy = true;
+    driver.state().gBusy = true;
     driver.window().close();
     EXPECT_TRUE(driver.window().isVisible());
-    EXPECT_TRUE(gConnection);
-    gBusy = false;
+    EXPECT_TRUE(driver.state().gConnection);
+    driver.state().gBusy = false;
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEnd);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.window().isVisible(); }, 5000));
-    EXPECT_FALSE(gConnection);
-    EXPECT_FALSE(gRecordset);
+    EXPECT_FALSE(driver.state().gConnection);
+    EXPECT_FALSE(driver.state().gRecordset);
 }
 
 TEST_P(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
@@ -107,7 +107,7 @@ TEST_P(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
     driver.window().close();
     timer.stop();
     EXPECT_GT(fired, 0);
-    EXPECT_FALSE(gConnection);
+    EXPECT_FALSE(driver.state().gConnection);
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
 }
 
@@ -175,7 +175,7 @@ TEST(StartupLoad, FunctionKeysDuringTheLoadDoNothing) {
         if (sent || !driver.window().loader().IsLoading())
             return;
         sent = true;
-        EXPECT_TRUE(gBusy);
+        EXPECT_TRUE(driver.state().gBusy);
         for (int key : {Qt::Key_F1, Qt::Key_F3, Qt::Key_F5, Qt::Key_F12})
             QTest::keyClick(driver.ui().TV, Qt::Key(key));
         driver.window().close();

@@ -1,6 +1,6 @@
-#include "AppState.h"
-#include "Heading.h"
 #include "TestSupport.h"
+#include "core/AppState.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QDir>
@@ -34,7 +34,7 @@ TEST_P(StartupOn, OpensOnTheStartPageWithTitleAndSize) {
     EXPECT_FALSE(ui.butDeclareCopy->isEnabled());
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
     EXPECT_EQ(driver.HeadingColour(), kBlack);
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_TRUE(ui.TV->hasFocus());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(ui.mnuNew->isVisible());
@@ -73,7 +73,7 @@ TEST(Startup, WithoutACatalogShowsTheErrorAndEnds) {
     EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);
     EXPECT_EQ(dialogs.messages[0].parent, nullptr);
     EXPECT_FALSE(driver.window().isVisible());
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_TRUE(QDir(folder.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
@@ -108,7 +108,7 @@ TEST_P(CommandLineJump, ShowsTheEntryOrSaysItIsMissing) {
         EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Warning);
         EXPECT_TRUE(driver.ui().frameStart->isVisible());
     }
-    EXPECT_FALSE(gBusy);
+    EXPECT_FALSE(driver.state().gBusy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineJump,

@@ -1,4 +1,4 @@
-#include "WindowHelpers.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QEvent>
 #include <QResizeEvent>

@@ -1,9 +1,9 @@
 #include "CatalogFixture.h"
 
-#include "CatalogDb.h"
-#include "Connection.h"
 #include "LocalPgServer.h"
-#include "SqlText.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/SqlText.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "CatalogFixture.h"
-#include "MainLayout.h"
+#include "shell/MainLayout.h"
 
 #include <QApplication>
 #include <cstdlib>

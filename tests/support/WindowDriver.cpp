@@ -1,10 +1,10 @@
 #include "WindowDriver.h"
 
-#include "AppState.h"
-#include "BoxText.h"
-#include "Heading.h"
-#include "KeyTracker.h"
-#include "TreeNodes.h"
+#include "browser/BoxText.h"
+#include "browser/TreeNodes.h"
+#include "core/AppState.h"
+#include "core/KeyTracker.h"
+#include "uikit/Heading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,14 +21,12 @@
 namespace qh::test {
 
 WindowDriver::WindowDriver(const CatalogFixture& catalog, const QString& commandLine) {
-    ResetAppState();
     KeyTracker::instance().Reset();
     mWindow = std::make_unique<MainWindow>(StartupOptions{catalog.dir(), commandLine});
 }
 
 WindowDriver::~WindowDriver() {
     mWindow.reset();
-    ResetAppState();
 }
 
 bool WindowDriver::Load() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CatalogFixture.h"
-#include "MainWindow.h"
+#include "shell/MainWindow.h"
 
 #include <memory>
 
@@ -22,6 +22,7 @@ public:
     bool Load();
     MainWindow& window() { return *mWindow; }
     MainUi& ui() { return mWindow->ui(); }
+    AppState& state() { return mWindow->state(); }
 
     QTreeWidgetItem* Node(const QString& category, const QString& entry = QString());
     // Clicks the node's row with the mouse, opening its category first so it can be seen.

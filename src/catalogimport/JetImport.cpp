@@ -1,12 +1,12 @@
-#include "JetImport.h"
+#include "catalogimport/JetImport.h"
 
-#include "CatalogImage.h"
-#include "Connection.h"
-#include "JetReader.h"
-#include "SqlText.h"
-#include "Statement.h"
-#include "Transaction.h"
-#include "WorkFile.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/SqlText.h"
+#include "catalogdb/Statement.h"
+#include "catalogdb/Transaction.h"
+#include "catalogimport/CatalogImage.h"
+#include "catalogimport/JetReader.h"
+#include "catalogimport/WorkFile.h"
 
 #include <QFile>
 #include <QFileInfo>

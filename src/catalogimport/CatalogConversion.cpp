@@ -1,9 +1,9 @@
-#include "CatalogConversion.h"
+#include "catalogimport/CatalogConversion.h"
 
-#include "AccessFile.h"
-#include "CatalogImage.h"
-#include "SystemError.h"
-#include "WorkFile.h"
+#include "catalogdb/SystemError.h"
+#include "catalogimport/AccessFile.h"
+#include "catalogimport/CatalogImage.h"
+#include "catalogimport/WorkFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "EventPump.h"
+#include "core/EventPump.h"
 
 #include <QCoreApplication>
 

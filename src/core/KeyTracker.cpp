@@ -1,5 +1,5 @@
-#include "KeyTracker.h"
-#include "VirtualKeys.h"
+#include "core/KeyTracker.h"
+#include "core/VirtualKeys.h"
 
 #include <QKeyEvent>
 

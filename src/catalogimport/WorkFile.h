@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "catalogdb/UniqueFd.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SpokenMenuTitle.h"
+#include "uikit/SpokenMenuTitle.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JetImport.h"
+#include "catalogimport/JetImport.h"
 
 #include <QString>
 

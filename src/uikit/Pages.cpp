@@ -1,7 +1,7 @@
-#include "Pages.h"
+#include "uikit/Pages.h"
 
-#include "EventPump.h"
-#include "MainUi.h"
+#include "core/EventPump.h"
+#include "uikit/MainUi.h"
 
 #include <QFrame>
 #include <QSignalBlocker>

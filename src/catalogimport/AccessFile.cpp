@@ -1,6 +1,6 @@
-#include "AccessFile.h"
+#include "catalogimport/AccessFile.h"
 
-#include "SystemError.h"
+#include "catalogdb/SystemError.h"
 
 #include <QFile>
 

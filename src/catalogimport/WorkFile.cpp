@@ -1,6 +1,6 @@
-#include "WorkFile.h"
+#include "catalogimport/WorkFile.h"
 
-#include "SystemError.h"
+#include "catalogdb/SystemError.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
-#include "CatalogImage.h"
+#include "catalogimport/CatalogImage.h"
 
-#include "SqlText.h"
-#include "Statement.h"
+#include "catalogdb/SqlText.h"
+#include "catalogdb/Statement.h"
 
 #include <QFileInfo>
 #include <QStringList>

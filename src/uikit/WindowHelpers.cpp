@@ -1,6 +1,6 @@
-#include "WindowHelpers.h"
+#include "uikit/WindowHelpers.h"
 
-#include "EventPump.h"
+#include "core/EventPump.h"
 
 #include <QPointer>
 #include <QWidget>

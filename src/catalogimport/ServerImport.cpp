@@ -1,10 +1,10 @@
-#include "ServerImport.h"
+#include "catalogimport/ServerImport.h"
 
-#include "Connection.h"
-#include "JetReader.h"
-#include "PgSession.h"
-#include "SqlText.h"
-#include "Statement.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/PgSession.h"
+#include "catalogdb/SqlText.h"
+#include "catalogdb/Statement.h"
+#include "catalogimport/JetReader.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "JetReader.h"
+#include "catalogimport/JetReader.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccessFile.h"
+#include "catalogimport/AccessFile.h"
 
 #include <QByteArray>
 #include <QString>

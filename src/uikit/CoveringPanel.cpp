@@ -1,4 +1,4 @@
-#include "CoveringPanel.h"
+#include "uikit/CoveringPanel.h"
 
 #include <QEvent>
 #include <QWidget>

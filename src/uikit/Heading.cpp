@@ -1,4 +1,4 @@
-#include "Heading.h"
+#include "uikit/Heading.h"
 
 #include <QGroupBox>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowHelpers.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QFont>
 #include <QWidget>
