@@ -82,6 +82,22 @@ int Connection::Open(const QString& path) {
     return SQLITE_OK;
 }
 
+int Connection::OpenInMemory() {
+    if (IsOpen())
+        return SQLITE_MISUSE;
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, Closer> db(raw);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_extended_result_codes(db.get(), 0);
+    if (const int collation = RegisterGermanCollation(db.get()); collation != SQLITE_OK)
+        return collation;
+    mDb = std::move(db);
+    return SQLITE_OK;
+}
+
 int Connection::Close() {
     if (!IsOpen())
         return SQLITE_MISUSE;

@@ -26,6 +26,9 @@ public:
 
     // 0 on success, else an SQLite result code.
     int Open(const QString& path);
+    // The create mode, for a catalog being built: a new, empty database in memory. 0 on success,
+    // else an SQLite result code.
+    int OpenInMemory();
     // Connects to a server catalog named by a libpq connection string or URI. 0 on success;
     // else a server number and, in `reason`, a German sentence naming the server without its
     // password.

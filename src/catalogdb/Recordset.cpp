@@ -5,6 +5,7 @@
 #include "catalogdb/SqlText.h"
 #include "catalogdb/Statement.h"
 #include "catalogdb/TableReader.h"
+#include "catalogdb/Transaction.h"
 
 #include <sqlite3.h>
 
@@ -215,9 +216,20 @@ int Recordset::Update() {
               sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + mRowidAlias +
               QStringLiteral("=?") + QString::number(n + 1) + unchanged.join(QString());
     }
+    // Every write is one transaction: an error on the way leaves the row as it was.
+    sqlite3* db = mConnection->handle();
+    // The database's own words, taken before the rollback puts others in their place.
+    const auto failed = [&](int rc) {
+        mErrorMessage = QString::fromUtf8(sqlite3_errmsg(db));
+        return rc;
+    };
+    mErrorMessage.clear();
+    Transaction transaction(db);
+    if (!transaction.ok())
+        return failed(transaction.status());
     Statement st(mConnection->handle(), sql);
     if (!st.ok())
-        return st.status();
+        return failed(st.status());
     int index = 1;
     int rc = SQLITE_OK;
     for (const auto& edit : mEdits)
@@ -231,16 +243,19 @@ int Recordset::Update() {
         }
     }
     if (rc != SQLITE_OK)
-        return rc;
+        return failed(rc);
     rc = st.Step();
     if (rc != SQLITE_DONE)
-        return rc;
+        return failed(rc);
     if (!mAdding && sqlite3_changes(mConnection->handle()) == 0)
         return RowStillThere() ? kRowChanged : kRowGone;
+    const long long added = mAdding ? sqlite3_last_insert_rowid(mConnection->handle()) : 0;
+    if (const int committed = transaction.Commit(); committed != SQLITE_OK)
+        return failed(committed);
 
     Row& row = mRows[mPos];
     if (mAdding)
-        row.rowid = sqlite3_last_insert_rowid(mConnection->handle());
+        row.rowid = added;
     for (const auto& edit : mEdits)
         row.cells[size_t(edit.first)] = edit.second.toUtf8();
     mEdits.clear();

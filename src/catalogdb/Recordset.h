@@ -45,6 +45,8 @@ public:
     // row that another program changed (any changed column no longer holds what was read) or
     // removed since Open is not written: kRowChanged or kRowGone.
     int Update();
+    // What the database said about the last failed Update of the file catalog.
+    const QString& ErrorMessage() const { return mErrorMessage; }
 
 private:
     bool RowStillThere() const;
@@ -66,6 +68,7 @@ private:
     size_t mPos = 0;
     bool mAdding = false;
     std::map<int, QString> mEdits;
+    QString mErrorMessage;
 };
 
 } // namespace qh

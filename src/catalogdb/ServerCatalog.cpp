@@ -465,15 +465,19 @@ int ServerCatalog::Commit(const QString& table) {
     return Settle(0);
 }
 
-int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite>& writes,
-                             long long& key) {
+int ServerCatalog::WritableTable(const QString& table, TableInfo& info) {
     if (const int rc = Ready(); rc != 0)
         return rc;
-    TableInfo info;
     if (const int rc = Describe(table, info); rc != 0)
         return rc;
-    if (!info.isTable)
-        return kServerReadOnly;
+    return info.isTable ? 0 : kServerReadOnly;
+}
+
+int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite>& writes,
+                             long long& key) {
+    TableInfo info;
+    if (const int rc = WritableTable(table, info); rc != 0)
+        return rc;
     QStringList names;
     QStringList marks;
     PgParams params;
@@ -504,13 +508,9 @@ int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite
 
 int ServerCatalog::UpdateRow(const QString& table, long long& key,
                              const std::vector<ServerWrite>& writes) {
-    if (const int rc = Ready(); rc != 0)
-        return rc;
     TableInfo info;
-    if (const int rc = Describe(table, info); rc != 0)
+    if (const int rc = WritableTable(table, info); rc != 0)
         return rc;
-    if (!info.isTable)
-        return kServerReadOnly;
     QStringList sets;
     QStringList unchanged;
     PgParams params;

@@ -101,6 +101,8 @@ private:
     int BuildSelect(const TableInfo& info, const QString& order, const std::vector<int>& columns,
                     bool withKeys, SelectPlan& plan) const;
     void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
+    // The table to write into, ready: a view or a gone table cannot be written.
+    int WritableTable(const QString& table, TableInfo& info);
     int Commit(const QString& table);
     void Rollback();
     void Listen();

@@ -9,13 +9,8 @@
 
 namespace qh {
 
-CatalogImage::~CatalogImage() {
-    sqlite3_close(mDb);
-}
-
 bool CatalogImage::OpenEmpty(QString* error) {
-    if (sqlite3_open_v2(":memory:", &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-        SQLITE_OK)
+    if (mConnection.OpenInMemory() == SQLITE_OK)
         return true;
     *error = QStringLiteral("Der Arbeitsspeicher reicht nicht für die neue Datenbank.");
     return false;
@@ -25,7 +20,7 @@ bool CatalogImage::OpenBytes(const QByteArray& bytes, QString* error) {
     if (!OpenEmpty(error))
         return false;
     auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData()));
-    if (sqlite3_deserialize(mDb, "main", data, bytes.size(), bytes.size(),
+    if (sqlite3_deserialize(handle(), "main", data, bytes.size(), bytes.size(),
                             SQLITE_DESERIALIZE_READONLY) == SQLITE_OK)
         return true;
     *error = QStringLiteral("Die neue Datenbank lässt sich nicht öffnen.");
@@ -34,7 +29,7 @@ bool CatalogImage::OpenBytes(const QByteArray& bytes, QString* error) {
 
 bool CatalogImage::Serialize(QByteArray* bytes, QString* error) const {
     sqlite3_int64 size = 0;
-    unsigned char* data = sqlite3_serialize(mDb, "main", &size, 0);
+    unsigned char* data = sqlite3_serialize(handle(), "main", &size, 0);
     if (!data) {
         *error = QStringLiteral("Der Arbeitsspeicher reicht nicht für die neue Datenbank.");
         return false;

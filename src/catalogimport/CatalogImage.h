@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogdb/Connection.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,6 @@ namespace qh {
 class CatalogImage {
 public:
     CatalogImage() = default;
-    ~CatalogImage();
     CatalogImage(const CatalogImage&) = delete;
     CatalogImage& operator=(const CatalogImage&) = delete;
 
@@ -21,12 +22,12 @@ public:
     bool OpenEmpty(QString* error);
     // The database in `bytes`, read only; `bytes` must outlive the image.
     bool OpenBytes(const QByteArray& bytes, QString* error);
-    sqlite3* handle() const { return mDb; }
+    sqlite3* handle() const { return mConnection.handle(); }
     // The bytes of the database file, ready to be written.
     bool Serialize(QByteArray* bytes, QString* error) const;
 
 private:
-    sqlite3* mDb = nullptr;
+    Connection mConnection;
 };
 
 struct CatalogCounts {

@@ -28,32 +28,6 @@ QString SqliteError(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-// Characters of a UTF-8 text: every byte that does not continue a sequence starts one.
-long long CharacterCount(const QByteArray& utf8) {
-    return std::count_if(utf8.cbegin(), utf8.cend(), [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    });
-}
-
-// Column 0 keeps being the automatically numbered key of the catalog tables when its values
-// allow it: whole numbers, none missing, none twice.
-bool CanBeRowKey(const JetTable& table) {
-    if (table.columns.empty() || !table.columns[0].integer)
-        return false;
-    QSet<long long> seen;
-    seen.reserve(qsizetype(table.rows.size()));
-    for (const auto& row : table.rows) {
-        if (!row[0])
-            return false;
-        bool number = false;
-        const long long key = row[0]->toLongLong(&number);
-        if (!number || seen.contains(key))
-            return false;
-        seen.insert(key);
-    }
-    return true;
-}
-
 QString CreateTableSql(const JetTable& table, bool rowKey) {
     QStringList columns;
     for (size_t c = 0; c < table.columns.size(); ++c) {
@@ -145,6 +119,32 @@ bool VerifyTables(sqlite3* db, const ImportReport& report, QString* error) {
 }
 
 } // namespace
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence starts one.
+long long CharacterCount(const QByteArray& utf8) {
+    return std::count_if(utf8.cbegin(), utf8.cend(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    });
+}
+
+// Column 0 keeps being the automatically numbered key of the catalog tables when its values
+// allow it: whole numbers, none missing, none twice.
+bool CanBeRowKey(const JetTable& table) {
+    if (table.columns.empty() || !table.columns[0].integer)
+        return false;
+    QSet<long long> seen;
+    seen.reserve(qsizetype(table.rows.size()));
+    for (const auto& row : table.rows) {
+        if (!row[0])
+            return false;
+        bool number = false;
+        const long long key = row[0]->toLongLong(&number);
+        if (!number || seen.contains(key))
+            return false;
+        seen.insert(key);
+    }
+    return true;
+}
 
 ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
     ImportReport report;

@@ -7,6 +7,8 @@
 
 namespace qh {
 
+struct JetTable;
+
 struct ImportedTable {
     QString name;
     long long rows = 0;
@@ -21,6 +23,12 @@ struct ImportReport {
     bool password = false; // the Access file had a database password; the new catalog has none
     std::vector<ImportedTable> tables;
 };
+
+// Characters of a UTF-8 text, for the report's longest text.
+long long CharacterCount(const QByteArray& utf8);
+// Whether column 0 can stay the automatically numbered key: whole numbers, none missing, none
+// twice.
+bool CanBeRowKey(const JetTable& table);
 
 // Reads the user tables of the Access file `source` into a new SQLite catalog held in memory
 // and returns the bytes of its file in `image`: the same table and column names in the same

@@ -4,6 +4,7 @@
 #include "catalogdb/PgSession.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/Statement.h"
+#include "catalogimport/JetImport.h"
 #include "catalogimport/JetReader.h"
 
 #include <QFile>
@@ -21,12 +22,6 @@ namespace {
 constexpr qsizetype kCopyChunk = 1 << 20;
 // The server cuts longer names short, which would give a table or column another name.
 constexpr qsizetype kLongestName = 63;
-
-long long CharacterCount(const QByteArray& utf8) {
-    return std::count_if(utf8.cbegin(), utf8.cend(), [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    });
-}
 
 bool IsSqliteFile(const QString& path) {
     QFile file(path);
@@ -98,23 +93,6 @@ bool ReadSqliteTables(const QString& source, std::vector<JetTable>& tables, QStr
             return false;
         }
         tables.push_back(std::move(table));
-    }
-    return true;
-}
-
-bool CanBeRowKey(const JetTable& table) {
-    if (table.columns.empty() || !table.columns[0].integer)
-        return false;
-    QSet<long long> seen;
-    seen.reserve(qsizetype(table.rows.size()));
-    for (const auto& row : table.rows) {
-        if (!row[0])
-            return false;
-        bool number = false;
-        const long long key = row[0]->toLongLong(&number);
-        if (!number || seen.contains(key))
-            return false;
-        seen.insert(key);
     }
     return true;
 }

@@ -27,6 +27,14 @@ bool IsValidDeclaration(const QString& declaration) {
            lower.startsWith(QLatin1String("public sub"));
 }
 
+QString EntrySaver::DatabaseWords() const {
+    if (mState.gRecordset && !mState.gRecordset->ErrorMessage().isEmpty())
+        return mState.gRecordset->ErrorMessage();
+    if (mState.gConnection && mState.gConnection->handle())
+        return QString::fromUtf8(sqlite3_errmsg(mState.gConnection->handle()));
+    return QString();
+}
+
 QString EntrySaver::EntryLines() const {
     return QStringLiteral("Kategorie: ") + mState.gCurrentCategory +
            QStringLiteral("\r\nFunktion/Sub: ") + mEditMode.entryName();
@@ -41,17 +49,13 @@ void EntrySaver::ReportNotSaved(int error) const {
         ReportNotFound();
         return;
     }
-    dialogs().Message(
-        mUi.window,
-        QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") + EntryLines() +
-            QStringLiteral("\r\n\r\n") +
-            DescribeStoreError(error,
-                               mState.gConnection && mState.gConnection->IsOpen()
-                                   ? QString::fromUtf8(sqlite3_errmsg(mState.gConnection->handle()))
-                                   : QString()) +
-            QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
-                           "versuchen oder sie herauskopieren."),
-        QStringLiteral("Fehler"), Dialogs::Icon::Error);
+    dialogs().Message(mUi.window,
+                      QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
+                          EntryLines() + QStringLiteral("\r\n\r\n") +
+                          DescribeStoreError(error, DatabaseWords()) +
+                          QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
+                                         "versuchen oder sie herauskopieren."),
+                      QStringLiteral("Fehler"), Dialogs::Icon::Error);
 }
 
 void EntrySaver::ReportChangedMeanwhile() const {

@@ -25,6 +25,8 @@ public:
 
 private:
     QString EntryLines() const;
+    // What the database said about the failed write, after the German sentence.
+    QString DatabaseWords() const;
     void ReportNotSaved(int error) const;
     void ReportChangedMeanwhile() const;
     void ReportNotFound() const;

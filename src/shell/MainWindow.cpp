@@ -1,20 +1,15 @@
 #include "shell/MainWindow.h"
 
-#include "browser/TreeNodes.h"
-#include "catalogdb/CatalogChoice.h"
-#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/ServerCatalog.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
-#include "core/KeyTracker.h"
-#include "core/VirtualKeys.h"
 #include "info/AboutBox.h"
 #include "search/RandomEntry.h"
 #include "search/SearchDialog.h"
-#include "shell/AccessCatalogPrompt.h"
 #include "shell/KeyPreview.h"
 #include "shell/MainLayout.h"
+#include "shell/Startup.h"
 #include "uikit/Pages.h"
 #include "uikit/WindowHelpers.h"
 
@@ -22,16 +17,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -104,117 +95,20 @@ void MainWindow::WireEvents() {
 }
 
 bool MainWindow::Load() {
-    mState.gBusy = true;
-    // Whatever happens below, the window must end up closable.
-    const auto notBusy = qScopeGuard([this] { mState.gBusy = false; });
-
-    mState.gAppTitle = QStringLiteral("QuandorDLL Hilfesystem");
-    mState.gVersion = VersionText();
-    mState.gAppPath = QDir::cleanPath(mOptions.appDir);
-    if (!mState.gAppPath.endsWith(QLatin1Char('/')))
-        mState.gAppPath += QLatin1Char('/');
-    mState.gDatabasePath = mState.gAppPath + QStringLiteral("Data.mdb");
-    setWindowTitle(mState.gAppTitle + QLatin1Char(' ') + mState.gVersion);
-
-    mStartTarget.clear();
-    QString categoryPart;
-    QString entryPart;
-    ReadCommandLine(categoryPart, entryPart);
-    RemoveSizingBorder(this);
-
-    mState.gConnection = std::make_unique<Connection>();
-    mState.gRecordset = std::make_unique<Recordset>();
-    QString reason;
-    QString lookedFor;
-    if (!OpenCatalog(reason, lookedFor)) {
-        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
-        if (!lookedFor.isEmpty())
-            text += QLatin1Char('\n') + lookedFor;
-        if (!reason.isEmpty())
-            text += (lookedFor.isEmpty() ? QStringLiteral("\n") : QStringLiteral("\n\n")) + reason;
-        // The window was never shown: the box stands on its own, in the middle of the screen.
-        dialogs().Message(nullptr, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
-        mState.gBusy = false;
-        close();
-        return false;
-    }
-    mEntryView.ClearEntryBoxes(true);
-    mUi.frame[1]->raise();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    show();
-    mLoader.LoadCatalog();
-    if (!mStartTarget.isEmpty())
-        CommandLineJump(categoryPart, entryPart);
-    mState.gBusy = false;
-    mUi.TV->setFocus();
-    return true;
+    return LoadMainWindow(*this);
 }
 
-bool MainWindow::OpenCatalog(QString& reason, QString& lookedFor) {
-    const CatalogChoice choice = ChooseCatalog(mState.gAppPath, mOptions.catalog);
-    if (!choice.error.isEmpty()) {
-        reason = choice.error;
-        return false;
-    }
-    if (choice.IsServer()) {
-        if (OpenServerConnection(mState.gConnection, choice.server, &reason) != 0)
-            return false;
-        mState.gConnection->WatchServer(this, [this](ServerEvent event) { ServerSaid(event); });
-        return true;
-    }
-    lookedFor = QDir::toNativeSeparators(mState.gDatabasePath);
-    // A catalog brought over from the old program is still an Access file.
-    if (!OfferAccessConversion(this, mState.gDatabasePath, &reason))
-        return false;
-    return OpenConnection(mState.gConnection, mState.gDatabasePath, QString(), QString()) == 0;
-}
-
-void MainWindow::ServerSaid(ServerEvent event) {
+void MainWindow::ShowServerNotice(ServerEvent event) {
     // The status line tells until the next load, which writes its counts there again; nothing
     // reloads by itself while the user reads or edits.
     if (mLoader.IsLoading()) {
-        QTimer::singleShot(100, this, [this, event] { ServerSaid(event); });
+        QTimer::singleShot(100, this, [this, event] { ShowServerNotice(event); });
         return;
     }
     mUi.lblOver->setText(event == ServerEvent::ChangedElsewhere
                              ? QStringLiteral("Der Katalog wurde geändert – F5 lädt neu.")
                              : QStringLiteral("Die Verbindung zum Datenbankserver ist "
                                               "unterbrochen – F5 verbindet neu."));
-}
-
-void MainWindow::ReadCommandLine(QString& categoryPart, QString& entryPart) {
-    const QString& commandLine = mOptions.commandLine;
-    const bool work = commandLine.toLower() == QLatin1String("work");
-    for (QAction* item : {mUi.mnuNew, mUi.mnuSep, mUi.mnuEdit, mUi.mnuSep3})
-        item->setVisible(work);
-    if (work || commandLine.isEmpty())
-        return;
-    mStartTarget = commandLine.toLower();
-    if (mStartTarget.contains(QLatin1Char('.'))) {
-        const CaptionParts parts = SplitCaption(mStartTarget);
-        categoryPart = CategoryOfTable(parts.table);
-        entryPart = parts.name;
-    }
-}
-
-void MainWindow::CommandLineJump(const QString& categoryPart, const QString& entryPart) {
-    if (!entryPart.isEmpty())
-        mStartTarget = entryPart;
-    QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
-        QTreeWidgetItem* parent = node->parent();
-        return parent && node->text(0).toLower() == mStartTarget &&
-               (categoryPart.isEmpty() ||
-                CategoryOfTable(parent->text(0)).toLower() == categoryPart);
-    });
-    if (target) {
-        mEntryView.ShowNode(target);
-        return;
-    }
-    dialogs().Message(this,
-                      QStringLiteral("Die Funktion '") + mStartTarget +
-                          QStringLiteral("' wurde nicht gefunden-"),
-                      QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
 }
 
 void MainWindow::ReadDatabaseClicked() {

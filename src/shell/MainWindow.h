@@ -48,6 +48,11 @@ public:
     EditMode& editMode() { return mEditMode; }
     EntrySaver& saver() { return mSaver; }
     const QString& startTarget() const { return mStartTarget; }
+    void SetStartTarget(const QString& target) { mStartTarget = target; }
+    const StartupOptions& options() const { return mOptions; }
+    // A note from the server catalog in the status line: another copy saved, or the connection
+    // broke.
+    void ShowServerNotice(ServerEvent event);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,16 +60,10 @@ protected:
 
 private:
     void WireEvents();
-    void ReadCommandLine(QString& categoryPart, QString& entryPart);
-    void CommandLineJump(const QString& categoryPart, const QString& entryPart);
     void ReadDatabaseClicked();
     void HelpDeclarationClicked();
     void SearchClicked();
     void AboutClicked();
-    // Opens Data.mdb or the server catalog that Katalog.conf or --katalog names; lookedFor is
-    // the file looked for, empty for a server.
-    bool OpenCatalog(QString& reason, QString& lookedFor);
-    void ServerSaid(ServerEvent event);
 
     StartupOptions mOptions;
     AppState mState; // made first, gone last: every part holds on to it

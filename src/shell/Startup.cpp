@@ -1,15 +1,30 @@
 #include "shell/Startup.h"
 
+#include "browser/TreeNodes.h"
 #include "catalogdb/CatalogChoice.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/ServerCatalog.h"
+#include "core/AppState.h"
 #include "core/Dialogs.h"
+#include "shell/AccessCatalogPrompt.h"
 #include "shell/ApplicationSetup.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
+#include "uikit/MainUi.h"
+#include "uikit/WindowHelpers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QLockFile>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStringList>
 #include <QTextStream>
+#include <QTreeWidget>
 
 namespace qh {
 namespace {
@@ -32,7 +47,119 @@ int Answer(CommandLineRequest request, int argc, char** argv) {
     return 0;
 }
 
+// Opens Data.mdb or the server catalog that Katalog.conf or --katalog names; lookedFor is the
+// file looked for, empty for a server.
+bool OpenCatalog(MainWindow& window, QString& reason, QString& lookedFor) {
+    AppState& state = window.state();
+    const CatalogChoice choice = ChooseCatalog(state.gAppPath, window.options().catalog);
+    if (!choice.error.isEmpty()) {
+        reason = choice.error;
+        return false;
+    }
+    if (choice.IsServer()) {
+        if (OpenServerConnection(state.gConnection, choice.server, &reason) != 0)
+            return false;
+        state.gConnection->WatchServer(
+            &window, [&window](ServerEvent event) { window.ShowServerNotice(event); });
+        return true;
+    }
+    lookedFor = QDir::toNativeSeparators(state.gDatabasePath);
+    // A catalog brought over from the old program is still an Access file.
+    if (!OfferAccessConversion(&window, state.gDatabasePath, &reason))
+        return false;
+    return OpenConnection(state.gConnection, state.gDatabasePath, QString(), QString()) == 0;
+}
+
+void ReadCommandLine(MainWindow& window, QString& startTarget, QString& categoryPart,
+                     QString& entryPart) {
+    MainUi& ui = window.ui();
+    const QString& commandLine = window.options().commandLine;
+    const bool work = commandLine.toLower() == QLatin1String("work");
+    for (QAction* item : {ui.mnuNew, ui.mnuSep, ui.mnuEdit, ui.mnuSep3})
+        item->setVisible(work);
+    if (work || commandLine.isEmpty())
+        return;
+    startTarget = commandLine.toLower();
+    if (startTarget.contains(QLatin1Char('.'))) {
+        const CaptionParts parts = SplitCaption(startTarget);
+        categoryPart = CategoryOfTable(parts.table);
+        entryPart = parts.name;
+    }
+}
+
+void CommandLineJump(MainWindow& window, QString startTarget, const QString& categoryPart,
+                     const QString& entryPart) {
+    if (!entryPart.isEmpty())
+        startTarget = entryPart;
+    window.SetStartTarget(startTarget);
+    QTreeWidgetItem* target = FindNode(window.ui().TV, [&](QTreeWidgetItem* node) {
+        QTreeWidgetItem* parent = node->parent();
+        return parent && node->text(0).toLower() == startTarget &&
+               (categoryPart.isEmpty() ||
+                CategoryOfTable(parent->text(0)).toLower() == categoryPart);
+    });
+    if (target) {
+        window.entryView().ShowNode(target);
+        return;
+    }
+    dialogs().Message(&window,
+                      QStringLiteral("Die Funktion '") + startTarget +
+                          QStringLiteral("' wurde nicht gefunden-"),
+                      QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+}
+
 } // namespace
+
+bool LoadMainWindow(MainWindow& window) {
+    AppState& state = window.state();
+    MainUi& ui = window.ui();
+    state.gBusy = true;
+    // Whatever happens below, the window must end up closable.
+    const auto notBusy = qScopeGuard([&state] { state.gBusy = false; });
+
+    state.gAppTitle = QStringLiteral("QuandorDLL Hilfesystem");
+    state.gVersion = VersionText();
+    state.gAppPath = QDir::cleanPath(window.options().appDir);
+    if (!state.gAppPath.endsWith(QLatin1Char('/')))
+        state.gAppPath += QLatin1Char('/');
+    state.gDatabasePath = state.gAppPath + QStringLiteral("Data.mdb");
+    window.setWindowTitle(state.gAppTitle + QLatin1Char(' ') + state.gVersion);
+
+    QString startTarget;
+    QString categoryPart;
+    QString entryPart;
+    ReadCommandLine(window, startTarget, categoryPart, entryPart);
+    window.SetStartTarget(startTarget);
+    RemoveSizingBorder(&window);
+
+    state.gConnection = std::make_unique<Connection>();
+    state.gRecordset = std::make_unique<Recordset>();
+    QString reason;
+    QString lookedFor;
+    if (!OpenCatalog(window, reason, lookedFor)) {
+        QString text = QStringLiteral("Die Datenbank konnte nicht geöffnet werden !");
+        if (!lookedFor.isEmpty())
+            text += QLatin1Char('\n') + lookedFor;
+        if (!reason.isEmpty())
+            text += (lookedFor.isEmpty() ? QStringLiteral("\n") : QStringLiteral("\n\n")) + reason;
+        // The window was never shown: the box stands on its own, in the middle of the screen.
+        dialogs().Message(nullptr, text, QStringLiteral("Schwerer Fehler"), Dialogs::Icon::Error);
+        state.gBusy = false;
+        window.close();
+        return false;
+    }
+    window.entryView().ClearEntryBoxes(true);
+    ui.frame[1]->raise();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    window.loader().LoadCatalog();
+    if (!startTarget.isEmpty())
+        CommandLineJump(window, startTarget, categoryPart, entryPart);
+    state.gBusy = false;
+    ui.TV->setFocus();
+    return true;
+}
 
 int Main(int argc, char** argv) {
     QStringList arguments;
