@@ -4,6 +4,7 @@
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/Recordset.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "uikit/MainUi.h"
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <memory>
 
 namespace qh {
 
@@ -22,13 +24,14 @@ void HelpPages::OpenDeclarationHelp() {
     mUi.frame[3]->setVisible(true);
     mUi.frame[3]->raise();
 
-    // A missing "_Log_", one without rows or with empty columns leaves the boxes empty.
-    if (mState.gConnection)
-        OpenTable(mState.gConnection.get(), mState.gRecordset, kLogTable, QString());
+    // A missing "_Log_", one without rows or with empty columns leaves the boxes empty. The
+    // help texts are read with a recordset of their own: the shared one stays on the entry.
+    auto log = std::make_unique<Recordset>();
+    const bool read =
+        mState.gConnection && OpenTable(mState.gConnection.get(), log, kLogTable, QString()) == 0;
     for (int i = 0; i < 4; ++i) {
         QPlainTextEdit* box = mUi.txtOver[size_t(i)];
-        SetBoxText(box, mState.gRecordset && mState.gConnection ? mState.gRecordset->FieldText(i)
-                                                                : QString());
+        SetBoxText(box, read ? log->FieldText(i) : QString());
         QTextCursor caret = box->textCursor();
         caret.setPosition(std::min(1, box->document()->characterCount() - 1));
         box->setTextCursor(caret);

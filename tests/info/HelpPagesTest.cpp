@@ -129,6 +129,8 @@ TEST_P(HelpPagesTest, MissingEmptyOrNullLogLeavesTheBoxesEmpty) {
         local.Exec(QString::fromLatin1(sql));
         WindowDriver window(local);
         ASSERT_TRUE(window.Load());
+        // An entry on display first: its row must not show through in the help boxes.
+        window.ClickNode(QStringLiteral("_A"), QStringLiteral("Eins"));
         window.Key(window.ui().TV, Qt::Key_F1);
         QStringList texts;
         for (const QPlainTextEdit* box : window.ui().txtOver)
