@@ -1,8 +1,8 @@
 // The catalog load and the show step on large generated catalogs, each next to a floor: the
 // same work done by a bare SQLite loop and bare widgets.
 #include "CatalogGenerator.h"
+#include "WindowRuns.h"
 #include "browser/CaptionList.h"
-#include "browser/TreeNodes.h"
 #include "core/AppState.h"
 #include "shell/MainWindow.h"
 
@@ -94,19 +94,8 @@ void BM_LoadManyTablesFloor(benchmark::State& state) {
 
 // Shows the entry that stands last in its table's own order, by a click on its node.
 void BM_ShowEntry(benchmark::State& state) {
-    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    MainWindow window(StartupOptions{catalog.dir(), QString()});
-    window.Load();
-    const int table = int(state.range(0)) - 1;
-    const int lastRow = int((long long)(kRowsPerTable - 1) * 7919 % kRowsPerTable);
-    const QString name = GeneratedCatalog::EntryName(table, lastRow);
-    QTreeWidgetItem* node = FindNode(
-        window.ui().TV, [&](QTreeWidgetItem* n) { return n->parent() && n->text(0) == name; });
-    for (auto _ : state) {
-        SelectNode(window.ui().TV, node);
-        window.entryView().ShowSelected();
-        benchmark::DoNotOptimize(window.ui().txt[5]->document()->characterCount());
-    }
+    const int tables = int(state.range(0));
+    RunShowLastEntry(state, CatalogOfSize(tables, kRowsPerTable).dir(), tables, kRowsPerTable);
 }
 
 // Floor: the same row found by a plain SQLite scan of the table, texts put into bare boxes.

@@ -1,13 +1,11 @@
 // A save with the reload that follows it on a large catalog, next to a plain reload.
 #include "CatalogGenerator.h"
-#include "browser/TreeNodes.h"
+#include "WindowRuns.h"
 #include "core/AppState.h"
 #include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
 namespace qh::bench {
@@ -26,22 +24,7 @@ QString CopyOfCatalog(int tables) {
 }
 
 void BM_SaveWithReload(benchmark::State& state) {
-    const QString dir = CopyOfCatalog(int(state.range(0)));
-    MainWindow window(StartupOptions{dir, QStringLiteral("work")});
-    window.Load();
-    const QString name = GeneratedCatalog::EntryName(0, 7);
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTreeWidgetItem* node = FindNode(
-            window.ui().TV, [&](QTreeWidgetItem* n) { return n->parent() && n->text(0) == name; });
-        SelectNode(window.ui().TV, node);
-        window.entryView().ShowSelected();
-        window.editMode().EditClicked();
-        window.ui().txt[0]->setPlainText(QStringLiteral("Geändert ") + QString::number(++round));
-        state.ResumeTiming();
-        window.saver().Save();
-    }
+    RunSaveWithReload(state, CopyOfCatalog(int(state.range(0))));
 }
 
 void BM_Reload(benchmark::State& state) {

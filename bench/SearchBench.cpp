@@ -1,12 +1,10 @@
 // The full search with all four boxes ticked, next to a floor: the same four columns read by a
 // plain SQLite loop and tested with the same lower-case contains.
 #include "CatalogGenerator.h"
+#include "WindowRuns.h"
 #include "core/AppState.h"
-#include "search/SearchDialog.h"
 #include "shell/MainWindow.h"
 
-#include <QLineEdit>
-#include <QListWidget>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -14,20 +12,9 @@ namespace qh::bench {
 namespace {
 
 constexpr int kRowsPerTable = 500;
-const QString kWanted = QStringLiteral("funktion1_04"); // one hit in a hundred rows or so
 
 void BM_Search(benchmark::State& state) {
-    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    MainWindow window(StartupOptions{catalog.dir(), QString()});
-    window.Load();
-    SearchDialog dialog(window.ui(), window.state(), window.entryView());
-    dialog.show();
-    dialog.txt->setText(kWanted);
-    for (auto _ : state) {
-        dialog.Search();
-        benchmark::DoNotOptimize(dialog.lb->count());
-    }
-    state.counters["hits"] = dialog.lb->count();
+    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir());
 }
 
 void BM_SearchFloor(benchmark::State& state) {
@@ -47,7 +34,7 @@ void BM_SearchFloor(benchmark::State& state) {
                 for (int column : {1, 3, 7, 2}) {
                     const QString text = QString::fromUtf8(
                         reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
-                    if (text.toLower().contains(kWanted)) {
+                    if (text.toLower().contains(kSearchedText)) {
                         ++hits;
                         break;
                     }

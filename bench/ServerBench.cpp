@@ -4,20 +4,15 @@
 // round trip to the server costs over its Unix socket and over TCP on 127.0.0.1.
 #include "CatalogGenerator.h"
 #include "LocalPgServer.h"
-#include "browser/TreeNodes.h"
+#include "WindowRuns.h"
 #include "catalogdb/PgSession.h"
 #include "catalogimport/ServerImport.h"
 #include "core/AppState.h"
-#include "search/SearchDialog.h"
 #include "shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -26,7 +21,6 @@ namespace qh::bench {
 namespace {
 
 constexpr int kRowsPerTable = 500;
-const QString kWanted = QStringLiteral("funktion1_04");
 
 std::unique_ptr<test::LocalPgServer>& ServerSlot() {
     static std::unique_ptr<test::LocalPgServer> server;
@@ -91,52 +85,16 @@ void BM_LoadCatalogServer(benchmark::State& state) {
 }
 
 void BM_SearchServer(benchmark::State& state) {
-    const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("read"));
-    MainWindow window(StartupOptions{dir, QString()});
-    window.Load();
-    SearchDialog dialog(window.ui(), window.state(), window.entryView());
-    dialog.show();
-    dialog.txt->setText(kWanted);
-    for (auto _ : state) {
-        dialog.Search();
-        benchmark::DoNotOptimize(dialog.lb->count());
-    }
-    state.counters["hits"] = dialog.lb->count();
+    RunSearch(state, ServerCatalog(int(state.range(0)), QStringLiteral("read")));
 }
 
 void BM_ShowEntryServer(benchmark::State& state) {
-    const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("read"));
-    MainWindow window(StartupOptions{dir, QString()});
-    window.Load();
-    const int table = int(state.range(0)) - 1;
-    const int lastRow = int((long long)(kRowsPerTable - 1) * 7919 % kRowsPerTable);
-    const QString name = GeneratedCatalog::EntryName(table, lastRow);
-    QTreeWidgetItem* node = FindNode(
-        window.ui().TV, [&](QTreeWidgetItem* n) { return n->parent() && n->text(0) == name; });
-    for (auto _ : state) {
-        SelectNode(window.ui().TV, node);
-        window.entryView().ShowSelected();
-        benchmark::DoNotOptimize(window.ui().txt[5]->document()->characterCount());
-    }
+    const int tables = int(state.range(0));
+    RunShowLastEntry(state, ServerCatalog(tables, QStringLiteral("read")), tables, kRowsPerTable);
 }
 
 void BM_SaveWithReloadServer(benchmark::State& state) {
-    const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("save"));
-    MainWindow window(StartupOptions{dir, QStringLiteral("work")});
-    window.Load();
-    const QString name = GeneratedCatalog::EntryName(0, 7);
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTreeWidgetItem* node = FindNode(
-            window.ui().TV, [&](QTreeWidgetItem* n) { return n->parent() && n->text(0) == name; });
-        SelectNode(window.ui().TV, node);
-        window.entryView().ShowSelected();
-        window.editMode().EditClicked();
-        window.ui().txt[0]->setPlainText(QStringLiteral("Geändert ") + QString::number(++round));
-        state.ResumeTiming();
-        window.saver().Save();
-    }
+    RunSaveWithReload(state, ServerCatalog(int(state.range(0)), QStringLiteral("save")));
 }
 
 // One statement that asks the server nothing: the price of a round trip.

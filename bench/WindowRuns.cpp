@@ -1,0 +1,63 @@
+#include "WindowRuns.h"
+
+#include "CatalogGenerator.h"
+#include "browser/TreeNodes.h"
+#include "search/SearchDialog.h"
+#include "shell/MainWindow.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+namespace qh::bench {
+
+namespace {
+
+QTreeWidgetItem* EntryNode(MainWindow& window, const QString& name) {
+    return FindNode(window.ui().TV,
+                    [&](QTreeWidgetItem* n) { return n->parent() && n->text(0) == name; });
+}
+
+} // namespace
+
+void RunSearch(benchmark::State& state, const QString& dir) {
+    MainWindow window(StartupOptions{dir, QString()});
+    window.Load();
+    SearchDialog dialog(window.ui(), window.state(), window.entryView());
+    dialog.show();
+    dialog.txt->setText(kSearchedText);
+    for (auto _ : state) {
+        dialog.Search();
+        benchmark::DoNotOptimize(dialog.lb->count());
+    }
+    state.counters["hits"] = dialog.lb->count();
+}
+
+void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, int rowsPerTable) {
+    MainWindow window(StartupOptions{dir, QString()});
+    window.Load();
+    const int lastRow = int((long long)(rowsPerTable - 1) * 7919 % rowsPerTable);
+    QTreeWidgetItem* node = EntryNode(window, GeneratedCatalog::EntryName(tables - 1, lastRow));
+    for (auto _ : state) {
+        window.entryView().ShowNode(node);
+        benchmark::DoNotOptimize(window.ui().txt[5]->document()->characterCount());
+    }
+}
+
+void RunSaveWithReload(benchmark::State& state, const QString& dir) {
+    MainWindow window(StartupOptions{dir, QStringLiteral("work")});
+    window.Load();
+    const QString name = GeneratedCatalog::EntryName(0, 7);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.entryView().ShowNode(EntryNode(window, name));
+        window.editMode().EditClicked();
+        window.ui().txt[0]->setPlainText(QStringLiteral("Geändert ") + QString::number(++round));
+        state.ResumeTiming();
+        window.saver().Save();
+    }
+}
+
+} // namespace qh::bench

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <benchmark/benchmark.h>
+
+namespace qh::bench {
+
+// What the window itself does on a catalog, timed the same way whether the catalog is a file or
+// lives on a server: `dir` is the program folder (Data.mdb or Katalog.conf).
+
+// The text the search benchmarks look for: one hit in a hundred rows or so.
+inline const QString kSearchedText = QStringLiteral("funktion1_04");
+
+// The full search for kSearchedText.
+void RunSearch(benchmark::State& state, const QString& dir);
+// A click on the entry that stands last in its table's own order, in the last of `tables`
+// generated tables of `rowsPerTable` rows.
+void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, int rowsPerTable);
+// Editing one entry and saving it, with the reload that follows; the edit is not timed.
+void RunSaveWithReload(benchmark::State& state, const QString& dir);
+
+} // namespace qh::bench
