@@ -298,18 +298,7 @@ TEST_F(PrivateServerTest, AServerKilledDuringASaveKeepsTheOldRow) {
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
     ASSERT_EQ(rows->SetField(2, QStringLiteral("neu")), 0);
-    std::thread killer([&] {
-        // Until the update waits in its trigger.
-        for (int i = 0; i < 200; ++i) {
-            QThread::msleep(50);
-            if (!server
-                     .Query(database, QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE "
-                                                     "wait_event = 'PgSleep'"))
-                     .isEmpty())
-                break;
-        }
-        server.Stop(true);
-    });
+    std::thread killer = server.StopWhenASessionSleeps(database);
     const int rc = rows->Update();
     killer.join();
     EXPECT_EQ(rc, kServerLost);

@@ -299,24 +299,10 @@ TEST_P(EditorUserPath, TheStampIsAGermanDateInEveryLocale) {
     QLocale::setDefault(QLocale::system());
 }
 
-// The other maintainer's copy, with a connection of its own, saves the entry the way the
-// program does.
-void SaveFromAnotherCopy(const CatalogFixture& catalog, const QString& name, const QString& text) {
-    std::unique_ptr<Connection> connection;
-    ASSERT_EQ(catalog.Open(connection), 0);
-    auto rows = std::make_unique<Recordset>();
-    ASSERT_EQ(OpenTable(connection.get(), rows, kStrings, QString()), 0);
-    while (!rows->AtEnd() && rows->FieldText(1) != name)
-        rows->MoveNext();
-    ASSERT_FALSE(rows->AtEnd());
-    ASSERT_EQ(rows->SetField(2, text), 0);
-    ASSERT_EQ(rows->Update(), 0);
-}
-
 TEST_P(EditorUserPath, ASaveOverAnotherCopysChangeIsRefusedAndKeepsTheTexts) {
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     Edit();
-    SaveFromAnotherCopy(catalog, QStringLiteral("Left"), QStringLiteral("von B"));
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("von B"));
     driver.TypeIntoFocus(QStringLiteral(" von A"));
     const QStringList typed = driver.BoxTexts();
     driver.Click(ui().butOK);

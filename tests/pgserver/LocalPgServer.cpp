@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVersionNumber>
 
 #include <arpa/inet.h>
@@ -166,6 +167,19 @@ bool LocalPgServer::Stop(bool immediate) {
                           immediate ? QStringLiteral("immediate") : QStringLiteral("fast"),
                           QStringLiteral("-w")},
                          nullptr) == 0;
+}
+
+std::thread LocalPgServer::StopWhenASessionSleeps(const QString& database) {
+    return std::thread([this, database] {
+        for (int i = 0; i < 200; ++i) {
+            QThread::msleep(50);
+            if (!Query(database, QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE "
+                                                "wait_event = 'PgSleep'"))
+                     .isEmpty())
+                break;
+        }
+        Stop(true);
+    });
 }
 
 bool LocalPgServer::IsRunning() const {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <thread>
 
 class QTemporaryDir;
 
@@ -31,6 +32,9 @@ public:
     // or a power cut does (sessions end without committing anything in flight).
     bool Stop(bool immediate = false);
     bool IsRunning() const;
+    // A thread that kills the server (Stop(true)) as soon as a session of `database` waits in
+    // pg_sleep, or after ten seconds: for catching a statement in the middle. Join it.
+    std::thread StopWhenASessionSleeps(const QString& database);
     // Stops the server when the object goes away, unless told to leave it running.
     void StopOnDestruction(bool stop) { mStopOnDestruction = stop; }
 

@@ -39,20 +39,6 @@ void WriteKatalogConf(const QString& folder, const QString& conninfo) {
               (QStringLiteral("postgresql=") + conninfo + QLatin1Char('\n')).toUtf8());
 }
 
-// Another running copy of the program: a connection of its own that saves the way the editor
-// does.
-void SaveFromAnotherCopy(const CatalogFixture& catalog, const QString& name, const QString& text) {
-    std::unique_ptr<Connection> connection;
-    ASSERT_EQ(catalog.Open(connection), 0);
-    auto rows = std::make_unique<Recordset>();
-    ASSERT_EQ(OpenTable(connection.get(), rows, kStrings, QString()), 0);
-    while (!rows->AtEnd() && rows->FieldText(1) != name)
-        rows->MoveNext();
-    ASSERT_FALSE(rows->AtEnd());
-    ASSERT_EQ(rows->SetField(2, text), 0);
-    ASSERT_EQ(rows->Update(), 0);
-}
-
 // Step one of the README on the tests' server, with names of this test's own; the database
 // and the roles go at the end.
 class TeamSetup {
@@ -165,7 +151,7 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     const QString counts = QStringLiteral("5 Funktionen/subs in 3 Kategorien");
     driver.ClickNode(kStrings, QStringLiteral("Left"));
 
-    SaveFromAnotherCopy(catalog, QStringLiteral("Left"), QStringLiteral("von B"));
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("von B"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000))
         << driver.ui().lblOver->text().toStdString();
@@ -177,7 +163,7 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     driver.TypeIntoFocus(QStringLiteral(" von A"));
     const QStringList typed = driver.BoxTexts();
     driver.ui().lblOver->clear();
-    SaveFromAnotherCopy(catalog, QStringLiteral("Mid"), QStringLiteral("auch von B"));
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Mid"), QStringLiteral("auch von B"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000));
     EXPECT_EQ(driver.BoxTexts(), typed);
@@ -309,17 +295,7 @@ TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
     driver.TypeIntoFocus(QStringLiteral(" neu"));
     const QStringList typed = driver.BoxTexts();
 
-    std::thread killer([&] {
-        for (int i = 0; i < 200; ++i) {
-            QThread::msleep(50);
-            if (!server
-                     .Query(database, QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE "
-                                                     "wait_event = 'PgSleep'"))
-                     .isEmpty())
-                break;
-        }
-        server.Stop(true);
-    });
+    std::thread killer = server.StopWhenASessionSleeps(database);
     driver.Click(driver.ui().butOK);
     killer.join();
     ASSERT_EQ(dialogs.messages.size(), 1u);

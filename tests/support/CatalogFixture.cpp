@@ -1,8 +1,10 @@
 #include "CatalogFixture.h"
 
 #include "LocalPgServer.h"
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
 #include "catalogdb/SqlText.h"
 
 #include <QFile>
@@ -376,6 +378,19 @@ void WriteLock::Release() {
     sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(mDb);
     mDb = nullptr;
+}
+
+void CatalogFixture::SaveAsAnotherCopy(const QString& table, const QString& name,
+                                       const QString& description) const {
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(Open(connection), 0);
+    auto rows = std::make_unique<Recordset>();
+    ASSERT_EQ(OpenTable(connection.get(), rows, table, QString()), 0);
+    while (!rows->AtEnd() && rows->FieldText(kNameColumn) != name)
+        rows->MoveNext();
+    ASSERT_FALSE(rows->AtEnd());
+    ASSERT_EQ(rows->SetField(kDescriptionColumn, description), 0);
+    ASSERT_EQ(rows->Update(), 0);
 }
 
 } // namespace qh::test

@@ -81,6 +81,10 @@ public:
     QString conninfo(const QString& user = QString()) const;
     // Opens the catalog as the program does.
     int Open(std::unique_ptr<Connection>& connection) const;
+    // Another copy of the program, with a connection of its own, saves a new description for
+    // the entry `name` of `table` the way the editor does.
+    void SaveAsAnotherCopy(const QString& table, const QString& name,
+                           const QString& description) const;
     // A login role of the server catalog that may only read (SELECT on every table); it goes
     // with the fixture.
     QString AddReader();
