@@ -10,6 +10,7 @@
 // libmdb prints its English notes about damaged files on standard error; they are shown only
 // with -v. A run that takes too long or needs too much memory ends with a German message.
 #include "catalogdb/PgSession.h"
+#include "catalogdb/Sanitizer.h"
 #include "catalogdb/UniqueFd.h"
 #include "catalogimport/CatalogConversion.h"
 #include "catalogimport/CatalogImage.h"
@@ -28,14 +29,6 @@
 #include <new>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QH_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QH_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
@@ -82,7 +75,8 @@ void LimitThisProcess(long long sourceSize) {
     std::signal(SIGALRM, OutOfTime);
     ::alarm(unsigned(seconds));
     std::set_new_handler(OutOfMemory);
-#ifndef QH_ADDRESS_SANITIZER
+    if (qh::kAddressSanitizer)
+        return;
     rlimit memory{};
     ::getrlimit(RLIMIT_AS, &memory);
     const rlim_t bytes = rlim_t(memoryMb) * 1024 * 1024;
@@ -90,7 +84,6 @@ void LimitThisProcess(long long sourceSize) {
         memory.rlim_cur = bytes;
         ::setrlimit(RLIMIT_AS, &memory);
     }
-#endif
 }
 
 // Sends libmdb's notes on standard error to /dev/null; the German messages keep the real one.

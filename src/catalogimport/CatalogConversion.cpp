@@ -1,5 +1,6 @@
 #include "catalogimport/CatalogConversion.h"
 
+#include "catalogdb/Sanitizer.h"
 #include "catalogdb/SystemError.h"
 #include "catalogimport/AccessFile.h"
 #include "catalogimport/CatalogImage.h"
@@ -19,14 +20,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QH_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QH_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace qh {
 
@@ -103,13 +96,11 @@ ChildResult RunImportTool(const QString& tool, const QString& source, int workFd
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
-#ifndef QH_ADDRESS_SANITIZER
-        const rlim_t bytes = rlim_t(memoryMb) * 1024 * 1024;
-        const rlimit memory{bytes, bytes};
-        ::setrlimit(RLIMIT_AS, &memory);
-#else
-        (void)memoryMb; // the sanitizer's shadow memory needs more address space than any limit
-#endif
+        if (!kAddressSanitizer) {
+            const rlim_t bytes = rlim_t(memoryMb) * 1024 * 1024;
+            const rlimit memory{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &memory);
+        }
     });
     process.start();
     if (!process.waitForStarted(30000)) {

@@ -185,15 +185,22 @@ TEST_P(SearchDialogTest, DoubleClickOnAHitShowsItAndCloses) {
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Wie TRIM, nur links"));
 }
 
-TEST(SearchDialogLong, ClosingOrSearchingAgainStopsARunningSearch) {
+// A catalog large enough that a search is still running when the test steps in.
+class SearchDialogLong : public testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<Entry> many;
+        for (int i = 0; i < 3000; ++i)
+            many.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
+        catalog.AddCategory(QStringLiteral("_Viel"), many);
+        ASSERT_TRUE(driver.Load());
+    }
     CatalogFixture catalog;
-    std::vector<Entry> many;
-    for (int i = 0; i < 3000; ++i)
-        many.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
-    catalog.AddCategory(QStringLiteral("_Viel"), many);
     FakeDialogs dialogs;
-    WindowDriver driver(catalog);
-    ASSERT_TRUE(driver.Load());
+    WindowDriver driver{catalog};
+};
+
+TEST_F(SearchDialogLong, ClosingOrSearchingAgainStopsARunningSearch) {
 
     int pumps = 0;
     dialogs.onModal = [&](QDialog& dialog) {
@@ -218,15 +225,7 @@ TEST(SearchDialogLong, ClosingOrSearchingAgainStopsARunningSearch) {
 INSTANTIATE_TEST_SUITE_P(Engines, SearchDialogTest, testing::ValuesIn(AllEngines()),
                          EngineCaseName());
 
-TEST(SearchDialogLong, ASearchCutShortByAnEmptyTextLeavesNoProgressPanel) {
-    CatalogFixture catalog;
-    std::vector<Entry> many;
-    for (int i = 0; i < 3000; ++i)
-        many.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
-    catalog.AddCategory(QStringLiteral("_Viel"), many);
-    FakeDialogs dialogs;
-    WindowDriver driver(catalog);
-    ASSERT_TRUE(driver.Load());
+TEST_F(SearchDialogLong, ASearchCutShortByAnEmptyTextLeavesNoProgressPanel) {
 
     bool ran = false;
     dialogs.onModal = [&](QDialog& dialog) {

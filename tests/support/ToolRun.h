@@ -1,24 +1,14 @@
 #pragma once
 
+#include "catalogdb/Sanitizer.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 namespace qh::test {
 
-// Whether this build runs under AddressSanitizer, whose shadow memory needs more address space
-// than any memory limit allows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using qh::kAddressSanitizer;
 
 // What a program printed and how it ended.
 struct ToolRun {

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace qh {
+
+// Whether this build runs under AddressSanitizer, whose shadow memory needs more address space
+// than any memory limit allows: limits of the address space are left out then.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
+} // namespace qh
