@@ -225,9 +225,7 @@ class PrivateServerTest : public testing::Test {
 protected:
     void SetUp() override {
         QString error;
-        ASSERT_TRUE(server.Create(&error)) << error.toStdString();
-        ASSERT_TRUE(server.Start(&error)) << error.toStdString();
-        database = server.CreateDatabase(&error);
+        database = server.StartWithDatabase(&error);
         ASSERT_FALSE(database.isEmpty()) << error.toStdString();
         ASSERT_TRUE(server.Exec(database,
                                 QStringLiteral("CREATE TABLE \"_Strings\" (\"ID\" bigint "

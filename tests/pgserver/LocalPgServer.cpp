@@ -243,6 +243,12 @@ QString LocalPgServer::CreateDatabase(QString* error) {
     return name;
 }
 
+QString LocalPgServer::StartWithDatabase(QString* error) {
+    if (!Create(error) || !Start(error))
+        return QString();
+    return CreateDatabase(error);
+}
+
 bool LocalPgServer::DropDatabase(const QString& name) const {
     return Exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + name +
                                                 QStringLiteral(" WITH (FORCE)"));

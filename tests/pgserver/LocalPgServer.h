@@ -55,6 +55,9 @@ public:
     QString Query(const QString& database, const QString& sql) const;
     // A new database with a name unique to this process; the superuser owns it.
     QString CreateDatabase(QString* error = nullptr);
+    // Makes the server's folder, starts it and makes a new database: its name, or empty with
+    // the reason in `error`.
+    QString StartWithDatabase(QString* error);
     bool DropDatabase(const QString& name) const;
 
     // Where the server programs lie: the newest /usr/lib/postgresql/*/bin.

@@ -193,9 +193,7 @@ class ServerFaults : public testing::Test {
 protected:
     void SetUp() override {
         QString error;
-        ASSERT_TRUE(server.Create(&error)) << error.toStdString();
-        ASSERT_TRUE(server.Start(&error)) << error.toStdString();
-        database = server.CreateDatabase(&error);
+        database = server.StartWithDatabase(&error);
         ASSERT_FALSE(database.isEmpty()) << error.toStdString();
         QString sql;
         for (const char* table : {"_A", "_B", "_C", "_Strings"}) {
