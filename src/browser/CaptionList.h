@@ -2,17 +2,35 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <vector>
+
+class QTreeWidgetItem;
 
 namespace qh {
 
-// The items of the quick-find list, kept in the German order the tree uses. Filled in one step
-// and sorted once, so that 100 000 captions cost one sort rather than one sorted insert each.
+// The items of the quick-find list, kept in the German order the tree uses, and beside them the
+// tree node each item stands for. Filled in one step from the loader's runs (one per category,
+// each already in that order), which are merged rather than sorted again, so that a million
+// captions cost no sort.
 class CaptionList final : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // One caption and its node; a load hands them over in tree order.
+    struct Item {
+        QString caption;
+        QTreeWidgetItem* node = nullptr;
+    };
+    // `runEnds` tells where each run ends; a run that turns out not to be in order is sorted.
+    // Among equal captions the first in tree order comes first.
+    void SetCaptions(std::vector<Item> items, const std::vector<size_t>& runEnds);
+    // Captions without nodes, in any order (sorted here).
     void SetCaptions(QStringList captions);
+    // The tree is being filled anew: the nodes are no longer those of the list.
+    void ForgetNodes();
+    bool HasNodes() const { return !mNodes.empty() || mItems.isEmpty(); }
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
@@ -21,11 +39,27 @@ public:
     int FindExact(const QString& text) const;
     // The first item that begins with text ignoring case, or -1.
     int FindPrefix(const QString& text) const;
+    // The node of an item; null when the list holds no nodes.
+    QTreeWidgetItem* NodeOf(int row) const;
+    // The item of a node, given its caption; -1 when the list does not hold it.
+    int RowOf(const QTreeWidgetItem* node, const QString& caption) const;
+    // Of the nodes whose caption begins with text (compared as both lower-cased), the first in
+    // tree order; null when none does or the list holds no nodes.
+    QTreeWidgetItem* FirstNodeWithPrefix(const QString& text) const;
 
 private:
     // The first item not before text when accents and case are ignored.
     int LowerBound(const QString& text) const;
+    // The end of the items from `from` on that begin with text when accents and case are
+    // ignored.
+    int PrimaryPrefixEnd(int from, const QString& text) const;
+    void Reset(QStringList items);
+
     QStringList mItems;
+    std::vector<QTreeWidgetItem*> mNodes; // by tree order
+    std::vector<int> mOrder;              // the tree order of each item
+    std::vector<int> mRowOfOrder;         // the item of each node in tree order
+    std::vector<int> mOddRows;            // items with a letter the German order lowers apart
 };
 
 } // namespace qh

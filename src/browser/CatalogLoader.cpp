@@ -58,16 +58,21 @@ private:
     QList<QTreeWidgetItem*> mNodes;
 };
 
-void SetCaptionList(QComboBox* combo, QStringList captions) {
+CaptionList* CaptionListOf(QComboBox* combo) {
+    return qobject_cast<CaptionList*>(combo->model());
+}
+
+void SetCaptionList(QComboBox* combo, std::vector<CaptionList::Item> captions,
+                    const std::vector<size_t>& runEnds) {
     // Filling the list is no edit of the text: the box stays as the user left it.
     const QString text = combo->currentText();
     const QSignalBlocker block(combo);
-    auto* list = qobject_cast<CaptionList*>(combo->model());
+    CaptionList* list = CaptionListOf(combo);
     if (!list) {
         list = new CaptionList(combo);
         combo->setModel(list);
     }
-    list->SetCaptions(std::move(captions));
+    list->SetCaptions(std::move(captions), runEnds);
     combo->setCurrentIndex(-1);
     combo->setEditText(text);
 }
@@ -82,7 +87,10 @@ void CatalogLoader::LoadCatalog() {
     int categoryCount = 0;
     int entryCount = 0;
     int pumpCount = 0;
-    QStringList captions;
+    // The captions in tree order, one run per category, each in the German order the table
+    // was read in.
+    std::vector<CaptionList::Item> captions;
+    std::vector<size_t> runEnds;
     FrameClock counterClock;
     mEntriesRead = 0;
 
@@ -96,6 +104,9 @@ void CatalogLoader::LoadCatalog() {
     int listingError = 0;
     mState.gCategoryTables = GetCategoryTables(mState.gConnection.get(), &listingError);
     int readError = IsStoreFailure(listingError) ? listingError : 0;
+    // The quick find must not reach the nodes of the old tree through the list.
+    if (CaptionList* list = CaptionListOf(mUi.cbSearch))
+        list->ForgetNodes();
     mUi.TV->clear();
     // Drawn empty at once, so that the old catalog does not stay on screen while the first
     // tables are read; from then on the tree is drawn as it fills. (Repainting the tree itself
@@ -113,11 +124,17 @@ void CatalogLoader::LoadCatalog() {
         QTreeWidgetItem* category = MakeCategoryNode(mUi.TV, table);
         pending.Add(category);
         ++categoryCount;
-        mUi.lblCount[0]->setText(QString::number(categoryCount));
+        // Both counters are drawn once per frame: for a catalog of many small categories,
+        // setting them at every category costs more than reading it.
+        if (counterClock.Due()) {
+            mUi.lblCount[0]->setText(QString::number(categoryCount));
+            mUi.lblCount[1]->setText(QString::number(entryCount));
+        }
         if (!mState.gConnection)
             break;
         // Every name of the listing is an ordinary table; looking each one up in the schema
-        // again would make the load quadratic in the number of tables.
+        // again would make the load quadratic in the number of tables. Only the names are
+        // read: the tree shows nothing else.
         if (const int rc = rows.Read(*mState.gConnection, table, kFunctionColumn, {kNameColumn},
                                      TableKind::Table);
             rc != 0) {
@@ -130,9 +147,10 @@ void CatalogLoader::LoadCatalog() {
         QList<QTreeWidgetItem*> entries;
         entries.reserve(rows.rowCount());
         for (int r = 0; r < rows.rowCount(); ++r) {
-            const QString& name = rows.at(r, 0);
-            entries.append(new QTreeWidgetItem(QStringList{name}));
-            captions.append(prefix + name);
+            const QString name = rows.at(r, 0).toString();
+            auto* node = new QTreeWidgetItem(QStringList{name});
+            entries.append(node);
+            captions.push_back({prefix + name, node});
             mEntriesRead = ++entryCount;
             if (++pumpCount >= kPumpEvery) {
                 pumpCount = 0;
@@ -147,16 +165,15 @@ void CatalogLoader::LoadCatalog() {
                 DoEvents();
             }
         }
-        mUi.lblCount[1]->setText(QString::number(entryCount));
+        runEnds.push_back(captions.size());
         // A category's entries go in at once: one insertion for the view instead of one per row.
         category->addChildren(entries);
     }
-
     pending.MoveInto(mUi.TV);
 
     // The list is built anew at every load, so an entry saved or added since the start can be
     // found like any other.
-    SetCaptionList(mUi.cbSearch, std::move(captions));
+    SetCaptionList(mUi.cbSearch, std::move(captions), runEnds);
 
     mUi.frameCount->setVisible(false);
     mUi.lblCount[0]->setText(QStringLiteral("0"));

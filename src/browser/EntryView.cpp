@@ -1,6 +1,7 @@
 #include "browser/EntryView.h"
 
 #include "browser/BoxText.h"
+#include "browser/CaptionList.h"
 #include "browser/ListSearch.h"
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogDb.h"
@@ -76,11 +77,16 @@ void EntryView::ShowSelected() {
     if (!selected || !selected->parent())
         return;
     const QString caption = EntryCaption(selected->parent()->text(0), selected->text(0));
-    int index = FindStringExact(mUi.cbSearch, caption);
+    // The item of this very node, so that Up and Down step on from it even past entries whose
+    // captions are the same.
+    const auto* list = qobject_cast<const CaptionList*>(mUi.cbSearch->model());
+    int index = list ? list->RowOf(selected, caption) : -1;
+    if (index < 0)
+        index = FindStringExact(mUi.cbSearch, caption);
     if (index < 0)
         return;
     // Of several items equal ignoring case, the one spelt as the entry is.
-    for (int i = index; i < mUi.cbSearch->count() &&
+    for (int i = index; i < mUi.cbSearch->count() && mUi.cbSearch->itemText(index) != caption &&
                         mUi.cbSearch->itemText(i).compare(caption, Qt::CaseInsensitive) == 0;
          ++i) {
         if (mUi.cbSearch->itemText(i) == caption) {

@@ -1,5 +1,6 @@
 #include "browser/QuickFind.h"
 
+#include "browser/CaptionList.h"
 #include "browser/EntryView.h"
 #include "browser/ListSearch.h"
 #include "browser/TreeNodes.h"
@@ -14,15 +15,30 @@
 
 namespace qh {
 
+namespace {
+
+const CaptionList* CaptionsOf(const QComboBox* combo) {
+    return qobject_cast<const CaptionList*>(combo->model());
+}
+
+} // namespace
+
 void QuickFind::Jump() {
     // Nothing but the entry view's own move of the list runs here while it syncs, and nothing
     // at all while the program is busy: in edit mode a jump would put another entry's texts
     // into the boxes being edited.
     if (mView.syncingCombo() || mState.gBusy)
         return;
-    const QString typed = mUi.cbSearch->currentText().toLower();
-    if (typed.isEmpty())
+    const QString text = mUi.cbSearch->currentText();
+    if (text.isEmpty())
         return;
+    // The list knows the node of every caption: no walk through the tree.
+    if (const CaptionList* list = CaptionsOf(mUi.cbSearch); list && list->HasNodes()) {
+        mView.ShowNode(list->FirstNodeWithPrefix(text));
+        return;
+    }
+    // While a load fills the tree, the list still holds the old catalog.
+    const QString typed = text.toLower();
     QString category;
     QTreeWidgetItem* target = FindNode(mUi.TV, [&](QTreeWidgetItem* node) {
         if (!node->parent()) {
@@ -32,6 +48,22 @@ void QuickFind::Jump() {
         return (category + QLatin1Char('.') + node->text(0)).toLower().startsWith(typed);
     });
     mView.ShowNode(target);
+}
+
+void QuickFind::JumpToItem(int index) {
+    if (mView.syncingCombo() || mState.gBusy)
+        return;
+    // A pick means that item: of entries whose captions differ only in letter case, the one
+    // picked, not the first that begins so.
+    if (const CaptionList* list = CaptionsOf(mUi.cbSearch);
+        list && index >= 0 && index < list->rowCount() &&
+        list->at(index) == mUi.cbSearch->currentText()) {
+        if (QTreeWidgetItem* node = list->NodeOf(index)) {
+            mView.ShowNode(node);
+            return;
+        }
+    }
+    Jump();
 }
 
 void QuickFind::TextChanged() {
@@ -75,7 +107,7 @@ void QuickFind::KeyUp(int virtualKey) {
 
 void QuickFind::SetListIndex(int index) {
     mUi.cbSearch->setCurrentIndex(index);
-    Jump();
+    JumpToItem(mUi.cbSearch->currentIndex());
 }
 
 } // namespace qh

@@ -15,6 +15,8 @@ public:
 
     // The Click of the combo box: shows the first entry whose caption begins with the text.
     void Jump();
+    // A pick from the list (or a step to an item): shows the entry that item stands for.
+    void JumpToItem(int index);
     // The Change of the combo box.
     void TextChanged();
     // Key-up in the combo box (virtual-key code): Up and Down step through the list.

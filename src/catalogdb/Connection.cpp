@@ -2,6 +2,7 @@
 
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/ServerCatalog.h"
+#include "catalogdb/Statement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,17 @@ void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> 
         mServer->Watch(context, std::move(handler));
 }
 
+Statement* Connection::KeptStatement(const QString& sql) const {
+    if (!mDb)
+        return nullptr;
+    if (const auto kept = mKept.find(sql); kept != mKept.end())
+        return kept->second.get();
+    auto statement = std::make_unique<Statement>(mDb.get(), sql);
+    if (!statement->ok())
+        return nullptr;
+    return mKept.emplace(sql, std::move(statement)).first->second.get();
+}
+
 int Connection::Open(const QString& path) {
     if (IsOpen())
         return SQLITE_MISUSE;
@@ -105,6 +117,7 @@ int Connection::Close() {
         mServer.reset();
         return SQLITE_OK;
     }
+    mKept.clear();
     const int rc = sqlite3_close(mDb.get());
     if (rc != SQLITE_OK)
         return rc;

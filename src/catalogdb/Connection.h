@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
 struct sqlite3;
@@ -10,6 +11,7 @@ class QObject;
 namespace qh {
 
 class ServerCatalog;
+class Statement;
 enum class ServerEvent;
 
 // The one connection to the catalog: the file Data.mdb (SQLite), or a catalog on a PostgreSQL
@@ -44,6 +46,11 @@ public:
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same server catalog or the server went away. Nothing for a file.
     void WatchServer(QObject* context, std::function<void(ServerEvent)> handler);
+    // A statement of the file kept prepared while the connection is open, made at its first
+    // use: for queries that run once per table, so that a catalog of many tables does not
+    // prepare them anew for each. The caller resets it when done with it. Null for a server, or
+    // when the statement cannot be prepared (then nothing is kept).
+    Statement* KeptStatement(const QString& sql) const;
 
 private:
     struct Closer {
@@ -51,6 +58,8 @@ private:
     };
     std::unique_ptr<sqlite3, Closer> mDb;
     std::unique_ptr<ServerCatalog> mServer;
+    // Declared last: the statements are finalized before the database is closed.
+    mutable std::map<QString, std::unique_ptr<Statement>> mKept;
 };
 
 } // namespace qh

@@ -81,6 +81,13 @@ QByteArray Statement::ColumnBytes(int column) const {
     return QByteArray(text, sqlite3_column_bytes(mStmt, column));
 }
 
+QByteArrayView Statement::ColumnView(int column) const {
+    if (!ok())
+        return QByteArrayView();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mStmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(mStmt, column));
+}
+
 QString Statement::ColumnText(int column) const {
     if (!ok())
         return QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct sqlite3;
@@ -37,6 +38,8 @@ public:
     // Raw bytes of the column as text; integers and reals come out in SQLite's own notation.
     QByteArray ColumnBytes(int column) const;
     QString ColumnText(int column) const;
+    // The same bytes without a copy, valid until the next step or reset.
+    QByteArrayView ColumnView(int column) const;
     long long ColumnInt64(int column) const;
 
 private:

@@ -6,6 +6,8 @@
 #include "catalogdb/SqlText.h"
 #include "catalogdb/Statement.h"
 
+#include <QStringDecoder>
+#include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -21,6 +23,22 @@ int TableColumns(sqlite3* db, const QString& table, QStringList& names) {
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW)
         names << st.ColumnText(0);
+    if (rc != SQLITE_DONE)
+        return rc;
+    return names.isEmpty() ? SQLITE_ERROR : SQLITE_OK;
+}
+
+// The same from the connection's kept statement, which serves every table.
+int KeptTableColumns(const Connection& connection, const QString& table, QStringList& names) {
+    Statement* st =
+        connection.KeptStatement(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    if (!st)
+        return TableColumns(connection.handle(), table, names);
+    st->BindText(1, table);
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW)
+        names << st->ColumnText(0);
+    st->Reset();
     if (rc != SQLITE_DONE)
         return rc;
     return names.isEmpty() ? SQLITE_ERROR : SQLITE_OK;
@@ -150,53 +168,105 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
 
 int TableSnapshot::Read(const Connection& connection, const QString& table, const QString& order,
                         std::vector<int> columns, TableKind kind) {
-    mCells.clear();
+    Clear();
     mWidth = columns.size();
     if (ServerCatalog* server = connection.server()) {
         ServerRows rows;
         if (const int rc = server->ReadRows(table, order, columns, false, rows); rc != 0)
             return rc;
-        mCells.reserve(rows.cells.size());
+        mStarts.reserve(rows.cells.size() + 1);
         for (const auto& cell : rows.cells)
-            mCells.push_back(cell ? QString::fromUtf8(*cell) : QString());
+            Append(cell ? cell->constData() : nullptr, cell ? cell->size() : 0);
         return SQLITE_OK;
     }
-    TableQuery query;
-    if (const int rc = BuildTableQuery(connection, table, order, query, kind); rc != SQLITE_OK)
+    const int rc = ReadFile(connection, table, order, columns, kind);
+    if (rc != SQLITE_OK)
+        Clear();
+    return rc;
+}
+
+int TableSnapshot::ReadFile(const Connection& connection, const QString& table,
+                            const QString& order, const std::vector<int>& columns, TableKind kind) {
+    sqlite3* db = connection.handle();
+    if (!db)
+        return SQLITE_MISUSE;
+    QStringList names;
+    if (const int rc = KeptTableColumns(connection, table, names); rc != SQLITE_OK)
         return rc;
-    const bool usual = query.statement != nullptr;
-    const std::unique_ptr<Statement> statement =
-        query.statement ? std::move(query.statement)
-                        : std::make_unique<Statement>(connection.handle(), query.sql);
+    QString orderColumn;
+    if (!order.isEmpty()) {
+        if (const int rc = OrderColumn(names, order, orderColumn); rc != SQLITE_OK)
+            return rc;
+    }
+    if (kind == TableKind::Unknown)
+        kind = IsOrdinaryTable(db, table) ? TableKind::Table : TableKind::View;
+    // Only the columns asked for are selected: the texts of the others are never copied out
+    // of the file, and an order sorts the names alone instead of whole rows.
+    QStringList select;
+    for (const int column : columns)
+        select << (column >= 0 && column < names.size() ? QuoteIdentifier(names.at(column))
+                                                        : QStringLiteral("NULL"));
+    if (select.isEmpty())
+        select << QStringLiteral("NULL");
+    const QString from = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + QuoteIdentifier(table);
+    const QString alias = kind == TableKind::Table ? RowidAlias(names) : QString();
+    std::unique_ptr<Statement> statement;
+    if (!alias.isEmpty()) {
+        // Rows come by row id, which costs no sort in a table that has one; equal names of an
+        // order keep that order too. Views and WITHOUT ROWID tables have no row id.
+        const QString sql = from + (orderColumn.isEmpty() ? QStringLiteral(" ORDER BY ") + alias
+                                                          : OrderBy(orderColumn, alias));
+        statement = std::make_unique<Statement>(db, sql);
+        if (!statement->ok())
+            statement.reset();
+    }
+    if (!statement)
+        statement = std::make_unique<Statement>(db, from + OrderBy(orderColumn, QString()));
     Statement& st = *statement;
     if (!st.ok())
         return st.status();
-    int rc = st.Step();
-    // SQLite prepares a statement anew at its first step when another program has changed the
-    // table since; the usual query is then read only if it still fits.
-    if (usual && (rc == SQLITE_ROW || rc == SQLITE_DONE) && !FitsUsualQuery(st, order, nullptr))
-        return Read(connection, table, order, std::move(columns), TableKind::Unknown);
-    const int offset = query.hasRowid ? 1 : 0;
-    const int available = st.ColumnCount() - offset;
-    for (; rc == SQLITE_ROW; rc = st.Step()) {
-        for (const int column : columns) {
-            if (column >= 0 && column < available && !st.IsNull(column + offset))
-                mCells.push_back(st.ColumnText(column + offset));
-            else
-                mCells.emplace_back();
+    const int width = int(columns.size());
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        for (int k = 0; k < width; ++k) {
+            if (st.IsNull(k)) {
+                Append(nullptr, 0);
+            } else {
+                const QByteArrayView bytes = st.ColumnView(k);
+                Append(bytes.data(), bytes.size());
+            }
         }
     }
-    if (rc != SQLITE_DONE) {
-        mCells.clear();
-        return rc;
-    }
-    return SQLITE_OK;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-const QString& TableSnapshot::at(int row, int k) const {
+void TableSnapshot::Clear() {
+    mText.resize(0); // keeps the buffer for the next table
+    mStarts.assign(1, 0);
+}
+
+void TableSnapshot::Append(const char* utf8, qsizetype bytes) {
+    if (bytes > 0) {
+        // UTF-8 never needs more UTF-16 units than it has bytes.
+        const qsizetype used = mText.size();
+        if (mText.capacity() < used + bytes)
+            mText.reserve(std::max(used + bytes, 2 * mText.capacity()));
+        mText.resize(used + bytes);
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless |
+                                   QStringConverter::Flag::ConvertInitialBom);
+        QChar* end = decoder.appendToBuffer(mText.data() + used, QByteArrayView(utf8, bytes));
+        mText.resize(end - mText.constData());
+    }
+    mStarts.push_back(mText.size());
+}
+
+QStringView TableSnapshot::at(int row, int k) const {
     if (row < 0 || row >= rowCount() || k < 0 || size_t(k) >= mWidth)
         throw std::out_of_range("TableSnapshot::at");
-    return mCells[size_t(row) * mWidth + size_t(k)];
+    const size_t cell = size_t(row) * mWidth + size_t(k);
+    return QStringView(mText).mid(mStarts[cell], mStarts[cell + 1] - mStarts[cell]);
 }
 
 } // namespace qh

@@ -32,18 +32,27 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
 
 // A read-only snapshot of some columns of all rows of one table, read in one go so that no
 // statement stays open while the caller lets window events run. Columns are positions 0..n of
-// the table; a missing, null or unreadable column reads as empty text.
+// the table; a missing, null or unreadable column reads as empty text. Only the asked columns
+// are read, and all texts of the snapshot share one buffer, so a large table costs no
+// allocation per row. Without an order the rows come in the table's own order (by row id).
 class TableSnapshot {
 public:
     int Read(const Connection& connection, const QString& table, const QString& order,
              std::vector<int> columns, TableKind kind = TableKind::Unknown);
-    int rowCount() const { return mWidth == 0 ? 0 : int(mCells.size() / mWidth); }
+    int rowCount() const { return mWidth == 0 ? 0 : int((mStarts.size() - 1) / mWidth); }
     // The k-th of the columns read, of one row; throws std::out_of_range outside the snapshot.
-    const QString& at(int row, int k) const;
+    // Valid until the next Read.
+    QStringView at(int row, int k) const;
 
 private:
-    std::vector<QString> mCells;
+    int ReadFile(const Connection& connection, const QString& table, const QString& order,
+                 const std::vector<int>& columns, TableKind kind);
+    void Clear();
+    // Appends one cell, decoding UTF-8 as QString::fromUtf8 does.
+    void Append(const char* utf8, qsizetype bytes);
+
+    QString mText;
+    std::vector<qsizetype> mStarts{0}; // where each cell begins in mText, and the end
     size_t mWidth = 0;
 };
-
 } // namespace qh

@@ -1,6 +1,7 @@
 #include "info/DeferredBoxText.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QPlainTextEdit>
 
 namespace qh {
@@ -11,12 +12,22 @@ DeferredBoxText::DeferredBoxText(QPlainTextEdit* box) : QObject(box), mBox(box) 
 
 void DeferredBoxText::Clear() {
     mPending.clear();
+    mPendingFile.clear();
     mWaiting = false;
     mBox->clear();
 }
 
 void DeferredBoxText::SetText(const QString& text) {
     mPending = text;
+    mPendingFile.clear();
+    mWaiting = true;
+    if (mBox->isVisible())
+        Fill();
+}
+
+void DeferredBoxText::SetFile(const QString& path) {
+    mPending.clear();
+    mPendingFile = path;
     mWaiting = true;
     if (mBox->isVisible())
         Fill();
@@ -30,6 +41,14 @@ bool DeferredBoxText::eventFilter(QObject* watched, QEvent* event) {
 
 void DeferredBoxText::Fill() {
     mWaiting = false;
+    if (!mPendingFile.isEmpty()) {
+        QFile file(mPendingFile);
+        QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (bytes.endsWith("\r\n"))
+            bytes.chop(2);
+        mPending = QString::fromUtf8(bytes);
+        mPendingFile.clear();
+    }
     mBox->setPlainText(mPending);
     mPending.clear();
 }

@@ -20,6 +20,9 @@ public:
     void Clear();
     // Gives the box its text: at once while it is visible, else when it is shown.
     void SetText(const QString& text);
+    // The same with the text of a file written with a final CR LF (which is not part of the
+    // text), read only when the box is shown: nothing is kept meanwhile.
+    void SetFile(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,6 +32,7 @@ private:
 
     QPlainTextEdit* mBox;
     QString mPending;
+    QString mPendingFile;
     bool mWaiting = false;
 };
 

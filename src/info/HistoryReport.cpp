@@ -45,17 +45,37 @@ void HistoryReport::Run() {
     mReportBox->Clear();
 
     QStringList lines;
-    const QStringList tables = GetCategoryTables(mState.gConnection.get());
+    int listingError = 0;
+    const QStringList tables = GetCategoryTables(mState.gConnection.get(), &listingError);
+    int readError = IsStoreFailure(listingError) ? listingError : 0;
     TableSnapshot rows;
     for (const QString& table : tables) {
-        // The lines are sorted afterwards, so the tables are read in their own order. A table
-        // that cannot be read is left out. The listing holds only ordinary tables.
-        if (rows.Read(*mState.gConnection, table, QString(), {kNameColumn, kStampColumn},
-                      TableKind::Table) != 0)
-            continue;
+        // The lines are sorted afterwards, so the tables are read in their own order. The
+        // listing holds only ordinary tables.
+        if (const int rc = rows.Read(*mState.gConnection, table, QString(),
+                                     {kNameColumn, kStampColumn}, TableKind::Table);
+            rc != 0) {
+            if (readError == 0 && IsStoreFailure(rc))
+                readError = rc;
+            continue; // a table that does not fit the catalog's layout is left out
+        }
         const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < rows.rowCount(); ++r)
-            lines << ReportLine(prefix + rows.at(r, 0), rows.at(r, 1));
+            lines << ReportLine(prefix + rows.at(r, 0), rows.at(r, 1).toString());
+    }
+    if (readError != 0) {
+        // A report that lacks the entries of a table it could not read would pass for the
+        // whole history: nothing is written, the old report stays.
+        ShowWaitingMode(false);
+        dialogs().Message(
+            mUi.window,
+            QStringLiteral("Die History konnte nicht erstellt werden: der Katalog ließ sich "
+                           "nicht vollständig lesen.\r\n") +
+                DescribeStoreError(readError) +
+                QStringLiteral("\r\n\r\nDer bisherige Bericht bleibt, wie er war; später "
+                               "lässt sich die History erneut erstellen."),
+            QStringLiteral("History"), Dialogs::Icon::Warning);
+        return;
     }
     SortStrings(lines);
 
@@ -83,11 +103,17 @@ void HistoryReport::Run() {
         text += QStringLiteral("\r\n");
     }
     ShowWaitingMode(false);
-    mReportBox->SetText(text);
+    lines = QStringList();
 
+    // The hidden box takes the report from the file when it is shown; its text is not kept
+    // twice in memory. Only a report that could not be written waits in memory for it.
     const QString path = ReportPath();
-    if (ReplaceReportFile(path, text))
+    if (ReplaceReportFile(path, text)) {
+        mReportBox->SetFile(path);
         dialogs().OpenTextViewer(path);
+    } else {
+        mReportBox->SetText(text);
+    }
 }
 
 bool HistoryReport::ReplaceReportFile(const QString& path, const QString& text) {

@@ -64,7 +64,9 @@ bool BubbleSort(QStringList& lines) {
 }
 
 int WriteTextFile(const QString& path, const QString& text, QString* reason) {
-    return ReplaceFile(path, (text + QStringLiteral("\r\n")).toUtf8(), reason);
+    QByteArray bytes = text.toUtf8(); // no second copy of a large text on the way
+    bytes += "\r\n";
+    return ReplaceFile(path, bytes, reason);
 }
 
 } // namespace qh

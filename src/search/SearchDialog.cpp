@@ -3,7 +3,10 @@
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/GermanOrder.h"
 #include "catalogdb/TableReader.h"
+#include "catalogdb/TextMatcher.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/EventPump.h"
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <algorithm>
 
 namespace qh {
 
@@ -144,8 +148,9 @@ void SearchDialog::CheckBoxClicked() {
 void SearchDialog::Search() {
     const int run = ++mSearchRun; // a search still running from before stops at its next row
     lb->clear();
-    const QString wanted = txt->text().toLower();
-    if (wanted.isEmpty()) {
+    mHitRows.clear();
+    const QString text = txt->text();
+    if (text.isEmpty()) {
         lbl->setText(QString());
         lb->clear();
         EndProgress(); // a search this one cut short leaves its panel to the newest
@@ -156,9 +161,12 @@ void SearchDialog::Search() {
     std::array<bool, 4> tested{};
     for (size_t i = 0; i < chk.size(); ++i)
         tested[i] = chk[i]->checkState() != Qt::Unchecked;
+    // One matcher for the whole search: no lower-case copy of any text is made.
+    const TextMatcher matcher(text);
 
     int hits = 0;
     int rows = 0;
+    int readError = 0;
     // Hits reach the list once per screen frame: the list lays itself out anew after every
     // insertion, which at one line per row would make a search with many hits quadratic.
     QStringList pending;
@@ -170,19 +178,28 @@ void SearchDialog::Search() {
     PaintThrottle listPaint(lb);
     const QStringList tables = mState.gCategoryTables;
     TableSnapshot snapshot;
+    std::vector<int> tableHits;
     for (const QString& table : tables) {
+        if (!mState.gConnection)
+            return; // the window is closing
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
         // recordset at a pump point cannot change what is being searched. The loader's listing
-        // holds only ordinary tables.
-        if (!mState.gConnection ||
-            snapshot.Read(*mState.gConnection, table, kFunctionColumn,
-                          {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table) != 0)
+        // holds only ordinary tables. The rows are read as the table holds them; only the hits
+        // are put in the German order of their names.
+        if (const int rc =
+                snapshot.Read(*mState.gConnection, table, QString(),
+                              {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table);
+            rc != 0) {
+            if (readError == 0 && IsStoreFailure(rc))
+                readError = rc;
             continue;
+        }
         const QString category = CategoryOfTable(table) + QLatin1Char('.');
+        tableHits.clear();
         for (int r = 0; r < snapshot.rowCount(); ++r) {
             for (size_t t = 0; t < kTestedColumns.size(); ++t) {
-                if (tested[t] && snapshot.at(r, int(t)).toLower().contains(wanted)) {
-                    pending << category + snapshot.at(r, 0);
+                if (tested[t] && matcher.Matches(snapshot.at(r, int(t)))) {
+                    tableHits.push_back(r);
                     ++hits;
                     break;
                 }
@@ -199,10 +216,33 @@ void SearchDialog::Search() {
                 return; // closed, or a newer search took over
             listPaint.AfterPump();
         }
+        std::stable_sort(tableHits.begin(), tableHits.end(), [&](int a, int b) {
+            return GermanCompare(snapshot.at(a, 0), snapshot.at(b, 0)) < 0;
+        });
+        for (const int r : tableHits) {
+            const QString name = snapshot.at(r, 0).toString();
+            pending << category + name;
+            mHitRows.push_back({table, name});
+        }
     }
     flush();
     EndProgress();
     const int lines = lb->count();
+    if (readError != 0) {
+        // Hits of the tables that could be read are real, but their number is not the answer.
+        lbl->setText(QStringLiteral("Nicht vollständig durchsucht"));
+        dialogs().Message(
+            this,
+            QStringLiteral("Die Suche konnte nicht alle Kategorien lesen.\r\n") +
+                DescribeStoreError(readError) + QStringLiteral("\r\n\r\nDie Liste zeigt nur ") +
+                QString::number(lines) +
+                (lines == 1 ? QStringLiteral(" Übereinstimmung")
+                            : QStringLiteral(" Übereinstimmungen")) +
+                QStringLiteral(" aus den gelesenen Kategorien; die Suche lässt sich später "
+                               "wiederholen."),
+            QStringLiteral("Suchen"), Dialogs::Icon::Warning);
+        return;
+    }
     lbl->setText(
         QString::number(lines) + QLatin1Char(' ') +
         (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
@@ -219,8 +259,13 @@ void SearchDialog::JumpToSelectedHit() {
     const QList<QListWidgetItem*> selected = lb->selectedItems();
     if (selected.isEmpty())
         return;
-    const auto [table, entry] = SplitCaption(selected.first()->text());
-    if (mView.ShowEntry(table, entry))
+    // The row the hit was found in: its table and name, not the caption taken apart again,
+    // which for a category with a "." in its name would point into another table.
+    const int row = lb->row(selected.first());
+    if (row < 0 || size_t(row) >= mHitRows.size())
+        return;
+    const HitRow& hit = mHitRows[size_t(row)];
+    if (mView.ShowEntry(hit.table, hit.name))
         accept();
 }
 

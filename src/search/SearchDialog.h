@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -59,6 +61,12 @@ private:
     MainUi& mUi;
     AppState& mState;
     EntryView& mView;
+    // Where each line of the result list was found, by its place in the list.
+    struct HitRow {
+        QString table;
+        QString name;
+    };
+    std::vector<HitRow> mHitRows;
     int mSearchRun = 0; // a new search or the closing ends the running one
     bool mSearching = false;
     bool mClosed = false;

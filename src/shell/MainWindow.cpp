@@ -58,7 +58,8 @@ void MainWindow::WireEvents() {
     });
     connect(mUi.TV, &QTreeWidget::itemClicked, this, [this] { mEntryView.ShowSelected(); });
     connect(mUi.cbSearch, &QComboBox::editTextChanged, this, [this] { mQuickFind.TextChanged(); });
-    connect(mUi.cbSearch, &QComboBox::activated, this, [this] { mQuickFind.Jump(); });
+    connect(mUi.cbSearch, &QComboBox::activated, this,
+            [this](int index) { mQuickFind.JumpToItem(index); });
     for (int i = 0; i < 6; ++i) {
         connect(mUi.txt[size_t(i)], &QPlainTextEdit::textChanged, this, [this, i] {
             mEntryView.TextChanged(i);
