@@ -4,6 +4,11 @@
 
 namespace qh::bench {
 
+// Catalogs of 500 entries per category: 200 categories hold 100 000 entries, 2000 a million.
+inline constexpr int kRowsPerTable = 500;
+// Catalogs of many categories have this many entries in each.
+inline constexpr int kManyTablesRows = 3;
+
 // A program folder with a generated Data.mdb, kept in the temporary folder between runs: `tables`
 // categories of `rows` entries each, with texts of plausible length, change stamps and a "_Log_"
 // table.

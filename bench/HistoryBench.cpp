@@ -1,18 +1,18 @@
-// The history report over a generated catalog, next to a floor: the same stamps read, sorted
-// and written by a bare loop. A third figure shows what the exchange sort alone would cost.
+// The history report over a generated catalog, next to its lean floor: the names and stamps
+// read by one statement per table, the lines sorted once and the report file replaced as the
+// program replaces it. A third figure shows what the exchange sort alone would cost.
 #include "CatalogGenerator.h"
+#include "LeanFloor.h"
 #include "core/AppState.h"
+#include "info/ReportFile.h"
 #include "info/ReportText.h"
 #include "shell/MainWindow.h"
 
-#include <QFile>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 namespace qh::bench {
 namespace {
-
-constexpr int kRowsPerTable = 500;
 
 void BM_HistoryReport(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
@@ -22,47 +22,42 @@ void BM_HistoryReport(benchmark::State& state) {
         window.history().Run();
 }
 
-QStringList ReadReportLines(sqlite3* db, int tables) {
+QStringList ReadReportLines(const FloorDb& db) {
     QStringList lines;
-    for (int t = 0; t < tables; ++t) {
-        const QString table = GeneratedCatalog::TableName(t);
-        const QByteArray sql = ("SELECT * FROM \"" + table + "\"").toUtf8();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    for (const QString& table : db.Tables()) {
+        FloorStatement st(db.handle(), QStringLiteral("SELECT \"Function\", Stand FROM \"") +
+                                           table + QLatin1Char('"'));
         const QString prefix = table.mid(1) + QLatin1Char('.');
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            lines << ReportLine(
-                prefix +
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 8))));
-        }
-        sqlite3_finalize(st);
+        while (st.Step())
+            lines << ReportLine(prefix + st.Text(0), st.Text(1).toString());
     }
     return lines;
 }
 
 void BM_HistoryReportFloor(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(catalog.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    FloorDb db(catalog.dbPath());
     const QString path = catalog.dir() + QStringLiteral("/History-floor.txt");
     for (auto _ : state) {
-        QStringList lines = ReadReportLines(db, int(state.range(0)));
+        QStringList lines = ReadReportLines(db);
         std::sort(lines.begin(), lines.end());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n")).toUtf8());
+        QString text;
+        for (const QString& line : lines) {
+            text += line;
+            text += QStringLiteral("\r\n");
+        }
+        lines = QStringList();
+        QByteArray bytes = text.toUtf8();
+        text = QString();
+        bytes += "\r\n";
+        ReplaceFile(path, bytes);
     }
-    sqlite3_close(db);
 }
 
 // The exchange sort on the lines as the tables give them.
 void BM_BubbleSortOnly(benchmark::State& state) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(catalog.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const QStringList lines = ReadReportLines(db, int(state.range(0)));
-    sqlite3_close(db);
+    const QStringList lines = ReadReportLines(FloorDb(catalog.dbPath()));
     for (auto _ : state) {
         QStringList copy = lines;
         BubbleSort(copy);
@@ -70,8 +65,8 @@ void BM_BubbleSortOnly(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_HistoryReport)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryReportFloor)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryReport)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryReportFloor)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BubbleSortOnly)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

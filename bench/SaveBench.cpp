@@ -1,21 +1,25 @@
-// A save with the reload that follows it on a large catalog, next to a plain reload.
+// A save with the reload that follows it, next to its lean floor: the row updated by one
+// prepared statement in a transaction, then the tree filled again.
 #include "CatalogGenerator.h"
+#include "LeanFloor.h"
 #include "WindowRuns.h"
 #include "core/AppState.h"
 #include "shell/MainWindow.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QStringListModel>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace qh::bench {
 namespace {
 
-constexpr int kRowsPerTable = 500;
-
 // A copy of the generated catalog, since saves change it.
-QString CopyOfCatalog(int tables) {
-    const GeneratedCatalog& catalog = CatalogOfSize(tables, kRowsPerTable);
+QString CopyOfCatalog(int tables, int rows) {
+    const GeneratedCatalog& catalog = CatalogOfSize(tables, rows);
     const QString dir = catalog.dir() + QStringLiteral("-save");
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
@@ -24,19 +28,58 @@ QString CopyOfCatalog(int tables) {
 }
 
 void BM_SaveWithReload(benchmark::State& state) {
-    RunSaveWithReload(state, CopyOfCatalog(int(state.range(0))));
+    RunSaveWithReload(state, CopyOfCatalog(int(state.range(0)), kRowsPerTable));
 }
 
-void BM_Reload(benchmark::State& state) {
-    const QString dir = CopyOfCatalog(int(state.range(0)));
-    MainWindow window(StartupOptions{dir, QString()});
-    window.Load();
-    for (auto _ : state)
-        window.loader().LoadCatalog();
+void BM_SaveManyTables(benchmark::State& state) {
+    RunSaveWithReload(state, CopyOfCatalog(int(state.range(0)), kManyTablesRows));
+}
+
+void SaveFloor(benchmark::State& state, int rows) {
+    const QString dir = CopyOfCatalog(int(state.range(0)), rows);
+    FloorDb db(dir + QStringLiteral("/Data.mdb"));
+    QTreeWidget tree;
+    QComboBox combo;
+    PrepareFloorWidgets(tree, combo);
+    FloorTree list;
+    FillFloorTree(db, tree, list);
+    auto* model = new QStringListModel(list.captions, &combo);
+    combo.setModel(model);
+    const QString table = GeneratedCatalog::TableName(0);
+    const QString name = GeneratedCatalog::EntryName(0, 7);
+    int round = 0;
+    for (auto _ : state) {
+        sqlite3_exec(db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        {
+            FloorStatement st(db.handle(),
+                              QStringLiteral("UPDATE \"") + table +
+                                  QStringLiteral("\" SET Beschreibung = ?1, "
+                                                 "Stand = ?2 WHERE \"Function\" = ?3"));
+            st.Bind(1, QStringLiteral("Geändert ") + QString::number(++round));
+            st.Bind(2, QStringLiteral("25.12.2026/E"));
+            st.Bind(3, name);
+            st.Step();
+        }
+        sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        tree.clear();
+        FillFloorTree(db, tree, list);
+        model->setStringList(list.captions);
+        benchmark::DoNotOptimize(combo.count());
+    }
+}
+
+void BM_SaveWithReloadFloor(benchmark::State& state) {
+    SaveFloor(state, kRowsPerTable);
+}
+
+void BM_SaveManyTablesFloor(benchmark::State& state) {
+    SaveFloor(state, kManyTablesRows);
 }
 
 BENCHMARK(BM_SaveWithReload)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reload)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithReloadFloor)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveManyTables)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveManyTablesFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qh::bench

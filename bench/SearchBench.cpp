@@ -1,55 +1,85 @@
-// The full search with all four boxes ticked, next to a floor: the same four columns read by a
-// plain SQLite loop and tested with the same lower-case contains.
+// The full search with all four boxes ticked, next to its lean floor: the four columns read by
+// one statement per table, each text tested in place by one case-insensitive matcher, only the
+// hits sorted.
 #include "CatalogGenerator.h"
+#include "LeanFloor.h"
 #include "WindowRuns.h"
+#include "catalogdb/GermanOrder.h"
 #include "core/AppState.h"
 #include "shell/MainWindow.h"
 
+#include <QListWidget>
+#include <QStringMatcher>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 namespace qh::bench {
 namespace {
 
-constexpr int kRowsPerTable = 500;
+// A text no row holds: every text of the four columns is read to its end.
+const QString kNowhere = QStringLiteral("zqxjv");
 
 void BM_Search(benchmark::State& state) {
-    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir());
+    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), kSearchedText);
 }
 
-void BM_SearchFloor(benchmark::State& state) {
+void BM_SearchNoHit(benchmark::State& state) {
+    const long long written = WrittenBytes();
+    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), kNowhere);
+    CountWrites(state, written);
+}
+
+void SearchFloor(benchmark::State& state, const QString& text) {
     const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(catalog.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    int hits = 0;
+    FloorDb db(catalog.dbPath());
+    const QStringList tables = db.Tables();
+    QListWidget list;
+    list.show();
+    const long long written = WrittenBytes();
     for (auto _ : state) {
-        hits = 0;
-        for (int t = 0; t < state.range(0); ++t) {
-            const QByteArray sql =
-                ("SELECT * FROM \"" + GeneratedCatalog::TableName(t) + "\" ORDER BY \"Function\"")
-                    .toUtf8();
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int column : {1, 3, 7, 2}) {
-                    const QString text = QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
-                    if (text.toLower().contains(kSearchedText)) {
-                        ++hits;
+        list.clear();
+        const QStringMatcher matcher(text, Qt::CaseInsensitive);
+        QStringList hits;
+        for (const QString& table : tables) {
+            FloorStatement st(db.handle(),
+                              QStringLiteral("SELECT \"Function\", Deklaration, Beispiel, "
+                                             "Beschreibung FROM \"") +
+                                  table + QLatin1Char('"'));
+            QStringList names;
+            while (st.Step()) {
+                for (int column = 0; column < 4; ++column) {
+                    if (matcher.indexIn(st.Text(column)) >= 0) {
+                        names << st.Text(0).toString();
                         break;
                     }
                 }
             }
-            sqlite3_finalize(st);
+            std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+                return GermanCompare(a, b) < 0;
+            });
+            const QString prefix = table.mid(1) + QLatin1Char('.');
+            for (const QString& name : names)
+                hits << prefix + name;
         }
-        benchmark::DoNotOptimize(hits);
+        list.addItems(hits);
+        benchmark::DoNotOptimize(list.count());
     }
-    state.counters["hits"] = hits;
-    sqlite3_close(db);
+    CountWrites(state, written);
+    state.counters["hits"] = list.count();
 }
 
-BENCHMARK(BM_Search)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFloor)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+void BM_SearchFloor(benchmark::State& state) {
+    SearchFloor(state, kSearchedText);
+}
+
+void BM_SearchNoHitFloor(benchmark::State& state) {
+    SearchFloor(state, kNowhere);
+}
+
+BENCHMARK(BM_SearchNoHit)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNoHitFloor)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFloor)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qh::bench

@@ -1,6 +1,6 @@
 // The same figures on a catalog on a local PostgreSQL server: the load, the full search, the
 // last entry shown and a save with its reload, each next to its SQLite figure of the same run
-// (BM_LoadCatalog/200, BM_Search/200, BM_ShowEntry/200, BM_SaveWithReload/200), and what one
+// (BM_Load/200, BM_Search/200, BM_ShowEntry/200, BM_SaveWithReload/200), and what one
 // round trip to the server costs over its Unix socket and over TCP on 127.0.0.1.
 #include "CatalogGenerator.h"
 #include "LocalPgServer.h"
@@ -19,8 +19,6 @@
 
 namespace qh::bench {
 namespace {
-
-constexpr int kRowsPerTable = 500;
 
 std::unique_ptr<test::LocalPgServer>& ServerSlot() {
     static std::unique_ptr<test::LocalPgServer> server;

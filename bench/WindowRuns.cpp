@@ -21,12 +21,12 @@ QTreeWidgetItem* EntryNode(MainWindow& window, const QString& name) {
 
 } // namespace
 
-void RunSearch(benchmark::State& state, const QString& dir) {
+void RunSearch(benchmark::State& state, const QString& dir, const QString& text) {
     MainWindow window(StartupOptions{dir, QString()});
     window.Load();
     SearchDialog dialog(window.ui(), window.state(), window.entryView());
     dialog.show();
-    dialog.txt->setText(kSearchedText);
+    dialog.txt->setText(text);
     for (auto _ : state) {
         dialog.Search();
         benchmark::DoNotOptimize(dialog.lb->count());

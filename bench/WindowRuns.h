@@ -11,8 +11,8 @@ namespace qh::bench {
 // The text the search benchmarks look for: one hit in a hundred rows or so.
 inline const QString kSearchedText = QStringLiteral("funktion1_04");
 
-// The full search for kSearchedText.
-void RunSearch(benchmark::State& state, const QString& dir);
+// The full search for a text (kSearchedText unless told).
+void RunSearch(benchmark::State& state, const QString& dir, const QString& text = kSearchedText);
 // A click on the entry that stands last in its table's own order, in the last of `tables`
 // generated tables of `rowsPerTable` rows.
 void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, int rowsPerTable);

@@ -181,6 +181,17 @@ int CaptionList::FindPrefix(const QString& text) const {
     return -1;
 }
 
+int CaptionList::SpeltAs(const QString& text, int hint) const {
+    if (hint >= 0 && hint < int(mItems.size()) && mItems.at(hint) == text)
+        return hint;
+    for (int row = LowerBound(text);
+         row < int(mItems.size()) && GermanComparePrimary(mItems.at(row), text) == 0; ++row) {
+        if (mItems.at(row) == text)
+            return row;
+    }
+    return -1;
+}
+
 QTreeWidgetItem* CaptionList::NodeOf(int row) const {
     if (mNodes.empty() || row < 0 || row >= int(mOrder.size()))
         return nullptr;

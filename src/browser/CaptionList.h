@@ -39,6 +39,8 @@ public:
     int FindExact(const QString& text) const;
     // The first item that begins with text ignoring case, or -1.
     int FindPrefix(const QString& text) const;
+    // The item spelt exactly as text: `hint` if it is, else the first; -1 when none is.
+    int SpeltAs(const QString& text, int hint) const;
     // The node of an item; null when the list holds no nodes.
     QTreeWidgetItem* NodeOf(int row) const;
     // The item of a node, given its caption; -1 when the list does not hold it.

@@ -54,11 +54,11 @@ void QuickFind::JumpToItem(int index) {
     if (mView.syncingCombo() || mState.gBusy)
         return;
     // A pick means that item: of entries whose captions differ only in letter case, the one
-    // picked, not the first that begins so.
-    if (const CaptionList* list = CaptionsOf(mUi.cbSearch);
-        list && index >= 0 && index < list->rowCount() &&
-        list->at(index) == mUi.cbSearch->currentText()) {
-        if (QTreeWidgetItem* node = list->NodeOf(index)) {
+    // picked, not the first that begins so. (The box itself reports the first item equal to
+    // its text ignoring case as the one picked.)
+    if (const CaptionList* list = CaptionsOf(mUi.cbSearch)) {
+        if (QTreeWidgetItem* node =
+                list->NodeOf(list->SpeltAs(mUi.cbSearch->currentText(), index))) {
             mView.ShowNode(node);
             return;
         }

@@ -128,6 +128,65 @@ TEST_P(QuickFindTest, TheEntryViewMovingTheSelectionDoesNotJump) {
     EXPECT_FALSE(driver.window().entryView().syncingCombo());
 }
 
+// Entries whose names differ only in letter case: a pick and a step reach each of them.
+class QuickFindTwins : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        Entry twin = Entry::Full(QStringLiteral("left"));
+        twin.description = QStringLiteral("Der Zwilling");
+        catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Mid")),
+                                                         Entry::Full(QStringLiteral("Left")), twin,
+                                                         Entry::Full(QStringLiteral("Abs"))});
+        ASSERT_TRUE(driver.Load());
+    }
+    QComboBox* combo() { return driver.ui().cbSearch; }
+
+    CatalogFixture catalog{GetParam()};
+    FakeDialogs dialogs;
+    WindowDriver driver{catalog};
+};
+
+TEST_P(QuickFindTwins, PickingTheTwinShowsTheTwin) {
+    // Items: Strings.Abs, Strings.Left, Strings.left, Strings.Mid.
+    ASSERT_EQ(combo()->itemText(2), QStringLiteral("Strings.left"));
+    driver.Click(combo()->lineEdit());
+    combo()->showPopup();
+    QAbstractItemView* view = combo()->view();
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+    const QRect rect = view->visualRect(combo()->model()->index(2, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.left"));
+    EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Der Zwilling"));
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("Strings.left"));
+}
+
+TEST_P(QuickFindTwins, DownStepsPastTheTwinAndUpComesBack) {
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Abs"));
+    driver.Click(combo()->lineEdit());
+    QStringList headings;
+    for (int i = 0; i < 4; ++i) {
+        driver.KeyIntoFocus(Qt::Key_Down);
+        headings << driver.Heading();
+    }
+    EXPECT_EQ(headings,
+              (QStringList{QStringLiteral("Strings.Left"), QStringLiteral("Strings.left"),
+                           QStringLiteral("Strings.Mid"), QStringLiteral("Strings.Mid")}));
+    headings.clear();
+    for (int i = 0; i < 3; ++i) {
+        driver.KeyIntoFocus(Qt::Key_Up);
+        headings << driver.Heading();
+    }
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("Strings.left"), QStringLiteral("Strings.Left"),
+                                     QStringLiteral("Strings.Abs")}));
+    // Enter still finds the first entry in the tree that the text begins with.
+    combo()->setEditText(QStringLiteral("strings.left"));
+    driver.Key(combo(), Qt::Key_Return);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Left"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QuickFindTwins, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
+
 TEST(QuickFindEmpty, ArrowKeysOnAnEmptyListSelectNothing) {
     CatalogFixture catalog;
     catalog.AddLog({});
