@@ -28,7 +28,51 @@ int TableColumns(sqlite3* db, const QString& table, QStringList& names) {
     return names.isEmpty() ? SQLITE_ERROR : SQLITE_OK;
 }
 
-// The same from the connection's kept statement, which serves every table.
+// The column names as the schema this connection has read says, without looking at the file: a
+// statement prepared but never run takes no lock.
+int KnownTableColumns(sqlite3* db, const QString& table, QStringList& names) {
+    Statement st(db, QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table));
+    if (!st.ok())
+        return st.status();
+    for (int c = 0; c < st.ColumnCount(); ++c)
+        names << st.ColumnName(c);
+    return names.isEmpty() ? SQLITE_ERROR : SQLITE_OK;
+}
+
+// The snapshot's query names its columns with the table's alias: a name that is no column (the
+// table changed since its columns were looked up) is then an error, never read as a text.
+const QString kTableAlias = QStringLiteral("t");
+
+QString Qualified(const QString& column, bool quote = true) {
+    return kTableAlias + QLatin1Char('.') + (quote ? QuoteIdentifier(column) : column);
+}
+
+QString QualifiedOrderBy(const QString& column, const QString& rowidAlias) {
+    if (column.isEmpty())
+        return QString();
+    return QStringLiteral(" ORDER BY ") + Qualified(column) + QStringLiteral(" COLLATE ") +
+           QLatin1String(kGermanCollation) +
+           (rowidAlias.isEmpty() ? QString() : QStringLiteral(", ") + Qualified(rowidAlias, false));
+}
+
+// Failures that reading the current schema would not mend.
+bool IsLockOrFileFailure(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+    case SQLITE_INTERRUPT: return true;
+    default: return false;
+    }
+}
+
+// The same from the file's current schema, through the connection's kept statement, which
+// serves every table.
 int KeptTableColumns(const Connection& connection, const QString& table, QStringList& names) {
     Statement* st =
         connection.KeptStatement(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
@@ -187,11 +231,26 @@ int TableSnapshot::Read(const Connection& connection, const QString& table, cons
 
 int TableSnapshot::ReadFile(const Connection& connection, const QString& table,
                             const QString& order, const std::vector<int>& columns, TableKind kind) {
+    // The column names come from the schema this connection knows, which costs no look at the
+    // file; only when they do not fit (another program changed the table since) are they read
+    // from the file's current schema.
+    const int rc = ReadFileWith(connection, table, order, columns, kind, false);
+    if (rc == SQLITE_OK || IsLockOrFileFailure(rc))
+        return rc;
+    Clear();
+    return ReadFileWith(connection, table, order, columns, kind, true);
+}
+
+int TableSnapshot::ReadFileWith(const Connection& connection, const QString& table,
+                                const QString& order, const std::vector<int>& columns,
+                                TableKind kind, bool currentSchema) {
     sqlite3* db = connection.handle();
     if (!db)
         return SQLITE_MISUSE;
     QStringList names;
-    if (const int rc = KeptTableColumns(connection, table, names); rc != SQLITE_OK)
+    if (const int rc = currentSchema ? KeptTableColumns(connection, table, names)
+                                     : KnownTableColumns(db, table, names);
+        rc != SQLITE_OK)
         return rc;
     QString orderColumn;
     if (!order.isEmpty()) {
@@ -204,25 +263,28 @@ int TableSnapshot::ReadFile(const Connection& connection, const QString& table,
     // of the file, and an order sorts the names alone instead of whole rows.
     QStringList select;
     for (const int column : columns)
-        select << (column >= 0 && column < names.size() ? QuoteIdentifier(names.at(column))
+        select << (column >= 0 && column < names.size() ? Qualified(names.at(column))
                                                         : QStringLiteral("NULL"));
     if (select.isEmpty())
         select << QStringLiteral("NULL");
     const QString from = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                         QStringLiteral(" FROM ") + QuoteIdentifier(table);
+                         QStringLiteral(" FROM ") + QuoteIdentifier(table) +
+                         QStringLiteral(" AS ") + kTableAlias;
     const QString alias = kind == TableKind::Table ? RowidAlias(names) : QString();
     std::unique_ptr<Statement> statement;
     if (!alias.isEmpty()) {
         // Rows come by row id, which costs no sort in a table that has one; equal names of an
         // order keep that order too. Views and WITHOUT ROWID tables have no row id.
-        const QString sql = from + (orderColumn.isEmpty() ? QStringLiteral(" ORDER BY ") + alias
-                                                          : OrderBy(orderColumn, alias));
+        const QString sql =
+            from + (orderColumn.isEmpty() ? QStringLiteral(" ORDER BY ") + Qualified(alias, false)
+                                          : QualifiedOrderBy(orderColumn, alias));
         statement = std::make_unique<Statement>(db, sql);
         if (!statement->ok())
             statement.reset();
     }
     if (!statement)
-        statement = std::make_unique<Statement>(db, from + OrderBy(orderColumn, QString()));
+        statement =
+            std::make_unique<Statement>(db, from + QualifiedOrderBy(orderColumn, QString()));
     Statement& st = *statement;
     if (!st.ok())
         return st.status();

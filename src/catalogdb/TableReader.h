@@ -47,6 +47,8 @@ public:
 private:
     int ReadFile(const Connection& connection, const QString& table, const QString& order,
                  const std::vector<int>& columns, TableKind kind);
+    int ReadFileWith(const Connection& connection, const QString& table, const QString& order,
+                     const std::vector<int>& columns, TableKind kind, bool currentSchema);
     void Clear();
     // Appends one cell, decoding UTF-8 as QString::fromUtf8 does.
     void Append(const char* utf8, qsizetype bytes);

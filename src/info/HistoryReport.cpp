@@ -47,7 +47,8 @@ void HistoryReport::Run() {
     QStringList lines;
     int listingError = 0;
     const QStringList tables = GetCategoryTables(mState.gConnection.get(), &listingError);
-    int readError = IsStoreFailure(listingError) ? listingError : 0;
+    // Without the listing nothing is known of the tables: any failure to read it counts.
+    int readError = listingError;
     TableSnapshot rows;
     for (const QString& table : tables) {
         // The lines are sorted afterwards, so the tables are read in their own order. The

@@ -124,19 +124,22 @@ TEST(EventsDuringWork, DuringTheLoadTheSearchAndTheHistory) {
     disturber.Start();
     ASSERT_TRUE(driver.Load());
     ExpectConsistent(driver);
-    driver.ui().mnuReadDatabase->trigger();
-    ExpectConsistent(driver);
+    // The work is done again until the user has struck often enough, however fast it runs.
+    for (int round = 0; round < 200 && disturber.fired <= 50; ++round) {
+        driver.ui().mnuReadDatabase->trigger();
+        ExpectConsistent(driver);
 
-    bool searched = false;
-    dialogs.onModal = [&](QDialog& dialog) {
-        auto& search = static_cast<SearchDialog&>(dialog);
-        search.txt->setText(QStringLiteral("public"));
-        QTest::keyClick(search.txt, Qt::Key_Return);
-        searched = true;
-    };
-    driver.ui().mnuSearch1->trigger();
-    EXPECT_TRUE(searched);
-    driver.ui().mnuHistory->trigger();
+        bool searched = false;
+        dialogs.onModal = [&](QDialog& dialog) {
+            auto& search = static_cast<SearchDialog&>(dialog);
+            search.txt->setText(QStringLiteral("public"));
+            QTest::keyClick(search.txt, Qt::Key_Return);
+            searched = true;
+        };
+        driver.ui().mnuSearch1->trigger();
+        EXPECT_TRUE(searched);
+        driver.ui().mnuHistory->trigger();
+    }
     disturber.Stop();
     EXPECT_GT(disturber.fired, 50);
     ExpectConsistent(driver);

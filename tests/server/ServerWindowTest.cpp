@@ -8,11 +8,14 @@
 #include "catalogdb/Recordset.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
+#include "search/SearchDialog.h"
 
 #include <QAction>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -276,6 +279,50 @@ TEST_F(ServerFaults, AServerKilledDuringAReloadIsReportedAndTheNextReloadConnect
     EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("200 Funktionen/subs in 4 Kategorien"));
     driver.ClickNode(kStrings, QStringLiteral("F7"));
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Text 7"));
+}
+
+TEST_F(ServerFaults, ASearchCutOffByTheServerSaysItIsNotComplete) {
+    WindowDriver driver(folder);
+    ASSERT_TRUE(driver.Load());
+    bool killed = false;
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto& search = static_cast<SearchDialog&>(dialog);
+        int rows = 0;
+        SetDoEventsHook([&] {
+            if (!killed && search.IsSearching() && ++rows >= 60) {
+                killed = true;
+                server.Stop(true);
+            }
+        });
+        search.txt->setText(QStringLiteral("public"));
+        QTest::keyClick(search.txt, Qt::Key_Return);
+        SetDoEventsHook(nullptr);
+        EXPECT_EQ(search.lbl->text(), QStringLiteral("Nicht vollständig durchsucht"));
+        EXPECT_GE(search.lb->count(), 50);
+        EXPECT_LT(search.lb->count(), 200);
+    };
+    driver.KeyIntoFocus(Qt::Key_F3);
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
+        QStringLiteral("Die Suche konnte nicht alle Kategorien lesen.")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains(
+        QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen")))
+        << dialogs.messages[0].text.toStdString();
+}
+
+TEST_F(ServerFaults, AHistoryReportWithoutTheServerWritesNothingAndSaysSo) {
+    WindowDriver driver(folder);
+    ASSERT_TRUE(driver.Load());
+    ASSERT_TRUE(server.Stop(true));
+    driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
+    EXPECT_FALSE(QFile::exists(folder.dir() + QStringLiteral("/History.txt")));
+    EXPECT_TRUE(dialogs.viewerPaths.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
+        QStringLiteral("Die History konnte nicht erstellt werden")))
+        << dialogs.messages[0].text.toStdString();
 }
 
 TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
