@@ -32,10 +32,10 @@ void BM_SaveWithReload(benchmark::State& state) {
 }
 
 void BM_SaveManyTables(benchmark::State& state) {
-    RunSaveWithReload(state, CopyOfCatalog(int(state.range(0)), kManyTablesRows));
+    RunSaveWithReload(state, CopyOfCatalog(int(state.range(0)), kManyTablesRows), 1);
 }
 
-void SaveFloor(benchmark::State& state, int rows) {
+void SaveFloor(benchmark::State& state, int rows, int row) {
     const QString dir = CopyOfCatalog(int(state.range(0)), rows);
     FloorDb db(dir + QStringLiteral("/Data.mdb"));
     QTreeWidget tree;
@@ -46,7 +46,7 @@ void SaveFloor(benchmark::State& state, int rows) {
     auto* model = new QStringListModel(list.captions, &combo);
     combo.setModel(model);
     const QString table = GeneratedCatalog::TableName(0);
-    const QString name = GeneratedCatalog::EntryName(0, 7);
+    const QString name = GeneratedCatalog::EntryName(0, row);
     int round = 0;
     for (auto _ : state) {
         sqlite3_exec(db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -69,11 +69,11 @@ void SaveFloor(benchmark::State& state, int rows) {
 }
 
 void BM_SaveWithReloadFloor(benchmark::State& state) {
-    SaveFloor(state, kRowsPerTable);
+    SaveFloor(state, kRowsPerTable, 7);
 }
 
 void BM_SaveManyTablesFloor(benchmark::State& state) {
-    SaveFloor(state, kManyTablesRows);
+    SaveFloor(state, kManyTablesRows, 1);
 }
 
 BENCHMARK(BM_SaveWithReload)->Arg(200)->Unit(benchmark::kMillisecond);

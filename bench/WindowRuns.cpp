@@ -45,10 +45,14 @@ void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, i
     }
 }
 
-void RunSaveWithReload(benchmark::State& state, const QString& dir) {
+void RunSaveWithReload(benchmark::State& state, const QString& dir, int row) {
     MainWindow window(StartupOptions{dir, QStringLiteral("work")});
     window.Load();
-    const QString name = GeneratedCatalog::EntryName(0, 7);
+    const QString name = GeneratedCatalog::EntryName(0, row);
+    if (!EntryNode(window, name)) {
+        state.SkipWithError("no such entry");
+        return;
+    }
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -16,7 +16,8 @@ void RunSearch(benchmark::State& state, const QString& dir, const QString& text 
 // A click on the entry that stands last in its table's own order, in the last of `tables`
 // generated tables of `rowsPerTable` rows.
 void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, int rowsPerTable);
-// Editing one entry and saving it, with the reload that follows; the edit is not timed.
-void RunSaveWithReload(benchmark::State& state, const QString& dir);
+// Editing one entry (row `row` of the first generated table) and saving it, with the reload
+// that follows; the edit is not timed.
+void RunSaveWithReload(benchmark::State& state, const QString& dir, int row = 7);
 
 } // namespace qh::bench

@@ -14,9 +14,58 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace qh {
 namespace {
+
+// The SQL text of every statement a connection runs while it lives.
+class RunStatements {
+public:
+    explicit RunStatements(sqlite3* db) : mDb(db) {
+        const auto note = [](unsigned, void* context, void* statement, void*) -> int {
+            static_cast<RunStatements*>(context)->texts
+                << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+            return 0;
+        };
+        sqlite3_trace_v2(mDb, SQLITE_TRACE_STMT, note, this);
+    }
+    ~RunStatements() { sqlite3_trace_v2(mDb, 0, nullptr, nullptr); }
+    RunStatements(const RunStatements&) = delete;
+    RunStatements& operator=(const RunStatements&) = delete;
+    QStringList texts;
+
+private:
+    sqlite3* mDb;
+};
+
+// The tree shows names only: the load reads no other column of a category table, so entries
+// with texts of any length cost it nothing, and the rows are sorted by name alone.
+TEST(CatalogLoaderReads, OnlyTheNamesOfTheCategoryTables) {
+    CatalogFixture catalog;
+    Entry big = Entry::Full(QStringLiteral("Lang"));
+    big.description = QString(200000, QLatin1Char('x'));
+    catalog.AddCategory(QStringLiteral("_Strings"), {big, Entry::Full(QStringLiteral("Left"))});
+    catalog.AddCategory(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("AddDays"))});
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    RunStatements run(driver.state().gConnection->handle());
+    driver.KeyIntoFocus(Qt::Key_F5);
+    QStringList reads;
+    for (const QString& text : run.texts) {
+        if (text.contains(QStringLiteral("FROM \"_Strings\"")) ||
+            text.contains(QStringLiteral("FROM \"_Datum\"")))
+            reads << text;
+    }
+    ASSERT_EQ(reads.size(), 2) << run.texts.join(QLatin1Char('\n')).toStdString();
+    for (const QString& text : reads) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("SELECT t.\"Function\" FROM ")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('*'))) << text.toStdString();
+    }
+    EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("3 Funktionen/subs in 2 Kategorien"));
+}
 
 std::vector<Entry> Entries(const QString& prefix, int count) {
     std::vector<Entry> entries;

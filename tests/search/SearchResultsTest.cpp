@@ -214,6 +214,7 @@ TEST_P(SearchResults, ASearchThatCouldNotReadEveryTableSaysSo) {
         ASSERT_TRUE(lock);
         EXPECT_EQ(Lines(d.lb), (QStringList{QStringLiteral("A.Eins"), QStringLiteral("A.Zwei")}));
         EXPECT_EQ(d.lbl->text(), QStringLiteral("Nicht vollständig durchsucht"));
+        EXPECT_LE(d.lbl->sizeHint().width(), d.lbl->width()) << "the words fit their label";
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_TRUE(dialogs.messages[0].text.startsWith(
             QStringLiteral("Die Suche konnte nicht alle Kategorien lesen.")))
