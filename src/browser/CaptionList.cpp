@@ -2,26 +2,23 @@
 
 #include "catalogdb/GermanOrder.h"
 
+#include <QTreeWidget>
 #include <algorithm>
+#include <numeric>
 
 namespace qh {
 
 namespace {
 
-struct Ordered {
-    QString caption;
-    int order = 0; // the place in tree order
-};
-
-bool Before(const Ordered& a, const Ordered& b) {
-    return GermanCompare(a.caption, b.caption) < 0;
+bool Before(const QString& a, const QString& b) {
+    return GermanCompare(a, b) < 0;
 }
 
 // Letters whose lower case does not sort as they do in the first step of the German order (the
 // Angstrom sign lowers to an accented letter, the dotted capital I to two letters), and
 // surrogates, which are looked at as pairs: a caption with one is not found by the primary
 // order alone.
-bool IsOddLetter(char16_t unit) {
+const std::vector<bool>& OddLetters() {
     static const std::vector<bool> odd = [] {
         std::vector<bool> table(0x10000);
         for (char32_t u = 0x80; u < 0x10000; ++u) {
@@ -32,11 +29,17 @@ bool IsOddLetter(char16_t unit) {
         }
         return table;
     }();
-    return unit >= 0x80 && odd[unit];
+    return odd;
 }
 
 bool HasOddLetter(QStringView text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return IsOddLetter(c.unicode()); });
+    // Plain ASCII, as most captions are, needs no table.
+    const auto first =
+        std::find_if(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+    if (first == text.end())
+        return false;
+    const std::vector<bool>& odd = OddLetters();
+    return std::any_of(first, text.end(), [&](QChar c) { return odd[c.unicode()]; });
 }
 
 // Items of the primary prefix range this small are looked at one by one; a larger range is
@@ -45,32 +48,63 @@ constexpr int kFewItems = 64;
 
 } // namespace
 
-void CaptionList::SetCaptions(std::vector<Item> items, const std::vector<size_t>& runEnds) {
-    std::vector<Ordered> ordered;
-    ordered.reserve(items.size());
-    std::vector<QTreeWidgetItem*> nodes;
-    nodes.reserve(items.size());
-    for (Item& item : items) {
-        ordered.push_back({std::move(item.caption), int(nodes.size())});
-        nodes.push_back(item.node);
+void CaptionList::SetCaptions(QStringList captions, QTreeWidget* tree, std::vector<int> starts) {
+    if (starts.empty() || starts.front() != 0 || starts.back() != int(captions.size()) ||
+        !std::is_sorted(starts.begin(), starts.end())) {
+        SetCaptions(std::move(captions)); // not a load's runs: sorted, without nodes
+        return;
     }
-    items = {};
+    mStarts = std::move(starts); // before Reset, which the merge below does not need
+    MergeRuns(captions);
+    std::vector<int> order = std::move(mOrder);
+    std::vector<int> rowOfOrder = std::move(mRowOfOrder);
+    std::vector<int> categoryStarts = std::move(mStarts);
+    Reset(std::move(captions));
+    mTree = tree;
+    mStarts = std::move(categoryStarts);
+    mOrder = std::move(order);
+    mRowOfOrder = std::move(rowOfOrder);
+    mHasNodes = true;
+    for (int row = 0; row < int(mItems.size()); ++row) {
+        if (HasOddLetter(mItems.at(row)))
+            mOddRows.push_back(row);
+    }
+}
 
-    // The runs, each sorted (they come sorted from the tables; one that does not is sorted
-    // here), then merged pairwise. Runs in order one after the other, as categories mostly
-    // are, cost one comparison each.
-    std::vector<size_t> bounds{0};
-    for (const size_t end : runEnds) {
-        if (end > bounds.back() && end <= ordered.size())
-            bounds.push_back(end);
+void CaptionList::MergeRuns(QStringList& captions) {
+    mOrder.clear();
+    mRowOfOrder.clear();
+    // Runs in order one after another, each sorted, are the whole list sorted: nothing moves.
+    bool sorted = true;
+    int lastOfRun = -1;
+    for (size_t c = 0; c + 1 < mStarts.size() && sorted; ++c) {
+        const int first = mStarts[c];
+        const int end = mStarts[c + 1];
+        if (first == end)
+            continue;
+        sorted = (lastOfRun < 0 || !Before(captions.at(first), captions.at(lastOfRun))) &&
+                 std::is_sorted(captions.begin() + first, captions.begin() + end, Before);
+        lastOfRun = end - 1;
     }
-    if (bounds.back() != ordered.size())
-        bounds.push_back(ordered.size());
+    if (sorted)
+        return;
+
+    // Otherwise the places in tree order are sorted, each run on its own (stable, should one
+    // not be in order), then merged pairwise; runs that follow each other in order cost one
+    // comparison.
+    std::vector<int> order(size_t(captions.size()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto before = [&](int a, int b) { return Before(captions.at(a), captions.at(b)); };
+    std::vector<size_t> bounds{0};
+    for (size_t c = 1; c < mStarts.size(); ++c) {
+        if (size_t(mStarts[c]) > bounds.back())
+            bounds.push_back(size_t(mStarts[c]));
+    }
     for (size_t r = 0; r + 1 < bounds.size(); ++r) {
-        const auto first = ordered.begin() + std::ptrdiff_t(bounds[r]);
-        const auto last = ordered.begin() + std::ptrdiff_t(bounds[r + 1]);
-        if (!std::is_sorted(first, last, Before))
-            std::stable_sort(first, last, Before);
+        const auto first = order.begin() + std::ptrdiff_t(bounds[r]);
+        const auto last = order.begin() + std::ptrdiff_t(bounds[r + 1]);
+        if (!std::is_sorted(first, last, before))
+            std::stable_sort(first, last, before);
     }
     while (bounds.size() > 2) {
         std::vector<size_t> merged{0};
@@ -79,34 +113,24 @@ void CaptionList::SetCaptions(std::vector<Item> items, const std::vector<size_t>
                 merged.push_back(bounds[r + 1]);
                 break;
             }
-            const auto first = ordered.begin() + std::ptrdiff_t(bounds[r]);
-            const auto middle = ordered.begin() + std::ptrdiff_t(bounds[r + 1]);
-            const auto last = ordered.begin() + std::ptrdiff_t(bounds[r + 2]);
-            if (Before(*middle, *(middle - 1)))
-                std::inplace_merge(first, middle, last, Before); // stable
+            const auto first = order.begin() + std::ptrdiff_t(bounds[r]);
+            const auto middle = order.begin() + std::ptrdiff_t(bounds[r + 1]);
+            const auto last = order.begin() + std::ptrdiff_t(bounds[r + 2]);
+            if (before(*middle, *(middle - 1)))
+                std::inplace_merge(first, middle, last, before); // stable
             merged.push_back(bounds[r + 2]);
         }
         bounds = std::move(merged);
     }
-
-    QStringList captions;
-    captions.reserve(qsizetype(ordered.size()));
-    std::vector<int> order(ordered.size());
-    std::vector<int> rowOfOrder(ordered.size());
-    for (size_t row = 0; row < ordered.size(); ++row) {
-        captions.append(std::move(ordered[row].caption));
-        order[row] = ordered[row].order;
-        rowOfOrder[size_t(ordered[row].order)] = int(row);
-    }
-    ordered = {};
-    Reset(std::move(captions));
-    mNodes = std::move(nodes);
+    QStringList items;
+    items.reserve(captions.size());
+    for (const int at : order)
+        items.append(std::move(captions[at]));
+    captions = std::move(items);
+    mRowOfOrder.resize(order.size());
+    for (size_t row = 0; row < order.size(); ++row)
+        mRowOfOrder[size_t(order[row])] = int(row);
     mOrder = std::move(order);
-    mRowOfOrder = std::move(rowOfOrder);
-    for (int row = 0; row < int(mItems.size()); ++row) {
-        if (HasOddLetter(mItems.at(row)))
-            mOddRows.push_back(row);
-    }
 }
 
 void CaptionList::SetCaptions(QStringList captions) {
@@ -118,15 +142,19 @@ void CaptionList::SetCaptions(QStringList captions) {
 void CaptionList::Reset(QStringList items) {
     beginResetModel();
     mItems = std::move(items);
-    mNodes.clear();
+    mTree = nullptr;
+    mStarts.clear();
     mOrder.clear();
     mRowOfOrder.clear();
     mOddRows.clear();
+    mHasNodes = false;
     endResetModel();
 }
 
 void CaptionList::ForgetNodes() {
-    mNodes.clear();
+    mHasNodes = false;
+    mTree = nullptr;
+    mStarts.clear();
     mOrder.clear();
     mRowOfOrder.clear();
     mOddRows.clear();
@@ -193,30 +221,35 @@ int CaptionList::SpeltAs(const QString& text, int hint) const {
 }
 
 QTreeWidgetItem* CaptionList::NodeOf(int row) const {
-    if (mNodes.empty() || row < 0 || row >= int(mOrder.size()))
+    if (!mHasNodes || !mTree || row < 0 || row >= int(mItems.size()))
         return nullptr;
-    return mNodes[size_t(mOrder[size_t(row)])];
+    const int order = OrderOf(row);
+    const auto next = std::upper_bound(mStarts.begin(), mStarts.end(), order);
+    const int category = int(next - mStarts.begin()) - 1;
+    if (category < 0 || category >= mTree->topLevelItemCount())
+        return nullptr;
+    return mTree->topLevelItem(category)->child(order - mStarts[size_t(category)]);
 }
 
 int CaptionList::RowOf(const QTreeWidgetItem* node, const QString& caption) const {
-    if (mNodes.empty() || !node)
+    if (!mHasNodes || !node)
         return -1;
     for (int row = LowerBound(caption);
          row < int(mItems.size()) && GermanComparePrimary(mItems.at(row), caption) == 0; ++row) {
-        if (mNodes[size_t(mOrder[size_t(row)])] == node)
+        if (mItems.at(row) == caption && NodeOf(row) == node)
             return row;
     }
     return -1;
 }
 
 QTreeWidgetItem* CaptionList::FirstNodeWithPrefix(const QString& text) const {
-    if (mNodes.empty() || text.isEmpty())
+    if (!mHasNodes || text.isEmpty())
         return nullptr;
     const QString lower = text.toLower();
     const auto matches = [&](int row) { return mItems.at(row).toLower().startsWith(lower); };
     int best = -1; // the matching item first in tree order
     const auto take = [&](int row) {
-        if ((best < 0 || mOrder[size_t(row)] < mOrder[size_t(best)]) && matches(row))
+        if ((best < 0 || OrderOf(row) < OrderOf(best)) && matches(row))
             best = row;
     };
     if (HasOddLetter(text)) {
@@ -228,7 +261,13 @@ QTreeWidgetItem* CaptionList::FirstNodeWithPrefix(const QString& text) const {
         // letter are looked at besides.
         const int from = LowerBound(text);
         const int to = PrimaryPrefixEnd(from, text);
-        if (to - from <= kFewItems) {
+        if (mRowOfOrder.empty()) {
+            // The list is in tree order: the first that matches is the one.
+            for (int row = from; row < to && best < 0; ++row) {
+                if (matches(row))
+                    best = row;
+            }
+        } else if (to - from <= kFewItems) {
             for (int row = from; row < to; ++row)
                 take(row);
         } else {
@@ -243,7 +282,7 @@ QTreeWidgetItem* CaptionList::FirstNodeWithPrefix(const QString& text) const {
         for (const int row : mOddRows)
             take(row);
     }
-    return best < 0 ? nullptr : mNodes[size_t(mOrder[size_t(best)])];
+    return best < 0 ? nullptr : NodeOf(best);
 }
 
 } // namespace qh

@@ -1,35 +1,34 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QStringList>
 #include <vector>
 
+class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace qh {
 
-// The items of the quick-find list, kept in the German order the tree uses, and beside them the
-// tree node each item stands for. Filled in one step from the loader's runs (one per category,
-// each already in that order), which are merged rather than sorted again, so that a million
-// captions cost no sort.
+// The items of the quick-find list, kept in the German order the tree uses, and the tree node each
+// item stands for. Filled in one step from the loader's runs (one per category, each already in
+// that order), which are merged rather than sorted again, so that a million captions cost no
+// sort.
 class CaptionList final : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // One caption and its node; a load hands them over in tree order.
-    struct Item {
-        QString caption;
-        QTreeWidgetItem* node = nullptr;
-    };
-    // `runEnds` tells where each run ends; a run that turns out not to be in order is sorted.
-    // Among equal captions the first in tree order comes first.
-    void SetCaptions(std::vector<Item> items, const std::vector<size_t>& runEnds);
+    // A load's captions in tree order, with the tree they come from: the entries of category
+    // node c are captions[starts[c]] to captions[starts[c + 1] - 1], already in the German
+    // order (a run that is not is sorted here). Among equal captions the first in tree order
+    // comes first.
+    void SetCaptions(QStringList captions, QTreeWidget* tree, std::vector<int> starts);
     // Captions without nodes, in any order (sorted here).
     void SetCaptions(QStringList captions);
     // The tree is being filled anew: the nodes are no longer those of the list.
     void ForgetNodes();
-    bool HasNodes() const { return !mNodes.empty() || mItems.isEmpty(); }
+    bool HasNodes() const { return mHasNodes; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -57,11 +56,21 @@ private:
     int PrimaryPrefixEnd(int from, const QString& text) const;
     void Reset(QStringList items);
 
+    // The place in tree order of an item.
+    int OrderOf(int row) const { return mOrder.empty() ? row : mOrder[size_t(row)]; }
+    // Sorts the items by the German order where the runs do not already give it.
+    void MergeRuns(QStringList& captions);
+
     QStringList mItems;
-    std::vector<QTreeWidgetItem*> mNodes; // by tree order
-    std::vector<int> mOrder;              // the tree order of each item
-    std::vector<int> mRowOfOrder;         // the item of each node in tree order
-    std::vector<int> mOddRows;            // items with a letter the German order lowers apart
+    // The nodes are found in the tree: category c holds the entries of tree order starts[c]
+    // on. As categories mostly follow each other in the German order, the list mostly is the
+    // tree order itself; only when it is not are the two orders kept.
+    QPointer<QTreeWidget> mTree;
+    std::vector<int> mStarts;
+    std::vector<int> mOrder;      // the tree order of each item; empty when the same
+    std::vector<int> mRowOfOrder; // the item of each node in tree order; empty when the same
+    std::vector<int> mOddRows;    // items with a letter the German order lowers apart
+    bool mHasNodes = false;       // the nodes are those of the tree shown
 };
 
 } // namespace qh

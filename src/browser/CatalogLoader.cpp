@@ -62,8 +62,8 @@ CaptionList* CaptionListOf(QComboBox* combo) {
     return qobject_cast<CaptionList*>(combo->model());
 }
 
-void SetCaptionList(QComboBox* combo, std::vector<CaptionList::Item> captions,
-                    const std::vector<size_t>& runEnds) {
+void SetCaptionList(QComboBox* combo, QStringList captions, QTreeWidget* tree,
+                    std::vector<int> starts) {
     // Filling the list is no edit of the text: the box stays as the user left it.
     const QString text = combo->currentText();
     const QSignalBlocker block(combo);
@@ -72,7 +72,7 @@ void SetCaptionList(QComboBox* combo, std::vector<CaptionList::Item> captions,
         list = new CaptionList(combo);
         combo->setModel(list);
     }
-    list->SetCaptions(std::move(captions), runEnds);
+    list->SetCaptions(std::move(captions), tree, std::move(starts));
     combo->setCurrentIndex(-1);
     combo->setEditText(text);
 }
@@ -87,10 +87,10 @@ void CatalogLoader::LoadCatalog() {
     int categoryCount = 0;
     int entryCount = 0;
     int pumpCount = 0;
-    // The captions in tree order, one run per category, each in the German order the table
-    // was read in.
-    std::vector<CaptionList::Item> captions;
-    std::vector<size_t> runEnds;
+    // The captions in tree order, one run per category node (starting at starts[c]), each in
+    // the German order the table was read in.
+    QStringList captions;
+    std::vector<int> starts;
     FrameClock counterClock;
     mEntriesRead = 0;
 
@@ -123,6 +123,7 @@ void CatalogLoader::LoadCatalog() {
     for (const QString& table : tables) {
         QTreeWidgetItem* category = MakeCategoryNode(mUi.TV, table);
         pending.Add(category);
+        starts.push_back(int(captions.size()));
         ++categoryCount;
         // Both counters are drawn once per frame: for a catalog of many small categories,
         // setting them at every category costs more than reading it.
@@ -148,9 +149,8 @@ void CatalogLoader::LoadCatalog() {
         entries.reserve(rows.rowCount());
         for (int r = 0; r < rows.rowCount(); ++r) {
             const QString name = rows.at(r, 0).toString();
-            auto* node = new QTreeWidgetItem(QStringList{name});
-            entries.append(node);
-            captions.push_back({prefix + name, node});
+            entries.append(new QTreeWidgetItem(QStringList{name}));
+            captions.append(prefix + name);
             mEntriesRead = ++entryCount;
             if (++pumpCount >= kPumpEvery) {
                 pumpCount = 0;
@@ -165,7 +165,6 @@ void CatalogLoader::LoadCatalog() {
                 DoEvents();
             }
         }
-        runEnds.push_back(captions.size());
         // A category's entries go in at once: one insertion for the view instead of one per row.
         category->addChildren(entries);
     }
@@ -173,7 +172,8 @@ void CatalogLoader::LoadCatalog() {
 
     // The list is built anew at every load, so an entry saved or added since the start can be
     // found like any other.
-    SetCaptionList(mUi.cbSearch, std::move(captions), runEnds);
+    starts.push_back(int(captions.size()));
+    SetCaptionList(mUi.cbSearch, std::move(captions), mUi.TV, std::move(starts));
 
     mUi.frameCount->setVisible(false);
     mUi.lblCount[0]->setText(QStringLiteral("0"));

@@ -30,9 +30,14 @@ QString RandomText(QRandomGenerator& random, int most) {
 
 // The quick find as it walked the tree before: the first node in tree order whose caption,
 // lowered, begins with the text lowered.
-QTreeWidgetItem* WalkTree(const std::vector<CaptionList::Item>& inTreeOrder, const QString& text) {
+struct Item {
+    QString caption;
+    QTreeWidgetItem* node = nullptr;
+};
+
+QTreeWidgetItem* WalkTree(const std::vector<Item>& inTreeOrder, const QString& text) {
     const QString lower = text.toLower();
-    for (const CaptionList::Item& item : inTreeOrder) {
+    for (const Item& item : inTreeOrder) {
         if (item.caption.toLower().startsWith(lower))
             return item.node;
     }
@@ -44,11 +49,15 @@ TEST(CaptionList, MergedRunsGiveTheSortedListAndTheFirstNodeInTreeOrder) {
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);
         QTreeWidget tree;
-        std::vector<CaptionList::Item> items;
-        std::vector<size_t> runEnds;
+        std::vector<Item> items;
+        QStringList captions;
+        std::vector<int> starts;
+        // Categories in the German order or not: "A" before "A-B" in the tree, "A-B.x" before
+        // "A.x" in the list.
         const int categories = 1 + int(random.bounded(6));
         for (int c = 0; c < categories; ++c) {
-            const QString category = RandomText(random, 3);
+            const QString category =
+                seed % 3 == 0 ? QStringLiteral("K") + QChar(u'a' + c) : RandomText(random, 3);
             std::vector<QString> names;
             const int entries = int(random.bounded(40));
             for (int e = 0; e < entries; ++e)
@@ -59,18 +68,21 @@ TEST(CaptionList, MergedRunsGiveTheSortedListAndTheFirstNodeInTreeOrder) {
                     names.begin(), names.end(),
                     [](const QString& a, const QString& b) { return GermanCompare(a, b) < 0; });
             auto* node = new QTreeWidgetItem(&tree, QStringList{category});
-            for (const QString& name : names)
+            starts.push_back(int(items.size()));
+            for (const QString& name : names) {
                 items.push_back({category + QLatin1Char('.') + name,
                                  new QTreeWidgetItem(node, QStringList{name})});
-            runEnds.push_back(items.size());
+                captions << items.back().caption;
+            }
         }
-        std::vector<CaptionList::Item> sorted = items;
+        starts.push_back(int(items.size()));
+        std::vector<Item> sorted = items;
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
             return GermanCompare(a.caption, b.caption) < 0;
         });
 
         CaptionList list;
-        list.SetCaptions(items, runEnds);
+        list.SetCaptions(captions, &tree, starts);
         ASSERT_EQ(list.rowCount(), int(sorted.size()));
         for (int row = 0; row < list.rowCount(); ++row) {
             EXPECT_EQ(list.at(row), sorted[size_t(row)].caption) << row;
@@ -87,8 +99,9 @@ TEST(CaptionList, MergedRunsGiveTheSortedListAndTheFirstNodeInTreeOrder) {
                 continue;
             EXPECT_EQ(list.FirstNodeWithPrefix(text), WalkTree(items, text)) << text.toStdString();
         }
+        EXPECT_TRUE(list.HasNodes());
         list.ForgetNodes();
-        EXPECT_FALSE(list.HasNodes() && list.rowCount() > 0);
+        EXPECT_FALSE(list.HasNodes());
         EXPECT_EQ(list.NodeOf(0), nullptr);
     }
 }
