@@ -59,8 +59,14 @@ void FillFloorTree(const FloorDb& db, QTreeWidget& tree, FloorTree& list) {
     list.captions.clear();
     list.nodes.clear();
     QList<QTreeWidgetItem*> categories;
+    // Categories are shown bold and red, as in the window.
+    QFont bold = tree.font();
+    bold.setBold(true);
+    const QBrush red(QColor(0xFF, 0x00, 0x00));
     for (const QString& table : db.Tables()) {
         auto* category = new QTreeWidgetItem(QStringList{table});
+        category->setFont(0, bold);
+        category->setForeground(0, red);
         categories.append(category);
         FloorStatement st(db.handle(), QStringLiteral("SELECT \"Function\" FROM \"") + table +
                                            QStringLiteral("\" ORDER BY \"Function\" COLLATE ") +

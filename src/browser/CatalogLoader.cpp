@@ -27,12 +27,11 @@ constexpr int kPumpEvery = 16;
 // second it still fills before the eyes, at every frame it would cost more than the reading.
 constexpr qint64 kTreeFillMs = 100;
 
-QTreeWidgetItem* MakeCategoryNode(const QTreeWidget* tree, const QString& table) {
+// Category nodes are bold and red.
+QTreeWidgetItem* MakeCategoryNode(const QString& table, const QFont& bold, const QBrush& red) {
     auto* node = new QTreeWidgetItem(QStringList{table});
-    QFont bold = tree->font();
-    bold.setBold(true);
     node->setFont(0, bold);
-    node->setForeground(0, QColor(0xFF, 0x00, 0x00));
+    node->setForeground(0, red);
     return node;
 }
 
@@ -114,6 +113,9 @@ void CatalogLoader::LoadCatalog() {
     mUi.TV->viewport()->repaint();
     PendingNodes pending;
     FrameClock treeClock(kTreeFillMs);
+    QFont bold = mUi.TV->font();
+    bold.setBold(true);
+    const QBrush red(QColor(0xFF, 0x00, 0x00));
     bool firstPump = true;
 
     // The rows are read through a snapshot of the loader's own, so handlers that run at the
@@ -121,7 +123,7 @@ void CatalogLoader::LoadCatalog() {
     const QStringList tables = mState.gCategoryTables;
     TableSnapshot rows;
     for (const QString& table : tables) {
-        QTreeWidgetItem* category = MakeCategoryNode(mUi.TV, table);
+        QTreeWidgetItem* category = MakeCategoryNode(table, bold, red);
         pending.Add(category);
         starts.push_back(int(captions.size()));
         ++categoryCount;

@@ -118,6 +118,7 @@ int Connection::Close() {
         return SQLITE_OK;
     }
     mKept.clear();
+    mKnownColumns = KnownColumns{};
     const int rc = sqlite3_close(mDb.get());
     if (rc != SQLITE_OK)
         return rc;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,13 @@ public:
     // prepare them anew for each. The caller resets it when done with it. Null for a server, or
     // when the statement cannot be prepared (then nothing is kept).
     Statement* KeptStatement(const QString& sql) const;
+    // Column names of the file's tables as read at one version of its schema; whoever reads
+    // them checks the version first.
+    struct KnownColumns {
+        long long schemaVersion = -1;
+        std::map<QString, QStringList> byTable;
+    };
+    KnownColumns& knownColumns() const { return mKnownColumns; }
 
 private:
     struct Closer {
@@ -58,6 +66,7 @@ private:
     };
     std::unique_ptr<sqlite3, Closer> mDb;
     std::unique_ptr<ServerCatalog> mServer;
+    mutable KnownColumns mKnownColumns;
     // Declared last: the statements are finalized before the database is closed.
     mutable std::map<QString, std::unique_ptr<Statement>> mKept;
 };

@@ -95,6 +95,10 @@ QString Statement::ColumnText(int column) const {
     return QString::fromUtf8(text, sqlite3_column_bytes(mStmt, column));
 }
 
+bool Statement::Reprepared() const {
+    return ok() && sqlite3_stmt_status(mStmt, SQLITE_STMTSTATUS_REPREPARE, 0) > 0;
+}
+
 long long Statement::ColumnInt64(int column) const {
     return ok() ? sqlite3_column_int64(mStmt, column) : 0;
 }

@@ -41,6 +41,9 @@ public:
     // The same bytes without a copy, valid until the next step or reset.
     QByteArrayView ColumnView(int column) const;
     long long ColumnInt64(int column) const;
+    // Whether SQLite prepared the statement anew since it was made, as it does when another
+    // connection changed the schema.
+    bool Reprepared() const;
 
 private:
     sqlite3_stmt* mStmt = nullptr;

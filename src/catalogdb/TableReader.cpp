@@ -55,6 +55,18 @@ QString QualifiedOrderBy(const QString& column, const QString& rowidAlias) {
            (rowidAlias.isEmpty() ? QString() : QStringLiteral(", ") + Qualified(rowidAlias, false));
 }
 
+// The version of the file's schema, which every change of a table's columns raises.
+int SchemaVersion(const Connection& connection, long long& version) {
+    Statement* st = connection.KeptStatement(QStringLiteral("PRAGMA schema_version"));
+    if (!st)
+        return SQLITE_ERROR;
+    const int rc = st->Step();
+    if (rc == SQLITE_ROW)
+        version = st->ColumnInt64(0);
+    st->Reset();
+    return rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
 // Failures that reading the current schema would not mend.
 bool IsLockOrFileFailure(int rc) {
     switch (rc & 0xff) {
@@ -247,11 +259,32 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
     sqlite3* db = connection.handle();
     if (!db)
         return SQLITE_MISUSE;
+    // A catalog of many tables would otherwise prepare a statement per table just to learn
+    // its columns: they are kept while the schema's version stays.
+    // The version is looked at once per snapshot (one pass over the tables), and a table whose
+    // statement SQLite had to prepare anew because the schema changed meanwhile is read again
+    // with its columns looked up afresh.
+    Connection::KnownColumns& known = connection.knownColumns();
+    if (!mSchemaChecked || currentSchema) {
+        long long version = 0;
+        if (const int rc = SchemaVersion(connection, version); rc != SQLITE_OK)
+            return rc;
+        mSchemaChecked = true;
+        if (known.schemaVersion != version || currentSchema) {
+            known.byTable.clear();
+            known.schemaVersion = version;
+        }
+    }
     QStringList names;
-    if (const int rc = currentSchema ? KeptTableColumns(connection, table, names)
-                                     : KnownTableColumns(db, table, names);
-        rc != SQLITE_OK)
-        return rc;
+    if (const auto kept = known.byTable.find(table); kept != known.byTable.end()) {
+        names = kept->second;
+    } else {
+        if (const int rc = currentSchema ? KeptTableColumns(connection, table, names)
+                                         : KnownTableColumns(db, table, names);
+            rc != SQLITE_OK)
+            return rc;
+        known.byTable.emplace(table, names);
+    }
     QString orderColumn;
     if (!order.isEmpty()) {
         if (const int rc = OrderColumn(names, order, orderColumn); rc != SQLITE_OK)
@@ -289,8 +322,10 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
     if (!st.ok())
         return st.status();
     const int width = int(columns.size());
-    int rc;
-    while ((rc = st.Step()) == SQLITE_ROW) {
+    int rc = st.Step();
+    if (!currentSchema && st.Reprepared())
+        return SQLITE_SCHEMA; // read again with the columns as they are now
+    for (; rc == SQLITE_ROW; rc = st.Step()) {
         for (int k = 0; k < width; ++k) {
             if (st.IsNull(k)) {
                 Append(nullptr, 0);

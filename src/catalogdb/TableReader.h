@@ -56,5 +56,6 @@ private:
     QString mText;
     std::vector<qsizetype> mStarts{0}; // where each cell begins in mText, and the end
     size_t mWidth = 0;
+    bool mSchemaChecked = false; // the kept column names fit the file's schema version
 };
 } // namespace qh
