@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <thread>
 
 namespace qh {
@@ -39,14 +40,16 @@ void WriteKatalogConf(const QString& folder, const QString& conninfo) {
               (QStringLiteral("postgresql=") + conninfo + QLatin1Char('\n')).toUtf8());
 }
 
-// Step one of the README on the tests' server, with names of this test's own; the database
-// and the roles go at the end.
+// Step one of the README on the tests' shared server, with names of this test's own: an admin
+// who acts as the owner, a maintainer and a reader, each a personal login in one of the three
+// roles. The database and the roles go at the end.
 class TeamSetup {
 public:
     TeamSetup()
         : database(QStringLiteral("team_") + QString::number(QCoreApplication::applicationPid())),
-          reader(database + QStringLiteral("_leser")),
-          maintainer(database + QStringLiteral("_pflege")) {
+          admin(database + QStringLiteral("_admin")),
+          maintainer(database + QStringLiteral("_anna")),
+          reader(database + QStringLiteral("_bernd")) {
         Drop();
         QProcess setup;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -58,8 +61,8 @@ public:
         setup.setProcessEnvironment(environment);
         setup.setProcessChannelMode(QProcess::MergedChannels);
         setup.start(QStringLiteral(QH_PG_SETUP),
-                    {QStringLiteral("--datenbank"), database, QStringLiteral("--leser"), reader,
-                     QStringLiteral("--pflege"), maintainer});
+                    {QStringLiteral("--datenbank"), database, QStringLiteral("--eigner"), admin,
+                     QStringLiteral("--pflege"), maintainer, QStringLiteral("--leser"), reader});
         EXPECT_TRUE(setup.waitForFinished(60000));
         output = QString::fromUtf8(setup.readAll());
         ok = setup.exitStatus() == QProcess::NormalExit && setup.exitCode() == 0;
@@ -70,17 +73,21 @@ public:
     }
 
     const QString database;
-    const QString reader;
+    const QString admin;
     const QString maintainer;
+    const QString reader;
     QString output;
     bool ok = false;
 
 private:
     void Drop() {
         SharedPgServer().DropDatabase(database);
-        SharedPgServer().Exec(QStringLiteral("postgres"),
-                              QStringLiteral("DROP ROLE IF EXISTS ") + reader +
-                                  QStringLiteral("; DROP ROLE IF EXISTS ") + maintainer);
+        QString sql;
+        for (const QString& role :
+             QStringList{admin, maintainer, reader, database + QStringLiteral("_eigner"),
+                         database + QStringLiteral("_pflege"), database + QStringLiteral("_leser")})
+            sql += QStringLiteral("DROP ROLE IF EXISTS ") + role + QStringLiteral(";");
+        SharedPgServer().Exec(QStringLiteral("postgres"), sql);
     }
 };
 
@@ -88,11 +95,11 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
     // 1. The database with its two roles.
     TeamSetup team;
     ASSERT_TRUE(team.ok) << team.output.toStdString();
-    // 2. The catalog brought over, by the maintainer.
+    // 2. The catalog brought over, by the admin, whose tables belong to the owner.
     CatalogFixture source;
     source.AddStandardCatalog();
     const ToolRun import =
-        RunTool(QStringLiteral(QH_IMPORT_TOOL), {source.dbPath(), team.ConnInfo(team.maintainer)});
+        RunTool(QStringLiteral(QH_IMPORT_TOOL), {source.dbPath(), team.ConnInfo(team.admin)});
     ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
 
     // 3. Katalog.conf in the program folder; a reader's copy browses and cannot save.
@@ -140,6 +147,79 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
     EXPECT_FALSE(driver.state().gBusy);
     EXPECT_EQ(SharedPgServer().Query(team.database, described),
               QStringLiteral("Beschreibung von Left gepflegt"));
+}
+
+// What each role may do on the server, statement by statement: the maintainer writes entries
+// but cannot take a category away or hand out rights, the reader only reads, and nobody logs in
+// as one of the three roles themselves.
+TEST(TeamCatalog, EachRoleMayDoWhatTheWindowNeedsAndNothingMore) {
+    TeamSetup team;
+    ASSERT_TRUE(team.ok) << team.output.toStdString();
+    CatalogFixture source;
+    source.AddStandardCatalog();
+    const ToolRun import =
+        RunTool(QStringLiteral(QH_IMPORT_TOOL), {source.dbPath(), team.ConnInfo(team.admin)});
+    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
+    EXPECT_EQ(SharedPgServer().Query(team.database,
+                                     QStringLiteral("SELECT string_agg(DISTINCT tableowner, ',') "
+                                                    "FROM pg_tables WHERE schemaname = 'public'")),
+              team.database + QStringLiteral("_eigner"));
+
+    struct Case {
+        QString login;
+        const char* sql;
+        bool allowed;
+    };
+    // A GRANT without the grant option only warns; what counts is that it gives nothing.
+    const QByteArray grant =
+        QStringLiteral("GRANT ALL ON \"_Strings\" TO %1").arg(team.reader).toUtf8();
+    const std::vector<Case> cases = {
+        {team.maintainer, grant.constData(), true},
+        {team.reader, "SELECT count(*) FROM \"_Strings\"", true},
+        {team.reader, "INSERT INTO \"_Strings\" (\"Function\") VALUES ('Neu')", false},
+        {team.reader, "UPDATE \"_Strings\" SET \"Stand\" = 'x'", false},
+        {team.maintainer, "SELECT count(*) FROM \"_Log_\"", true},
+        {team.maintainer, "INSERT INTO \"_Strings\" (\"Function\") VALUES ('Neu')", true},
+        {team.maintainer, "UPDATE \"_Strings\" SET \"Stand\" = 'x' WHERE \"Function\" = 'Neu'",
+         true},
+        {team.maintainer, "DELETE FROM \"_Strings\"", false},
+        {team.maintainer, "TRUNCATE \"_Strings\"", false},
+        {team.maintainer, "DROP TABLE \"_Strings\"", false},
+        {team.maintainer, "ALTER TABLE \"_Strings\" ADD COLUMN x text", false},
+        {team.maintainer, "CREATE TABLE \"_Neu\" (a text)", false},
+        {team.admin,
+         "CREATE TABLE \"_Neu\" (\"ID\" bigint GENERATED BY DEFAULT AS IDENTITY "
+         "PRIMARY KEY, \"Function\" text)",
+         true},
+        // A category the owner makes is the readers' and maintainers' at once.
+        {team.reader, "SELECT count(*) FROM \"_Neu\"", true},
+        {team.maintainer, "INSERT INTO \"_Neu\" (\"Function\") VALUES ('Eins')", true},
+        {team.maintainer, "DROP TABLE \"_Neu\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QString(c.login + QStringLiteral(": ") + QString::fromUtf8(c.sql)).toStdString());
+        PGconn* conn = PQconnectdb(team.ConnInfo(c.login).toUtf8().constData());
+        ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        PGresult* result = PQexec(conn, c.sql);
+        const ExecStatusType status = PQresultStatus(result);
+        EXPECT_EQ(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK, c.allowed)
+            << PQresultErrorMessage(result);
+        if (!c.allowed) {
+            EXPECT_STREQ(PQresultErrorField(result, PG_DIAG_SQLSTATE), "42501");
+        }
+        PQclear(result);
+        PQfinish(conn);
+    }
+    for (const char* role : {"_eigner", "_pflege", "_leser"}) {
+        const QString name = team.database + QString::fromLatin1(role);
+        EXPECT_EQ(SharedPgServer().Query(QStringLiteral("postgres"),
+                                         QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE "
+                                                        "rolname = '%1'")
+                                             .arg(name)),
+                  QStringLiteral("f"))
+            << name.toStdString();
+    }
 }
 
 TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
