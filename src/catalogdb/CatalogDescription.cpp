@@ -51,7 +51,8 @@ QStringList DescribeCatalogChoice(const QString& programFolder) {
     const CatalogChoice choice = ChooseCatalog(programFolder, QString());
     if (!choice.error.isEmpty())
         return {QStringLiteral("Katalog: keiner, ") + choice.error,
-                QStringLiteral("         (") + conf + QStringLiteral(" ist zu berichtigen)")};
+                QStringLiteral("         (") + conf +
+                    QStringLiteral(" ist zu berichtigen; --katalog=VERBINDUNG geht vor)")};
     if (choice.IsServer())
         return {QStringLiteral("Katalog: Server ") + ConnInfoForDisplay(choice.server),
                 QStringLiteral("         (aus ") + conf +
