@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,8 +201,10 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
     const QStringList blocks = ReadmeShellBlocks(kSection);
     ASSERT_GE(blocks.size(), 4) << "the README's section " << kSection.toStdString();
     ASSERT_TRUE(blocks.at(0).startsWith(QStringLiteral("scripts/pg-setup.sh")));
-    const ToolRun steps =
-        RunSteps(blocks, "anna-geheim\nanna-geheim\nbernd-geheim\nbernd-geheim\n");
+    // The server listens on every address for a moment: passwords nobody can guess.
+    const QByteArray anna = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const QByteArray bernd = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const ToolRun steps = RunSteps(blocks, anna + '\n' + anna + '\n' + bernd + '\n' + bernd + '\n');
     ASSERT_EQ(steps.exitCode, 0) << blocks.join(QLatin1Char('\n')).toStdString() << "\n---\n"
                                  << steps.out.toStdString() << steps.err.toStdString();
     EXPECT_TRUE(steps.out.contains(QStringLiteral("4 Tabellen, 6 Zeilen.")))
@@ -237,7 +240,7 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
 
     const QString pgpass = home.path() + QStringLiteral("/.pgpass");
     WriteFile(pgpass,
-              "localhost:*:quandor:anna:anna-geheim\nlocalhost:*:quandor:bernd:bernd-geheim\n");
+              "localhost:*:quandor:anna:" + anna + "\nlocalhost:*:quandor:bernd:" + bernd + '\n');
     QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qputenv("PGPASSFILE", pgpass.toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
@@ -283,7 +286,7 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
             << about.toStdString();
         EXPECT_TRUE(about.contains(QStringLiteral("Verbindung verschlüsselt (TLS")))
             << about.toStdString();
-        EXPECT_FALSE(about.contains(QStringLiteral("geheim")));
+        EXPECT_FALSE(about.contains(QString::fromLatin1(bernd)));
 
         dialogs.messages.clear();
         driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
