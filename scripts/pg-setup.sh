@@ -20,17 +20,44 @@
 # directly instead, for a server where the admin has a superuser login of his own.
 set -euo pipefail
 
+usage() {
+    cat <<'EOF'
+Aufruf: scripts/pg-setup.sh [--datenbank DB] [--eigner NAME]... [--pflege NAME]... [--leser NAME]...
+
+Legt auf dem PostgreSQL-Server die Datenbank DB (ohne Angabe: quandor) für den Katalog eines
+Teams an, mit drei Rollen, als die sich niemand anmeldet:
+  DB_eigner  besitzt die Datenbank und ihre Tabellen: neue Kategorien, DROP, TRUNCATE, GRANT
+  DB_pflege  liest, legt Einträge an und ändert sie (SELECT, INSERT, UPDATE), sonst nichts
+  DB_leser   liest: nachschlagen, suchen, Änderungsliste (SELECT)
+Jeder NAME wird eine Anmeldung dieses Namens in der Rolle; am besten der Linux-Name der Person,
+dann braucht sie auf dem Server selbst kein Passwort. Eine --eigner-Anmeldung handelt in DB als
+DB_eigner: was sie anlegt (quandor-import, eine neue Kategorie), gehört dem Eigentümer, und Leser
+und Pflege haben sofort ihre Rechte daran. Ein zweiter Lauf behält, was es gibt, fügt die
+genannten Anmeldungen hinzu und setzt die Rechte neu.
+
+psql läuft als Benutzer postgres (über sudo, als root über runuser) auf dem Server, den PGHOST
+und PGPORT nennen, sonst auf dem lokalen; mit gesetztem PGUSER stattdessen als diese Rolle.
+EOF
+}
+
 db=quandor
 owners=()
 maintainers=()
 readers=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --datenbank) db=${2:?}; shift 2 ;;
-        --eigner) owners+=("${2:?}"); shift 2 ;;
-        --pflege) maintainers+=("${2:?}"); shift 2 ;;
-        --leser) readers+=("${2:?}"); shift 2 ;;
-        -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --datenbank|--eigner|--pflege|--leser)
+            if [ $# -lt 2 ] || [ -z "$2" ]; then
+                echo "Nach $1 fehlt der Name (siehe --help)" >&2
+                exit 2
+            fi ;;
+    esac
+    case "$1" in
+        --datenbank) db=$2; shift 2 ;;
+        --eigner) owners+=("$2"); shift 2 ;;
+        --pflege) maintainers+=("$2"); shift 2 ;;
+        --leser) readers+=("$2"); shift 2 ;;
+        -h|--help) usage; exit 0 ;;
         *) echo "Unbekannte Angabe: $1 (siehe --help)" >&2; exit 2 ;;
     esac
 done

@@ -114,7 +114,7 @@ private:
 };
 
 TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
-    // 1. The database with its two roles.
+    // 1. The database with its three roles and a personal login in each.
     TeamSetup team;
     ASSERT_TRUE(team.ok) << team.output.toStdString();
     // 2. The catalog brought over, by the admin, whose tables belong to the owner.
@@ -279,6 +279,29 @@ TEST(TeamCatalog, AnEarlierSetupIsHandedToTheOwner) {
                                      QStringLiteral("SELECT string_agg(\"Function\", ',' ORDER "
                                                     "BY \"ID\") FROM \"_Strings\"")),
               QStringLiteral("Left,Mid"));
+}
+
+// What the setup refuses before it asks the server anything, each with a German reason.
+TEST(TeamCatalog, TheSetupRefusesNamesItCannotUse) {
+    const std::vector<std::pair<QStringList, const char*>> cases = {
+        {{QStringLiteral("--leser")}, "Nach --leser fehlt der Name"},
+        {{QStringLiteral("--pflege"), QString()}, "Nach --pflege fehlt der Name"},
+        {{QStringLiteral("--leser"), QStringLiteral("a;DROP ROLE x")}, "Ungeeigneter Name"},
+        {{QStringLiteral("--eigner"), QStringLiteral("postgres")}, "Ungeeigneter Name"},
+        {{QStringLiteral("--datenbank"), QStringLiteral("Quandor")}, "Ungeeigneter Datenbankname"},
+        {{QStringLiteral("--datenbank"), QString(57, QLatin1Char('q'))}, "höchstens 56"},
+        {{QStringLiteral("--rolle"), QStringLiteral("x")}, "Unbekannte Angabe: --rolle"},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A server that is not there: nothing may get as far as asking it.
+    environment.insert(QStringLiteral("PGHOST"), QStringLiteral("/nonexistent"));
+    environment.insert(QStringLiteral("PGUSER"), LocalPgServer::Superuser());
+    for (const auto& [arguments, reason] : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = RunTool(QStringLiteral(QH_PG_SETUP), arguments, environment, 20000);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(reason))) << run.err.toStdString();
+    }
 }
 
 TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
