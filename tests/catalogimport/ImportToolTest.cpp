@@ -405,6 +405,18 @@ TEST(ImportFromServer, LeavesNoFileWhenATableCannotBeRead) {
         << run.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
+    // A server that is not there, and a connection string with a password: refused, no file.
+    for (const QString& conninfo :
+         QStringList{QStringLiteral("host=/nonexistent dbname=quandor"),
+                     server.conninfo(reader) + QStringLiteral(" password=geheim")}) {
+        const ToolRun refused = RunImport({conninfo, target});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.startsWith(QStringLiteral("Fehler: ")))
+            << refused.err.toStdString();
+        EXPECT_FALSE(refused.err.contains(QStringLiteral("geheim")));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     const ToolRun both = RunImport({server.conninfo(reader), server.conninfo()});
     EXPECT_EQ(both.exitCode, 1);
     EXPECT_TRUE(both.err.contains(QStringLiteral("pg_dump"))) << both.err.toStdString();
