@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QStyle>
+#include <QStringList>
 #include <QTextLayout>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace qh {
 
