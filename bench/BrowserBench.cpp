@@ -52,6 +52,11 @@ void BM_LoadManyTables(benchmark::State& state) {
     LoadCatalog(state, int(state.range(0)), kManyTablesRows);
 }
 
+// Ten categories of 100 000 entries each.
+void BM_LoadBigTables(benchmark::State& state) {
+    LoadCatalog(state, int(state.range(0)), kBigTablesRows);
+}
+
 // Floor: the names read by one statement per table into a bare tree and a plain list model.
 void LoadFloor(benchmark::State& state, int tables, int rowsPerTable) {
     const GeneratedCatalog& catalog = CatalogOfSize(tables, rowsPerTable);
@@ -78,6 +83,10 @@ void BM_LoadFloor(benchmark::State& state) {
     LoadFloor(state, int(state.range(0)), kRowsPerTable);
 }
 
+void BM_LoadBigTablesFloor(benchmark::State& state) {
+    LoadFloor(state, int(state.range(0)), kBigTablesRows);
+}
+
 void BM_LoadManyTablesFloor(benchmark::State& state) {
     LoadFloor(state, int(state.range(0)), kManyTablesRows);
 }
@@ -95,6 +104,10 @@ void Reload(benchmark::State& state, int tables, int rowsPerTable) {
 
 void BM_Reload(benchmark::State& state) {
     Reload(state, int(state.range(0)), kRowsPerTable);
+}
+
+void BM_ReloadBigTables(benchmark::State& state) {
+    Reload(state, int(state.range(0)), kBigTablesRows);
 }
 
 void BM_ReloadManyTables(benchmark::State& state) {
@@ -124,6 +137,10 @@ void ReloadFloor(benchmark::State& state, int tables, int rowsPerTable) {
 
 void BM_ReloadFloor(benchmark::State& state) {
     ReloadFloor(state, int(state.range(0)), kRowsPerTable);
+}
+
+void BM_ReloadBigTablesFloor(benchmark::State& state) {
+    ReloadFloor(state, int(state.range(0)), kBigTablesRows);
 }
 
 void BM_ReloadManyTablesFloor(benchmark::State& state) {
@@ -268,6 +285,10 @@ BENCHMARK(BM_Load)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFloor)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reload)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadFloor)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBigTables)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBigTablesFloor)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadBigTables)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadBigTablesFloor)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadManyTables)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadManyTablesFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadManyTables)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@ namespace qh::bench {
 inline constexpr int kRowsPerTable = 500;
 // Catalogs of many categories have this many entries in each.
 inline constexpr int kManyTablesRows = 3;
+// A million entries in ten large categories: where sorting whole rows would spill to files.
+inline constexpr int kBigTablesRows = 100000;
 
 // A program folder with a generated Data.mdb, kept in the temporary folder between runs: `tables`
 // categories of `rows` entries each, with texts of plausible length, change stamps and a "_Log_"

@@ -29,8 +29,14 @@ void BM_SearchNoHit(benchmark::State& state) {
     CountWrites(state, written);
 }
 
-void SearchFloor(benchmark::State& state, const QString& text) {
-    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
+void BM_SearchNoHitBigTables(benchmark::State& state) {
+    const long long written = WrittenBytes();
+    RunSearch(state, CatalogOfSize(int(state.range(0)), kBigTablesRows).dir(), kNowhere);
+    CountWrites(state, written);
+}
+
+void SearchFloor(benchmark::State& state, const QString& text, int rows = kRowsPerTable) {
+    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), rows);
     FloorDb db(catalog.dbPath());
     const QStringList tables = db.Tables();
     QListWidget list;
@@ -76,8 +82,14 @@ void BM_SearchNoHitFloor(benchmark::State& state) {
     SearchFloor(state, kNowhere);
 }
 
+void BM_SearchNoHitBigTablesFloor(benchmark::State& state) {
+    SearchFloor(state, kNowhere, kBigTablesRows);
+}
+
 BENCHMARK(BM_SearchNoHit)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNoHitFloor)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNoHitBigTables)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNoHitBigTablesFloor)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFloor)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
