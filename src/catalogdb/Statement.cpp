@@ -81,6 +81,10 @@ QByteArray Statement::ColumnBytes(int column) const {
     return QByteArray(text, sqlite3_column_bytes(mStmt, column));
 }
 
+bool Statement::IsText(int column) const {
+    return ok() && sqlite3_column_type(mStmt, column) == SQLITE_TEXT;
+}
+
 QByteArrayView Statement::ColumnView(int column) const {
     if (!ok())
         return QByteArrayView();

@@ -35,6 +35,7 @@ public:
     int ColumnCount() const;
     QString ColumnName(int column) const;
     bool IsNull(int column) const;
+    bool IsText(int column) const;
     // Raw bytes of the column as text; integers and reals come out in SQLite's own notation.
     QByteArray ColumnBytes(int column) const;
     QString ColumnText(int column) const;

@@ -8,6 +8,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -255,7 +256,7 @@ int TableSnapshot::ReadFile(const Connection& connection, const QString& table,
 
 int TableSnapshot::ReadFileWith(const Connection& connection, const QString& table,
                                 const QString& order, const std::vector<int>& columns,
-                                TableKind kind, bool currentSchema) {
+                                TableKind kind, bool currentSchema, bool sortInSql) {
     sqlite3* db = connection.handle();
     if (!db)
         return SQLITE_MISUSE;
@@ -304,16 +305,29 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
                          QStringLiteral(" FROM ") + QuoteIdentifier(table) +
                          QStringLiteral(" AS ") + kTableAlias;
     const QString alias = kind == TableKind::Table ? RowidAlias(names) : QString();
+    // An order by a column read is sorted here, after the read: SQLite would sort in a file of
+    // its own once the names of a large table outgrow its cache. The rows come by row id, so
+    // equal names keep that order, as the ORDER BY's second key has them. Names that are not
+    // all text, or not all valid UTF-8, sort as SQLite sorts them only in SQLite.
+    int sortHere = -1;
+    if (!orderColumn.isEmpty() && !alias.isEmpty() && !sortInSql) {
+        for (size_t k = 0; k < columns.size() && sortHere < 0; ++k) {
+            if (columns[k] >= 0 && columns[k] < names.size() && names.at(columns[k]) == orderColumn)
+                sortHere = int(k);
+        }
+    }
     std::unique_ptr<Statement> statement;
     if (!alias.isEmpty()) {
         // Rows come by row id, which costs no sort in a table that has one; equal names of an
         // order keep that order too. Views and WITHOUT ROWID tables have no row id.
-        const QString sql =
-            from + (orderColumn.isEmpty() ? QStringLiteral(" ORDER BY ") + Qualified(alias, false)
-                                          : QualifiedOrderBy(orderColumn, alias));
+        const QString sql = from + (orderColumn.isEmpty() || sortHere >= 0
+                                        ? QStringLiteral(" ORDER BY ") + Qualified(alias, false)
+                                        : QualifiedOrderBy(orderColumn, alias));
         statement = std::make_unique<Statement>(db, sql);
-        if (!statement->ok())
+        if (!statement->ok()) {
             statement.reset();
+            sortHere = -1;
+        }
     }
     if (!statement)
         statement =
@@ -322,28 +336,58 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
     if (!st.ok())
         return st.status();
     const int width = int(columns.size());
+    std::vector<char> nullKeys; // of the sort column, by row
+    bool plainKeys = true;
     int rc = st.Step();
     if (!currentSchema && st.Reprepared())
         return SQLITE_SCHEMA; // read again with the columns as they are now
     for (; rc == SQLITE_ROW; rc = st.Step()) {
         for (int k = 0; k < width; ++k) {
-            if (st.IsNull(k)) {
+            const bool null = st.IsNull(k);
+            const bool text = st.IsText(k); // asked before the bytes, which convert numbers
+            bool clean = true;
+            if (null) {
                 Append(nullptr, 0);
             } else {
                 const QByteArrayView bytes = st.ColumnView(k);
-                Append(bytes.data(), bytes.size());
+                clean = Append(bytes.data(), bytes.size());
+            }
+            if (k == sortHere) {
+                nullKeys.push_back(null);
+                plainKeys = plainKeys && clean && (null || text);
             }
         }
     }
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    if (rc != SQLITE_DONE)
+        return rc;
+    if (sortHere < 0)
+        return SQLITE_OK;
+    if (!plainKeys) {
+        Clear();
+        return ReadFileWith(connection, table, order, columns, kind, currentSchema, true);
+    }
+    mRowOrder.resize(size_t(rowCount()));
+    std::iota(mRowOrder.begin(), mRowOrder.end(), 0);
+    const auto cell = [&](int row) {
+        const size_t at = size_t(row) * mWidth + size_t(sortHere);
+        return QStringView(mText).mid(mStarts[at], mStarts[at + 1] - mStarts[at]);
+    };
+    std::stable_sort(mRowOrder.begin(), mRowOrder.end(), [&](int a, int b) {
+        if (nullKeys[size_t(a)] != nullKeys[size_t(b)])
+            return nullKeys[size_t(a)] != 0; // null first, as in SQLite
+        return GermanCompare(cell(a), cell(b)) < 0;
+    });
+    return SQLITE_OK;
 }
 
 void TableSnapshot::Clear() {
     mText.resize(0); // keeps the buffer for the next table
     mStarts.assign(1, 0);
+    mRowOrder.clear();
 }
 
-void TableSnapshot::Append(const char* utf8, qsizetype bytes) {
+bool TableSnapshot::Append(const char* utf8, qsizetype bytes) {
+    bool clean = true;
     if (bytes > 0) {
         // UTF-8 never needs more UTF-16 units than it has bytes.
         const qsizetype used = mText.size();
@@ -355,14 +399,17 @@ void TableSnapshot::Append(const char* utf8, qsizetype bytes) {
                                    QStringConverter::Flag::ConvertInitialBom);
         QChar* end = decoder.appendToBuffer(mText.data() + used, QByteArrayView(utf8, bytes));
         mText.resize(end - mText.constData());
+        clean = !decoder.hasError();
     }
     mStarts.push_back(mText.size());
+    return clean;
 }
 
 QStringView TableSnapshot::at(int row, int k) const {
     if (row < 0 || row >= rowCount() || k < 0 || size_t(k) >= mWidth)
         throw std::out_of_range("TableSnapshot::at");
-    const size_t cell = size_t(row) * mWidth + size_t(k);
+    const size_t stored = mRowOrder.empty() ? size_t(row) : size_t(mRowOrder[size_t(row)]);
+    const size_t cell = stored * mWidth + size_t(k);
     return QStringView(mText).mid(mStarts[cell], mStarts[cell + 1] - mStarts[cell]);
 }
 

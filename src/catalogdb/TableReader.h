@@ -48,13 +48,16 @@ private:
     int ReadFile(const Connection& connection, const QString& table, const QString& order,
                  const std::vector<int>& columns, TableKind kind);
     int ReadFileWith(const Connection& connection, const QString& table, const QString& order,
-                     const std::vector<int>& columns, TableKind kind, bool currentSchema);
+                     const std::vector<int>& columns, TableKind kind, bool currentSchema,
+                     bool sortInSql = false);
     void Clear();
-    // Appends one cell, decoding UTF-8 as QString::fromUtf8 does.
-    void Append(const char* utf8, qsizetype bytes);
+    // Appends one cell, decoding UTF-8 as QString::fromUtf8 does; false when the bytes were
+    // not valid UTF-8.
+    bool Append(const char* utf8, qsizetype bytes);
 
     QString mText;
     std::vector<qsizetype> mStarts{0}; // where each cell begins in mText, and the end
+    std::vector<int> mRowOrder;        // the rows as read, in the order asked for; empty: as read
     size_t mWidth = 0;
     bool mSchemaChecked = false; // the kept column names fit the file's schema version
 };

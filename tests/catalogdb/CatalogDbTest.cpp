@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
+#include "catalogdb/Statement.h"
 #include "catalogdb/TableReader.h"
 
 #include <QDir>
@@ -231,6 +232,38 @@ TEST(TableSnapshot, AnOrdinaryTableReadsAsAnyOtherWhateverItsColumnsAndOrder) {
                                &error),
                   (QStringList{"2|a", "1|b", "3|C"}))
             << int(kind);
+    }
+}
+
+// The snapshot sorts by name itself; the order is SQLite's ORDER BY name COLLATE DEUTSCH,
+// rowid, also for nulls, numbers, twins in another case and bytes that are not UTF-8.
+TEST(TableSnapshot, SortsByNameAsSqliteWould) {
+    CatalogFixture catalog;
+    catalog.Exec(QStringLiteral(
+        "CREATE TABLE \"_S\" (id INTEGER PRIMARY KEY, \"Function\" TEXT, n TEXT);"
+        "INSERT INTO \"_S\" (\"Function\", n) VALUES ('b', 1), ('Ä', 2), (NULL, 3), ('', 4),"
+        "('a', 5), ('B', 6), ('ä', 7), ('ß', 8), ('ss', 9), ('b', 10), (NULL, 11), ('', 12);"
+        "CREATE TABLE \"_Z\" (id INTEGER PRIMARY KEY, \"Function\", n TEXT);"
+        "INSERT INTO \"_Z\" (\"Function\", n) VALUES ('b', 1), (10, 2), (9, 3), ('a', 4),"
+        "(X'61FF62', 5), (CAST(X'C3A4FE' AS TEXT), 6), ('a', 7)"));
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    for (const char* table : {"_S", "_Z"}) {
+        TableSnapshot snapshot;
+        ASSERT_EQ(snapshot.Read(*connection, QString::fromLatin1(table), kFunctionColumn,
+                                {2, kNameColumn}, TableKind::Table),
+                  0);
+        QStringList read;
+        for (int r = 0; r < snapshot.rowCount(); ++r)
+            read << snapshot.at(r, 0).toString();
+        QStringList sorted;
+        Statement st(connection->handle(),
+                     QStringLiteral("SELECT n FROM \"") + QLatin1String(table) +
+                         QStringLiteral("\" ORDER BY \"Function\" COLLATE DEUTSCH, rowid"));
+        while (st.Step() == SQLITE_ROW)
+            sorted << st.ColumnText(0);
+        EXPECT_EQ(read, sorted) << table;
+        EXPECT_EQ(read.size(), QString::fromLatin1(table) == QLatin1String("_S") ? 12 : 7);
     }
 }
 
