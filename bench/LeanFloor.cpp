@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QListView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace qh::bench {
@@ -68,14 +69,21 @@ void FillFloorTree(const FloorDb& db, QTreeWidget& tree, FloorTree& list) {
         category->setFont(0, bold);
         category->setForeground(0, red);
         categories.append(category);
-        FloorStatement st(db.handle(), QStringLiteral("SELECT \"Function\" FROM \"") + table +
-                                           QStringLiteral("\" ORDER BY \"Function\" COLLATE ") +
-                                           QLatin1String(kGermanCollation));
-        const QString prefix = table.mid(1) + QLatin1Char('.');
-        QList<QTreeWidgetItem*> entries;
+        // The names sorted in memory: SQLite's sorter would write a large table's names to a
+        // temporary file.
+        FloorStatement st(db.handle(),
+                          QStringLiteral("SELECT \"Function\" FROM \"") + table + QLatin1Char('"'));
+        QStringList names;
         while (st.Step()) {
             const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-            const QString name = QString::fromUtf8(utf8, sqlite3_column_bytes(st.get(), 0));
+            names << QString::fromUtf8(utf8, sqlite3_column_bytes(st.get(), 0));
+        }
+        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return GermanCompare(a, b) < 0;
+        });
+        const QString prefix = table.mid(1) + QLatin1Char('.');
+        QList<QTreeWidgetItem*> entries;
+        for (const QString& name : names) {
             auto* node = new QTreeWidgetItem(QStringList{name});
             entries.append(node);
             list.captions.append(prefix + name);
