@@ -246,28 +246,45 @@ QTreeWidgetItem* CaptionList::FirstNodeWithPrefix(const QString& text) const {
     if (!mHasNodes || text.isEmpty())
         return nullptr;
     const QString lower = text.toLower();
-    const auto matches = [&](int row) { return mItems.at(row).toLower().startsWith(lower); };
+    const bool oddText = HasOddLetter(text);
+    const auto matches = [&](int row) {
+        const QString& item = mItems.at(row);
+        if (oddText || HasOddLetter(item))
+            return item.toLower().startsWith(lower);
+        // Without odd letters every unit lowers on its own: no lower-case copy is needed.
+        if (item.size() < lower.size())
+            return false;
+        for (qsizetype i = 0; i < lower.size(); ++i) {
+            if (item.at(i).toLower() != lower.at(i))
+                return false;
+        }
+        return true;
+    };
     int best = -1; // the matching item first in tree order
     const auto take = [&](int row) {
         if ((best < 0 || OrderOf(row) < OrderOf(best)) && matches(row))
             best = row;
     };
-    if (HasOddLetter(text)) {
+    if (oddText) {
         for (int row = 0; row < int(mItems.size()); ++row)
             take(row);
-    } else {
+    } else if (mRowOfOrder.empty()) {
         // A caption that begins with the text in lower case then begins with it ignoring
         // accents and case too, which the German order keeps together; captions with an odd
-        // letter are looked at besides.
+        // letter are looked at besides. The list is in tree order: the first that matches is
+        // the one.
+        for (int row = LowerBound(text);
+             row < int(mItems.size()) && best < 0 && GermanPrimaryStartsWith(mItems.at(row), text);
+             ++row) {
+            if (matches(row))
+                best = row;
+        }
+        for (const int row : mOddRows)
+            take(row);
+    } else {
         const int from = LowerBound(text);
         const int to = PrimaryPrefixEnd(from, text);
-        if (mRowOfOrder.empty()) {
-            // The list is in tree order: the first that matches is the one.
-            for (int row = from; row < to && best < 0; ++row) {
-                if (matches(row))
-                    best = row;
-            }
-        } else if (to - from <= kFewItems) {
+        if (to - from <= kFewItems) {
             for (int row = from; row < to; ++row)
                 take(row);
         } else {
