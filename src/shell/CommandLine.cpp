@@ -16,7 +16,7 @@ CommandLineRequest RequestOf(const QStringList& arguments) {
 
 QString HelpText(const QString& catalogFolder) {
     return QStringLiteral(
-               "Aufruf: quandor-hilfe [work | ZIEL]\n"
+               "Aufruf: quandor-hilfe [--katalog=VERBINDUNG] [work | ZIEL]\n"
                "        quandor-hilfe --help | --version\n"
                "\n"
                "Nachschlagewerk für die Routinen der QuandorDLL.\n"
@@ -26,6 +26,10 @@ QString HelpText(const QString& catalogFolder) {
                "  ZIEL         zeigt nach dem Start diesen Eintrag: Kategorie.Eintrag, etwa\n"
                "               Strings.Left, oder nur der Eintrag, etwa Left; Groß- und\n"
                "               Kleinschreibung zählen nicht\n"
+               "  --katalog=VERBINDUNG\n"
+               "               nimmt für diesen Lauf den Katalog auf einem PostgreSQL-Server,\n"
+               "               etwa \"host=katalogserver dbname=quandor\" (ohne Passwort), statt\n"
+               "               Data.mdb und Katalog.conf\n"
                "  --help       zeigt diese Hilfe und endet\n"
                "  --version    zeigt die Version und endet\n"
                "\n"

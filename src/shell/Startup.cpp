@@ -4,9 +4,11 @@
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/OpenFailure.h"
 #include "catalogdb/ServerCatalog.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
+#include "core/RuntimeFolder.h"
 #include "shell/AccessCatalogPrompt.h"
 #include "shell/ApplicationSetup.h"
 #include "shell/CommandLine.h"
@@ -67,7 +69,10 @@ bool OpenCatalog(MainWindow& window, QString& reason, QString& lookedFor) {
     // A catalog brought over from the old program is still an Access file.
     if (!OfferAccessConversion(&window, state.gDatabasePath, &reason))
         return false;
-    return OpenConnection(state.gConnection, state.gDatabasePath, QString(), QString()) == 0;
+    const int error = OpenConnection(state.gConnection, state.gDatabasePath, QString(), QString());
+    if (error != 0)
+        reason = DescribeOpenFailure(state.gDatabasePath, error);
+    return error == 0;
 }
 
 void ReadCommandLine(MainWindow& window, QString& startTarget, QString& categoryPart,
@@ -169,6 +174,7 @@ int Main(int argc, char** argv) {
         request != CommandLineRequest::Start)
         return Answer(request, argc, argv);
 
+    PrepareRuntimeFolder();
     QApplication app(argc, argv);
     SetUpApplication(app);
     const QString programFolder = ProgramFolder();

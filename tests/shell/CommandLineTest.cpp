@@ -51,7 +51,8 @@ TEST(CommandLine, HelpPrintsTheUsageAndEndsWithoutADisplay) {
     const ToolRun run = RunWithoutDisplay({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, QString());
-    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Aufruf: quandor-hilfe [work | ZIEL]\n")))
+    EXPECT_TRUE(run.out.startsWith(
+        QStringLiteral("Aufruf: quandor-hilfe [--katalog=VERBINDUNG] [work | ZIEL]\n")))
         << run.out.toStdString();
     for (const char* word : {"Strings.Left", "--version", "Menüpunkte \"Neu\" und \"Bearbeiten\""})
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(word))) << word;
