@@ -20,10 +20,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLockFile>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStringList>
 #include <QTextStream>
 #include <QTreeWidget>
@@ -155,8 +153,7 @@ bool LoadMainWindow(MainWindow& window) {
     }
     window.entryView().ClearEntryBoxes(true);
     ui.frame[1]->raise();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    FitWindowOnScreen(&window);
     window.show();
     window.loader().LoadCatalog();
     if (!startTarget.isEmpty())

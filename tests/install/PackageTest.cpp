@@ -281,6 +281,8 @@ TEST_F(Package, DesktopFileValidatesAndStartsThePackagedProgram) {
         << Text(desktop);
     EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"/usr/bin/quandor-hilfe\" work\n")));
     EXPECT_TRUE(desktop.contains(QStringLiteral("\nIcon=quandor-hilfe\n")));
+    // The class of the program's window, so that a dock ties the window to this launcher.
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nStartupWMClass=quandor-hilfe\n")));
 }
 
 // man renders a page as a reader sees it.
