@@ -14,6 +14,7 @@
 #include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
 #include "uikit/MainUi.h"
+#include "uikit/ScreenFit.h"
 #include "uikit/WindowHelpers.h"
 
 #include <QAction>
@@ -153,7 +154,7 @@ bool LoadMainWindow(MainWindow& window) {
     }
     window.entryView().ClearEntryBoxes(true);
     ui.frame[1]->raise();
-    FitWindowOnScreen(&window);
+    ScreenFit::Apply(&window);
     window.show();
     window.loader().LoadCatalog();
     if (!startTarget.isEmpty())

@@ -2,12 +2,10 @@
 
 #include "core/EventPump.h"
 
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMargins>
 #include <QPointer>
 #include <QRect>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
@@ -103,16 +101,6 @@ bool FitWindowInto(QMainWindow* window, const QRect& available, const QMargins& 
     window->move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
                  available.y() + std::max(0, (available.height() - outer.height()) / 2));
     return !fits;
-}
-
-bool FitWindowOnScreen(QMainWindow* window) {
-    if (!window)
-        return false;
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return false;
-    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    return FitWindowInto(window, screen->availableGeometry(), QMargins(0, titleBar, 0, 0));
 }
 
 void RevealInWindow(QWidget* widget) {

@@ -21,9 +21,6 @@ void RemoveSizingBorder(QWidget* window);
 // the room there is and its central widget scrolls inside a scroll area below the menu bar, so
 // the menus and every control stay within reach. Returns whether the window scrolls.
 bool FitWindowInto(QMainWindow* window, const QRect& available, const QMargins& frame);
-// The same on the screen the window is on, before it is shown: its frame is not known yet, so a
-// title bar of the usual height is allowed for.
-bool FitWindowOnScreen(QMainWindow* window);
 // Scrolls the window's scroll area, if it has one, so that `widget` can be seen.
 void RevealInWindow(QWidget* widget);
 

@@ -148,12 +148,27 @@ int Number(const QString& report, const QString& name) {
 TEST(DesktopPlacement, TheFramedWindowLiesOnTheScreenAtLargeScaleFactors) {
     if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
         GTEST_SKIP() << "no openbox (scripts/deps.sh installs it)";
+    // A title bar far taller than the usual one, known only once the window is framed.
+    QTemporaryDir config;
+    const QString tallTitles = config.filePath(QStringLiteral("rc.xml"));
+    {
+        QFile file(tallTitles);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"><theme>
+  <font place="ActiveWindow"><size>28</size></font>
+  <font place="InactiveWindow"><size>28</size></font>
+</theme></openbox_config>
+)");
+    }
     struct Case {
         const char* screen;
         const char* scale;
+        bool tallTitle;
     };
-    for (const Case& c : {Case{"1920x1080", "2"}, Case{"1366x768", "1.25"}}) {
-        SCOPED_TRACE(std::string(c.screen) + " at " + c.scale);
+    for (const Case& c : {Case{"1920x1080", "2", false}, Case{"1366x768", "1.25", false},
+                          Case{"1366x768", "1.25", true}}) {
+        SCOPED_TRACE(std::string(c.screen) + " at " + c.scale + (c.tallTitle ? ", tall" : ""));
         const QString size = QLatin1String(c.screen);
         PrivateXServer server(size);
         ASSERT_FALSE(server.display().isEmpty()) << "Xvfb starts";
@@ -161,7 +176,9 @@ TEST(DesktopPlacement, TheFramedWindowLiesOnTheScreenAtLargeScaleFactors) {
         QProcessEnvironment managerEnvironment = QProcessEnvironment::systemEnvironment();
         managerEnvironment.insert(QStringLiteral("DISPLAY"), server.display());
         manager.setProcessEnvironment(managerEnvironment);
-        manager.start(QStringLiteral("openbox"), {});
+        manager.start(QStringLiteral("openbox"),
+                      c.tallTitle ? QStringList{QStringLiteral("--config-file"), tallTitles}
+                                  : QStringList{});
         ASSERT_TRUE(manager.waitForStarted(5000));
         // The window manager is ready once it names itself on the root window.
         ASSERT_TRUE(QTest::qWaitFor(
@@ -174,15 +191,19 @@ TEST(DesktopPlacement, TheFramedWindowLiesOnTheScreenAtLargeScaleFactors) {
             20000));
         {
             DesktopRun run(server, {QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(c.scale)});
-            // The window, found by its title, once it is mapped inside its frame.
+            // The window, found by its title, mapped inside its frame, and the frame's place.
+            // The program may place the window once more when it learns the frame's size, so
+            // the wait is for the frame on the screen, and a frame off it shows when it ends.
             const QRegularExpression line(
                 QStringLiteral("(0x[0-9a-f]+) \"QuandorDLL Hilfesystem [^\"]*\""));
-            QString window;
+            const QRect screen(QPoint(0, 0), QSize(size.section(QLatin1Char('x'), 0, 0).toInt(),
+                                                   size.section(QLatin1Char('x'), 1).toInt()));
             QString geometry;
             QString extents;
-            const bool framed = QTest::qWaitFor(
+            QRect outer;
+            const bool onScreen = QTest::qWaitFor(
                 [&] {
-                    window =
+                    const QString window =
                         line.match(server
                                        .Tool(QStringLiteral("xwininfo"),
                                              {QStringLiteral("-root"), QStringLiteral("-tree")})
@@ -198,26 +219,25 @@ TEST(DesktopPlacement, TheFramedWindowLiesOnTheScreenAtLargeScaleFactors) {
                             .Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
                                                             QStringLiteral("_NET_FRAME_EXTENTS")})
                             .out;
-                    return geometry.contains(QStringLiteral("IsViewable")) &&
-                           extents.contains(QStringLiteral(" = "));
+                    // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
+                    const QStringList frame = extents.section(QStringLiteral(" = "), 1)
+                                                  .trimmed()
+                                                  .split(QStringLiteral(", "));
+                    if (!geometry.contains(QStringLiteral("IsViewable")) || frame.size() != 4)
+                        return false;
+                    const int x = Number(geometry, QStringLiteral("Absolute upper-left X"));
+                    const int y = Number(geometry, QStringLiteral("Absolute upper-left Y"));
+                    outer = QRect(x - frame[0].toInt(), y - frame[2].toInt(),
+                                  Number(geometry, QStringLiteral("Width")) + frame[0].toInt() +
+                                      frame[1].toInt(),
+                                  Number(geometry, QStringLiteral("Height")) + frame[2].toInt() +
+                                      frame[3].toInt());
+                    return screen.contains(outer);
                 },
                 20000);
-            ASSERT_TRUE(framed) << geometry.toStdString() << extents.toStdString();
-            // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
-            const QStringList frame =
-                extents.section(QStringLiteral(" = "), 1).trimmed().split(QStringLiteral(", "));
-            ASSERT_EQ(frame.size(), 4) << extents.toStdString();
-            const int x = Number(geometry, QStringLiteral("Absolute upper-left X"));
-            const int y = Number(geometry, QStringLiteral("Absolute upper-left Y"));
-            const int width = Number(geometry, QStringLiteral("Width"));
-            const int height = Number(geometry, QStringLiteral("Height"));
-            const QRect outer(x - frame[0].toInt(), y - frame[2].toInt(),
-                              width + frame[0].toInt() + frame[1].toInt(),
-                              height + frame[2].toInt() + frame[3].toInt());
-            const QRect screen(QPoint(0, 0), QSize(size.section(QLatin1Char('x'), 0, 0).toInt(),
-                                                   size.section(QLatin1Char('x'), 1).toInt()));
-            EXPECT_TRUE(screen.contains(outer)) << "frame at " << outer.x() << "," << outer.y()
-                                                << " " << outer.width() << "x" << outer.height();
+            EXPECT_TRUE(onScreen) << "frame at " << outer.x() << "," << outer.y() << " "
+                                  << outer.width() << "x" << outer.height() << "\n"
+                                  << geometry.toStdString() << extents.toStdString();
         }
         manager.terminate();
         manager.waitForFinished(5000);

@@ -92,7 +92,8 @@ TEST(QuietStart, TheProgramPrintsNothingWithoutARuntimeFolder) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("TMPDIR"), tmp.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The test's own platform: offscreen on a screen of a desktop's size (see TestMain).
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
     QProcess run;
     run.setProcessEnvironment(environment);
     run.start(program, {QStringLiteral("Strings.Left")});
