@@ -4,6 +4,7 @@
 #include "catalogdb/Recordset.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -160,6 +161,72 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
     }
     EXPECT_EQ(ReadFile(journalTarget + QStringLiteral("-journal")),
               "a journal of an earlier catalog");
+}
+
+// The sample with `bytes` written at `offset`.
+QByteArray Patched(const QString& sample, qsizetype offset, const QByteArray& bytes) {
+    QByteArray data = ReadFile(AccessSample(sample));
+    data.replace(offset, bytes.size(), bytes);
+    return data;
+}
+
+// Damage that libmdb reads past without a word, or with a note only under -v, and that used to
+// end in "umgewandelt" with data missing: every case is refused in German, naming what is
+// damaged, and leaves no target behind.
+TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
+    struct Case {
+        const char* what;
+        const char* sample;
+        qsizetype offset;
+        QByteArray bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        // A row of the table list: its data (libmdb skips it) or its offset, made "deleted".
+        {"table list row data", "nwind.mdb", 0x164A28, "\x8d",
+         "Die Liste der Tabellen in %1 ist beschädigt: lesbar sind 105 Zeilen, gespeichert "
+         "sind 106."},
+        {"table list row offset", "nwind.mdb", 0x16482D, "\x7c",
+         "Die Liste der Tabellen in %1 ist beschädigt: lesbar sind 104 Zeilen"},
+        // A long text's stored length of 0, and one that ends where its first page ends.
+        {"memo length 0", "longtext.accdb", 0x64FC0, QByteArray("\x00\x00", 2),
+         "In der Tabelle „Table1“ ist der Wert der Spalte „LongText“ in der Zeile mit ID = 1 "
+         "nicht ganz lesbar: gespeichert sind 0 Bytes, seine Seiten gehen aber weiter."},
+        {"memo length at a page end", "longtext.accdb", 0x64FC0, "\xe8\x0f",
+         "gespeichert sind 4072 Bytes, seine Seiten gehen aber weiter."},
+        // "hijklmnop" with a NUL after "hijk".
+        {"NUL in a text", "jet3_test.mdb", 0xFFCD, QByteArray(1, '\0'),
+         "In der Tabelle „Table1“ enthält der Text der Spalte „B“ in der Zeile mit A = abcdefg "
+         "ein Nullzeichen"},
+        // The offset where the second text starts, moved past the row's data.
+        {"offset out of the row", "jet3_test.mdb", 0xFFD5, "\x40",
+         "In der Tabelle „Table1“ liegt der Wert der Spalte „A“ in der Zeile 2 außerhalb der "
+         "Zeile"},
+        // One bit of the definition: column B in the variable slot of column A.
+        {"shared slot", "jet3_test.mdb", 0xE850, QByteArray(1, '\0'),
+         "Die Definition der Tabelle „Table1“ ist beschädigt: die Spalten „A“ und „B“ teilen "
+         "sich einen Platz."},
+        // The definition counts one row of the two the table holds.
+        {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
+         "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
+         "ist beschädigt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString sample = QString::fromUtf8(c.sample);
+        const QString source = Damaged(dir, QStringLiteral("damaged.") + QFileInfo(sample).suffix(),
+                                       Patched(sample, c.offset, c.bytes));
+        const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+        const ToolRun run = RunImport({source, target});
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+        EXPECT_TRUE(
+            run.err.startsWith(QStringLiteral("Fehler: ")) &&
+            run.err.contains(QString::fromUtf8(c.message).replace(QStringLiteral("%1"), source)))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Tabellen,"))) << run.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
 }
 
 // The tool's work file never takes the place of a file it did not make: a user's own
