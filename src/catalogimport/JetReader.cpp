@@ -383,6 +383,9 @@ JetReader::~JetReader() = default;
 
 namespace {
 
+// What ReadCatalog says when the list cannot be read at all: the file is no Access file then.
+const QString kCatalogUnreadable = QStringLiteral("unreadable");
+
 // Set on an entry that is not a table but is numbered like one; no flag of Access.
 constexpr unsigned long kLooksLikeTable = 0x00000400;
 
@@ -437,7 +440,7 @@ QString CatalogDamage(MdbHandle* mdb,
 // The list is read as strictly as a user table: libmdb skips a row it cannot read without a
 // word, and a lost row of this list is a lost table. Empty with the damage found.
 QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog) {
-    const QString unreadable = QStringLiteral("sie ist nicht lesbar.");
+    const QString unreadable = kCatalogUnreadable;
     MdbCatalogEntry objects{};
     objects.mdb = mdb;
     objects.object_type = MDB_TABLE;
@@ -553,7 +556,10 @@ bool JetReader::Open(const QString& path, QString* error) {
     }
     if (!catalogPageIsTable)
         return unreadable();
-    if (const QString damage = ReadCatalog(mdb, handle->catalog); !damage.isEmpty()) {
+    const QString damage = ReadCatalog(mdb, handle->catalog);
+    if (damage == kCatalogUnreadable)
+        return unreadable();
+    if (!damage.isEmpty()) {
         *error = QStringLiteral("Die Liste der Tabellen in %1 ist beschädigt: %2 Die Datei ist so "
                                 "nicht vollständig zu übernehmen.")
                      .arg(path, damage);
