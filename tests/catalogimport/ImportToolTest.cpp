@@ -229,6 +229,32 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
     }
 }
 
+// A target that is a connection string libpq cannot parse is refused as one, with the password
+// out of the message, and never taken for a file name.
+TEST(ImportTool, NeverShowsThePasswordOfAMalformedConnectionString) {
+    const char* const malformed[] = {
+        "postgresql://leser:Geheim123@[::1/quandor",
+        "postgresql://leser:Geh%zzGeheim123@host/quandor",
+        "host=db dbname=quandor password='Geheim123",
+        "dbname=quandor password=Geheim 123",
+    };
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::Hidden);
+    for (const char* conninfo : malformed) {
+        SCOPED_TRACE(conninfo);
+        const ToolRun run =
+            RunImport({AccessSample(QStringLiteral("jet3_test.mdb")), QString::fromUtf8(conninfo)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: Die Verbindungsangabe für den "
+                                                      "Datenbankserver ist unlesbar: ")))
+            << run.err.toStdString();
+        for (const QString& output : {run.out, run.err}) {
+            EXPECT_FALSE(output.contains(QStringLiteral("Geheim"))) << output.toStdString();
+            EXPECT_FALSE(output.contains(QStringLiteral("123"))) << output.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
 // The tool's work file never takes the place of a file it did not make: a user's own
 // "TARGET.import" stays as it is.
 TEST(ImportTool, LeavesAUsersFileNamedLikeAWorkFileAlone) {
