@@ -255,6 +255,24 @@ TEST(ImportTool, NeverShowsThePasswordOfAMalformedConnectionString) {
     EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), before);
 }
 
+// Under a file size limit (ulimit -f, here prlimit) the tool is not killed by SIGXFSZ with the
+// shell's English words: the write fails, it says so in German as for a full disk, and leaves
+// nothing behind.
+TEST(ImportTool, AFileSizeLimitIsReportedLikeAFullDisk) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun run = RunTool(QStringLiteral("prlimit"),
+                                {QStringLiteral("--fsize=200000"), QStringLiteral(QH_IMPORT_TOOL),
+                                 AccessSample(QStringLiteral("nwind.mdb")), target});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("Fehler: Die neue Datei kann nicht geschrieben werden. Auf "
+                                      "dem Datenträger ist kein Platz mehr: die Datei würde "
+                                      "größer, als das System erlaubt.\n"));
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
+}
+
 // The tool's work file never takes the place of a file it did not make: a user's own
 // "TARGET.import" stays as it is.
 TEST(ImportTool, LeavesAUsersFileNamedLikeAWorkFileAlone) {
