@@ -10,6 +10,7 @@
 #include "shell/AccessCatalogPrompt.h"
 #include "shell/ApplicationSetup.h"
 #include "shell/CommandLine.h"
+#include "shell/InstanceLock.h"
 #include "shell/MainWindow.h"
 #include "uikit/MainUi.h"
 #include "uikit/WindowHelpers.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStringList>
@@ -174,9 +174,8 @@ int Main(int argc, char** argv) {
     const QString programFolder = ProgramFolder();
 
     // One running copy per user and program folder.
-    QLockFile instanceLock(InstanceLockPath(programFolder));
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0)) {
+    InstanceLock instanceLock;
+    if (instanceLock.TryLock(programFolder) == InstanceLock::Result::HeldElsewhere) {
         dialogs().Beep();
         return 0;
     }

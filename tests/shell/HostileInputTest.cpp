@@ -2,17 +2,29 @@
 // under: a connection string with a password that libpq cannot parse, a file size limit.
 #include "TestSupport.h"
 #include "core/AppState.h"
+#include "shell/ApplicationSetup.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qh {
 namespace {
@@ -114,6 +126,141 @@ TEST(FileSizeLimitInTheWindow, TheReportAndASaveFailInWordsAndTheProgramGoesOn) 
     EXPECT_EQ(QDir(catalog.dir()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Data.mdb")});
     EXPECT_EQ(ReadFile(catalog.dbPath()), catalogBefore);
+}
+
+// The program as a user starts it, with its own runtime, temporary and home folders. Without
+// Data.mdb beside it, it stops at its error box and stays there, holding its lock.
+class RunningCopy {
+public:
+    RunningCopy(const QString& runtime, const QString& temp, const QString& home,
+                const QString& program = QStringLiteral(QH_APP_PATH)) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        mProcess.setProcessEnvironment(environment);
+        mProcess.start(program, QStringList());
+        EXPECT_TRUE(mProcess.waitForStarted());
+    }
+    ~RunningCopy() { Kill(); }
+    void Kill() {
+        if (mProcess.state() != QProcess::NotRunning) {
+            ::kill(pid_t(mProcess.processId()), SIGKILL);
+            mProcess.waitForFinished();
+        }
+    }
+    QProcess& process() { return mProcess; }
+
+private:
+    QProcess mProcess;
+};
+
+// The lock file the program uses with these folders, as it works it out itself.
+QString LockPathWith(const QString& runtime, const QString& home,
+                     const QString& program = QStringLiteral(QH_APP_PATH)) {
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("XDG_CACHE_HOME");
+    const QString path = InstanceLockPath(QFileInfo(program).absolutePath());
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("HOME", savedHome);
+    if (!savedCache.isNull())
+        qputenv("XDG_CACHE_HOME", savedCache);
+    return path;
+}
+
+// Whether some process holds the lock on the file.
+bool IsHeld(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
+}
+
+// Another user can no longer keep the program from starting with a file in /tmp naming a live
+// process, nor with anything else: the lock is an flock in the user's own runtime folder. A
+// second copy still ends at once, a killed copy leaves nothing that blocks the next start,
+// and nothing is left in the temporary folder.
+TEST(InstanceLockOfTheProgram, NobodyElseCanBlockItAndAKilledCopyLeavesNothingThatBlocks) {
+    QTemporaryDir runtime; // 0700, as a login's runtime folder
+    QTemporaryDir temp;
+    QTemporaryDir home;
+    const QString lock = LockPathWith(runtime.path(), home.path());
+    ASSERT_TRUE(lock.startsWith(runtime.path() + QLatin1Char('/'))) << lock.toStdString();
+    // Where the lock used to be, and what another user could write there: a live process.
+    const QString folder = QFileInfo(QStringLiteral(QH_APP_PATH)).absolutePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(QFileInfo(folder).canonicalFilePath()),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    // A live process of this program: a copy in a folder of its own, with a lock of its own.
+    QTemporaryDir elsewhere;
+    const QString otherProgram = elsewhere.filePath(QStringLiteral("quandor-hilfe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QH_APP_PATH), otherProgram));
+    RunningCopy other(runtime.path(), temp.path(), home.path(), otherProgram);
+    const QString otherLock = LockPathWith(runtime.path(), home.path(), otherProgram);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IsHeld(otherLock); }, 60000));
+    const QByteArray planted = QByteArray::number(other.process().processId()) +
+                               "\nquandor-hilfe\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+    WriteFile(temp.filePath(QStringLiteral("quandor-hilfe-%1-%2.lock")
+                                .arg(::getuid())
+                                .arg(QString::fromLatin1(hash))),
+              planted);
+    WriteFile(lock, planted); // what a killed copy of an older kind would have left
+    const QStringList tempBefore = Entries(temp.path());
+
+    RunningCopy first(runtime.path(), temp.path(), home.path());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IsHeld(lock); }, 60000)) << "the first copy runs";
+
+    RunningCopy second(runtime.path(), temp.path(), home.path());
+    EXPECT_TRUE(second.process().waitForFinished(60000)) << "a second copy ends at once";
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(IsHeld(lock));
+
+    first.Kill();
+    EXPECT_FALSE(IsHeld(lock));
+    RunningCopy third(runtime.path(), temp.path(), home.path());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IsHeld(lock); }, 60000))
+        << "the copy killed left nothing that blocks";
+    EXPECT_EQ(third.process().state(), QProcess::Running);
+    third.Kill();
+    EXPECT_EQ(Entries(temp.path()), tempBefore);
+    EXPECT_TRUE(Entries(home.path()).isEmpty());
+}
+
+// A runtime folder that others may write is not used: the lock goes into a private folder of
+// the user's cache.
+TEST(InstanceLockOfTheProgram, ARuntimeFolderOthersMayWriteIsPassedOver) {
+    QTemporaryDir runtime;
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 01777), 0);
+    QTemporaryDir temp;
+    QTemporaryDir home;
+    const QString lock = LockPathWith(runtime.path(), home.path());
+    const QString privateFolder = home.filePath(QStringLiteral(".cache/quandor-hilfe"));
+    ASSERT_EQ(QFileInfo(lock).absolutePath(), privateFolder);
+    RunningCopy copy(runtime.path(), temp.path(), home.path());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IsHeld(lock); }, 60000));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(privateFolder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(Entries(runtime.path()).isEmpty());
+    // (Qt itself makes a runtime folder of its own in the temporary folder here.)
+    EXPECT_TRUE(Entries(temp.path()).filter(QStringLiteral("quandor")).isEmpty())
+        << Entries(temp.path()).join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
