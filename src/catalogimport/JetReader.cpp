@@ -274,6 +274,40 @@ QString RowName(const std::vector<JetValue>& row, const QString& firstColumn, si
     return QStringLiteral("der Zeile %1").arg(number);
 }
 
+// The table definition page that the data page in libmdb's buffer belongs to.
+unsigned long PageOwner(MdbHandle* mdb) {
+    return Int32At(mdb->pg_buf + 4);
+}
+
+// Whether the page holds the definition of a user table: Access marks a system table's with
+// "S", a user table's with "N".
+bool IsUserTableDefinition(MdbHandle* mdb, unsigned long page) {
+    const int typeOffset = IS_JET3(mdb) ? 0x14 : 0x28;
+    return mdb_read_alt_pg(mdb, page) == mdb->fmt->pg_size &&
+           mdb->alt_pg_buf[0] == kTableDefinitionPage && mdb->alt_pg_buf[typeOffset] == 'N';
+}
+
+// Whether a data page of the table holds a row not marked deleted. For a table that reads as
+// empty: the definition of another, empty table copied over its own would hide its rows.
+bool HasLiveRowsOnItsPages(MdbHandle* mdb, unsigned long definitionPage, qint64 fileSize) {
+    constexpr int kDeletedRow = 0x4000;
+    const qint64 pageSize = mdb->fmt->pg_size;
+    const int rowCountOffset = mdb->fmt->row_count_offset;
+    for (qint64 page = 1; page < fileSize / pageSize; ++page) {
+        if (mdb_read_alt_pg(mdb, page) != pageSize)
+            return false;
+        const unsigned char* buffer = mdb->alt_pg_buf;
+        if (buffer[0] != kDataPage || Int32At(buffer + 4) != definitionPage)
+            continue;
+        const int rows = Int16At(buffer + rowCountOffset);
+        for (int row = 0; row < rows && rowCountOffset + 4 + 2 * row <= pageSize; ++row) {
+            if (!(Int16At(buffer + rowCountOffset + 2 + 2 * row) & kDeletedRow))
+                return true;
+        }
+    }
+    return false;
+}
+
 // A table definition whose columns cannot all be told apart: two columns in one variable
 // slot, at one null-mask bit, or fixed columns that overlap. Empty when it is sound.
 QString DefinitionDamage(MdbTableDef* def) {
@@ -423,6 +457,37 @@ QString CatalogDamage(MdbHandle* mdb,
         if (IsSystemObject(*entry) && !IsSystemTableName(name))
             return QStringLiteral("die Tabelle „%1“ ist als Systemtabelle markiert.").arg(name);
     }
+    // Every table has a definition of its own, pointing to its own pages; one copied over
+    // another is the same bytes twice.
+    QSet<QByteArray> definitions;
+    for (const auto& entry : catalog) {
+        if (entry->object_type != MDB_TABLE ||
+            mdb_read_alt_pg(mdb, entry->table_pg) != mdb->fmt->pg_size)
+            continue;
+        const QByteArray page(reinterpret_cast<const char*>(mdb->alt_pg_buf),
+                              qsizetype(mdb->fmt->pg_size));
+        if (definitions.contains(page))
+            return QStringLiteral("die Definition der Tabelle „%1“ ist die einer anderen.")
+                .arg(QString::fromUtf8(entry->object_name));
+        definitions.insert(page);
+    }
+    // A system table is not brought over, but its definition swapped with a user table's
+    // would hide that table's rows: the first row of each must lie on a page of its own.
+    for (const auto& entry : catalog) {
+        if (entry->object_type != MDB_TABLE || !IsSystemObject(*entry))
+            continue;
+        MdbTableDef* def = mdb_read_table(entry.get());
+        if (!def)
+            continue;
+        const auto freeDef = qScopeGuard([def] { mdb_free_tabledef(def); });
+        if (!mdb_read_columns(def))
+            continue;
+        mdb_rewind_table(def);
+        if (mdb_fetch_row(def) && PageOwner(mdb) != entry->table_pg)
+            return QStringLiteral("die Systemtabelle „%1“ zeigt auf die Zeilen einer anderen "
+                                  "Tabelle.")
+                .arg(QString::fromUtf8(entry->object_name));
+    }
     for (const auto& entry : catalog) {
         if ((entry->flags & kLooksLikeTable) && !tablePages.contains(entry->table_pg) &&
             IsTableDefinitionPage(mdb, entry->table_pg))
@@ -468,6 +533,9 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
     std::vector<MdbField> fields(table->num_cols);
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
+        if (PageOwner(mdb) != kCatalogPage)
+            return QStringLiteral("ihre Zeile %1 steht auf einer Seite einer anderen Tabelle.")
+                .arg(catalog.size() + 1);
         int rowStart = 0;
         size_t rowSize = 0;
         if (table->cur_row == 0 ||
@@ -628,6 +696,14 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
         *error = QStringLiteral("Die Tabelle „%1“ hat keine lesbaren Spalten.").arg(name);
         return false;
     }
+    // A page copied or swapped into the place of the definition makes the table another one.
+    const unsigned long definitionPage = def->entry->table_pg;
+    if (!IsUserTableDefinition(mdb, definitionPage)) {
+        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: an ihrer Stelle "
+                                "steht die einer Systemtabelle.")
+                     .arg(name);
+        return false;
+    }
 
     if (const QString damage = DefinitionDamage(def); !damage.isEmpty()) {
         *error =
@@ -658,6 +734,13 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
     std::vector<MdbField> fields(columnCount);
     mdb_rewind_table(def);
     while (mdb_fetch_row(def)) {
+        if (PageOwner(mdb) != definitionPage) {
+            *error = QStringLiteral("Die Tabelle „%1“ ist beschädigt: ihre Zeilen %2 und folgende "
+                                    "stehen auf einer Seite einer anderen Tabelle.")
+                         .arg(name)
+                         .arg(table.rows.size() + 1);
+            return false;
+        }
         int rowStart = 0;
         size_t rowSize = 0;
         if (def->cur_row == 0 ||
@@ -740,6 +823,12 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
             }
         }
         table.rows.push_back(std::move(row));
+    }
+    if (table.rows.empty() && HasLiveRowsOnItsPages(mdb, definitionPage, mHandle->fileSize)) {
+        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: sie nennt keine "
+                                "Zeilen, auf ihren Seiten stehen aber welche.")
+                     .arg(name);
+        return false;
     }
     // libmdb ends a table quietly at a page it cannot read; the count kept in the table's
     // definition tells a table cut short.
