@@ -1,5 +1,6 @@
 // What one user may put where another's program reads it, and limits a user may be started
-// under: a connection string with a password that libpq cannot parse, a file size limit.
+// under: a connection string with a password that libpq cannot parse, a file size limit, the
+// instance lock, a text far too long for a text box.
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "shell/ApplicationSetup.h"
@@ -261,6 +262,42 @@ TEST(InstanceLockOfTheProgram, ARuntimeFolderOthersMayWriteIsPassedOver) {
     // (Qt itself makes a runtime folder of its own in the temporary folder here.)
     EXPECT_TRUE(Entries(temp.path()).filter(QStringLiteral("quandor")).isEmpty())
         << Entries(temp.path()).join(QLatin1Char(' ')).toStdString();
+}
+
+// A description of one line of millions of characters (Qt's text layout crashes on a line of
+// some hundred million) shows its first part with a note how long it is. "Bearbeiten" on it
+// says why it cannot be edited here, so the shortened text is never written back.
+TEST(HugeText, ShowsItsFirstPartAndIsNeverWrittenBackShortened) {
+    CatalogFixture catalog;
+    Entry huge = Entry::Full(QStringLiteral("Riesig"));
+    huge.description = QString(2000000, QLatin1Char('x'));
+    catalog.AddCategory(QStringLiteral("_Lang"), {huge, Entry::Full(QStringLiteral("Kurz"))});
+    const std::vector<QStringList> before = catalog.Rows(QStringLiteral("_Lang"));
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    driver.ClickNode(QStringLiteral("_Lang"), QStringLiteral("Riesig"));
+    ASSERT_EQ(driver.Heading(), QStringLiteral("Lang.Riesig"));
+    const QString shown = driver.BoxTexts().at(0);
+    EXPECT_EQ(shown, QString(100000, QLatin1Char('x')) +
+                         QStringLiteral("\n\n[…] Dieser Text ist 2.000.000 Zeichen lang; gezeigt "
+                                        "werden nur die ersten 100.000."));
+    EXPECT_EQ(driver.BoxTexts().at(1), huge.declaration);
+
+    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
+    EXPECT_FALSE(driver.state().gBusy) << "not in edit mode";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Der Eintrag „Lang.Riesig“ kann hier nicht bearbeitet werden: einer "
+                             "seiner Texte ist 2.000.000 Zeichen lang, das Fenster zeigt nur die "
+                             "ersten 100.000. Beim Speichern ginge der Rest verloren."));
+    EXPECT_TRUE(driver.ui().txt[0]->isReadOnly());
+    EXPECT_EQ(catalog.Rows(QStringLiteral("_Lang")), before);
+
+    // An entry of ordinary length is edited as always.
+    driver.ClickNode(QStringLiteral("_Lang"), QStringLiteral("Kurz"));
+    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
+    EXPECT_TRUE(driver.state().gBusy);
 }
 
 } // namespace
