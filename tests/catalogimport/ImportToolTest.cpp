@@ -170,6 +170,16 @@ QByteArray Patched(const QString& sample, qsizetype offset, const QByteArray& by
     return data;
 }
 
+// The file with page `from` copied over page `to`, or the two exchanged.
+QByteArray PagesMoved(QByteArray data, int from, int to, bool exchange) {
+    const qsizetype size = AccessPageSize(data);
+    const QByteArray source = data.mid(from * size, size);
+    if (exchange)
+        data.replace(from * size, size, data.mid(to * size, size));
+    data.replace(to * size, size, source);
+    return data;
+}
+
 // Damage that libmdb reads past without a word, or with a note only under -v, and that used to
 // end in "umgewandelt" with data missing: every case is refused in German, naming what is
 // damaged, and leaves no target behind.
@@ -211,12 +221,39 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
          "ist beschädigt."},
     };
+    struct Damage {
+        const char* what;
+        QString sample;
+        QByteArray bytes;
+        const char* message;
+    };
+    std::vector<Damage> damages;
     for (const Case& c : cases) {
+        const QString sample = QString::fromUtf8(c.sample);
+        damages.push_back({c.what, sample, Patched(sample, c.offset, c.bytes), c.message});
+    }
+    // Whole pages of jet3_test.mdb moved: the definition of Table1 (page 29) exchanged with a
+    // system table's (MSysQueries, page 4; MSysModules, page 25), and MSysModules' copied over
+    // Table4's (page 54).
+    const QString jet3 = QStringLiteral("jet3_test.mdb");
+    const QByteArray jet3Bytes = ReadFile(AccessSample(jet3));
+    damages.push_back({"a system table's definition in place of a table's", jet3,
+                       PagesMoved(jet3Bytes, 4, 29, true),
+                       "Die Definition der Tabelle „Table1“ ist beschädigt: an ihrer Stelle "
+                       "steht die einer Systemtabelle."});
+    damages.push_back({"definitions of a system table and a table exchanged", jet3,
+                       PagesMoved(jet3Bytes, 25, 29, true),
+                       "Die Definition der Tabelle „Table1“ ist beschädigt: sie nennt keine "
+                       "Zeilen, auf ihren Seiten stehen aber welche."});
+    damages.push_back({"a definition copied over another", jet3,
+                       PagesMoved(jet3Bytes, 25, 54, false),
+                       "Die Liste der Tabellen in %1 ist beschädigt: die Definition der Tabelle "
+                       "„Table4“ ist die einer anderen."});
+    for (const Damage& c : damages) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        const QString sample = QString::fromUtf8(c.sample);
-        const QString source = Damaged(dir, QStringLiteral("damaged.") + QFileInfo(sample).suffix(),
-                                       Patched(sample, c.offset, c.bytes));
+        const QString source =
+            Damaged(dir, QStringLiteral("damaged.") + QFileInfo(c.sample).suffix(), c.bytes);
         const QString target = dir.filePath(QStringLiteral("Data.mdb"));
         const ToolRun run = RunImport({source, target});
         EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();

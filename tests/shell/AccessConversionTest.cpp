@@ -315,6 +315,29 @@ TEST_F(AccessConversion, ALinkOfAnotherUserIsRefusedBeforeTheQuestion) {
     }
 }
 
+// The start-up conversion reads the file as strictly as quandor-import: a damaged row of the
+// file's table list, which used to lose the table with 830 rows and still say "umgewandelt",
+// ends the start with the reason and leaves Data.mdb as it was.
+TEST_F(AccessConversion, ADamagedTableListIsRefusedAndNothingChanges) {
+    QByteArray damaged = mOriginal;
+    damaged[0x164A28] = '\x8d';
+    WriteFile(mFolder.dbPath(), damaged);
+    mDialogs.questionAnswers = {true};
+    WindowDriver driver(mFolder);
+    EXPECT_FALSE(driver.Load());
+    ASSERT_EQ(mDialogs.questions.size(), 1u);
+    ASSERT_EQ(mDialogs.messages.size(), 1u);
+    const QString& text = mDialogs.messages[0].text;
+    EXPECT_TRUE(text.startsWith(kCannotOpen)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Die Umwandlung ist fehlgeschlagen: ")) &&
+                text.contains(QStringLiteral("ist beschädigt: lesbar sind 105 Zeilen, "
+                                             "gespeichert sind 106.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("umgewandelt.")));
+    EXPECT_EQ(mFolder.FileBytes(), damaged);
+    EXPECT_EQ(FolderEntries(mFolder), QStringList{QStringLiteral("Data.mdb")});
+}
+
 // A database password does not stop the conversion, but the user learns that the new catalog
 // has none.
 TEST_F(AccessConversion, ADatabasePasswordIsConvertedWithANotice) {
