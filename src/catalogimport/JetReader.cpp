@@ -360,8 +360,16 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
         // byte each, and a jump table that only makes the tail longer.
         dataEnd = jet3 ? at - 1 - variables : at - 2 - 2 * variables;
     }
+    const unsigned char* nullMask = page + rowEnd - maskSize + 1;
     for (size_t c = 0; c < fields.size(); ++c) {
         const MdbField& field = fields[c];
+        const MdbColumn& column = *columns[c];
+        // A value the row's null mask says is there, but whose place the row does not hold:
+        // libmdb makes it NULL. Only columns added after the row was written may be missing.
+        const bool present = unsigned(column.col_num) < rowColumns &&
+                             (nullMask[column.col_num / 8] >> (column.col_num % 8) & 1);
+        if (field.is_null && present && column.col_type != MDB_BOOL && field.start == 0)
+            return int(c);
         if (field.is_null || (field.siz == 0 && !field.is_fixed))
             continue;
         if (field.siz < 0 || field.start < rowStart + countSize ||
@@ -470,23 +478,6 @@ QString CatalogDamage(MdbHandle* mdb,
             return QStringLiteral("die Definition der Tabelle „%1“ ist die einer anderen.")
                 .arg(QString::fromUtf8(entry->object_name));
         definitions.insert(page);
-    }
-    // A system table is not brought over, but its definition swapped with a user table's
-    // would hide that table's rows: the first row of each must lie on a page of its own.
-    for (const auto& entry : catalog) {
-        if (entry->object_type != MDB_TABLE || !IsSystemObject(*entry))
-            continue;
-        MdbTableDef* def = mdb_read_table(entry.get());
-        if (!def)
-            continue;
-        const auto freeDef = qScopeGuard([def] { mdb_free_tabledef(def); });
-        if (!mdb_read_columns(def))
-            continue;
-        mdb_rewind_table(def);
-        if (mdb_fetch_row(def) && PageOwner(mdb) != entry->table_pg)
-            return QStringLiteral("die Systemtabelle „%1“ zeigt auf die Zeilen einer anderen "
-                                  "Tabelle.")
-                .arg(QString::fromUtf8(entry->object_name));
     }
     for (const auto& entry : catalog) {
         if ((entry->flags & kLooksLikeTable) && !tablePages.contains(entry->table_pg) &&

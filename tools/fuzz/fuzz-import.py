@@ -31,8 +31,8 @@ Each run is sorted into:
                 which no reader can detect either
     lost        rows or tables missing, or a value cut short or empty: data lost without a word
 
-The recipes of every crash, hang, memory and lost run are printed, so that they can become
-regression cases. Not part of CI: it takes minutes and needs python3.
+The recipes of every crash, hang, memory, lost and null run are printed, so that they can
+become regression cases (or, for null, be checked to be a flip of a null mask). Not part of CI: it takes minutes and needs python3.
 """
 
 import argparse
@@ -337,7 +337,7 @@ def main():
             counts[verdict] += 1
             per_kind[recipe[0]][verdict] += 1
             per_sample[sample][verdict] += 1
-            if verdict in ("crash", "hang", "memory", "lost"):
+            if verdict in ("crash", "hang", "memory", "lost", "null"):
                 findings.append((verdict, sample, recipe, detail))
             if done % 500 == 0:
                 print(f"{done}/{len(jobs)} {dict(counts)}", file=sys.stderr, flush=True)
