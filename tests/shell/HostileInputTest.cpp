@@ -270,7 +270,7 @@ TEST(InstanceLockOfTheProgram, ARuntimeFolderOthersMayWriteIsPassedOver) {
 TEST(HugeText, ShowsItsFirstPartAndIsNeverWrittenBackShortened) {
     CatalogFixture catalog;
     Entry huge = Entry::Full(QStringLiteral("Riesig"));
-    huge.description = QString(2000000, QLatin1Char('x'));
+    huge.description = QString(3000000, QLatin1Char('x'));
     catalog.AddCategory(QStringLiteral("_Lang"), {huge, Entry::Full(QStringLiteral("Kurz"))});
     const std::vector<QStringList> before = catalog.Rows(QStringLiteral("_Lang"));
     FakeDialogs dialogs;
@@ -279,9 +279,9 @@ TEST(HugeText, ShowsItsFirstPartAndIsNeverWrittenBackShortened) {
     driver.ClickNode(QStringLiteral("_Lang"), QStringLiteral("Riesig"));
     ASSERT_EQ(driver.Heading(), QStringLiteral("Lang.Riesig"));
     const QString shown = driver.BoxTexts().at(0);
-    EXPECT_EQ(shown, QString(100000, QLatin1Char('x')) +
-                         QStringLiteral("\n\n[…] Dieser Text ist 2.000.000 Zeichen lang; gezeigt "
-                                        "werden nur die ersten 100.000."));
+    EXPECT_EQ(shown, QString(2000000, QLatin1Char('x')) +
+                         QStringLiteral("\n\n[…] Dieser Text ist 3.000.000 Zeichen lang; gezeigt "
+                                        "werden nur die ersten 2.000.000."));
     EXPECT_EQ(driver.BoxTexts().at(1), huge.declaration);
 
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
@@ -289,8 +289,8 @@ TEST(HugeText, ShowsItsFirstPartAndIsNeverWrittenBackShortened) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text,
               QStringLiteral("Der Eintrag „Lang.Riesig“ kann hier nicht bearbeitet werden: einer "
-                             "seiner Texte ist 2.000.000 Zeichen lang, das Fenster zeigt nur die "
-                             "ersten 100.000. Beim Speichern ginge der Rest verloren."));
+                             "seiner Texte ist 3.000.000 Zeichen lang, das Fenster zeigt nur die "
+                             "ersten 2.000.000. Beim Speichern ginge der Rest verloren."));
     EXPECT_TRUE(driver.ui().txt[0]->isReadOnly());
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Lang")), before);
 
