@@ -428,9 +428,6 @@ namespace {
 // What ReadCatalog says when the list cannot be read at all: the file is no Access file then.
 const QString kCatalogUnreadable = QStringLiteral("unreadable");
 
-// Set on an entry that is not a table but is numbered like one; no flag of Access.
-constexpr unsigned long kLooksLikeTable = 0x00000400;
-
 bool IsSystemObject(const MdbCatalogEntry& entry) {
     return entry.flags & 0x80000002;
 }
@@ -449,9 +446,10 @@ bool IsTableDefinitionPage(MdbHandle* mdb, unsigned long page) {
 }
 
 // What the entries of the list say about each other: a table the list lost to a damaged
-// kind or flag, two tables on one page, a nameless entry. Empty when nothing is wrong.
-QString CatalogDamage(MdbHandle* mdb,
-                      const std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog) {
+// kind or flag, two tables on one page or with one definition, a nameless entry. Empty when
+// nothing is wrong. numberedLikeTable[i]: entry i is no table but numbered like one.
+QString CatalogDamage(MdbHandle* mdb, const std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog,
+                      const std::vector<bool>& numberedLikeTable) {
     QSet<unsigned long> tablePages;
     for (const auto& entry : catalog) {
         const QString name = QString::fromUtf8(entry->object_name);
@@ -479,8 +477,9 @@ QString CatalogDamage(MdbHandle* mdb,
                 .arg(QString::fromUtf8(entry->object_name));
         definitions.insert(page);
     }
-    for (const auto& entry : catalog) {
-        if ((entry->flags & kLooksLikeTable) && !tablePages.contains(entry->table_pg) &&
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        const MdbCatalogEntry* entry = catalog[i].get();
+        if (numberedLikeTable[i] && !tablePages.contains(entry->table_pg) &&
             IsTableDefinitionPage(mdb, entry->table_pg))
             return QStringLiteral("der Eintrag „%1“ zeigt auf die Definition einer Tabelle, ist "
                                   "aber nicht als Tabelle vermerkt.")
@@ -522,6 +521,7 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
     for (unsigned int c = 0; c < table->num_cols; ++c)
         columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c)));
     std::vector<MdbField> fields(table->num_cols);
+    std::vector<bool> numberedLikeTable;
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
         if (PageOwner(mdb) != kCatalogPage)
@@ -543,8 +543,8 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
         entry->flags = std::strtoul(buffers[3].data(), nullptr, 10);
         // Non-table objects are numbered with the top bits set; a table's number is its page.
         const unsigned long id = std::strtoul(buffers[0].data(), nullptr, 10) & 0xFFFFFFFFUL;
-        if (entry->object_type != MDB_TABLE && (id >> 24) == 0 && entry->table_pg != 0)
-            entry->flags |= kLooksLikeTable;
+        numberedLikeTable.push_back(entry->object_type != MDB_TABLE && (id >> 24) == 0 &&
+                                    entry->table_pg != 0);
         catalog.push_back(std::move(entry));
     }
     // libmdb ends the list quietly at a page it cannot read and skips a row marked deleted.
@@ -554,7 +554,7 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
             .arg(table->num_rows);
     if (catalog.empty())
         return QStringLiteral("sie ist leer.");
-    return CatalogDamage(mdb, catalog);
+    return CatalogDamage(mdb, catalog, numberedLikeTable);
 }
 
 } // namespace
