@@ -279,6 +279,14 @@ unsigned long PageOwner(MdbHandle* mdb) {
     return Int32At(mdb->pg_buf + 4);
 }
 
+// How many columns the table defined on `page` ever had, deleted ones too; -1 when the page
+// cannot be read.
+int MostColumns(MdbHandle* mdb, unsigned long page) {
+    if (mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size)
+        return -1;
+    return Int16At(mdb->alt_pg_buf + (IS_JET3(mdb) ? 0x15 : 0x29));
+}
+
 // Whether the page holds the definition of a user table: Access marks a system table's with
 // "S", a user table's with "N".
 bool IsUserTableDefinition(MdbHandle* mdb, unsigned long page) {
@@ -340,12 +348,17 @@ QString DefinitionDamage(MdbTableDef* def) {
 // table of offsets and the null mask at its end; -1 when all do. libmdb only checks that a
 // value ends before the row does, so a damaged offset gives an empty or borrowed value.
 int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
-                    const std::vector<MdbColumn*>& columns, const std::vector<MdbField>& fields) {
+                    const std::vector<MdbColumn*>& columns, const std::vector<MdbField>& fields,
+                    int mostColumns) {
     const bool jet3 = IS_JET3(mdb);
     const int countSize = jet3 ? 1 : 2;
     const qint64 rowEnd = qint64(rowStart) + qint64(rowSize) - 1;
     const unsigned char* page = mdb->pg_buf;
     const unsigned int rowColumns = jet3 ? page[rowStart] : unsigned(Int16At(page + rowStart));
+    // A row counts the columns the table had when it was written, deleted ones too: at least
+    // one, and never more than the table ever had. Another count moves the null mask.
+    if (rowColumns == 0 || (mostColumns > 0 && rowColumns > unsigned(mostColumns)))
+        return 0;
     const qint64 maskSize = (rowColumns + 7) / 8;
     qint64 dataEnd = rowEnd + 1 - maskSize;
     bool hasVariable = false;
@@ -522,6 +535,7 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
         columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c)));
     std::vector<MdbField> fields(table->num_cols);
     std::vector<bool> numberedLikeTable;
+    const int mostColumns = MostColumns(mdb, kCatalogPage);
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
         if (PageOwner(mdb) != kCatalogPage)
@@ -532,7 +546,8 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
         if (table->cur_row == 0 ||
             mdb_find_row(mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0 ||
             mdb_crack_row(table, rowStart & kRowOffsetMask, rowSize, fields.data()) < 0 ||
-            FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields) >= 0)
+            FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields,
+                            mostColumns) >= 0)
             return QStringLiteral("ihre Zeile %1 ist nicht lesbar.").arg(catalog.size() + 1);
         auto entry = std::make_unique<MdbCatalogEntry>();
         *entry = MdbCatalogEntry{};
@@ -689,6 +704,7 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
     }
     // A page copied or swapped into the place of the definition makes the table another one.
     const unsigned long definitionPage = def->entry->table_pg;
+    const int mostColumns = MostColumns(mdb, definitionPage);
     if (!IsUserTableDefinition(mdb, definitionPage)) {
         *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: an ihrer Stelle "
                                 "steht die einer Systemtabelle.")
@@ -742,8 +758,8 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
             return false;
         }
         std::vector<JetValue> row(columnCount);
-        if (const int bad =
-                FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields);
+        if (const int bad = FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns,
+                                            fields, mostColumns);
             bad >= 0) {
             *error = QStringLiteral("In der Tabelle „%1“ liegt der Wert der Spalte „%2“ in der "
                                     "Zeile %3 außerhalb der Zeile; die Datei ist beschädigt.")

@@ -216,6 +216,9 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"shared slot", "jet3_test.mdb", 0xE850, QByteArray(1, '\0'),
          "Die Definition der Tabelle „Table1“ ist beschädigt: die Spalten „A“ und „B“ teilen "
          "sich einen Platz."},
+        // A row's column count, which places its null mask: values read as NULL otherwise.
+        {"row column count", "nwind.mdb", 0xD2FE8, "\x85",
+         "In der Tabelle „Order Details“ liegt der Wert der Spalte „OrderID“ in der Zeile"},
         // The definition counts one row of the two the table holds.
         {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
          "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
