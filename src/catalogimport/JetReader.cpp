@@ -396,6 +396,15 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
 // wherever it is shown, and Access never stores one: such a text refuses the table.
 bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<JetValue>& row,
                  unsigned int c, const JetTable& table, QString* error) {
+    // From Jet 4 on a text is UCS-2, two bytes a character, unless it starts with the mark of
+    // the compressed form: an odd length means its bounds in the row were moved.
+    if (!IS_JET3(mdb) && bytes.size() % 2 != 0 && !bytes.startsWith("\xff\xfe")) {
+        *error = QStringLiteral("In der Tabelle „%1“ hat der Text der Spalte „%2“ in %3 eine "
+                                "ungerade Länge; seine Grenzen in der Zeile sind beschädigt.")
+                     .arg(table.name, table.columns[c].name,
+                          RowName(row, table.columns[0].name, table.rows.size() + 1));
+        return false;
+    }
     // One stored byte becomes at most three bytes of UTF-8.
     std::vector<char> text(size_t(bytes.size()) * 3 + 16);
     const int length =

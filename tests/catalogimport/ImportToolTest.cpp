@@ -219,6 +219,11 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         // A row's column count, which places its null mask: values read as NULL otherwise.
         {"row column count", "nwind.mdb", 0xD2FE8, "\x85",
          "In der Tabelle „Order Details“ liegt der Wert der Spalte „OrderID“ in der Zeile"},
+        // Where the first text of a Jet 4 row starts, moved by one byte: "Hello" came over as
+        // three characters of noise.
+        {"odd length of a UCS-2 text", "DateTestDatabase.mdb", 0x14FE9, QByteArray(1, '\0'),
+         "In der Tabelle „DateTest“ hat der Text der Spalte „LongTextCol“ in der Zeile mit "
+         "IDCol = 1 eine ungerade Länge"},
         // The definition counts one row of the two the table holds.
         {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
          "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
