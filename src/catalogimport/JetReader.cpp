@@ -344,6 +344,10 @@ QString DefinitionDamage(MdbTableDef* def) {
     return {};
 }
 
+// FieldOutsideRow's answer for a row whose own layout is damaged (its column count, its end
+// offset), whichever value is looked at.
+constexpr int kRowDamaged = -2;
+
 // The index of the first column whose value does not lie inside the row's data, before the
 // table of offsets and the null mask at its end; -1 when all do. libmdb only checks that a
 // value ends before the row does, so a damaged offset gives an empty or borrowed value.
@@ -358,7 +362,7 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
     // A row counts the columns the table had when it was written, deleted ones too: at least
     // one, and never more than the table ever had. Another count moves the null mask.
     if (rowColumns == 0 || (mostColumns > 0 && rowColumns > unsigned(mostColumns)))
-        return 0;
+        return kRowDamaged;
     const qint64 maskSize = (rowColumns + 7) / 8;
     qint64 dataEnd = rowEnd + 1 - maskSize;
     bool hasVariable = false;
@@ -367,11 +371,27 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
     if (hasVariable) {
         const qint64 at = jet3 ? rowEnd - maskSize : rowEnd - maskSize - 1;
         if (at < rowStart)
-            return 0;
+            return kRowDamaged;
         const qint64 variables = jet3 ? page[at] : Int16At(page + at);
         // Jet 4: the count, the end offset and one offset per value (2 bytes each); Jet 3 one
         // byte each, and a jump table that only makes the tail longer.
         dataEnd = jet3 ? at - 1 - variables : at - 2 - 2 * variables;
+        // The end offset gives its own place: where the values end, the tail begins. A moved
+        // end would cut the last text or lend it bytes that are no text.
+        bool endFound = false;
+        if (jet3) {
+            // Access writes one jump byte per 256 bytes of row, the last one possibly not.
+            const qint64 jumps = (qint64(rowSize) - 1) / 256;
+            for (const qint64 used : {jumps, jumps - 1}) {
+                const qint64 endAt = rowEnd - maskSize - used - 1 - variables;
+                endFound = endFound || (used >= 0 && endAt > rowStart &&
+                                        page[endAt] == ((endAt - rowStart) & 0xff));
+            }
+        } else {
+            endFound = dataEnd > rowStart && Int16At(page + dataEnd) == dataEnd - rowStart;
+        }
+        if (!endFound)
+            return kRowDamaged;
     }
     const unsigned char* nullMask = page + rowEnd - maskSize + 1;
     for (size_t c = 0; c < fields.size(); ++c) {
@@ -556,7 +576,7 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
             mdb_find_row(mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0 ||
             mdb_crack_row(table, rowStart & kRowOffsetMask, rowSize, fields.data()) < 0 ||
             FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields,
-                            mostColumns) >= 0)
+                            mostColumns) != -1)
             return QStringLiteral("ihre Zeile %1 ist nicht lesbar.").arg(catalog.size() + 1);
         auto entry = std::make_unique<MdbCatalogEntry>();
         *entry = MdbCatalogEntry{};
@@ -769,11 +789,18 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
         std::vector<JetValue> row(columnCount);
         if (const int bad = FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns,
                                             fields, mostColumns);
-            bad >= 0) {
-            *error = QStringLiteral("In der Tabelle „%1“ liegt der Wert der Spalte „%2“ in der "
-                                    "Zeile %3 außerhalb der Zeile; die Datei ist beschädigt.")
-                         .arg(name, table.columns[size_t(bad)].name)
-                         .arg(table.rows.size() + 1);
+            bad != -1) {
+            *error = bad == kRowDamaged
+                         ? QStringLiteral("In der Tabelle „%1“ ist der Aufbau der Zeile %2 "
+                                          "beschädigt; ihre Werte lassen sich nicht sicher "
+                                          "trennen.")
+                               .arg(name)
+                               .arg(table.rows.size() + 1)
+                         : QStringLiteral("In der Tabelle „%1“ liegt der Wert der Spalte „%2“ "
+                                          "in der Zeile %3 außerhalb der Zeile; die Datei ist "
+                                          "beschädigt.")
+                               .arg(name, table.columns[size_t(bad)].name)
+                               .arg(table.rows.size() + 1);
             return false;
         }
         for (unsigned int c = 0; c < columnCount; ++c) {

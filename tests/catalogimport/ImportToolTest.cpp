@@ -218,7 +218,11 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "sich einen Platz."},
         // A row's column count, which places its null mask: values read as NULL otherwise.
         {"row column count", "nwind.mdb", 0xD2FE8, "\x85",
-         "In der Tabelle „Order Details“ liegt der Wert der Spalte „OrderID“ in der Zeile"},
+         "In der Tabelle „Order Details“ ist der Aufbau der Zeile 313 beschädigt; ihre Werte "
+         "lassen sich nicht sicher trennen."},
+        // The end offset of a row's values, one less: "Brazil" came over as "Brazi".
+        {"row end offset", "nwind.mdb", 0x188942, "\x69",
+         "In der Tabelle „Umsätze“ ist der Aufbau der Zeile 478 beschädigt"},
         // Where the first text of a Jet 4 row starts, moved by one byte: "Hello" came over as
         // three characters of noise.
         {"odd length of a UCS-2 text", "DateTestDatabase.mdb", 0x14FE9, QByteArray(1, '\0'),
