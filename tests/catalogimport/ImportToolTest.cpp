@@ -208,10 +208,14 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"NUL in a text", "jet3_test.mdb", 0xFFCD, QByteArray(1, '\0'),
          "In der Tabelle „Table1“ enthält der Text der Spalte „B“ in der Zeile mit A = abcdefg "
          "ein Nullzeichen"},
-        // The offset where the second text starts, moved past the row's data.
-        {"offset out of the row", "jet3_test.mdb", 0xFFD5, "\x40",
+        // The offset where the second text starts, moved past the end of the row's values:
+        // the first text took the row's tail, the second came over empty.
+        {"offset out of the row", "jet3_test.mdb", 0xFFD3, "\x34",
          "In der Tabelle „Table1“ liegt der Wert der Spalte „A“ in der Zeile 2 außerhalb der "
          "Zeile"},
+        // The count of the row's variable values.
+        {"count of variable values", "jet3_test.mdb", 0xFFD5, "\x40",
+         "In der Tabelle „Table1“ ist der Aufbau der Zeile 2 beschädigt"},
         // One bit of the definition: column B in the variable slot of column A.
         {"shared slot", "jet3_test.mdb", 0xE850, QByteArray(1, '\0'),
          "Die Definition der Tabelle „Table1“ ist beschädigt: die Spalten „A“ und „B“ teilen "
