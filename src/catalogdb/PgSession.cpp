@@ -85,6 +85,10 @@ QString LastServerReason() {
     return LastReason();
 }
 
+void ForgetServerReason() {
+    LastReason().clear();
+}
+
 QString DescribeServerError(int error) {
     QString text;
     switch (error) {
