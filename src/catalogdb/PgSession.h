@@ -114,6 +114,8 @@ public:
 
 private:
     int Setup(QString* reason);
+    // 0, or the failure an armed test seam (CallFaults) gives the statement about to be sent.
+    int InjectedFault();
     int Fail(pg_result* result);
 
     struct Finish {
