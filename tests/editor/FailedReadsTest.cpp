@@ -209,51 +209,81 @@ TEST_P(FailedReads, AMessageNamesItsOwnFailureNotAnEarlierOne) {
 
 // A catalog that cannot be written says so when "Bearbeiten" or "Neu" is chosen, before anything
 // is typed, with what gives write access; once it can be written, the same choice works without a
-// restart.
-TEST_P(FailedReads, ACatalogThatCannotBeWrittenSaysSoBeforeAnythingIsTyped) {
+// restart. On the file: the file read-only from the start, or its folder (where the journal is
+// made) read-only; on the server: a login that may only read.
+struct ReadOnlyCase {
+    const char* what;
+    Engine engine;
+    bool folder; // the folder rather than the file
+    const char* cause;
+    const char* helps;
+};
+
+class NotWritable : public testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(NotWritable, SaysSoBeforeAnythingIsTypedAndWorksOnceWritable) {
+    const ReadOnlyCase& c = GetParam();
+    CatalogFixture catalog(c.engine);
+    catalog.AddStandardCatalog();
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    MainUi& ui = driver.ui();
     std::unique_ptr<ReadOnlyFile> readOnly;
-    if (GetParam() == Engine::Sqlite) {
-        readOnly = std::make_unique<ReadOnlyFile>(catalog.dbPath());
-        if (!readOnly->IsEffective())
-            GTEST_SKIP() << "no read-only file for root here";
-    } else {
+    const auto makeReadOnly = [&](const QString& path) {
+        readOnly = std::make_unique<ReadOnlyFile>(path);
+        return readOnly->IsEffective();
+    };
+    if (c.engine == Engine::Postgres) {
         const QString reader = catalog.AddReader();
         WriteFile(catalog.dir() + QStringLiteral("/Katalog.conf"),
                   (QStringLiteral("postgresql=") + catalog.conninfo(reader) + QLatin1Char('\n'))
                       .toUtf8());
+    } else if (!c.folder && !makeReadOnly(catalog.dbPath())) {
+        GTEST_SKIP() << "no read-only file for root here";
     }
-    Start();
+    ASSERT_TRUE(driver.Load());
+    // The folder goes read-only while the program runs: the file itself stays open.
+    if (c.folder && !makeReadOnly(catalog.dir()))
+        GTEST_SKIP() << "no read-only folder for root here";
     const QByteArray before = catalog.Snapshot();
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     ASSERT_EQ(driver.Heading(), QStringLiteral("Strings.Left"));
-    for (QAction* item : {ui().mnuEdit, ui().mnuNew}) {
+    for (QAction* item : {ui.mnuEdit, ui.mnuNew}) {
         SCOPED_TRACE(item->text().toStdString());
         dialogs.messages.clear();
-        driver.ClickMenuItem(ui().mnuFile, item);
+        driver.ClickMenuItem(ui.mnuFile, item);
         EXPECT_FALSE(driver.state().gBusy);
         EXPECT_TRUE(dialogs.inputPrompts.isEmpty()) << "no name asked for";
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        const QString text = LastMessage();
+        const QString text = dialogs.messages.back().text;
         EXPECT_TRUE(text.contains(QStringLiteral("kann nicht geändert werden")))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(GetParam() == Engine::Sqlite ? QStringLiteral("chmod")
-                                                               : QStringLiteral("GRANT")))
-            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.cause))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.helps))) << text.toStdString();
     }
     EXPECT_EQ(catalog.Snapshot(), before);
-    if (GetParam() == Engine::Postgres)
+    if (c.engine == Engine::Postgres)
         return;
     // Made writable while the program runs: "Bearbeiten" opens it for writing and the save lands.
     readOnly.reset();
     dialogs.messages.clear();
-    driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
+    driver.ClickMenuItem(ui.mnuFile, ui.mnuEdit);
     ASSERT_TRUE(driver.state().gBusy);
     driver.TypeIntoFocus(QStringLiteral(" geändert"));
-    driver.Click(ui().butOK);
-    EXPECT_FALSE(driver.state().gBusy) << LastMessage().toStdString();
-    EXPECT_TRUE(dialogs.messages.empty()) << LastMessage().toStdString();
+    driver.Click(ui.butOK);
+    EXPECT_FALSE(driver.state().gBusy);
+    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(catalog.Column(kStrings, 2).at(1), QStringLiteral("Beschreibung von Left geändert"));
 }
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"FileReadOnlyAtTheStart", Engine::Sqlite, false, "ist schreibgeschützt", "chmod"},
+    {"FolderReadOnly", Engine::Sqlite, true, "In den Ordner", "chmod"},
+    {"ReaderLoginOnTheServer", Engine::Postgres, false, "darf ihn nur lesen", "GRANT"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Catalogs, NotWritable, testing::ValuesIn(kReadOnlyCases),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, FailedReads, testing::ValuesIn(AllEngines()), EngineCaseName());
 
