@@ -46,30 +46,37 @@ bool ListedInGroup(const group& entry, const QByteArray& user) {
 
 // What gives write access: the package's group when the folder belongs to it, else the owner.
 QString Advice(const QString& folder) {
-    const QString again = QStringLiteral("Danach genügt es, „Bearbeiten“ oder „Neu“ erneut zu "
-                                         "wählen; das Programm muss nicht neu starten.");
     struct stat info {};
     if (stat(QFile::encodeName(folder).constData(), &info) == 0) {
-        const group* entry = getgrgid(info.st_gid);
-        if (entry && QByteArray(entry->gr_name) == kPackageGroup && !ProcessHasGroup(info.st_gid)) {
+        if (const group* entry = getgrgid(info.st_gid)) {
             const QString name = UserName();
-            if (ListedInGroup(*entry, name.toLocal8Bit()))
-                return QStringLiteral("Sie sind schon in der Gruppe „quandor-hilfe“, aber erst "
-                                      "seit dieser Anmeldung: melden Sie sich ab und wieder an, "
-                                      "dann dürfen Sie Einträge anlegen und ändern.");
-            return QStringLiteral("Einträge anlegen und ändern dürfen die Mitglieder der Gruppe "
-                                  "„quandor-hilfe“. Ein Verwalter nimmt Sie auf mit\r\n"
-                                  "    sudo adduser ") +
-                   name +
-                   QStringLiteral(" quandor-hilfe\r\nDanach melden Sie sich ab und wieder an.");
+            return WriteAccessAdvice(QString::fromLocal8Bit(entry->gr_name),
+                                     ProcessHasGroup(info.st_gid),
+                                     ListedInGroup(*entry, name.toLocal8Bit()), name);
         }
     }
-    return QStringLiteral("Schreibrecht auf die Datei und ihren Ordner gibt deren Eigentümer oder "
-                          "ein Verwalter (zum Beispiel mit „chmod u+w“). ") +
-           again;
+    return WriteAccessAdvice(QString(), false, false, UserName());
 }
 
 } // namespace
+
+QString WriteAccessAdvice(const QString& folderGroup, bool processInGroup, bool listedInGroup,
+                          const QString& user) {
+    if (folderGroup == QLatin1String(kPackageGroup) && !processInGroup) {
+        if (listedInGroup)
+            return QStringLiteral("Sie sind schon in der Gruppe „quandor-hilfe“, aber erst seit "
+                                  "dieser Anmeldung: melden Sie sich ab und wieder an, dann "
+                                  "dürfen Sie Einträge anlegen und ändern.");
+        return QStringLiteral("Einträge anlegen und ändern dürfen die Mitglieder der Gruppe "
+                              "„quandor-hilfe“. Ein Verwalter nimmt Sie auf mit\r\n"
+                              "    sudo adduser ") +
+               user + QStringLiteral(" quandor-hilfe\r\nDanach melden Sie sich ab und wieder an.");
+    }
+    return QStringLiteral("Schreibrecht auf die Datei und ihren Ordner gibt deren Eigentümer oder "
+                          "ein Verwalter (zum Beispiel mit „chmod u+w“). Danach genügt es, "
+                          "„Bearbeiten“ oder „Neu“ erneut zu wählen; das Programm muss nicht neu "
+                          "starten.");
+}
 
 int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why) {
     const QFileInfo info(path);

@@ -13,4 +13,10 @@ inline constexpr int kReopenForWriting = -1;
 // write and what gives write access (for the package's folder: its group).
 int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why);
 
+// What gives write access, for a folder of the group `folderGroup` (empty when unknown): the
+// package's group quandor-hilfe tells how to join it (or to log in again when `user` is listed in
+// it already but this login does not have it yet), any other the owner's chmod.
+QString WriteAccessAdvice(const QString& folderGroup, bool processInGroup, bool listedInGroup,
+                          const QString& user);
+
 } // namespace qh
