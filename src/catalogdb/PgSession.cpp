@@ -1,8 +1,7 @@
 #include "catalogdb/PgSession.h"
 
-#include "catalogdb/SqlText.h"
-
 #include "catalogdb/CallFaults.h"
+#include "catalogdb/SqlText.h"
 
 #include <QStringList>
 #include <cstring>
