@@ -292,6 +292,29 @@ private:
     std::vector<std::vector<QStringList>> mOthers;
 };
 
+// The check of one "Übernehmen" on Strings.Left with `typed` added to its description: the row
+// changed exactly so, or nothing changed and a message said why.
+void ExpectEditSavedOrSaid(const SaveOutcome& outcome, const QString& typed, WindowDriver& driver,
+                           bool said) {
+    EXPECT_TRUE(outcome.OthersUnchanged());
+    const std::vector<QStringList> before = outcome.before();
+    const std::vector<QStringList> now = outcome.now();
+    if (now == before) {
+        EXPECT_TRUE(said) << "nothing saved, nothing said";
+        if (driver.state().gBusy) {
+            EXPECT_TRUE(driver.BoxTexts().at(0).endsWith(typed)) << "typed text kept";
+        }
+        return;
+    }
+    std::vector<QStringList> expected = before;
+    expected[1][2] += typed;
+    ASSERT_EQ(now.size(), expected.size());
+    expected[1][8] = now[1][8];
+    EXPECT_EQ(now, expected) << "the save changed more or less than the row it read";
+    EXPECT_TRUE(now[1][8].endsWith(QStringLiteral("/E")));
+    EXPECT_FALSE(driver.state().gBusy);
+}
+
 TEST_P(FaultAtEveryCall, EditAndSave) {
     SaveOutcome outcome(catalog);
     int round = 0;
@@ -309,25 +332,33 @@ TEST_P(FaultAtEveryCall, EditAndSave) {
             driver.TypeIntoFocus(typed);
             driver.Click(ui().butOK);
         },
+        [&] { ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot()); });
+}
+
+// The show the edit starts from fails as well: whatever call fails, a save lands only on a row
+// read in this show.
+TEST_P(FaultAtEveryCall, ShowThenEditAndSave) {
+    SaveOutcome outcome(catalog);
+    int round = 0;
+    QString typed;
+    AtEveryCall(
         [&] {
-            EXPECT_TRUE(outcome.OthersUnchanged());
-            const std::vector<QStringList> before = outcome.before();
-            const std::vector<QStringList> now = outcome.now();
-            if (now == before) {
-                EXPECT_TRUE(SaidItIsNot()) << "nothing saved, nothing said";
-                if (driver.state().gBusy) {
-                    EXPECT_TRUE(driver.BoxTexts().at(0).endsWith(typed)) << "typed text kept";
-                }
+            ShowOther();
+            outcome.Before();
+            typed = QStringLiteral(" s") + QString::number(++round);
+        },
+        [&] {
+            driver.ClickNode(kStrings, QStringLiteral("Left"));
+            // With no entry on display the item is disabled, and the user takes that as an answer.
+            if (driver.Heading() == QStringLiteral("Funktion"))
                 return;
-            }
-            std::vector<QStringList> expected = before;
-            expected[1][2] += typed;
-            ASSERT_EQ(now.size(), expected.size());
-            expected[1][8] = now[1][8];
-            EXPECT_EQ(now, expected) << "the save changed more or less than the row it read";
-            EXPECT_TRUE(now[1][8].endsWith(QStringLiteral("/E")));
-            EXPECT_FALSE(driver.state().gBusy);
-        });
+            driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
+            if (!driver.state().gBusy)
+                return;
+            driver.TypeIntoFocus(typed);
+            driver.Click(ui().butOK);
+        },
+        [&] { ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot()); });
 }
 
 TEST_P(FaultAtEveryCall, NewAndSave) {
