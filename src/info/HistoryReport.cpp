@@ -47,6 +47,7 @@ void HistoryReport::Run() {
     QStringList lines;
     int listingError = 0;
     const QStringList tables = GetCategoryTables(mState.gConnection.get(), &listingError);
+    // A table that could not be read is left out, and the report says it is not complete.
     // Without the listing nothing is known of the tables: any failure to read it counts.
     int readError = listingError;
     TableSnapshot rows;
@@ -58,25 +59,11 @@ void HistoryReport::Run() {
             rc != 0) {
             if (readError == 0 && IsStoreFailure(rc))
                 readError = rc;
-            continue; // a table that does not fit the catalog's layout is left out
+            continue;
         }
         const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < rows.rowCount(); ++r)
             lines << ReportLine(prefix + rows.at(r, 0), rows.at(r, 1).toString());
-    }
-    if (readError != 0) {
-        // A report that lacks the entries of a table it could not read would pass for the
-        // whole history: nothing is written, the old report stays.
-        ShowWaitingMode(false);
-        dialogs().Message(
-            mUi.window,
-            QStringLiteral("Die History konnte nicht erstellt werden: der Katalog ließ sich "
-                           "nicht vollständig lesen.\r\n") +
-                DescribeStoreError(readError) +
-                QStringLiteral("\r\n\r\nDer bisherige Bericht bleibt, wie er war; später "
-                               "lässt sich die History erneut erstellen."),
-            QStringLiteral("History"), Dialogs::Icon::Warning);
-        return;
     }
     SortStrings(lines);
 
@@ -109,12 +96,21 @@ void HistoryReport::Run() {
     // The hidden box takes the report from the file when it is shown; its text is not kept
     // twice in memory. Only a report that could not be written waits in memory for it.
     const QString path = ReportPath();
-    if (ReplaceReportFile(path, text)) {
-        mReportBox->SetFile(path);
-        dialogs().OpenTextViewer(path);
-    } else {
+    if (!ReplaceReportFile(path, text)) {
         mReportBox->SetText(text);
+        return;
     }
+    mReportBox->SetFile(path);
+    if (readError != 0) {
+        dialogs().Message(
+            mUi.window,
+            QStringLiteral("Die History ist nicht vollständig: nicht jede Tabelle des Katalogs "
+                           "ließ sich lesen.\r\n") +
+                DescribeStoreError(readError) +
+                QStringLiteral("\r\n\r\nHistory.txt enthält nur die gelesenen Einträge."),
+            QStringLiteral("History"), Dialogs::Icon::Warning);
+    }
+    dialogs().OpenTextViewer(path);
 }
 
 bool HistoryReport::ReplaceReportFile(const QString& path, const QString& text) {

@@ -228,25 +228,24 @@ void SearchDialog::Search() {
     flush();
     EndProgress();
     const int lines = lb->count();
+    // A search that missed tables does not give its count as the answer; the words fit the
+    // label as the count's do.
+    if (readError != 0)
+        lbl->setText(QStringLiteral("Nicht vollständig: ") + QString::number(lines) +
+                     QStringLiteral(" gefunden"));
+    else
+        lbl->setText(
+            QString::number(lines) + QLatin1Char(' ') +
+            (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
+            QStringLiteral(" gefunden"));
     if (readError != 0) {
-        // Hits of the tables that could be read are real, but their number is not the answer.
-        lbl->setText(QStringLiteral("Nicht vollständig durchsucht"));
-        dialogs().Message(
-            this,
-            QStringLiteral("Die Suche konnte nicht alle Kategorien lesen.\r\n") +
-                DescribeStoreError(readError) + QStringLiteral("\r\n\r\nDie Liste zeigt nur ") +
-                QString::number(lines) +
-                (lines == 1 ? QStringLiteral(" Übereinstimmung")
-                            : QStringLiteral(" Übereinstimmungen")) +
-                QStringLiteral(" aus den gelesenen Kategorien; die Suche lässt sich später "
-                               "wiederholen."),
-            QStringLiteral("Suchen"), Dialogs::Icon::Warning);
-        return;
+        dialogs().Message(this,
+                          QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
+                                         "Katalogs ließ sich lesen.\r\n") +
+                              DescribeStoreError(readError) +
+                              QStringLiteral("\r\n\r\n„Suchen“ sucht erneut."),
+                          QStringLiteral("Suchen"), Dialogs::Icon::Warning);
     }
-    lbl->setText(
-        QString::number(lines) + QLatin1Char(' ') +
-        (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
-        QStringLiteral(" gefunden"));
 }
 
 void SearchDialog::EndProgress() {

@@ -285,25 +285,22 @@ TEST_P(HistoryReportFile, AReportThatDoesNotFitKeepsTheOldOneAndSaysSo) {
     EXPECT_EQ(dialogs.viewerPaths, QStringList{Report()});
 }
 
-// Another program holds the catalog locked: a report of what could be read would pass for the
-// whole history, so none is written and the old one stays.
-TEST_P(HistoryReportFile, AReportThatCouldNotReadTheCatalogWritesNothingAndSaysSo) {
+// Another program holds the catalog locked: the report says it is not complete, even when it
+// could not read the list of tables at all.
+TEST_P(HistoryReportFile, AReportThatCouldNotReadTheCatalogSaysItIsNotComplete) {
     catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
     Start();
-    WriteFile(Report(), "alter Bericht\r\n");
     WriteLock lock(catalog.dbPath());
     RunReport();
     lock.Release();
-    EXPECT_EQ(ReadFile(Report()), QByteArray("alter Bericht\r\n"));
-    EXPECT_TRUE(dialogs.viewerPaths.isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
-        QStringLiteral("Die History konnte nicht erstellt werden")))
+    EXPECT_TRUE(
+        dialogs.messages[0].text.startsWith(QStringLiteral("Die History ist nicht vollständig")))
         << dialogs.messages[0].text.toStdString();
     EXPECT_FALSE(driver.ui().frameCount->isVisible());
     RunReport(); // unlocked, the report is whole
     EXPECT_EQ(ReadFile(Report()), QByteArray("30.06.2007   Added  A.Eins\r\n\r\n"));
-    EXPECT_EQ(dialogs.viewerPaths, QStringList{Report()});
+    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 // A name or a category holding line breaks cannot add lines of its own to the report.

@@ -213,11 +213,11 @@ TEST_P(SearchResults, ASearchThatCouldNotReadEveryTableSaysSo) {
         SetDoEventsHook(nullptr);
         ASSERT_TRUE(lock);
         EXPECT_EQ(Lines(d.lb), (QStringList{QStringLiteral("A.Eins"), QStringLiteral("A.Zwei")}));
-        EXPECT_EQ(d.lbl->text(), QStringLiteral("Nicht vollständig durchsucht"));
+        EXPECT_EQ(d.lbl->text(), QStringLiteral("Nicht vollständig: 2 gefunden"));
         EXPECT_LE(d.lbl->sizeHint().width(), d.lbl->width()) << "the words fit their label";
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith(
-            QStringLiteral("Die Suche konnte nicht alle Kategorien lesen.")))
+        EXPECT_TRUE(
+            dialogs.messages[0].text.startsWith(QStringLiteral("Die Suche ist nicht vollständig")))
             << dialogs.messages[0].text.toStdString();
         EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Warning);
         lock.reset();

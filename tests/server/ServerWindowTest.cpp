@@ -141,18 +141,15 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.viewerPaths.isEmpty(); }, 10000));
         EXPECT_TRUE(ReadFile(dialogs.viewerPaths.at(0)).contains("Strings.Left"));
 
+        // "Bearbeiten" says at once that this login may only read, before anything is typed.
         driver.ClickNode(kStrings, QStringLiteral("Left"));
         driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
-        driver.TypeIntoFocus(QStringLiteral(" vom Leser"));
-        const QStringList typed = driver.BoxTexts();
-        driver.Click(driver.ui().butOK);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith(
-            QStringLiteral("Der Eintrag wurde nicht gespeichert.")));
-        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("keine Berechtigung")))
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")))
             << dialogs.messages[0].text.toStdString();
-        EXPECT_TRUE(driver.state().gBusy) << "edit mode stays";
-        EXPECT_EQ(driver.BoxTexts(), typed);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("GRANT")));
+        EXPECT_FALSE(driver.state().gBusy) << "no edit mode to type into for nothing";
+        EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
     }
     const QString described =
         QStringLiteral("SELECT \"Beschreibung\" FROM \"_Strings\" WHERE \"Function\" = 'Left'");
@@ -459,31 +456,30 @@ TEST_F(ServerFaults, ASearchCutOffByTheServerSaysItIsNotComplete) {
         search.txt->setText(QStringLiteral("public"));
         QTest::keyClick(search.txt, Qt::Key_Return);
         SetDoEventsHook(nullptr);
-        EXPECT_EQ(search.lbl->text(), QStringLiteral("Nicht vollständig durchsucht"));
+        EXPECT_TRUE(search.lbl->text().startsWith(QStringLiteral("Nicht vollständig: ")))
+            << search.lbl->text().toStdString();
         EXPECT_GE(search.lb->count(), 50);
         EXPECT_LT(search.lb->count(), 200);
     };
     driver.KeyIntoFocus(Qt::Key_F3);
     ASSERT_TRUE(killed);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
-        QStringLiteral("Die Suche konnte nicht alle Kategorien lesen.")))
+    EXPECT_TRUE(
+        dialogs.messages[0].text.startsWith(QStringLiteral("Die Suche ist nicht vollständig")))
         << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains(
         QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen")))
         << dialogs.messages[0].text.toStdString();
 }
 
-TEST_F(ServerFaults, AHistoryReportWithoutTheServerWritesNothingAndSaysSo) {
+TEST_F(ServerFaults, AHistoryReportWithoutTheServerSaysItIsNotComplete) {
     WindowDriver driver(folder);
     ASSERT_TRUE(driver.Load());
     ASSERT_TRUE(server.Stop(true));
     driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
-    EXPECT_FALSE(QFile::exists(folder.dir() + QStringLiteral("/History.txt")));
-    EXPECT_TRUE(dialogs.viewerPaths.isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
-        QStringLiteral("Die History konnte nicht erstellt werden")))
+    EXPECT_TRUE(
+        dialogs.messages[0].text.startsWith(QStringLiteral("Die History ist nicht vollständig")))
         << dialogs.messages[0].text.toStdString();
 }
 
