@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 class QObject;
@@ -59,10 +60,28 @@ public:
     // when the statement cannot be prepared (then nothing is kept).
     Statement* KeptStatement(const QString& sql) const;
     // Column names of the file's tables as read at one version of its schema; whoever reads
-    // them checks the version first.
+    // them checks the version first. Tables of the same shape (the same columns) share one
+    // list, so ten thousand categories cost one list and a number each.
     struct KnownColumns {
         long long schemaVersion = -1;
-        std::map<QString, QStringList> byTable;
+        std::vector<QStringList> shapes;
+        std::map<QStringList, int> shapeIndex;
+        std::map<QString, int> shapeOf; // by table
+        void Clear() {
+            shapes.clear();
+            shapeIndex.clear();
+            shapeOf.clear();
+        }
+        const QStringList* Find(const QString& table) const {
+            const auto found = shapeOf.find(table);
+            return found == shapeOf.end() ? nullptr : &shapes[size_t(found->second)];
+        }
+        void Add(const QString& table, const QStringList& names) {
+            auto [shape, added] = shapeIndex.emplace(names, int(shapes.size()));
+            if (added)
+                shapes.push_back(names);
+            shapeOf[table] = shape->second;
+        }
     };
     KnownColumns& knownColumns() const { return mKnownColumns; }
 

@@ -272,19 +272,19 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
             return rc;
         mSchemaChecked = true;
         if (known.schemaVersion != version || currentSchema) {
-            known.byTable.clear();
             known.schemaVersion = version;
+            known.Clear();
         }
     }
     QStringList names;
-    if (const auto kept = known.byTable.find(table); kept != known.byTable.end()) {
-        names = kept->second;
+    if (const QStringList* kept = known.Find(table)) {
+        names = *kept;
     } else {
         if (const int rc = currentSchema ? KeptTableColumns(connection, table, names)
                                          : KnownTableColumns(db, table, names);
             rc != SQLITE_OK)
             return rc;
-        known.byTable.emplace(table, names);
+        known.Add(table, names);
     }
     QString orderColumn;
     if (!order.isEmpty()) {
