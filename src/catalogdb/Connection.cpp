@@ -58,13 +58,24 @@ void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> 
 }
 
 int Connection::Open(const QString& path) {
+    return OpenFile(path, SQLITE_OPEN_READWRITE);
+}
+
+int Connection::OpenReadOnly(const QString& path) {
+    if (const int rc = OpenFile(path, SQLITE_OPEN_READONLY); rc != SQLITE_OK)
+        return rc;
+    // A second guard beside the open mode: statements that would write fail as well.
+    return sqlite3_exec(mDb.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+}
+
+int Connection::OpenFile(const QString& path, int flags) {
     if (IsOpen())
         return SQLITE_MISUSE;
     if (const int rc = ProbeFile(path); rc != SQLITE_OK)
         return rc;
     sqlite3* raw = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(utf8.constData(), &raw, flags, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK)
         return rc;

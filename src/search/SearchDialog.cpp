@@ -3,6 +3,7 @@
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogColumns.h"
+#include "catalogdb/EntrySearch.h"
 #include "catalogdb/TableReader.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
@@ -47,11 +48,6 @@ QLabel* MakeWhiteLabel(QWidget* parent, const char* name, int left, int top, int
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }
-
-// The tested columns in the order of the boxes' indexes: name, declaration, example,
-// description.
-constexpr std::array<int, 4> kTestedColumns = {kNameColumn, kDeclarationColumn, kExampleColumn,
-                                               kDescriptionColumn};
 
 } // namespace
 
@@ -174,18 +170,15 @@ void SearchDialog::Search() {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
         // recordset at a pump point cannot change what is being searched. The loader's listing
         // holds only ordinary tables.
-        if (!mState.gConnection ||
-            snapshot.Read(*mState.gConnection, table, kFunctionColumn,
-                          {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table) != 0)
+        if (!mState.gConnection || snapshot.Read(*mState.gConnection, table, kFunctionColumn,
+                                                 {kSearchedColumns.begin(), kSearchedColumns.end()},
+                                                 TableKind::Table) != 0)
             continue;
         const QString category = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {
-            for (size_t t = 0; t < kTestedColumns.size(); ++t) {
-                if (tested[t] && snapshot.at(r, int(t)).toLower().contains(wanted)) {
-                    pending << category + snapshot.at(r, 0);
-                    ++hits;
-                    break;
-                }
+            if (SearchHit(snapshot, r, tested, wanted)) {
+                pending << category + snapshot.at(r, 0);
+                ++hits;
             }
             ++rows;
             if (frameClock.Due()) {
@@ -202,11 +195,7 @@ void SearchDialog::Search() {
     }
     flush();
     EndProgress();
-    const int lines = lb->count();
-    lbl->setText(
-        QString::number(lines) + QLatin1Char(' ') +
-        (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
-        QStringLiteral(" gefunden"));
+    lbl->setText(SearchResultLine(lb->count()));
 }
 
 void SearchDialog::EndProgress() {
