@@ -46,6 +46,8 @@ public:
     bool Open(QString* reason);
     // Where the catalog is, for the start line: the file or the server without password.
     QString Describe() const;
+    // The connection, open after Open.
+    Connection* connection() const { return mConnection.get(); }
 
     // Makes the tree match the catalog as it is now: read again when anyone changed it since.
     // 0, or the failure (the tree is then empty, never a part of it).

@@ -1,0 +1,431 @@
+// The web view over HTTP as a browser meets it: pages, addresses, redirects, revalidation, the
+// methods it refuses and the limits that keep a client from holding it, on the file and on a
+// server catalog.
+#include "TestSupport.h"
+#include "WebClient.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/PgSession.h"
+#include "catalogdb/ServerCatalog.h"
+#include "web/GuardedSocket.h"
+#include "web/HtmlText.h"
+#include "web/WebCatalog.h"
+#include "web/WebServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace qh {
+namespace {
+
+using test::Get;
+using test::HttpAnswer;
+using test::RawConnection;
+using test::Request;
+
+// Names a browser address must carry whole: markup, quotes, the characters that end or split
+// a path, and the dots of a step up.
+const std::vector<QString> kAwkwardNames = {
+    QStringLiteral("<script>alert(1)</script>"),
+    QStringLiteral("Zitat \"x\" & 'y'"),
+    QStringLiteral("a/b"),
+    QStringLiteral("c?d=1"),
+    QStringLiteral("e#f"),
+    QStringLiteral("50% mehr"),
+    QStringLiteral(".."),
+    QStringLiteral("../../etc/passwd"),
+    QStringLiteral("Übergröße"),
+};
+
+QByteArray Href(const QString& caption) {
+    return EntryHref(caption).toUtf8();
+}
+
+class WebServerFixture {
+public:
+    explicit WebServerFixture(Engine engine) : catalog(engine) {
+        catalog.AddStandardCatalog();
+        std::vector<Entry> awkward;
+        for (const QString& name : kAwkwardNames) {
+            Entry entry = Entry::Full(name);
+            entry.description = QStringLiteral("<script>document.title='gehackt'</script> & \"") +
+                                name + QStringLiteral("\"\r\nzweite Zeile");
+            awkward.push_back(entry);
+        }
+        catalog.AddCategory(QStringLiteral("_Böse<b>"), awkward);
+    }
+
+    // The server on a free port of 127.0.0.1; on a server catalog as a role that may only read.
+    bool Start(HttpLimits limits = {}, int workers = 2) {
+        WebServer::Options options;
+        options.programFolder = catalog.dir();
+        if (catalog.engine() == Engine::Postgres)
+            options.catalogOption = catalog.conninfo(catalog.AddReader());
+        options.limits = limits;
+        options.workers = workers;
+        server = std::make_unique<WebServer>(options);
+        QString reason;
+        const bool started = server->Start(QHostAddress(QHostAddress::LocalHost), 0, &reason);
+        EXPECT_TRUE(started) << reason.toStdString();
+        return started;
+    }
+    quint16 port() const { return server->port(); }
+
+    CatalogFixture catalog;
+    std::unique_ptr<WebServer> server;
+};
+
+class WebPages : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { ASSERT_TRUE(web.Start()); }
+    HttpAnswer Page(const QByteArray& path) { return Get(web.port(), path); }
+    WebServerFixture web{GetParam()};
+};
+
+TEST_P(WebPages, AnEntryShowsItsHeadingAndSixTextsUnderTheWindowsCaptions) {
+    const HttpAnswer answer = Page("/Strings.Mid");
+    ASSERT_EQ(answer.status, 200);
+    const QString body = QString::fromUtf8(answer.body);
+    EXPECT_TRUE(body.contains(QStringLiteral("<html lang=\"de\">")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<h1 class=\"caption\" id=\"caption\">Strings.Mid</h1>")));
+    qsizetype at = 0;
+    for (const char* expected :
+         {"Beschreibung von Mid", "Deklaration", "Public Function Mid() As String", "Argumente",
+          "Argumente von Mid", "Rückgabewert", "Rückgabe von Mid", "Sonstige Hinweise",
+          "Hinweise zu Mid", "Beispiel", "Dim s As String\ns = Mid()"}) {
+        const qsizetype next = body.indexOf(QString::fromUtf8(expected), at);
+        EXPECT_GT(next, at) << expected << " in its place";
+        at = std::max(at, next);
+    }
+    EXPECT_EQ(body.count(QStringLiteral(">Kopieren</button>")), 2);
+}
+
+TEST_P(WebPages, EveryNameAndTextIsEscapedAndEveryNameHasItsAddress) {
+    for (const QString& name : kAwkwardNames) {
+        SCOPED_TRACE(name.toStdString());
+        const QString caption = QStringLiteral("Böse<b>.") + name;
+        const HttpAnswer answer = Page(Href(caption));
+        ASSERT_EQ(answer.status, 200) << Href(caption).constData();
+        const QString body = QString::fromUtf8(answer.body);
+        EXPECT_TRUE(body.contains(QStringLiteral("<h1 class=\"caption\" id=\"caption\">") +
+                                  HtmlEscape(caption) + QStringLiteral("</h1>")));
+        EXPECT_TRUE(body.contains(QStringLiteral("&lt;script&gt;document.title=&#39;gehackt&#39;"
+                                                 "&lt;/script&gt; &amp; &quot;") +
+                                  HtmlEscape(name) + QStringLiteral("&quot;\nzweite Zeile")));
+        // No markup of the catalog's: the only script is the page's own file.
+        EXPECT_EQ(body.count(QStringLiteral("<script")), 1);
+        EXPECT_FALSE(body.contains(QStringLiteral("<b>")));
+    }
+    // The start page and the category page list them escaped as well.
+    for (const QByteArray& path :
+         {QByteArray("/"), CategoryHref(QStringLiteral("Böse<b>")).toUtf8()}) {
+        const HttpAnswer answer = Page(path);
+        ASSERT_EQ(answer.status, 200) << path.constData();
+        const QString body = QString::fromUtf8(answer.body);
+        EXPECT_EQ(body.count(QStringLiteral("<script")), 1) << path.constData();
+        EXPECT_FALSE(body.contains(QStringLiteral("<b>"))) << path.constData();
+        EXPECT_TRUE(body.contains(HtmlEscape(QStringLiteral("_Böse<b>")))) << path.constData();
+    }
+}
+
+TEST_P(WebPages, ABareNameOrAnotherLetterCaseIsRedirectedAsTheCommandLineFindsIt) {
+    struct Case {
+        QByteArray path;
+        QByteArray location; // empty: not found
+    };
+    const std::vector<Case> cases = {
+        {"/mid", "/Strings.Mid"},
+        {"/STRINGS.MID", "/Strings.Mid"},
+        {"/strings.left", "/Strings.Left"},
+        {"/AddDays", "/Datum.AddDays"},
+        {"/datum.mid", ""}, // Mid is not in Datum
+        {"/nichts", ""},
+        {"/Strings.Mid/x", ""},
+        {"/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.constData());
+        const HttpAnswer answer = Page(c.path);
+        if (c.location.isEmpty()) {
+            EXPECT_EQ(answer.status, 404);
+            EXPECT_TRUE(answer.header("location").isEmpty());
+        } else {
+            EXPECT_EQ(answer.status, 302);
+            EXPECT_EQ(answer.header("location"), c.location);
+            EXPECT_EQ(Page(answer.header("location")).status, 200);
+        }
+    }
+    EXPECT_TRUE(QString::fromUtf8(Page("/nichts").body)
+                    .contains(QStringLiteral("Die Funktion &#39;nichts&#39; wurde nicht gefunden-")));
+}
+
+TEST_P(WebPages, AnUnchangedPageIsAnswered304AndAChangeShowsAtTheNextRequest) {
+    const HttpAnswer first = Page("/Strings.Mid");
+    ASSERT_EQ(first.status, 200);
+    const QByteArray tag = first.header("etag");
+    ASSERT_FALSE(tag.isEmpty());
+    EXPECT_EQ(first.header("cache-control"), "no-cache");
+
+    const QByteArray ask = "If-None-Match: " + tag + "\r\n";
+    const HttpAnswer again = Get(web.port(), "/Strings.Mid", ask);
+    EXPECT_EQ(again.status, 304);
+    EXPECT_TRUE(again.body.isEmpty());
+    EXPECT_EQ(again.header("etag"), tag);
+
+    web.catalog.SaveAsAnotherCopy(QStringLiteral("_Strings"), QStringLiteral("Mid"),
+                                  QStringLiteral("Neu beschrieben"));
+    // Every worker sees it at once, whichever gets the request.
+    for (int i = 0; i < 6; ++i) {
+        const HttpAnswer changed = Get(web.port(), "/Strings.Mid", ask);
+        ASSERT_EQ(changed.status, 200) << "request " << i;
+        EXPECT_NE(changed.header("etag"), tag);
+        EXPECT_TRUE(changed.body.contains("Neu beschrieben"));
+    }
+    // A new entry is in the tree, the quick find and the start page at the next request.
+    web.catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("Zuletzt"))});
+    EXPECT_EQ(Page("/Datum.Zuletzt").status, 200);
+    EXPECT_TRUE(Page("/vervollstaendigen?text=datum.z").body.contains("Datum.Zuletzt"));
+}
+
+TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
+    struct Case {
+        QByteArray query;
+        QStringList hits;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        // All four boxes: TRIM finds Trim by its name.
+        {"text=TRIM&funktionen=1&beschreibung=1&deklarationen=1&beispiele=1",
+         {QStringLiteral("Strings.Trim")},
+         QStringLiteral("1 Übereinstimmung gefunden")},
+        // Only "Beschreibung": a text in the names only finds nothing...
+        {"text=AddDays()&beschreibung=1", {}, QStringLiteral("0 Übereinstimmungen gefunden")},
+        // ... one in descriptions finds, grouped by category in tree order, names in order.
+        {"text=beschreibung+von+&beschreibung=1",
+         {QStringLiteral("Datum.AddDays"), QStringLiteral("Debug.SetDebugInfo"),
+          QStringLiteral("Strings.Left"), QStringLiteral("Strings.Mid"),
+          QStringLiteral("Strings.Trim")},
+         QStringLiteral("5 Übereinstimmungen gefunden")},
+        // No box ticked: nothing is found, the count still says so.
+        {"text=mid", {}, QStringLiteral("0 Übereinstimmungen gefunden")},
+        // An empty text: no result line.
+        {"text=&funktionen=1", {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.constData());
+        const HttpAnswer answer = Page("/suche?" + c.query);
+        ASSERT_EQ(answer.status, 200);
+        const QString body = QString::fromUtf8(answer.body);
+        QStringList hits;
+        const QRegularExpression link(QStringLiteral("<li><a href=\"[^\"]*\">([^<]*)</a></li>"));
+        const qsizetype list = body.indexOf(QStringLiteral("<ol class=\"treffer\">"));
+        for (auto it = link.globalMatch(body, std::max<qsizetype>(list, 0)); list >= 0 && it.hasNext();)
+            hits << it.next().captured(1);
+        EXPECT_EQ(hits, c.hits);
+        EXPECT_TRUE(body.contains(QStringLiteral("id=\"ergebniszeile\">") + c.line +
+                                  QStringLiteral("</p>")));
+    }
+    // Opened without a form, all four boxes are ticked.
+    EXPECT_EQ(QString::fromUtf8(Page("/suche").body).count(QStringLiteral(" checked>")), 4);
+}
+
+TEST_P(WebPages, TheQuickFindCompletesAndJumpsByTheWindowsRules) {
+    EXPECT_EQ(Page("/vervollstaendigen?text=str").body,
+              "[{\"c\":\"Strings.Left\",\"h\":\"/Strings.Left\"},{\"c\":\"Strings.Mid\",\"h\":"
+              "\"/Strings.Mid\"},{\"c\":\"Strings.Trim\",\"h\":\"/Strings.Trim\"}]");
+    EXPECT_EQ(Page("/vervollstaendigen?text=strm").body, "[]");
+    struct Case {
+        QByteArray typed;
+        QByteArray location;
+    };
+    for (const Case& c : std::vector<Case>{{"strings.", "/Strings.Left"},
+                                           {"STRINGS.T", "/Strings.Trim"},
+                                           {"d", "/Datum.AddDays"},
+                                           {"deb", "/Debug.SetDebugInfo"}}) {
+        const HttpAnswer answer = Page("/springen?ziel=" + c.typed);
+        EXPECT_EQ(answer.status, 302) << c.typed.constData();
+        EXPECT_EQ(answer.header("location"), c.location) << c.typed.constData();
+    }
+    EXPECT_EQ(Page("/springen?ziel=xyz").status, 404);
+    EXPECT_EQ(Page("/springen?ziel=").status, 404);
+}
+
+TEST_P(WebPages, HelpPagesRandomEntryAndCategory) {
+    const QString help = QString::fromUtf8(Page("/hilfe").body);
+    EXPECT_TRUE(help.contains(QStringLiteral("Deklaration im Projekt (1)")));
+    EXPECT_TRUE(help.contains(QStringLiteral("Deklaration eins")));
+    EXPECT_TRUE(help.contains(QStringLiteral("Deklaration zwei")));
+    const QString logging = QString::fromUtf8(Page("/hilfe/logging").body);
+    EXPECT_TRUE(logging.contains(QStringLiteral("DLL debuggen")));
+    EXPECT_TRUE(logging.contains(QStringLiteral("Logging-Stufen")));
+    EXPECT_TRUE(logging.contains(QStringLiteral("href=\"/Debug.SetDebugInfo\"")));
+
+    for (int i = 0; i < 5; ++i) {
+        const HttpAnswer random = Page("/zufall");
+        EXPECT_EQ(random.status, 302);
+        EXPECT_EQ(random.header("cache-control"), "no-store");
+        EXPECT_EQ(Page(random.header("location")).status, 200) << random.header("location").constData();
+    }
+    const QString category = QString::fromUtf8(Page("/kategorie/Strings").body);
+    EXPECT_LT(category.indexOf(QStringLiteral(">Left<")), category.indexOf(QStringLiteral(">Mid<")));
+    EXPECT_LT(category.indexOf(QStringLiteral(">Mid<")), category.indexOf(QStringLiteral(">Trim<")));
+    EXPECT_EQ(Page("/kategorie/Nichts").status, 404);
+}
+
+TEST_P(WebPages, NoMethodButGetAndHeadAndNothingIsWritten) {
+    const QByteArray before = web.catalog.Snapshot();
+    for (const QByteArray method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        const HttpAnswer answer =
+            Request(web.port(), method, "/Strings.Mid", "Content-Length: 0\r\n");
+        EXPECT_EQ(answer.status, 405) << method.constData();
+        EXPECT_EQ(answer.header("allow"), "GET, HEAD") << method.constData();
+    }
+    const HttpAnswer get = Page("/Strings.Mid");
+    const HttpAnswer head = Request(web.port(), "HEAD", "/Strings.Mid");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+    EXPECT_EQ(head.header("content-length"), get.header("content-length"));
+    EXPECT_EQ(head.header("etag"), get.header("etag"));
+    EXPECT_EQ(web.catalog.Snapshot(), before);
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_FALSE(QFile::exists(web.catalog.dbPath() + QStringLiteral("-journal")));
+    }
+}
+
+TEST_P(WebPages, EveryAnswerCarriesAPolicyWithoutInlineScript) {
+    for (const QByteArray path : {"/", "/Strings.Mid", "/suche?text=a", "/hilfe", "/nichts",
+                                  "/assets/schnellsuche.js"}) {
+        const HttpAnswer answer = Page(path);
+        const QByteArray policy = answer.header("content-security-policy");
+        EXPECT_TRUE(policy.contains("script-src 'self'")) << path.constData();
+        EXPECT_FALSE(policy.contains("unsafe-inline")) << path.constData();
+        EXPECT_EQ(answer.header("x-content-type-options"), "nosniff");
+        if (answer.header("content-type").startsWith("text/html")) {
+            const QString body = QString::fromUtf8(answer.body);
+            EXPECT_EQ(body.count(QStringLiteral("<script")),
+                      body.count(QStringLiteral("<script src=\"/assets/schnellsuche.js\" defer>")))
+                << path.constData();
+            EXPECT_FALSE(body.contains(QRegularExpression(QStringLiteral("\\s(on\\w+|style)="))))
+                << path.constData();
+        }
+    }
+}
+
+TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
+    WebCatalog reader(web.catalog.dir(), GetParam() == Engine::Postgres
+                                             ? web.catalog.conninfo()
+                                             : QString());
+    QString reason;
+    ASSERT_TRUE(reader.Open(&reason)) << reason.toStdString();
+    ASSERT_EQ(reader.Refresh(), 0);
+    const QByteArray before = web.catalog.Snapshot();
+    // Even as the superuser, the session the web view uses takes no change.
+    if (ServerCatalog* server = reader.connection()->server()) {
+        EXPECT_NE(server->session().Exec(QStringLiteral("CREATE TABLE \"_Neu\" (x integer)")), 0);
+        EXPECT_NE(server->session().Exec(QStringLiteral("DELETE FROM \"_Strings\"")), 0);
+    } else {
+        EXPECT_NE(sqlite3_exec(reader.connection()->handle(), "DELETE FROM \"_Strings\"", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    EXPECT_EQ(web.catalog.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebPages, testing::ValuesIn(AllEngines()), EngineCaseName());
+
+// The limits of the HTTP layer; they do not depend on the catalog's engine.
+class WebLimits : public testing::Test {
+protected:
+    WebServerFixture web{Engine::Sqlite};
+};
+
+TEST_F(WebLimits, ARequestLargerThanTheBoundIsCutOffAndOthersGoOn) {
+    ASSERT_TRUE(web.Start());
+    const int cutBefore = GuardedSocket::CutOffCount();
+    struct Case {
+        const char* what;
+        QByteArray request;
+    };
+    const std::vector<Case> cases = {
+        {"a long address", "GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"endless headers", "GET / HTTP/1.1\r\nHost: x\r\n" + QByteArray("X-A: b\r\n").repeated(4000)},
+        {"a body on a GET", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" +
+                                QByteArray(100000, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection connection(web.port());
+        ASSERT_TRUE(connection.connected());
+        connection.Send(c.request); // may fail half-way once the server has cut it off
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
+    EXPECT_EQ(GuardedSocket::CutOffCount() - cutBefore, int(cases.size()));
+    EXPECT_EQ(Get(web.port(), "/Strings.Mid").status, 200);
+}
+
+TEST_F(WebLimits, ASlowOrSilentClientIsCutOffAtItsDeadline) {
+    HttpLimits limits;
+    limits.requestTimeoutMs = 300;
+    ASSERT_TRUE(web.Start(limits));
+    RawConnection silent(web.port());
+    RawConnection slow(web.port());
+    ASSERT_TRUE(slow.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n"));
+    EXPECT_TRUE(silent.ClosedByServer());
+    EXPECT_TRUE(slow.ClosedByServer());
+    // A client that keeps its connection between requests is answered each time.
+    RawConnection kept(web.port());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(kept.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(kept.Read(answer));
+        EXPECT_EQ(answer.status, 200);
+    }
+}
+
+TEST_F(WebLimits, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+    HttpLimits limits;
+    limits.maxConnections = 2;
+    ASSERT_TRUE(web.Start(limits, 1));
+    RawConnection first(web.port());
+    RawConnection second(web.port());
+    // Both are taken before the third comes: each has its answer.
+    for (RawConnection* c : {&first, &second}) {
+        ASSERT_TRUE(c->Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(c->Read(answer));
+    }
+    RawConnection third(web.port());
+    third.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(third.ClosedByServer());
+    ASSERT_TRUE(first.Send("GET /Strings.Left HTTP/1.1\r\nHost: x\r\n\r\n"));
+    test::HttpAnswer answer;
+    ASSERT_TRUE(first.Read(answer));
+    EXPECT_EQ(answer.status, 200);
+}
+
+TEST(WebText, EscapingAndAddresses) {
+    EXPECT_EQ(HtmlEscape(u"<a href=\"x\">&'</a>"),
+              QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;"));
+    struct Case {
+        QString caption;
+        QString href;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QStringLiteral("Strings.Mid"), QStringLiteral("/Strings.Mid")},
+             {QStringLiteral("A.b/c?d#e%f"), QStringLiteral("/A.b%2Fc%3Fd%23e%25f")},
+             {QStringLiteral("A.../x"), QStringLiteral("/A...%2Fx")},
+             {QStringLiteral(".."), QStringLiteral("/eintrag?name=..")},
+             {QStringLiteral("Ä.ß <x>"), QStringLiteral("/%C3%84.%C3%9F%20%3Cx%3E")},
+         }) {
+        EXPECT_EQ(EntryHref(c.caption), c.href) << c.caption.toStdString();
+        if (!c.href.contains(QLatin1Char('?'))) {
+            EXPECT_EQ(DecodeSegment(c.href.mid(1).toUtf8()), c.caption);
+        }
+    }
+}
+
+} // namespace
+} // namespace qh
