@@ -35,8 +35,8 @@ RawConnection::~RawConnection() {
 bool RawConnection::Send(const QByteArray& bytes) {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(mFd, bytes.constData() + sent, size_t(bytes.size() - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(mFd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += n;
@@ -60,8 +60,8 @@ bool RawConnection::Read(HttpAnswer& answer, bool head) {
                     answer.headers.insert(line.left(colon).trimmed().toLower(),
                                           line.mid(colon + 1).trimmed());
             }
-            length = head || answer.status == 304 ? 0
-                                                  : answer.header("content-length").toLongLong();
+            length =
+                head || answer.status == 304 ? 0 : answer.header("content-length").toLongLong();
         }
         if (headEnd >= 0 && mPending.size() >= headEnd + 4 + length) {
             answer.body = mPending.mid(headEnd + 4, length);
@@ -95,8 +95,8 @@ HttpAnswer Request(quint16 port, const QByteArray& method, const QByteArray& pat
                    const QByteArray& extraHeaders) {
     RawConnection connection(port);
     HttpAnswer answer;
-    if (!connection.Send(method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                         extraHeaders + "Connection: close\r\n\r\n"))
+    if (!connection.Send(method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders +
+                         "Connection: close\r\n\r\n"))
         return answer;
     connection.Read(answer, method == "HEAD");
     return answer;

@@ -40,7 +40,6 @@ private:
 // GET (or another method) on a fresh connection.
 HttpAnswer Request(quint16 port, const QByteArray& method, const QByteArray& path,
                    const QByteArray& extraHeaders = QByteArray());
-HttpAnswer Get(quint16 port, const QByteArray& path,
-               const QByteArray& extraHeaders = QByteArray());
+HttpAnswer Get(quint16 port, const QByteArray& path, const QByteArray& extraHeaders = QByteArray());
 
 } // namespace qh::test

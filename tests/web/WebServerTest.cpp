@@ -1,6 +1,7 @@
 // The web view over HTTP as a browser meets it: pages, addresses, redirects, revalidation, the
 // methods it refuses and the limits that keep a client from holding it, on the file and on a
 // server catalog.
+#include "web/WebServer.h"
 #include "TestSupport.h"
 #include "WebClient.h"
 #include "catalogdb/CatalogDb.h"
@@ -10,7 +11,6 @@
 #include "web/GuardedSocket.h"
 #include "web/HtmlText.h"
 #include "web/WebCatalog.h"
-#include "web/WebServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +90,8 @@ TEST_P(WebPages, AnEntryShowsItsHeadingAndSixTextsUnderTheWindowsCaptions) {
     ASSERT_EQ(answer.status, 200);
     const QString body = QString::fromUtf8(answer.body);
     EXPECT_TRUE(body.contains(QStringLiteral("<html lang=\"de\">")));
-    EXPECT_TRUE(body.contains(QStringLiteral("<h1 class=\"caption\" id=\"caption\">Strings.Mid</h1>")));
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("<h1 class=\"caption\" id=\"caption\">Strings.Mid</h1>")));
     qsizetype at = 0;
     for (const char* expected :
          {"Beschreibung von Mid", "Deklaration", "Public Function Mid() As String", "Argumente",
@@ -158,8 +159,9 @@ TEST_P(WebPages, ABareNameOrAnotherLetterCaseIsRedirectedAsTheCommandLineFindsIt
             EXPECT_EQ(Page(answer.header("location")).status, 200);
         }
     }
-    EXPECT_TRUE(QString::fromUtf8(Page("/nichts").body)
-                    .contains(QStringLiteral("Die Funktion &#39;nichts&#39; wurde nicht gefunden-")));
+    EXPECT_TRUE(
+        QString::fromUtf8(Page("/nichts").body)
+            .contains(QStringLiteral("Die Funktion &#39;nichts&#39; wurde nicht gefunden-")));
 }
 
 TEST_P(WebPages, AnUnchangedPageIsAnswered304AndAChangeShowsAtTheNextRequest) {
@@ -222,7 +224,8 @@ TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
         QStringList hits;
         const QRegularExpression link(QStringLiteral("<li><a href=\"[^\"]*\">([^<]*)</a></li>"));
         const qsizetype list = body.indexOf(QStringLiteral("<ol class=\"treffer\">"));
-        for (auto it = link.globalMatch(body, std::max<qsizetype>(list, 0)); list >= 0 && it.hasNext();)
+        for (auto it = link.globalMatch(body, std::max<qsizetype>(list, 0));
+             list >= 0 && it.hasNext();)
             hits << it.next().captured(1);
         EXPECT_EQ(hits, c.hits);
         EXPECT_TRUE(body.contains(QStringLiteral("id=\"ergebniszeile\">") + c.line +
@@ -267,11 +270,14 @@ TEST_P(WebPages, HelpPagesRandomEntryAndCategory) {
         const HttpAnswer random = Page("/zufall");
         EXPECT_EQ(random.status, 302);
         EXPECT_EQ(random.header("cache-control"), "no-store");
-        EXPECT_EQ(Page(random.header("location")).status, 200) << random.header("location").constData();
+        EXPECT_EQ(Page(random.header("location")).status, 200)
+            << random.header("location").constData();
     }
     const QString category = QString::fromUtf8(Page("/kategorie/Strings").body);
-    EXPECT_LT(category.indexOf(QStringLiteral(">Left<")), category.indexOf(QStringLiteral(">Mid<")));
-    EXPECT_LT(category.indexOf(QStringLiteral(">Mid<")), category.indexOf(QStringLiteral(">Trim<")));
+    EXPECT_LT(category.indexOf(QStringLiteral(">Left<")),
+              category.indexOf(QStringLiteral(">Mid<")));
+    EXPECT_LT(category.indexOf(QStringLiteral(">Mid<")),
+              category.indexOf(QStringLiteral(">Trim<")));
     EXPECT_EQ(Page("/kategorie/Nichts").status, 404);
 }
 
@@ -296,8 +302,8 @@ TEST_P(WebPages, NoMethodButGetAndHeadAndNothingIsWritten) {
 }
 
 TEST_P(WebPages, EveryAnswerCarriesAPolicyWithoutInlineScript) {
-    for (const QByteArray path : {"/", "/Strings.Mid", "/suche?text=a", "/hilfe", "/nichts",
-                                  "/assets/schnellsuche.js"}) {
+    for (const QByteArray path :
+         {"/", "/Strings.Mid", "/suche?text=a", "/hilfe", "/nichts", "/assets/schnellsuche.js"}) {
         const HttpAnswer answer = Page(path);
         const QByteArray policy = answer.header("content-security-policy");
         EXPECT_TRUE(policy.contains("script-src 'self'")) << path.constData();
@@ -315,9 +321,8 @@ TEST_P(WebPages, EveryAnswerCarriesAPolicyWithoutInlineScript) {
 }
 
 TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
-    WebCatalog reader(web.catalog.dir(), GetParam() == Engine::Postgres
-                                             ? web.catalog.conninfo()
-                                             : QString());
+    WebCatalog reader(web.catalog.dir(),
+                      GetParam() == Engine::Postgres ? web.catalog.conninfo() : QString());
     QString reason;
     ASSERT_TRUE(reader.Open(&reason)) << reason.toStdString();
     ASSERT_EQ(reader.Refresh(), 0);
@@ -351,9 +356,10 @@ TEST_F(WebLimits, ARequestLargerThanTheBoundIsCutOffAndOthersGoOn) {
     };
     const std::vector<Case> cases = {
         {"a long address", "GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"},
-        {"endless headers", "GET / HTTP/1.1\r\nHost: x\r\n" + QByteArray("X-A: b\r\n").repeated(4000)},
-        {"a body on a GET", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" +
-                                QByteArray(100000, 'x')},
+        {"endless headers",
+         "GET / HTTP/1.1\r\nHost: x\r\n" + QByteArray("X-A: b\r\n").repeated(4000)},
+        {"a body on a GET",
+         "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -48,15 +48,14 @@ TEST_P(WebAndWindow, AnEntrySavedByTheWindowShowsAtTheNextPageLoad) {
     ASSERT_FALSE(driver.state().gBusy);
     ASSERT_TRUE(dialogs.messages.empty());
 
-    EXPECT_TRUE(Page("/Strings.Mid")
-                    .contains(QStringLiteral(
-                        ">Beschreibung von Mid &lt;b&gt;geändert&lt;/b&gt;</pre>")));
+    EXPECT_TRUE(
+        Page("/Strings.Mid")
+            .contains(QStringLiteral(">Beschreibung von Mid &lt;b&gt;geändert&lt;/b&gt;</pre>")));
     EXPECT_TRUE(Page("/suche?text=ge%C3%A4ndert&beschreibung=1")
                     .contains(QStringLiteral("1 Übereinstimmung gefunden")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, WebAndWindow, testing::ValuesIn(AllEngines()),
-                         EngineCaseName());
+INSTANTIATE_TEST_SUITE_P(Engines, WebAndWindow, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 } // namespace
 } // namespace qh
