@@ -4,7 +4,6 @@
 #include "web/Site.h"
 #include "web/WebReply.h"
 
-#include <QCryptographicHash>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
@@ -34,10 +33,6 @@ QByteArray ReasonOf(int status) {
 } // namespace
 
 HttpWorker::HttpWorker(Site& site, QObject* parent) : QAbstractHttpServer(parent), mSite(site) {}
-
-QByteArray HttpWorker::EntityTag(const QByteArray& body) {
-    return '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex().left(24) + '"';
-}
 
 bool HttpWorker::TagMatches(const QByteArray& ifNoneMatch, const QByteArray& tag) {
     for (QByteArray candidate : ifNoneMatch.split(',')) {
@@ -88,7 +83,7 @@ void HttpWorker::Write(const QHttpServerRequest& request, QTcpSocket* socket, co
     int status = reply.status;
     QByteArray tag;
     if (reply.revalidate && status == 200) {
-        tag = EntityTag(reply.body);
+        tag = reply.etag.isEmpty() ? EntityTagOf(reply.body) : reply.etag;
         const QByteArray ifNoneMatch = request.value("if-none-match");
         if (!ifNoneMatch.isEmpty() && TagMatches(ifNoneMatch, tag))
             status = 304;

@@ -15,8 +15,6 @@ class HttpWorker final : public QAbstractHttpServer {
 public:
     HttpWorker(Site& site, QObject* parent);
 
-    // The entity tag of a body: the same text gives the same tag, any change another.
-    static QByteArray EntityTag(const QByteArray& body);
     // Whether an If-None-Match header names the tag.
     static bool TagMatches(const QByteArray& ifNoneMatch, const QByteArray& tag);
 

@@ -22,6 +22,8 @@ const QString kAppTitle = QStringLiteral("QuandorDLL Hilfesystem");
 constexpr int kEntriesOnStartPage = 5000;
 // Items of the quick find's drop-down.
 constexpr int kCompletionItems = 12;
+// Entry pages kept per worker; beyond, the store starts afresh.
+constexpr int kKeptEntryPages = 2000;
 
 // The captions of the entry boxes, in the order of the six texts (description first, whose
 // heading is the entry caption itself), with the copy button of the declaration and the
@@ -154,6 +156,11 @@ WebReply Site::Handle(const WebRequest& request) {
 
     if (const int rc = mCatalog.Refresh(); rc != 0)
         return StoreFailure(rc);
+    // Any change of the catalog makes every kept page out of date.
+    if (mPagesGeneration != mCatalog.generation()) {
+        mEntryPages.clear();
+        mPagesGeneration = mCatalog.generation();
+    }
 
     if (segments.size() == 1) {
         if (first.isEmpty())
@@ -224,8 +231,18 @@ WebReply Site::CategoryPage(const QString& name) {
 }
 
 WebReply Site::EntryPage(const QString& caption) {
-    if (const auto place = mCatalog.FindCaption(caption))
-        return ShowEntry(*place);
+    if (const auto kept = mEntryPages.constFind(caption); kept != mEntryPages.constEnd())
+        return kept.value();
+    if (const auto place = mCatalog.FindCaption(caption)) {
+        WebReply reply = ShowEntry(*place);
+        if (reply.status == 200) {
+            reply.etag = EntityTagOf(reply.body);
+            if (mEntryPages.size() >= kKeptEntryPages)
+                mEntryPages.clear();
+            mEntryPages.insert(caption, reply);
+        }
+        return reply;
+    }
     // A bare name, or another letter case: found as the command line finds it, and the address
     // then names the entry exactly.
     if (const auto place = mCatalog.FindJumpTarget(caption))

@@ -2,6 +2,7 @@
 
 #include "web/WebReply.h"
 
+#include <QHash>
 #include <QString>
 #include <array>
 
@@ -39,6 +40,9 @@ private:
     static WebReply Redirect(const QString& location);
 
     WebCatalog& mCatalog;
+    // Entry pages as last sent, while the catalog is unchanged since; a bounded number of them.
+    QHash<QString, WebReply> mEntryPages;
+    quint64 mPagesGeneration = 0;
 };
 
 } // namespace qh

@@ -33,7 +33,9 @@ WebCatalog::WebCatalog(QString programFolder, QString option)
     : mProgramFolder(std::move(programFolder)), mOption(std::move(option)) {}
 
 WebCatalog::~WebCatalog() {
-    mEntryQueries.clear(); // statements go before their connection
+    // Statements go before their connection.
+    mEntryQueries.clear();
+    mDataVersion.reset();
 }
 
 bool WebCatalog::Open(QString* reason) {
@@ -49,6 +51,7 @@ bool WebCatalog::Open(QString* reason) {
 
 bool WebCatalog::OpenConnection(QString* reason) {
     mEntryQueries.clear();
+    mDataVersion.reset();
     mConnection = std::make_unique<Connection>();
     mTreeValid = false;
     if (mChoice.IsServer()) {
@@ -109,12 +112,21 @@ int WebCatalog::CurrentVersion(QString& version) {
             return SQLITE_CANTOPEN;
     }
     mIdentity = identity;
-    Statement st(mConnection->handle(), QStringLiteral("PRAGMA data_version"));
-    if (const int rc = st.Step(); rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+    if (!mDataVersion)
+        mDataVersion = std::make_unique<Statement>(mConnection->handle(),
+                                                   QStringLiteral("PRAGMA data_version"));
+    Statement& st = *mDataVersion;
+    st.Reset();
+    const int step = st.Step();
+    const long long dataVersion = step == SQLITE_ROW ? st.ColumnInt64(0) : 0;
+    st.Reset();
+    if (step != SQLITE_ROW) {
+        mDataVersion.reset();
+        return step == SQLITE_DONE ? SQLITE_ERROR : step;
+    }
     version = QString::number(identity.inode) + QLatin1Char(':') + QString::number(identity.size) +
               QLatin1Char(':') + QString::number(identity.modified) + QLatin1Char(':') +
-              QString::number(st.ColumnInt64(0));
+              QString::number(dataVersion);
     return 0;
 }
 
@@ -127,8 +139,10 @@ int WebCatalog::Refresh() {
     if (mTreeValid && version == mVersion)
         return 0;
     mTreeValid = false;
+    ++mGeneration;
     if (const int rc = LoadTree(); rc != 0) {
         mCategories.clear();
+        mCategoryByName.clear();
         mCaptions.clear();
         return rc;
     }
@@ -140,6 +154,7 @@ int WebCatalog::Refresh() {
 int WebCatalog::LoadTree() {
     mEntryQueries.clear();
     mCategories.clear();
+    mCategoryByName.clear();
     mCaptions.clear();
     int error = 0;
     const QStringList tables = GetCategoryTables(mConnection.get(), &error);
@@ -167,6 +182,8 @@ int WebCatalog::LoadTree() {
                 captions << prefix + name;
             }
         }
+        if (!mCategoryByName.contains(CategoryOfTable(table)))
+            mCategoryByName.insert(CategoryOfTable(table), int(mCategories.size()));
         mCategories.push_back(std::move(category));
     }
     SortCaptions(captions);
@@ -180,17 +197,22 @@ QString WebCatalog::Caption(TreePlace place) const {
 }
 
 std::optional<TreePlace> WebCatalog::FindCaption(const QString& caption) const {
-    for (int c = 0; c < int(mCategories.size()); ++c) {
-        const WebCategory& category = mCategories[size_t(c)];
-        const QString prefix = CategoryOfTable(category.table);
-        if (caption.size() <= prefix.size() || !caption.startsWith(prefix) ||
-            caption.at(prefix.size()) != QLatin1Char('.'))
+    // The category's name may hold points itself: try every point in turn, as the tree would
+    // be read from its first category to its last.
+    std::optional<TreePlace> first;
+    for (qsizetype dot = caption.indexOf(QLatin1Char('.')); dot >= 0;
+         dot = caption.indexOf(QLatin1Char('.'), dot + 1)) {
+        const auto category = mCategoryByName.constFind(caption.left(dot));
+        if (category == mCategoryByName.constEnd())
             continue;
-        const auto it = category.firstByName.constFind(caption.mid(prefix.size() + 1));
-        if (it != category.firstByName.constEnd())
-            return TreePlace{c, it.value()};
+        const WebCategory& names = mCategories[size_t(category.value())];
+        const auto entry = names.firstByName.constFind(caption.mid(dot + 1));
+        if (entry == names.firstByName.constEnd())
+            continue;
+        if (!first || category.value() < first->category)
+            first = TreePlace{category.value(), entry.value()};
     }
-    return std::nullopt;
+    return first;
 }
 
 std::optional<TreePlace> WebCatalog::FindJumpTarget(const QString& text) const {
@@ -239,11 +261,7 @@ std::optional<TreePlace> WebCatalog::FindName(const QString& name) const {
 }
 
 int WebCatalog::FindCategory(const QString& name) const {
-    for (int c = 0; c < int(mCategories.size()); ++c) {
-        if (CategoryOfTable(mCategories[size_t(c)].table) == name)
-            return c;
-    }
-    return -1;
+    return mCategoryByName.value(name, -1);
 }
 
 int WebCatalog::ReadEntry(const QString& table, const QString& name, std::array<QString, 6>& texts,
@@ -284,31 +302,58 @@ int WebCatalog::ReadEntryFromFile(const QString& table, const QString& name,
         if (query.columns.size() <= kNameColumn)
             return 0;
         query.statement.reset();
-        const QString sql =
-            QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
-            QStringLiteral(" WHERE CAST(") + QuoteIdentifier(query.columns.at(kNameColumn)) +
-            QStringLiteral(" AS TEXT) = ?1 COLLATE BINARY") +
-            (query.hasRowid ? QStringLiteral(" ORDER BY ") + query.rowidAlias : QString()) +
-            QStringLiteral(" LIMIT 1");
-        auto statement = std::make_unique<Statement>(mConnection->handle(), sql);
-        if (!statement->ok())
-            return IsStoreFailure(statement->status()) ? statement->status() : 0;
-        it = mEntryQueries.emplace(table, std::move(statement)).first;
+        const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
+        const QString rowid = query.hasRowid ? query.rowidAlias : QStringLiteral("NULL");
+        EntryQueries queries;
+        queries.scan = std::make_unique<Statement>(
+            mConnection->handle(),
+            QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
+                QStringLiteral(" WHERE CAST(") + QuoteIdentifier(query.columns.at(kNameColumn)) +
+                QStringLiteral(" AS TEXT) = ?1 COLLATE BINARY") +
+                (query.hasRowid ? QStringLiteral(" ORDER BY ") + rowid : QString()) +
+                QStringLiteral(" LIMIT 1"));
+        if (!queries.scan->ok())
+            return IsStoreFailure(queries.scan->status()) ? queries.scan->status() : 0;
+        if (query.hasRowid)
+            queries.byRowid = std::make_unique<Statement>(
+                mConnection->handle(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") +
+                                           from + QStringLiteral(" WHERE ") + rowid +
+                                           QStringLiteral(" = ?1"));
+        it = mEntryQueries.emplace(table, std::move(queries)).first;
     }
-    Statement& st = *it->second;
-    st.Reset();
-    st.BindText(1, name);
-    const int rc = st.Step();
-    if (rc == SQLITE_ROW) {
-        found = true;
-        for (int k = 0; k < kTextColumnCount; ++k) {
-            const int column = TextColumn(k);
-            if (column < st.ColumnCount() && !st.IsNull(column))
-                texts[size_t(k)] = st.ColumnText(column);
+    EntryQueries& queries = it->second;
+    // Row ids stay as they are while the catalog does not change, and any change reads the tree
+    // again and forgets them; the row's name is checked all the same.
+    const auto readRow = [&](Statement& st) {
+        const int rc = st.Step();
+        if (rc == SQLITE_ROW && st.ColumnText(1 + kNameColumn) == name) {
+            found = true;
+            if (!st.IsNull(0))
+                queries.rowids.insert(name, st.ColumnInt64(0));
+            for (int k = 0; k < kTextColumnCount; ++k) {
+                const int column = 1 + TextColumn(k);
+                if (column < st.ColumnCount() && !st.IsNull(column))
+                    texts[size_t(k)] = st.ColumnText(column);
+            }
+        }
+        st.Reset();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : rc;
+    };
+    if (queries.byRowid) {
+        if (const auto known = queries.rowids.constFind(name); known != queries.rowids.constEnd()) {
+            queries.byRowid->Reset();
+            queries.byRowid->BindInt64(1, known.value());
+            if (const int rc = readRow(*queries.byRowid); rc != 0) {
+                mEntryQueries.erase(it);
+                return rc;
+            }
+            if (found)
+                return 0;
         }
     }
-    st.Reset();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    queries.scan->Reset();
+    queries.scan->BindText(1, name);
+    if (const int rc = readRow(*queries.scan); rc != 0) {
         mEntryQueries.erase(it);
         return rc;
     }

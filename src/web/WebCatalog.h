@@ -53,6 +53,10 @@ public:
     // 0, or the failure (the tree is then empty, never a part of it).
     int Refresh();
 
+    // Counts the readings of the tree: whatever was made from the catalog under an older count
+    // is out of date.
+    quint64 generation() const { return mGeneration; }
+
     const std::vector<WebCategory>& categories() const { return mCategories; }
     // Every entry caption, in the quick-find list's order.
     const QStringList& captions() const { return mCaptions; }
@@ -104,10 +108,20 @@ private:
     FileIdentity mIdentity;
     QString mVersion;
     bool mTreeValid = false;
+    quint64 mGeneration = 0;
     std::vector<WebCategory> mCategories;
+    // Each category by its name (the table's without "_"), the first where names repeat.
+    QHash<QString, int> mCategoryByName;
     QStringList mCaptions;
-    // The prepared look-up of an entry, per table, while the tree stands.
-    std::map<QString, std::unique_ptr<Statement>> mEntryQueries;
+    // The look-up of an entry in one table of the file, while the tree stands: the scan for the
+    // first row with a name, and once a name's row is known, the read of that row by its id.
+    struct EntryQueries {
+        std::unique_ptr<Statement> scan;
+        std::unique_ptr<Statement> byRowid;
+        QHash<QString, long long> rowids;
+    };
+    std::map<QString, EntryQueries> mEntryQueries;
+    std::unique_ptr<Statement> mDataVersion;
 };
 
 } // namespace qh

@@ -1,5 +1,6 @@
 #include "web/WebReply.h"
 
+#include <QCryptographicHash>
 #include <QList>
 
 namespace qh {
@@ -30,6 +31,10 @@ std::vector<std::pair<QString, QString>> WebRequest::ParseQuery(const QByteArray
         fields.emplace_back(decode(key), text);
     }
     return fields;
+}
+
+QByteArray EntityTagOf(const QByteArray& body) {
+    return '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex().left(24) + '"';
 }
 
 } // namespace qh

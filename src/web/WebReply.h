@@ -29,6 +29,11 @@ struct WebReply {
     // Whether the answer may be revalidated and answered with 304; false for answers that
     // differ from one request to the next (the random entry).
     bool revalidate = true;
+    // The entity tag of the body, when known already; else the HTTP layer makes it.
+    QByteArray etag;
 };
+
+// The entity tag of a body: the same bytes give the same tag, any change another.
+QByteArray EntityTagOf(const QByteArray& body);
 
 } // namespace qh
