@@ -26,6 +26,11 @@ GuardedSocket::GuardedSocket(const HttpLimits& limits, QObject* parent)
     connect(&mDeadline, &QTimer::timeout, this, &GuardedSocket::CutOff);
     // Connected first, so it sees every byte before the HTTP server reads it.
     connect(this, &QIODevice::readyRead, this, &GuardedSocket::Arrived);
+    // A client that reads a long answer has its time for as long as it keeps reading.
+    connect(this, &QIODevice::bytesWritten, this, [this] {
+        if (bytesToWrite() > 0)
+            mDeadline.start();
+    });
     mDeadline.start();
 }
 
@@ -44,11 +49,8 @@ void GuardedSocket::Arrived() {
 }
 
 void GuardedSocket::Answered() {
+    // A long answer is no fault of the client's; asking for more while it lies unread is.
     mUnanswered = 0;
-    if (bytesToWrite() > mLimits.maxUnreadBytes) {
-        CutOff();
-        return;
-    }
     mDeadline.start();
 }
 

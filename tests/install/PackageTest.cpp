@@ -109,7 +109,12 @@ TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
         const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         ASSERT_GE(fields.size(), 6) << Text(line);
         const QString& path = fields[5];
-        EXPECT_TRUE(path == QStringLiteral("./") || path.startsWith(QStringLiteral("./usr/")))
+        // Beside /usr only the web view's service, where Debian 12 keeps units.
+        const QStringList beside{QStringLiteral("./lib/"), QStringLiteral("./lib/systemd/"),
+                                 QStringLiteral("./lib/systemd/system/"),
+                                 QStringLiteral("./lib/systemd/system/quandor-web.service")};
+        EXPECT_TRUE(path == QStringLiteral("./") || path.startsWith(QStringLiteral("./usr/")) ||
+                    beside.contains(path))
             << Text(line);
         if (!fields[0].startsWith(QLatin1Char('d')))
             files[Text(path)] = Text(fields[0] + QLatin1Char(' ') + fields[1]);
@@ -119,6 +124,8 @@ TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
     const std::map<std::string, std::string> expected{
         {"./usr/bin/quandor-hilfe", program},
         {"./usr/bin/quandor-import", program},
+        {"./usr/bin/quandor-web", program},
+        {"./lib/systemd/system/quandor-web.service", data},
         {"./usr/share/quandor-hilfe/Data.mdb", data},
         {"./usr/share/applications/de.quandor.hilfe.desktop", data},
         {"./usr/share/metainfo/de.quandor.hilfe.metainfo.xml", data},
@@ -129,6 +136,7 @@ TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
         {"./usr/share/icons/hicolor/256x256/apps/quandor-hilfe.png", data},
         {"./usr/share/man/man1/quandor-hilfe.1.gz", data},
         {"./usr/share/man/man1/quandor-import.1.gz", data},
+        {"./usr/share/man/man1/quandor-web.1.gz", data},
         {"./usr/share/doc/quandor-hilfe/copyright", data},
         {"./usr/share/doc/quandor-hilfe/changelog.Debian.gz", data},
         {"./usr/share/lintian/overrides/quandor-hilfe", data},
@@ -156,7 +164,8 @@ TEST_F(Package, ProgramsAreHardenedAndStripped) {
         const char* name;
         bool fortifiedCallsToSee;
     };
-    for (const Program& p : {Program{"quandor-hilfe", false}, Program{"quandor-import", true}}) {
+    for (const Program& p : {Program{"quandor-hilfe", false}, Program{"quandor-import", true},
+                             Program{"quandor-web", false}}) {
         SCOPED_TRACE(p.name);
         const QString program = Unpacked(QStringLiteral("usr/bin/") + QLatin1String(p.name));
         QStringList arguments{QStringLiteral("--nocfprotection"), program};
@@ -263,6 +272,9 @@ TEST_F(Package, ManPagesRenderWithTheirCommandLineWords) {
         {"quandor-import.1.gz",
          {QStringLiteral("BEZEICHNUNG"), QStringLiteral("ACCESS-DATEI ZIEL"),
           QStringLiteral("--help"), QStringLiteral("--version")}},
+        {"quandor-web.1.gz",
+         {QStringLiteral("BEZEICHNUNG"), QStringLiteral("--katalog="), QStringLiteral("--listen"),
+          QStringLiteral("127.0.0.1:8080"), QStringLiteral("--help"), QStringLiteral("--version")}},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -327,6 +339,9 @@ TEST_F(Package, AFreshInstallMakesTheCatalogFolderForItsGroup) {
     EXPECT_EQ(report.value(QStringLiteral("catalog")), QStringLiteral("664 root quandor-hilfe"));
     EXPECT_EQ(report.value(QStringLiteral("sample")), QStringLiteral("copied"));
     EXPECT_EQ(report.value(QStringLiteral("opened")), QStringLiteral("yes")) << Text(run.out);
+    // The web view's user of its own, not one of the catalog's editors; its service stays off.
+    EXPECT_EQ(report.value(QStringLiteral("web user")), QStringLiteral("system, no editor"));
+    EXPECT_EQ(report.value(QStringLiteral("web service")), QStringLiteral("not enabled"));
 }
 
 // An upgrade from the last package with the programs in /opt keeps the edited catalog and the

@@ -391,6 +391,21 @@ TEST_F(WebLimits, ASlowOrSilentClientIsCutOffAtItsDeadline) {
     }
 }
 
+TEST_F(WebLimits, AnAnswerLongerThanTheUnreadBoundReachesAClientThatReadsIt) {
+    HttpLimits limits;
+    limits.maxUnreadBytes = 512;
+    ASSERT_TRUE(web.Start(limits));
+    RawConnection connection(web.port());
+    for (const QByteArray path : {"/", "/Strings.Mid"}) {
+        ASSERT_TRUE(connection.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer)) << path.constData();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_GT(answer.body.size(), limits.maxUnreadBytes);
+        EXPECT_TRUE(answer.body.endsWith("</html>\n"));
+    }
+}
+
 TEST_F(WebLimits, ConnectionsBeyondTheLimitAreClosedAtOnce) {
     HttpLimits limits;
     limits.maxConnections = 2;
