@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -425,6 +426,27 @@ TEST_F(WebLimits, ConnectionsBeyondTheLimitAreClosedAtOnce) {
     test::HttpAnswer answer;
     ASSERT_TRUE(first.Read(answer));
     EXPECT_EQ(answer.status, 200);
+}
+
+// A restored copy or a conversion puts another file in the catalog's place: the next request
+// reads that one, not the file the server opened first.
+TEST_F(WebLimits, ACatalogPutInPlaceOfTheOldOneIsReadAtTheNextRequest) {
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(Get(web.port(), "/Strings.Mid").body.contains("Beschreibung von Mid"));
+    const QString path = web.catalog.dbPath();
+    const QString copy = path + QStringLiteral(".neu");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE \"_Strings\" SET \"Beschreibung\" = 'Aus der Sicherung' "
+                           "WHERE \"Function\" = 'Mid'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(::rename(copy.toUtf8().constData(), path.toUtf8().constData()), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(Get(web.port(), "/Strings.Mid").body.contains("Aus der Sicherung")) << i;
 }
 
 TEST(WebText, EscapingAndAddresses) {
