@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <libpq-fe.h>
@@ -76,12 +77,16 @@ struct ServerCatalog::Tables {
 // Sees the user's keys and clicks for the whole application, and the connection's socket.
 class ServerCatalog::Watcher final : public QObject {
 public:
+    // Only in the application's own thread: a catalog read in a thread of its own (the web
+    // view's workers) sees no keys or clicks, and makes its connection again by itself.
     explicit Watcher(ServerCatalog& owner) : mOwner(owner) {
-        if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread())
             app->installEventFilter(this);
     }
     ~Watcher() override {
-        if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread())
             app->removeEventFilter(this);
     }
 

@@ -58,32 +58,43 @@ def make_catalog(path):
     db.close()
 
 
+def start_chromium(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = ARGS.chromium
+    for flag in ("--headless", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=1366,768", "--lang=de-DE",
+                 "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses root without it
+    return webdriver.Chrome(service=Service(executable_path=ARGS.chromedriver), options=options)
+
+
+def start_web(folder):
+    """quandor-web on a free port for the catalog in `folder`: the process and its address."""
+    server = subprocess.Popen([ARGS.web, "--ordner=" + folder, "--listen", "127.0.0.1:0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    seen = ""
+    for line in server.stdout:
+        seen += line
+        match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
+        if match:
+            break
+    else:
+        server.kill()
+        raise RuntimeError("quandor-web did not start: " + seen)
+    return server, "http://127.0.0.1:%s" % match.group(1)
+
+
 class Browser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="quandor-web-")
         cls.db = os.path.join(cls.dir, "Data.mdb")
         make_catalog(cls.db)
-        cls.server = subprocess.Popen(
-            [ARGS.web, "--ordner=" + cls.dir, "--listen", "127.0.0.1:0"],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        line = cls.server.stdout.readline()
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-        if not match:
-            cls.server.kill()
-            raise RuntimeError("quandor-web did not start: " + line)
-        cls.base = "http://127.0.0.1:%s" % match.group(1)
-        options = webdriver.ChromeOptions()
-        options.binary_location = ARGS.chromium
-        for flag in ("--headless", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--window-size=1366,768", "--lang=de-DE",
-                     "--user-data-dir=" + os.path.join(cls.dir, "profil")):
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # Chromium refuses root without it
-        cls.driver = webdriver.Chrome(service=Service(executable_path=ARGS.chromedriver),
-                                      options=options)
+        cls.server, cls.base = start_web(cls.dir)
+        cls.driver = start_chromium(os.path.join(cls.dir, "profil"))
         cls.driver.execute_cdp_cmd("Browser.grantPermissions", {
             "origin": cls.base,
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
@@ -289,12 +300,53 @@ class Browser(unittest.TestCase):
             self.driver.save_screenshot(os.path.join(ARGS.screenshots, name + ".png"))
 
 
+class WindowSaves(unittest.TestCase):
+    """An entry saved by the real window shows at the next page load, on the file and on a
+    server catalog (qh-test-window-session makes the catalog and drives the window)."""
+
+    def saved_in_the_window_shows(self, engine):
+        session = subprocess.Popen([ARGS.window_session, engine], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True)
+        profile = tempfile.mkdtemp(prefix="quandor-web-profil-")
+        server = driver = None
+        try:
+            folder = session.stdout.readline().strip()
+            self.assertTrue(os.path.isdir(folder), folder)
+            server, base = start_web(folder)
+            driver = start_chromium(profile)
+            driver.get(base + "/Strings.Mid")
+            text = lambda: driver.find_element(By.ID, "beschreibung").text
+            self.assertEqual(text(), "Beschreibung von Mid")
+            session.stdin.write("save _Strings Mid <b>im Fenster</b> gespeichert\n")
+            session.stdin.flush()
+            self.assertEqual(session.stdout.readline().strip(), "ok")
+            driver.refresh()
+            self.assertEqual(text(), "Beschreibung von Mid <b>im Fenster</b> gespeichert")
+        finally:
+            if driver:
+                driver.quit()
+            if server:
+                server.terminate()
+                server.wait()
+            session.stdin.write("quit\n")
+            session.stdin.close()
+            session.wait()
+            shutil.rmtree(profile, ignore_errors=True)
+
+    def test_on_the_file(self):
+        self.saved_in_the_window_shows("sqlite")
+
+    def test_on_a_server_catalog(self):
+        self.saved_in_the_window_shows("postgres")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--web", required=True)
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
+    parser.add_argument("--window-session", required=True)
     parser.add_argument("--screenshots", default="")
     ARGS, rest = parser.parse_known_args()
     for tool in (ARGS.chromium, ARGS.chromedriver):
