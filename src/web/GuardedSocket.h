@@ -1,40 +1,41 @@
 #pragma once
 
 #include "web/HttpLimits.h"
+#include "web/HttpRequestReader.h"
 
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace qh {
 
-// A client's connection with its limits: it is cut off when it sends more than a request may
-// hold before it is answered, when it does not finish a request in time, or when it leaves too
-// many answers unread. Sits between the socket and the HTTP server, which reads from it as
-// from any socket.
+// A client's connection with its limits and what it has sent so far: it is cut off when it does
+// not finish a request in time or does not read its answers; the reader bounds what a request
+// may hold.
 class GuardedSocket final : public QTcpSocket {
     Q_OBJECT
 public:
     GuardedSocket(const HttpLimits& limits, QObject* parent);
 
-    // After an answer has been written: the client has its time and its bytes again.
+    HttpRequestReader& reader() { return mReader; }
+    // Whether more answers lie unread than the client may leave: no further request of its
+    // is answered until it has read them.
+    bool Backlogged() const { return bytesToWrite() > mLimits.maxUnreadBytes; }
+    // After an answer has been written: the client has its time again.
     void Answered();
-    // Whether the request being read asked to close the connection after its answer
-    // (HTTP/1.0 without keep-alive, or "Connection: close").
-    bool closeAfterAnswer() const { return mCloseAfterAnswer; }
-    void SetCloseAfterAnswer(bool close) { mCloseAfterAnswer = close; }
+    // The client's request was refused (faulty or too large) and the connection ends with the
+    // answer.
+    void Refused();
 
-    // How many connections were cut off by their limits, in this process.
+    // How many connections were refused or cut off by their limits, in this process.
     static int CutOffCount();
 
 private:
-    // Runs before the HTTP server reads what came in.
-    void Arrived();
     void CutOff();
 
     HttpLimits mLimits;
+    HttpRequestReader mReader;
     QTimer mDeadline;
-    qint64 mUnanswered = 0;
-    bool mCloseAfterAnswer = false;
+    bool mCounted = false;
 };
 
 } // namespace qh

@@ -1,13 +1,11 @@
 #include "web/HttpWorker.h"
 
+#include "web/GuardedServer.h"
 #include "web/GuardedSocket.h"
+#include "web/HtmlText.h"
+#include "web/HttpRequestReader.h"
 #include "web/Site.h"
 #include "web/WebReply.h"
-
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QTcpSocket>
-#include <QUrl>
 
 namespace qh {
 
@@ -23,16 +21,34 @@ QByteArray ReasonOf(int status) {
     case 200: return QByteArrayLiteral("OK");
     case 302: return QByteArrayLiteral("Found");
     case 304: return QByteArrayLiteral("Not Modified");
+    case 400: return QByteArrayLiteral("Bad Request");
     case 404: return QByteArrayLiteral("Not Found");
     case 405: return QByteArrayLiteral("Method Not Allowed");
+    case 413: return QByteArrayLiteral("Content Too Large");
+    case 414: return QByteArrayLiteral("URI Too Long");
+    case 431: return QByteArrayLiteral("Request Header Fields Too Large");
     case 503: return QByteArrayLiteral("Service Unavailable");
+    case 505: return QByteArrayLiteral("HTTP Version Not Supported");
     default: return QByteArrayLiteral("Status");
     }
 }
 
+// A short page for an answer of the HTTP layer's own; never revalidated.
+WebReply Notice(int status, const QString& title, const QString& text) {
+    WebReply reply;
+    reply.status = status;
+    reply.revalidate = false;
+    reply.body = (QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta "
+                                 "charset=\"utf-8\"><title>") +
+                  HtmlEscape(title) + QStringLiteral("</title></head><body><p>") +
+                  HtmlEscape(text) + QStringLiteral("</p></body></html>\n"))
+                     .toUtf8();
+    return reply;
+}
+
 } // namespace
 
-HttpWorker::HttpWorker(Site& site, QObject* parent) : QAbstractHttpServer(parent), mSite(site) {}
+HttpWorker::HttpWorker(Site& site, QObject* parent) : QObject(parent), mSite(site) {}
 
 bool HttpWorker::TagMatches(const QByteArray& ifNoneMatch, const QByteArray& tag) {
     for (QByteArray candidate : ifNoneMatch.split(',')) {
@@ -47,44 +63,81 @@ bool HttpWorker::TagMatches(const QByteArray& ifNoneMatch, const QByteArray& tag
     return false;
 }
 
-bool HttpWorker::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    const QHttpServerRequest::Method method = request.method();
-    const bool head = method == QHttpServerRequest::Method::Head;
-    if (method != QHttpServerRequest::Method::Get && !head) {
-        WebReply reply;
-        reply.status = 405;
-        reply.revalidate = false;
-        reply.body = QByteArrayLiteral(
-            "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>Nicht "
-            "erlaubt</title></head><body><p>Diese Seiten lassen sich nur lesen (GET, "
-            "HEAD).</p></body></html>\n");
-        Write(request, socket, reply, false);
-        return true;
+void HttpWorker::Serve(GuardedServer* server) {
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (server->hasPendingConnections())
+            Accept(static_cast<GuardedSocket*>(server->nextPendingConnection()));
+    });
+}
+
+void HttpWorker::Accept(GuardedSocket* socket) {
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QIODevice::readyRead, this, [this, socket] { Read(socket); });
+    // Answers held back for a client that did not read go on once it has.
+    connect(socket, &QIODevice::bytesWritten, this, [this, socket] {
+        if (!socket->Backlogged())
+            Read(socket);
+    });
+    Read(socket);
+}
+
+void HttpWorker::Read(GuardedSocket* socket) {
+    HttpRequestReader& reader = socket->reader();
+    while (socket->state() == QAbstractSocket::ConnectedState && !socket->Backlogged()) {
+        HttpRequest request;
+        switch (reader.Next(request)) {
+        case HttpRequestReader::Result::NeedMore:
+            if (socket->bytesAvailable() <= 0)
+                return;
+            reader.Feed(socket->readAll());
+            break;
+        case HttpRequestReader::Result::Ready: Answer(socket, request); break;
+        case HttpRequestReader::Result::Refused:
+            Refuse(socket, reader.refusalStatus(), reader.refusalReason());
+            return;
+        case HttpRequestReader::Result::Ended: return;
+        }
     }
-    const QUrl url = request.url();
+}
+
+void HttpWorker::Answer(GuardedSocket* socket, const HttpRequest& request) {
+    const bool head = request.method == "HEAD";
+    // A body is never read, so the connection cannot carry another request after it.
+    const bool close = !request.keepAlive || request.bodyFollows;
+    if (request.method != "GET" && !head) {
+        Write(socket,
+              Notice(405, QStringLiteral("Nicht erlaubt"),
+                     QStringLiteral("Diese Seiten lassen sich nur lesen (GET, HEAD).")),
+              &request, false, close);
+        return;
+    }
+    if (request.bodyFollows) {
+        socket->Refused();
+        Write(socket,
+              Notice(413, QStringLiteral("Anfrage abgelehnt"),
+                     QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")),
+              &request, false, true);
+        return;
+    }
     WebRequest web;
-    web.path = url.path(QUrl::FullyEncoded).toUtf8();
-    web.query = WebRequest::ParseQuery(url.query(QUrl::FullyEncoded).toUtf8());
-    Write(request, socket, mSite.Handle(web), head);
-    return true;
+    web.path = request.path;
+    web.query = WebRequest::ParseQuery(request.query);
+    Write(socket, mSite.Handle(web), &request, head, close);
 }
 
-void HttpWorker::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    WebReply reply;
-    reply.status = 404;
-    Write(request, socket, reply, false);
+void HttpWorker::Refuse(GuardedSocket* socket, int status, const QString& reason) {
+    socket->Refused();
+    Write(socket, Notice(status, QStringLiteral("Anfrage abgelehnt"), reason), nullptr, false,
+          true);
 }
 
-void HttpWorker::Write(const QHttpServerRequest& request, QTcpSocket* socket, const WebReply& reply,
-                       bool head) {
-    auto* guarded = qobject_cast<GuardedSocket*>(socket);
-    const bool close = (guarded && guarded->closeAfterAnswer()) ||
-                       request.value("connection").toLower().contains("close");
+void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpRequest* request,
+                       bool head, bool close) {
     int status = reply.status;
     QByteArray tag;
     if (reply.revalidate && status == 200) {
         tag = reply.etag.isEmpty() ? EntityTagOf(reply.body) : reply.etag;
-        const QByteArray ifNoneMatch = request.value("if-none-match");
+        const QByteArray ifNoneMatch = request ? request->Header("if-none-match") : QByteArray();
         if (!ifNoneMatch.isEmpty() && TagMatches(ifNoneMatch, tag))
             status = 304;
     }
@@ -117,14 +170,15 @@ void HttpWorker::Write(const QHttpServerRequest& request, QTcpSocket* socket, co
     header("Referrer-Policy", "same-origin");
     if (close)
         header("Connection", "close");
+    else if (request && request->minorVersion == 0)
+        header("Connection", "keep-alive"); // an HTTP/1.0 client asked to keep it
     out += "\r\n";
     if (withBody)
         out += reply.body;
     socket->write(out);
-    if (guarded)
-        guarded->Answered();
+    socket->Answered();
     if (close)
-        socket->disconnectFromHost();
+        socket->disconnectFromHost(); // once the answer is out
 }
 
 } // namespace qh

@@ -37,7 +37,7 @@ bool WebWorker::Setup(int listeningSocket, QString* reason, QString* catalog) {
             *reason = mTcp->errorString();
         return false;
     }
-    mHttp->bind(mTcp);
+    mHttp->Serve(mTcp);
     return true;
 }
 
