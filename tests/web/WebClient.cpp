@@ -79,7 +79,9 @@ bool RawConnection::Read(HttpAnswer& answer, bool head) {
     }
 }
 
-bool RawConnection::ClosedByServer() {
+bool RawConnection::ClosedByServer(QByteArray* received) {
+    if (received)
+        *received = mPending;
     for (;;) {
         pollfd p{mFd, POLLIN, 0};
         if (::poll(&p, 1, kBoundMs) <= 0)
@@ -88,6 +90,8 @@ bool RawConnection::ClosedByServer() {
         const ssize_t n = ::recv(mFd, buffer, sizeof buffer, 0);
         if (n <= 0)
             return true;
+        if (received)
+            received->append(buffer, n);
     }
 }
 

@@ -29,8 +29,8 @@ public:
     // the connection ends first or nothing complete comes within the bound.
     bool Read(HttpAnswer& answer, bool head = false);
     // Whether the server closes (or resets) the connection, waiting for it within the bound;
-    // what came before is dropped.
-    bool ClosedByServer();
+    // what came before is dropped, or kept in `received`.
+    bool ClosedByServer(QByteArray* received = nullptr);
 
 private:
     int mFd = -1;

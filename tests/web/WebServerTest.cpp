@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <sqlite3.h>
 
 namespace qh {
@@ -426,6 +427,128 @@ TEST_F(WebLimits, ConnectionsBeyondTheLimitAreClosedAtOnce) {
     test::HttpAnswer answer;
     ASSERT_TRUE(first.Read(answer));
     EXPECT_EQ(answer.status, 200);
+}
+
+TEST_F(WebLimits, EachRequestIsAnsweredOrRefusedAndTheConnectionClosedWhenItMust) {
+    ASSERT_TRUE(web.Start());
+    const int cutBefore = GuardedSocket::CutOffCount();
+    struct Case {
+        const char* what;
+        QByteArray request;
+        int status;
+        bool closed;
+        QByteArray connection; // the answer's Connection header
+    };
+    const QByteArray entry = "/Strings.Mid";
+    const std::vector<Case> cases = {
+        {"HTTP/1.1", "GET " + entry + " HTTP/1.1\r\nHost: x\r\n\r\n", 200, false, ""},
+        {"HTTP/1.1 asking to close",
+         "GET " + entry + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 200, true, "close"},
+        {"HTTP/1.0", "GET " + entry + " HTTP/1.0\r\n\r\n", 200, true, "close"},
+        {"HTTP/1.0 asking to keep it",
+         "GET " + entry + " HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, false, "keep-alive"},
+        {"a POST with a body", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc", 405,
+         true, "close"},
+        {"a GET with a body", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc", 413,
+         true, "close"},
+        {"a chunked body", "GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n",
+         400, true, "close"},
+        {"absolute form", "GET http://127.0.0.1" + entry + " HTTP/1.1\r\nHost: x\r\n\r\n", 400,
+         true, "close"},
+        {"asterisk form", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 400, true, "close"},
+        {"no Host", "GET / HTTP/1.1\r\n\r\n", 400, true, "close"},
+        {"a bare CR", "GET / HTTP/1.1\rHost: x\r\n\r\n", 400, true, "close"},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", 505, true, "close"},
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection connection(web.port());
+        ASSERT_TRUE(connection.Send(c.request));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer));
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.header("connection"), c.connection);
+        EXPECT_TRUE(answer.header("content-type").startsWith("text/html"));
+        if (c.status == 405) {
+            EXPECT_EQ(answer.header("allow"), "GET, HEAD");
+        }
+        if (c.status >= 400 && c.status != 405) {
+            ++refused;
+            EXPECT_TRUE(answer.body.contains("Anfrage abgelehnt"));
+        }
+        if (c.closed) {
+            EXPECT_TRUE(connection.ClosedByServer());
+        } else {
+            // Still open: the next request on it is answered.
+            ASSERT_TRUE(connection.Send("GET /Strings.Left HTTP/1.1\r\nHost: x\r\n\r\n"));
+            ASSERT_TRUE(connection.Read(answer));
+            EXPECT_EQ(answer.status, 200);
+        }
+    }
+    EXPECT_EQ(GuardedSocket::CutOffCount() - cutBefore, refused);
+}
+
+// Requests sent one after the other without waiting come back in order, also when their
+// answers are more than the client may leave unread and so wait until it reads.
+TEST_F(WebLimits, PipelinedRequestsAreAnsweredInOrder) {
+    HttpLimits limits;
+    limits.maxUnreadBytes = 512;
+    ASSERT_TRUE(web.Start(limits));
+    const std::vector<QByteArray> entries = {"Strings.Left", "Strings.Mid", "Datum.AddDays",
+                                             "Strings.Trim", "Strings.Mid", "Strings.Left"};
+    QByteArray requests;
+    for (size_t i = 0; i < entries.size(); ++i)
+        requests += (i == 2 ? "HEAD /" : "GET /") + entries[i] + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    requests += "GET /Strings.Trim HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    RawConnection connection(web.port());
+    ASSERT_TRUE(connection.Send(requests));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer, i == 2));
+        EXPECT_EQ(answer.status, 200);
+        if (i == 2) {
+            EXPECT_TRUE(answer.body.isEmpty());
+            EXPECT_GT(answer.header("content-length").toInt(), 0);
+        } else {
+            EXPECT_TRUE(answer.body.contains(QByteArray("id=\"caption\">" + entries[i] + "</h1>")));
+        }
+    }
+    test::HttpAnswer last;
+    ASSERT_TRUE(connection.Read(last));
+    EXPECT_TRUE(last.body.contains("id=\"caption\">Strings.Trim</h1>"));
+    EXPECT_TRUE(connection.ClosedByServer());
+}
+
+// Random bytes, and random bytes after the start of a request: every connection gets an
+// answer or is closed, within the time a request has, and the server goes on serving.
+TEST_F(WebLimits, RandomBytesGetAnAnswerOrAClose) {
+    HttpLimits limits;
+    limits.requestTimeoutMs = 500;
+    ASSERT_TRUE(web.Start(limits));
+    const std::vector<QByteArray> starts = {"", "GET /", "GET / HTTP/1.1\r\n",
+                                            "GET / HTTP/1.1\r\nHost: x\r\nX-A: "};
+    std::mt19937 random(27);
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    for (int i = 0; i < 48; ++i) {
+        QByteArray bytes = starts[size_t(i) % starts.size()];
+        const int size = int(random() % (i % 8 == 7 ? 20000 : 300));
+        for (int b = 0; b < size; ++b)
+            bytes += char(random() % 256);
+        connections.push_back(std::make_unique<RawConnection>(web.port()));
+        ASSERT_TRUE(connections.back()->connected());
+        connections.back()->Send(bytes); // may end half-way once the server has refused
+    }
+    for (size_t i = 0; i < connections.size(); ++i) {
+        SCOPED_TRACE(i);
+        QByteArray received;
+        EXPECT_TRUE(connections[i]->ClosedByServer(&received));
+        if (!received.isEmpty()) {
+            EXPECT_TRUE(received.startsWith("HTTP/1.1 ")) << received.left(40).constData();
+        }
+    }
+    EXPECT_EQ(Get(web.port(), "/Strings.Mid").status, 200);
 }
 
 // A restored copy or a conversion puts another file in the catalog's place: the next request
