@@ -312,6 +312,14 @@ TEST_F(Package, CopyrightNamesTheLinkedLibrariesAndTheChangelogThisVersion) {
             continue;
         ++libraries;
         EXPECT_TRUE(copyright.contains(package)) << Text(package);
+        // The programs are not free software: a Qt library Debian ships under the GPL only
+        // (as it does Qt HttpServer) must not be linked, only those also under the LGPL.
+        if (package.startsWith(QStringLiteral("libqt6"))) {
+            const QString theirs = QString::fromUtf8(ReadFile(
+                QStringLiteral("/usr/share/doc/") + package + QStringLiteral("/copyright")));
+            EXPECT_TRUE(theirs.contains(QRegularExpression(QStringLiteral("\\nLicense: LGPL-3"))))
+                << Text(package) << " is not offered under the LGPL";
+        }
     }
     EXPECT_GE(libraries, 5) << Text(Field(QStringLiteral("Depends")));
     for (const char* licence : {"LGPL-3", "LGPL-2+", "LGPL-2.1+", "public domain"})
