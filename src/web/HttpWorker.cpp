@@ -75,13 +75,30 @@ void HttpWorker::Accept(GuardedSocket* socket) {
     connect(socket, &QIODevice::readyRead, this, [this, socket] { Read(socket); });
     // Answers held back for a client that did not read go on once it has.
     connect(socket, &QIODevice::bytesWritten, this, [this, socket] {
-        if (!socket->Backlogged())
+        if (!mFlushing && !socket->Backlogged())
             Read(socket);
     });
     Read(socket);
 }
 
 void HttpWorker::Read(GuardedSocket* socket) {
+    for (;;) {
+        AnswerWhatHasCome(socket);
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() == 0)
+            return;
+        // Out at once, not at the next turn of the event loop: a client that ends its side of
+        // the connection after its request would otherwise lose the answer, as the socket
+        // closes when it sees that end.
+        const qint64 before = socket->bytesToWrite();
+        mFlushing = true;
+        socket->flush();
+        mFlushing = false;
+        if (socket->bytesToWrite() == before || socket->Backlogged())
+            return; // the next bytesWritten goes on
+    }
+}
+
+void HttpWorker::AnswerWhatHasCome(GuardedSocket* socket) {
     HttpRequestReader& reader = socket->reader();
     while (socket->state() == QAbstractSocket::ConnectedState && !socket->Backlogged()) {
         HttpRequest request;

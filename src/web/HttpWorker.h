@@ -27,8 +27,10 @@ public:
 
 private:
     void Accept(GuardedSocket* socket);
-    // Answers the requests that have come, in order, while the client reads its answers.
+    // Answers the requests that have come, in order, while the client reads its answers, and
+    // sends the answers off.
     void Read(GuardedSocket* socket);
+    void AnswerWhatHasCome(GuardedSocket* socket);
     void Answer(GuardedSocket* socket, const HttpRequest& request);
     void Refuse(GuardedSocket* socket, int status, const QString& reason);
     // `request` is null for a refusal; `close` ends the connection after the answer.
@@ -36,6 +38,7 @@ private:
                bool close);
 
     Site& mSite;
+    bool mFlushing = false; // a flush of Read's own reports bytesWritten: no Read within Read
 };
 
 } // namespace qh

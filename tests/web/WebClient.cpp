@@ -44,6 +44,10 @@ bool RawConnection::Send(const QByteArray& bytes) {
     return true;
 }
 
+void RawConnection::EndSending() {
+    ::shutdown(mFd, SHUT_WR);
+}
+
 bool RawConnection::Read(HttpAnswer& answer, bool head) {
     answer = HttpAnswer{};
     qsizetype headEnd = -1;

@@ -25,6 +25,8 @@ public:
 
     bool connected() const { return mFd >= 0; }
     bool Send(const QByteArray& bytes);
+    // Ends the client's side of the connection, as a client with nothing more to ask may.
+    void EndSending();
     // Reads one answer; `head` says it has no body whatever its Content-Length says. False when
     // the connection ends first or nothing complete comes within the bound.
     bool Read(HttpAnswer& answer, bool head = false);

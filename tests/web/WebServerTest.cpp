@@ -521,6 +521,28 @@ TEST_F(WebLimits, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_TRUE(connection.ClosedByServer());
 }
 
+// A client may end its side of the connection once it has asked; its answers still come.
+TEST_F(WebLimits, AClientThatEndsSendingAfterItsRequestsGetsTheirAnswers) {
+    ASSERT_TRUE(web.Start());
+    for (const QByteArray version : {"HTTP/1.1", "HTTP/1.0"}) {
+        SCOPED_TRACE(version.constData());
+        RawConnection connection(web.port());
+        ASSERT_TRUE(connection.Send("GET /Strings.Left " + version + "\r\nHost: x\r\n\r\n"));
+        if (version == "HTTP/1.1") {
+            ASSERT_TRUE(connection.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+        }
+        connection.EndSending();
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer));
+        EXPECT_TRUE(answer.body.contains("id=\"caption\">Strings.Left</h1>"));
+        if (version == "HTTP/1.1") {
+            ASSERT_TRUE(connection.Read(answer));
+            EXPECT_TRUE(answer.body.contains("id=\"caption\">Strings.Mid</h1>"));
+        }
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
+}
+
 // Random bytes, and random bytes after the start of a request: every connection gets an
 // answer or is closed, within the time a request has, and the server goes on serving.
 TEST_F(WebLimits, RandomBytesGetAnAnswerOrAClose) {
