@@ -1,5 +1,7 @@
 #include "catalogdb/Statement.h"
 
+#include "catalogdb/SystemError.h"
+
 #include <sqlite3.h>
 
 namespace qh {
@@ -59,7 +61,7 @@ int Statement::Reset() {
 int Statement::Step() {
     if (!ok())
         return mStatus;
-    return sqlite3_step(mStmt);
+    return WithFileSizeLimitAsFull(sqlite3_db_handle(mStmt), sqlite3_step(mStmt));
 }
 
 int Statement::ColumnCount() const {

@@ -1,5 +1,7 @@
 #include "catalogdb/Transaction.h"
 
+#include "catalogdb/SystemError.h"
+
 #include <sqlite3.h>
 
 namespace qh {
@@ -18,7 +20,8 @@ Transaction::~Transaction() {
 int Transaction::Commit() {
     if (!mOpen)
         return mStatus != SQLITE_OK ? mStatus : SQLITE_MISUSE;
-    const int rc = sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
+    const int rc =
+        WithFileSizeLimitAsFull(mDb, sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr));
     if (rc == SQLITE_OK)
         mOpen = false;
     return rc;

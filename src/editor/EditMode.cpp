@@ -8,11 +8,13 @@
 #include "uikit/Heading.h"
 #include "uikit/MainUi.h"
 #include "uikit/Pages.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -36,6 +38,11 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
         menu->menuAction()->setEnabled(!on);
     mUi.butCancel->setVisible(on);
     mUi.butOK->setVisible(on);
+    // On a screen too small for the whole window, the two buttons are scrolled into sight.
+    if (on) {
+        RevealInWindow(mUi.butOK);
+        RevealInWindow(mUi.butCancel);
+    }
     if (on) {
         mUi.butOK->setEnabled(false);
         mUi.cbSearch->setEnabled(false);
@@ -86,6 +93,24 @@ void EditMode::EditClicked() {
     }
     if (mEntryName.isEmpty())
         return;
+    // A text the window shows shortened would be saved shortened: such an entry is not edited
+    // here, and its texts stay whole in the catalog.
+    for (int box = 0; box < kTextColumnCount; ++box) {
+        const std::optional<QString>& text = mBase.column(TextColumn(box));
+        if (text && text->size() > kLongestShownText) {
+            const QLocale german(QLocale::German);
+            dialogs().Message(mUi.window,
+                              QStringLiteral("Der Eintrag „%1“ kann hier nicht bearbeitet "
+                                             "werden: einer seiner Texte ist %2 Zeichen lang, "
+                                             "das Fenster zeigt nur die ersten %3. Beim "
+                                             "Speichern ginge der Rest verloren.")
+                                  .arg(EntryCaption(mState.gCurrentCategory, mEntryName),
+                                       german.toString(qlonglong(text->size())),
+                                       german.toString(qlonglong(kLongestShownText))),
+                              QStringLiteral("Bearbeiten"), Dialogs::Icon::Warning);
+            return;
+        }
+    }
     SetEditMode(true, false);
     for (QPlainTextEdit* box : mUi.txt)
         box->setReadOnly(false);
