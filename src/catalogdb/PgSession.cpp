@@ -1,11 +1,13 @@
 #include "catalogdb/PgSession.h"
 
+#include "catalogdb/CallFaults.h"
 #include "catalogdb/SqlText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstring>
 #include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace qh {
 
@@ -143,6 +145,10 @@ bool IsServerError(int error) {
 
 QString LastServerReason() {
     return LastReason();
+}
+
+void ForgetServerReason() {
+    LastReason().clear();
 }
 
 QString DescribeServerError(int error) {
@@ -343,9 +349,30 @@ int PgSession::Fail(pg_result* result) {
     return NumberForState(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
 }
 
+int PgSession::InjectedFault() {
+    const std::optional<CallFault> fault = CallFaults::Next();
+    if (!fault || !mConn)
+        return 0;
+    switch (*fault) {
+    case CallFault::Lost:
+        // The connection really breaks: the statement sent now fails as after a cut cable.
+        shutdown(PQsocket(mConn.get()), SHUT_RDWR);
+        return 0;
+    case CallFault::Busy:
+        LastReason() = QStringLiteral("canceling statement due to lock timeout");
+        return kServerBusy;
+    case CallFault::Error: break;
+    }
+    // What a server short of resources answers; the connection stays usable.
+    LastReason() = QStringLiteral("out of memory");
+    return NumberForState("53200");
+}
+
 int PgSession::Exec(const QString& sql, const PgParams& params, PgResult* result) {
     if (!mConn)
         return kServerLost;
+    if (const int fault = InjectedFault(); fault != 0)
+        return fault;
     if (IsBroken()) {
         LastReason() = CleanMessage(PQerrorMessage(mConn.get()));
         return kServerLost;
@@ -369,6 +396,8 @@ int PgSession::Exec(const QString& sql, const PgParams& params, PgResult* result
 int PgSession::ExecScript(const QString& sql) {
     if (!mConn)
         return kServerLost;
+    if (const int fault = InjectedFault(); fault != 0)
+        return fault;
     const QByteArray text = sql.toUtf8();
     ++gStatementsSent;
     PgResult answer(PQexec(mConn.get(), text.constData()));
@@ -384,6 +413,8 @@ int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& 
     second = kServerLost;
     if (!mConn)
         return kServerLost;
+    if (const int fault = InjectedFault(); fault != 0)
+        return fault;
     if (IsBroken()) {
         LastReason() = CleanMessage(PQerrorMessage(mConn.get()));
         return kServerLost;

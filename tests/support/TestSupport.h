@@ -28,6 +28,7 @@ using test::ScrambledPages;
 using test::SetByte;
 using test::SetFourBytesFf;
 using test::SharedPgServer;
+using test::TableLock;
 using test::ToolRun;
 using test::WindowDriver;
 using test::WithDatabasePassword;
