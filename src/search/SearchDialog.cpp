@@ -170,6 +170,9 @@ void SearchDialog::Search() {
     PaintThrottle listPaint(lb);
     const QStringList tables = mState.gCategoryTables;
     TableSnapshot snapshot;
+    if (mState.gConnection)
+        ReadAhead(*mState.gConnection, tables, kFunctionColumn,
+                  {kTestedColumns.begin(), kTestedColumns.end()});
     for (const QString& table : tables) {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
         // recordset at a pump point cannot change what is being searched. The loader's listing
