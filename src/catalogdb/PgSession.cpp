@@ -300,7 +300,7 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
                               "dbname",
                               "client_encoding",
                               nullptr};
-    const char* values[] = {timeout.constData(), "quandor-hilfe", "10", "5", "3", "20000",
+    const char* values[] = {timeout.constData(), "quandor-hilfe", "10",   "5", "3", "20000",
                             dsn.constData(),     "UTF8",          nullptr};
     mConn.reset(PQconnectStartParams(keywords, values, 1));
     if (const int rc = FinishConnecting(reason); rc != 0) {
@@ -393,12 +393,12 @@ int PgSession::Reconnect(QString* reason) {
 // The session's limits, and who it is on the server, in one round trip.
 int PgSession::Setup(QString* reason) {
     PgResult result;
-    const int rc = Exec(QStringLiteral("SELECT set_config('statement_timeout', $1, false), "
-                                       "set_config('lock_timeout', $2, false), pg_backend_pid(), "
-                                       "(SELECT backend_start::text FROM pg_stat_activity WHERE "
-                                       "pid = pg_backend_pid())"),
-                        {QByteArray::number(mStatementTimeoutMs), QByteArray::number(kLockTimeoutMs)},
-                        &result);
+    const int rc = Exec(
+        QStringLiteral("SELECT set_config('statement_timeout', $1, false), "
+                       "set_config('lock_timeout', $2, false), pg_backend_pid(), "
+                       "(SELECT backend_start::text FROM pg_stat_activity WHERE "
+                       "pid = pg_backend_pid())"),
+        {QByteArray::number(mStatementTimeoutMs), QByteArray::number(kLockTimeoutMs)}, &result);
     if (rc != 0) {
         if (reason)
             *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
@@ -421,7 +421,7 @@ bool PgSession::IsBroken() const {
 
 int PgSession::Fail(pg_result* result) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    LastReason() = primary  ? CleanMessage(primary)
+    LastReason() = primary ? CleanMessage(primary)
                    : mConn ? CleanMessage(PQerrorMessage(mConn.get()))
                            : QStringLiteral("keine Verbindung");
     if (IsBroken())

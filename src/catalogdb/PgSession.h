@@ -14,14 +14,14 @@ namespace qh {
 // Numbers of failures on a catalog server. They carry the SQLite code of the nearest kind of
 // failure in their low byte, so the callers' tests (store failure or not) treat both engines
 // alike; the high bits keep them apart from SQLite's own numbers.
-inline constexpr int kServerUnreachable = 0x10000 | 0x0100 | 14; // SQLITE_CANTOPEN
-inline constexpr int kServerLost = 0x10000 | 0x0200 | 10;        // SQLITE_IOERR
-inline constexpr int kServerUnsure = 0x10000 | 0x0300 | 10;      // SQLITE_IOERR
-inline constexpr int kServerDenied = 0x10000 | 0x0400 | 3;       // SQLITE_PERM
-inline constexpr int kServerBusy = 0x10000 | 0x0500 | 5;         // SQLITE_BUSY
-inline constexpr int kServerReadOnly = 0x10000 | 0x0600 | 8;     // SQLITE_READONLY
-inline constexpr int kServerFull = 0x10000 | 0x0700 | 13;        // SQLITE_FULL
-inline constexpr int kServerRefused = 0x10000 | 0x0800 | 1;      // SQLITE_ERROR
+inline constexpr int kServerUnreachable = 0x10000 | 0x0100 | 14;  // SQLITE_CANTOPEN
+inline constexpr int kServerLost = 0x10000 | 0x0200 | 10;         // SQLITE_IOERR
+inline constexpr int kServerUnsure = 0x10000 | 0x0300 | 10;       // SQLITE_IOERR
+inline constexpr int kServerDenied = 0x10000 | 0x0400 | 3;        // SQLITE_PERM
+inline constexpr int kServerBusy = 0x10000 | 0x0500 | 5;          // SQLITE_BUSY
+inline constexpr int kServerReadOnly = 0x10000 | 0x0600 | 8;      // SQLITE_READONLY
+inline constexpr int kServerFull = 0x10000 | 0x0700 | 13;         // SQLITE_FULL
+inline constexpr int kServerRefused = 0x10000 | 0x0800 | 1;       // SQLITE_ERROR
 inline constexpr int kServerLoginRefused = 0x10000 | 0x0900 | 14; // SQLITE_CANTOPEN
 inline constexpr int kServerSilent = 0x10000 | 0x0a00 | 10;       // SQLITE_IOERR
 

@@ -240,6 +240,9 @@ int ServerCatalog::Settle(int rc) {
     if (mSession.IsBroken()) {
         delete mWatcher->notifier.data();
         mMayReconnect = false;
+        // A server that went silent closes no socket the watcher could see.
+        if (rc == kServerSilent)
+            Deliver(ServerEvent::ConnectionLost, true);
     } else {
         CheckNotifications(true);
     }
@@ -537,6 +540,7 @@ int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     std::vector<PgResult> results;
     std::vector<int> codes;
     mSession.Call(queries, results, codes);
+    const bool silent = std::find(codes.begin(), codes.end(), kServerSilent) != codes.end();
     if (codes[0] != 0)
         return Settle(codes[0]);
     std::map<QString, TableInfo> now;
@@ -551,7 +555,7 @@ int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     }
     // A table that failed is read again by its own call, which reports it; only a lost
     // connection concerns the whole pass.
-    return Settle(mSession.IsBroken() ? kServerLost : 0);
+    return Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
 void ServerCatalog::Rollback() {
@@ -574,7 +578,7 @@ int ServerCatalog::Commit(const QString& table) {
 }
 
 int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
-                              const std::vector<ServerWrite>& writes, bool added) {
+                               const std::vector<ServerWrite>& writes, bool added) {
     const QByteArray oldPid = QByteArray::number(mSession.backendPid());
     const QByteArray oldStart = mSession.backendStart();
     // A new connection at once: the save is still the user's action.
@@ -586,9 +590,10 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
     // The old session ends first; as long as it lives, its COMMIT may still come. It is this
     // copy's own session (same process start, same role), which no one else uses any more.
     PgResult ended;
-    if (mSession.Exec(QStringLiteral("SELECT pg_terminate_backend(pid, 3000) FROM "
-                                     "pg_stat_activity WHERE pid = $1 AND backend_start::text = $2"),
-                      {oldPid, oldStart}, &ended) != 0 ||
+    if (mSession.Exec(
+            QStringLiteral("SELECT pg_terminate_backend(pid, 3000) FROM "
+                           "pg_stat_activity WHERE pid = $1 AND backend_start::text = $2"),
+            {oldPid, oldStart}, &ended) != 0 ||
         (ended.rows() > 0 && ended.bytes(0, 0) != "t"))
         return Settle(kServerUnsure);
     QStringList select{info.keyOutput()};
@@ -714,13 +719,13 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
         for (const ServerWrite& write : writes)
             written << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
         PgResult still;
-        const int rc = mSession.Exec(QStringLiteral("SELECT 1") +
-                                         (written.isEmpty() ? QString()
-                                                            : QStringLiteral(", ") +
-                                                                  written.join(QStringLiteral(", "))) +
-                                         QStringLiteral(" FROM ") + info.quoted +
-                                         QStringLiteral(" WHERE ") + info.keyMatch(1),
-                                     {params.at(size_t(keyNumber - 1))}, &still);
+        const int rc = mSession.Exec(
+            QStringLiteral("SELECT 1") +
+                (written.isEmpty() ? QString()
+                                   : QStringLiteral(", ") + written.join(QStringLiteral(", "))) +
+                QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") +
+                info.keyMatch(1),
+            {params.at(size_t(keyNumber - 1))}, &still);
         Rollback();
         if (rc != 0)
             return Settle(rc);
@@ -736,8 +741,7 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
     const long long newKey = info.ReadKey(result, 0, 0);
     int rc = Commit(table);
     if (rc == kServerUnsure)
-        rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes,
-                         false);
+        rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);
     if (rc != 0)
         return rc;
     key = newKey;

@@ -102,8 +102,8 @@ bool EntrySaver::Save() {
     if (mUi.txt[4]->document()->isEmpty())
         mUi.txt[4]->setPlainText(QStringLiteral("Keiner"));
 
-    int rc = OpenTable(mState.gConnection.get(), mState.gRecordset, mState.gCurrentCategory,
-                       QString());
+    int rc =
+        OpenTable(mState.gConnection.get(), mState.gRecordset, mState.gCurrentCategory, QString());
     if (rc != 0) {
         ReportNotSaved(rc);
         return false;

@@ -33,7 +33,8 @@ TcpRelay::TcpRelay(std::string target) : mTarget(std::move(target)) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // never reachable from elsewhere
     socklen_t length = sizeof address;
-    if (mListen < 0 || ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (mListen < 0 ||
+        ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(mListen, 16) != 0 ||
         ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return;
@@ -116,8 +117,8 @@ void TcpRelay::HoldAt(Direction direction, std::string pattern) {
 
 void TcpRelay::Wake() {
     const char byte = 1;
-    if (mWake[1] >= 0)
-        [[maybe_unused]] const auto written = ::write(mWake[1], &byte, 1);
+    if (mWake[1] >= 0) [[maybe_unused]]
+        const auto written = ::write(mWake[1], &byte, 1);
 }
 
 int TcpRelay::ConnectTarget() const {
@@ -127,8 +128,7 @@ int TcpRelay::ConnectTarget() const {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, mTarget.c_str(), sizeof address.sun_path - 1);
-        if (fd >= 0 &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd);
             fd = -1;
         }
@@ -139,8 +139,7 @@ int TcpRelay::ConnectTarget() const {
         address.sin_family = AF_INET;
         address.sin_port = htons(uint16_t(std::stoi(mTarget.substr(colon + 1))));
         ::inet_pton(AF_INET, mTarget.substr(0, colon).c_str(), &address.sin_addr);
-        if (fd >= 0 &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd);
             fd = -1;
         }
@@ -186,14 +185,19 @@ bool TcpRelay::Forward(Pair& pair, Side& from, Side& to, Direction direction) {
         return false;
     std::string data(buffer, size_t(got));
     const std::lock_guard lock(mMutex);
+    bool beforeHold = false;
     if (mTrigger != Trigger::None && direction == mTriggerDirection) {
         const std::string seen = from.tail + data;
         const size_t at = seen.find(mPattern);
         if (at != std::string::npos) {
-            const size_t end = at + (mTrigger == Trigger::CutBefore ? 0 : mPattern.size());
-            const size_t keep = end > from.tail.size() ? end - from.tail.size() : 0;
+            // Cut before: what came before it. Cut after: all that came with it, so that the
+            // message holding the pattern arrives whole.
+            const size_t keep = mTrigger != Trigger::CutBefore ? data.size()
+                                : at > from.tail.size()        ? at - from.tail.size()
+                                                               : 0;
             if (mTrigger == Trigger::HoldAfter) {
                 mHeld = true;
+                beforeHold = true;
             } else {
                 data.resize(std::min(keep, data.size()));
                 pair.closing = true;
@@ -204,11 +208,13 @@ bool TcpRelay::Forward(Pair& pair, Side& from, Side& to, Direction direction) {
             mFired = true;
         }
     }
-    from.tail = (from.tail + data).substr(
-        std::max<size_t>(from.tail.size() + data.size(), kTailBytes) - kTailBytes);
+    from.tail =
+        (from.tail + data)
+            .substr(std::max<size_t>(from.tail.size() + data.size(), kTailBytes) - kTailBytes);
     const int delay = mDelay[direction == Direction::ToServer ? 0 : 1];
     if (!data.empty())
-        to.out.push_back({Clock::now() + std::chrono::milliseconds(delay), std::move(data)});
+        to.out.push_back(
+            {Clock::now() + std::chrono::milliseconds(delay), std::move(data), beforeHold});
     if (pair.closing)
         pair.closingSide = &to;
     return true;
@@ -216,7 +222,8 @@ bool TcpRelay::Forward(Pair& pair, Side& from, Side& to, Direction direction) {
 
 bool TcpRelay::Flush(Side& side, bool held) {
     const Clock::time_point now = Clock::now();
-    while (!held && !side.out.empty() && side.out.front().due <= now) {
+    while (!side.out.empty() && (!held || side.out.front().beforeHold) &&
+           side.out.front().due <= now) {
         std::string& bytes = side.out.front().bytes;
         const ssize_t written = ::send(side.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (written < 0)
@@ -242,14 +249,15 @@ void TcpRelay::Run() {
             }
             held = mHeld;
         }
-        std::erase_if(mPairs, [](const std::unique_ptr<Pair>& pair) { return pair->client.fd < 0; });
+        std::erase_if(mPairs,
+                      [](const std::unique_ptr<Pair>& pair) { return pair->client.fd < 0; });
 
         std::vector<pollfd> watched{{mWake[0], POLLIN, 0}, {mListen, POLLIN, 0}};
         Clock::time_point next = Clock::time_point::max();
         for (auto& pair : mPairs) {
             for (Side* side : {&pair->client, &pair->server}) {
                 short events = pair->closing ? 0 : POLLIN;
-                if (!held && !side->out.empty()) {
+                if (!side->out.empty() && (!held || side->out.front().beforeHold)) {
                     if (side->out.front().due <= Clock::now())
                         events |= POLLOUT;
                     else
@@ -261,9 +269,9 @@ void TcpRelay::Run() {
         int timeout = -1;
         if (next != Clock::time_point::max())
             timeout = int(std::max<long long>(
-                1, std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now())
-                           .count() +
-                       1));
+                1,
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() +
+                    1));
         if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
             return;
         char drain[64];

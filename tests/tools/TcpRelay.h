@@ -38,9 +38,10 @@ public:
     void Release();
     // Closes every connection there is, on both sides.
     void CutAll();
-    // Once `pattern` passes in `direction`: the bytes before it (or, with `withPattern`, up to
-    // its end) are passed on, then that connection is closed on both sides and nothing from the
-    // other side reaches its peer any more. Once only.
+    // Once `pattern` passes in `direction`: the bytes before it (or, with `withPattern`, all
+    // that came in the same read, so the message holding it arrives whole) are passed on, then
+    // that connection is closed on both sides and nothing from the other side reaches its peer
+    // any more. Once only.
     void CutAt(Direction direction, std::string pattern, bool withPattern);
     // Once `pattern` has passed in `direction`, everything is held as by Hold.
     void HoldAt(Direction direction, std::string pattern);
@@ -54,6 +55,7 @@ private:
     struct Chunk {
         Clock::time_point due;
         std::string bytes;
+        bool beforeHold = false; // came before a HoldAt fired, so it passes
     };
     struct Side {
         int fd = -1;
@@ -63,7 +65,7 @@ private:
     struct Pair {
         Side client;
         Side server;
-        bool closing = false;         // pass on what is queued for closingSide, then close
+        bool closing = false; // pass on what is queued for closingSide, then close
         Side* closingSide = nullptr;
     };
     enum class Trigger { None, CutBefore, CutAfter, HoldAfter };
