@@ -9,8 +9,10 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace qh {
 
@@ -136,6 +138,12 @@ QString PasswordFileHint(pg_conn* conn, bool passwordWanted) {
                                            "Datenbank und diese Rolle.")
                                 .arg(path)
                           : QString();
+}
+
+// The name this process runs under, as peer authentication sees it.
+QString SystemUserName() {
+    const passwd* user = ::getpwuid(::geteuid());
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
 }
 
 } // namespace
@@ -371,6 +379,14 @@ int PgSession::FinishConnecting(QString* reason) {
     else if (PQconnectionUsedPassword(conn))
         why = words + QStringLiteral(". Das Passwort wurde nicht angenommen.") +
               PasswordFileHint(conn, false);
+    else if (words.contains(QLatin1String("peer"), Qt::CaseInsensitive))
+        why = words +
+              QStringLiteral(". Bei der Anmeldung per peer muss der Benutzername auf "
+                             "diesem Rechner („") +
+              SystemUserName() +
+              QStringLiteral("“) der Rolle gleichen, oder eine Zuordnung in pg_ident.conf "
+                             "erlaubt ihn; das regeln die Dateien pg_hba.conf und pg_ident.conf "
+                             "des Servers.");
     else
         why = words + QStringLiteral(". Wen der Server wie anmeldet, regeln seine Dateien "
                                      "pg_hba.conf und pg_ident.conf.");

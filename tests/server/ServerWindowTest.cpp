@@ -5,11 +5,13 @@
 #include "browser/CatalogLoader.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
+#include "catalogdb/PgSession.h"
 #include "catalogdb/Recordset.h"
 #include "catalogdb/ServerCatalog.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
 #include "editor/CategoryChooser.h"
+#include "search/SearchDialog.h"
 
 #include <QAction>
 #include <QDate>
@@ -523,6 +525,63 @@ TEST(RefusedLoginWindow, TheStartSaysTheServerRefusedTheLogin) {
         << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("is not permitted to log in")));
     EXPECT_FALSE(lines[1].contains(QStringLiteral("nicht erreichbar")));
+}
+
+// What a reload (F5) and a search (F3, a text, Enter) cost in round trips to the server, with
+// the hits the search found.
+struct PassCost {
+    long long reload = 0;
+    long long search = 0;
+    QStringList hits;
+};
+
+PassCost CostOfAPass(int categories) {
+    CatalogFixture catalog(Engine::Postgres);
+    for (int c = 0; c < categories; ++c) {
+        const QString suffix = QString::number(c);
+        catalog.AddCategory(QStringLiteral("_Kat") + suffix,
+                            {Entry::Full(QStringLiteral("Suchwort") + suffix),
+                             Entry::Full(QStringLiteral("Anderes") + suffix), Entry{}});
+    }
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    EXPECT_TRUE(driver.Load());
+    PassCost cost;
+    long long before = PgSession::RoundTrips();
+    driver.KeyIntoFocus(Qt::Key_F5);
+    cost.reload = PgSession::RoundTrips() - before;
+    EXPECT_EQ(
+        driver.ui().lblOver->text(),
+        QStringLiteral("%1 Funktionen/subs in %2 Kategorien").arg(3 * categories).arg(categories));
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto& search = static_cast<SearchDialog&>(dialog);
+        before = PgSession::RoundTrips();
+        driver.TypeIntoFocus(QStringLiteral("suchwort"));
+        driver.KeyIntoFocus(Qt::Key_Return);
+        cost.search = PgSession::RoundTrips() - before;
+        for (int i = 0; i < search.lb->count(); ++i)
+            cost.hits << search.lb->item(i)->text();
+        cost.hits << search.lbl->text();
+        search.reject();
+    };
+    driver.ClickMenuItem(driver.ui().mnuSearch, driver.ui().mnuSearch1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    return cost;
+}
+
+TEST(ServerRoundTrips, AReloadAndASearchTakeAsManyForThirtyCategoriesAsForThree) {
+    const PassCost few = CostOfAPass(3);
+    const PassCost many = CostOfAPass(30);
+    EXPECT_EQ(many.reload, few.reload);
+    EXPECT_EQ(many.search, few.search);
+    EXPECT_LE(many.reload, 4) << "the listing and one read of every table";
+    EXPECT_LE(many.search, 2);
+    // And the same answers as table by table.
+    ASSERT_EQ(many.hits.size(), 31);
+    EXPECT_EQ(many.hits.first(), QStringLiteral("Kat0.Suchwort0"));
+    EXPECT_EQ(many.hits.at(1), QStringLiteral("Kat1.Suchwort1"));
+    EXPECT_EQ(many.hits.at(2), QStringLiteral("Kat10.Suchwort10")) << "tables in the German order";
+    EXPECT_EQ(many.hits.last(), QStringLiteral("30 Übereinstimmungen gefunden"));
 }
 
 } // namespace
