@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -108,17 +109,24 @@ QString ServerWords(const char* message) {
     return QString();
 }
 
-// What libpq knows of the password file it looked at: its path, and why it was of no use.
-// libpq itself tells of a file that others may read only on standard error, which nobody sees.
-QString PasswordFileHint(pg_conn* conn, bool passwordWanted) {
-    QString path;
+// A setting of the connection as libpq took it from the connection string, the environment
+// and its defaults.
+QByteArray ConnOption(pg_conn* conn, const char* keyword) {
+    QByteArray value;
     if (PQconninfoOption* options = PQconninfo(conn)) {
         for (const PQconninfoOption* option = options; option->keyword; ++option) {
-            if (std::strcmp(option->keyword, "passfile") == 0 && option->val)
-                path = QString::fromLocal8Bit(option->val);
+            if (std::strcmp(option->keyword, keyword) == 0 && option->val)
+                value = option->val;
         }
         PQconninfoFree(options);
     }
+    return value;
+}
+
+// What libpq knows of the password file it looked at: its path, and why it was of no use.
+// libpq itself tells of a file that others may read only on standard error, which nobody sees.
+QString PasswordFileHint(pg_conn* conn, bool passwordWanted) {
+    const QString path = QString::fromLocal8Bit(ConnOption(conn, "passfile"));
     if (path.isEmpty())
         return passwordWanted ? QStringLiteral(" Das Passwort gehört in die Datei ~/.pgpass "
                                                "(nur für den Benutzer lesbar: chmod 600).")
@@ -337,12 +345,22 @@ int PgSession::FinishConnecting(QString* reason) {
                       QStringLiteral(") ist nicht erreichbar: ") + LastReason();
         return kServerUnreachable;
     }
+    // The time to connect as the connection string chose it, counted as libpq counts it: for
+    // each address anew, at least two seconds. Never unbounded: that would be a window that
+    // hangs.
+    const int chosen = ConnOption(conn, "connect_timeout").toInt();
+    const int seconds = chosen > 0 ? std::max(2, chosen) : kConnectTimeoutSeconds;
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kConnectTimeoutSeconds);
+    Clock::time_point deadline;
+    QByteArray address;
     PostgresPollingStatusType state =
         PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     bool timedOut = false;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const QByteArray now = QByteArray(PQhost(conn)) + ':' + PQport(conn);
+        if (address.isNull() || now != address)
+            deadline = Clock::now() + std::chrono::seconds(seconds);
+        address = now;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd watch{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
@@ -364,7 +382,7 @@ int PgSession::FinishConnecting(QString* reason) {
     if (timedOut || (words.isEmpty() && !noPassword)) {
         LastReason() = timedOut ? QStringLiteral("keine Antwort innerhalb von %1 Sekunden "
                                                  "(Zeitüberschreitung)")
-                                      .arg(kConnectTimeoutSeconds)
+                                      .arg(seconds)
                                 : CleanMessage(message);
         if (reason)
             *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
