@@ -391,6 +391,28 @@ TEST_P(SilentServerWindow, AClickOnAnEntryComesBackAndTheNextClickConnectsAgain)
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Trim"));
 }
 
+TEST_P(SilentServerWindow, AReloadComesBackIncompleteAndTheNextReloadIsWhole) {
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    const QString counts = driver.ui().lblOver->text();
+    ASSERT_EQ(counts, QStringLiteral("5 Funktionen/subs in 3 Kategorien"));
+    GoSilent(driver);
+    {
+        const ShortReplyWait wait;
+        driver.KeyIntoFocus(Qt::Key_F5);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
+        QStringLiteral("Der Katalog konnte nicht vollständig gelesen werden.")))
+        << dialogs.messages[0].text.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kInterrupted; }, 5000))
+        << driver.ui().lblOver->text().toStdString();
+    Answer();
+    driver.KeyIntoFocus(Qt::Key_F5);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(driver.ui().lblOver->text(), counts);
+}
+
 TEST_P(SilentServerWindow, ASaveComesBackWithTheTextsAndTheNextClickSaves) {
     WindowDriver driver(catalog, QStringLiteral("work"));
     ASSERT_TRUE(driver.Load());
