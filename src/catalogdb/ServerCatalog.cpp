@@ -589,12 +589,15 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
     Listen();
     // The old session ends first; as long as it lives, its COMMIT may still come. It is this
     // copy's own session (same process start, same role), which no one else uses any more.
+    // (A server before version 14 has no wait for it; its row can still show a landed save.)
     PgResult ended;
-    if (mSession.Exec(
+    const bool oldGone =
+        mSession.Exec(
             QStringLiteral("SELECT pg_terminate_backend(pid, 3000) FROM "
                            "pg_stat_activity WHERE pid = $1 AND backend_start::text = $2"),
-            {oldPid, oldStart}, &ended) != 0 ||
-        (ended.rows() > 0 && ended.bytes(0, 0) != "t"))
+            {oldPid, oldStart}, &ended) == 0 &&
+        (ended.rows() == 0 || ended.bytes(0, 0) == "t");
+    if (mSession.IsBroken())
         return Settle(kServerUnsure);
     QStringList select{info.keyOutput()};
     for (const ServerWrite& write : writes)
@@ -625,8 +628,8 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
     }
     if (written)
         return Settle(0);
-    // Not there: the change did not land, and saving again does it.
-    if (added ? now.rows() == 0 : unchanged)
+    // Not there, and no longer on its way: the change did not land, and saving again does it.
+    if (oldGone && (added ? now.rows() == 0 : unchanged))
         return Settle(kServerLost);
     return Settle(kServerUnsure); // changed by someone else meanwhile: whose save it was is open
 }
