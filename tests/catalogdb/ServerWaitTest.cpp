@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <cctype>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,28 @@ INSTANTIATE_TEST_SUITE_P(Ways, SilentServer,
                              return info.param == Silence::RelayHolds ? "RelayHolds"
                                                                       : "BackendStopped";
                          });
+
+// A server that is only slow: when the program stops waiting, it asks the server to stop too, so
+// the statement does not run on (holding its locks) until the server's own time limit.
+TEST(SlowServer, AStatementTheProgramGaveUpOnIsCancelledOnTheServer) {
+    CatalogFixture catalog(Engine::Postgres);
+    PgSession session;
+    QString reason;
+    ASSERT_EQ(session.Connect(catalog.conninfo(), &reason, 600000), 0) << reason.toStdString();
+    const QString sleeping = QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE wait_event = "
+                                            "'PgSleep' AND datname = current_database()");
+    {
+        const ShortReplyWait wait;
+        EXPECT_EQ(session.Exec(QStringLiteral("SELECT pg_sleep(300)")), kServerSilent);
+    }
+    EXPECT_TRUE(session.IsBroken());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return SharedPgServer().Query(catalog.database(), sleeping).isEmpty(); }, 60000))
+        << "the server still runs the statement";
+    EXPECT_EQ(session.Exec(QStringLiteral("SELECT 1")), kServerLost) << "until connected again";
+    ASSERT_EQ(session.Reconnect(&reason), 0) << reason.toStdString();
+    EXPECT_EQ(session.Exec(QStringLiteral("SELECT 1")), 0);
+}
 
 TEST_F(RelayedCatalog, AnEditWhoseCommitAnswerIsCutIsFoundSavedOverANewConnection) {
     std::unique_ptr<Recordset> rows;
