@@ -1,7 +1,9 @@
 // quandor-import [-v] SOURCE.mdb TARGET: converts an Access catalog (Jet 3, Jet 4, ACE) into a
 // new SQLite catalog. An existing TARGET is never replaced. Prints one line per table and exits
 // with 1 on any failure. With a connection string as TARGET, an Access catalog or an SQLite
-// Data.mdb is copied into an empty database on a PostgreSQL server instead.
+// Data.mdb is copied into an empty database on a PostgreSQL server instead; with a connection
+// string as SOURCE, the server's catalog is copied into a new SQLite file TARGET. On the server
+// the tool is seen as application_name "quandor-import".
 //
 // quandor-import [-v] --fd N SOURCE.mdb: the same for the program's start-up conversion, which
 // runs it as a process of its own: the catalog goes into the open file N, and standard output
@@ -96,12 +98,14 @@ void SilenceLibraryNotes() {
 
 const char* const kUsage = "Aufruf: quandor-import [-v] ACCESS-DATEI ZIEL\n"
                            "        quandor-import [-v] ACCESS-DATEI|DATA.MDB VERBINDUNG\n"
+                           "        quandor-import VERBINDUNG ZIEL\n"
                            "        quandor-import --help | --version\n"
                            "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog "
                            "dieses Programms um; ZIEL darf es noch nicht geben. Mit einer "
                            "Verbindungsangabe (\"host=... dbname=...\" oder postgresql://...) "
-                           "kommt der Katalog in eine leere Datenbank auf einem "
-                           "PostgreSQL-Server.\n"
+                           "als Ziel kommt der Katalog in eine leere Datenbank auf einem "
+                           "PostgreSQL-Server, als Quelle der Katalog des Servers in die neue "
+                           "Datei ZIEL.\n"
                            "  -v  zeigt auch die Meldungen der Bibliothek libmdb";
 
 int Usage() {
@@ -151,16 +155,22 @@ int WriteIntoDescriptor(int fd, const QString& source) {
 }
 
 int WriteNewFile(const QString& source, const QString& target) {
-    // A connection string names an empty database on a PostgreSQL server instead of a file.
-    const bool server = qh::IsConnectionString(target);
-    const qh::ImportReport report =
-        server ? qh::ImportIntoServer(source, target) : qh::ImportAccessCatalog(source, target);
+    // A connection string names a database on a PostgreSQL server instead of a file: an empty
+    // one as the target, the team's catalog as the source.
+    const bool toServer = qh::IsConnectionString(target);
+    const bool fromServer = qh::IsConnectionString(source);
+    if (toServer && fromServer)
+        return Fail(QStringLiteral("Von Server zu Server kopiert pg_dump (siehe README), nicht "
+                                   "quandor-import."));
+    const qh::ImportReport report = toServer     ? qh::ImportIntoServer(source, target)
+                                    : fromServer ? qh::ImportFromServer(source, target)
+                                                 : qh::ImportAccessCatalog(source, target);
     if (!report.ok)
         return Fail(report.error);
 
     QTextStream out(stdout);
-    out << source << " (" << report.format << ") -> "
-        << (server ? qh::ConnInfoForDisplay(target) : target) << '\n';
+    out << (fromServer ? qh::ConnInfoForDisplay(source) : source) << " (" << report.format
+        << ") -> " << (toServer ? qh::ConnInfoForDisplay(target) : target) << '\n';
     out << QStringLiteral("%1 %2 %3 %4\n")
                .arg(QStringLiteral("Tabelle"), -32)
                .arg(QStringLiteral("Zeilen"), 8)
@@ -184,6 +194,8 @@ int WriteNewFile(const QString& source, const QString& target) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The server's list of sessions tells the import from the program.
+    qh::PgSession::SetApplicationName("quandor-import");
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments == QStringList{QStringLiteral("--help")}) {
@@ -208,7 +220,9 @@ int main(int argc, char** argv) {
         return Usage();
     if (!verbose)
         SilenceLibraryNotes();
-    LimitThisProcess(QFileInfo(arguments[0]).size());
+    // The limits are for libmdb on a damaged file; a server's catalog is read by libpq.
+    if (fd >= 0 || !qh::IsConnectionString(arguments[0]))
+        LimitThisProcess(QFileInfo(arguments[0]).size());
     try {
         return fd >= 0 ? WriteIntoDescriptor(fd, arguments[0])
                        : WriteNewFile(arguments[0], arguments[1]);

@@ -28,6 +28,7 @@ QString& LastReason() {
 long long gStatementsSent = 0;
 long long gRoundTrips = 0;
 int gReplyTimeoutMs = 0; // 0: PgSession::kReplyTimeoutMs
+const char* gApplicationName = "quandor-hilfe";
 
 // libpq's messages end in a line break and may continue on indented lines.
 QString CleanMessage(const char* message) {
@@ -316,8 +317,8 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
                               "dbname",
                               "client_encoding",
                               nullptr};
-    const char* values[] = {timeout.constData(), "quandor-hilfe", "10",   "5", "3", "20000",
-                            dsn.constData(),     "UTF8",          nullptr};
+    const char* values[] = {timeout.constData(), gApplicationName, "10", "5", "3", "20000",
+                            dsn.constData(),     "UTF8",           nullptr};
     mConn.reset(PQconnectStartParams(keywords, values, 1));
     if (const int rc = FinishConnecting(reason); rc != 0) {
         mConn.reset();
@@ -635,6 +636,10 @@ int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& 
     result2 = std::move(results[1]);
     second = codes[1];
     return codes[0];
+}
+
+void PgSession::SetApplicationName(const char* name) {
+    gApplicationName = name;
 }
 
 long long PgSession::StatementsSent() {

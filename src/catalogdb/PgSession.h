@@ -135,6 +135,10 @@ public:
     // it to play a silent server without waiting.)
     int GiveUpWaiting();
 
+    // The name every later session of this process shows on the server (pg_stat_activity);
+    // "quandor-hilfe" unless a program sets its own. `name` must live as long as the process.
+    static void SetApplicationName(const char* name);
+
     // A name quoted for SQL text by libpq's own rules.
     QString Quote(const QString& name) const;
 
