@@ -317,7 +317,7 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
                               "dbname",
                               "client_encoding",
                               nullptr};
-    const char* values[] = {timeout.constData(), gApplicationName, "10", "5", "3", "20000",
+    const char* values[] = {timeout.constData(), gApplicationName, "10",   "5", "3", "20000",
                             dsn.constData(),     "UTF8",           nullptr};
     mConn.reset(PQconnectStartParams(keywords, values, 1));
     if (const int rc = FinishConnecting(reason); rc != 0) {
