@@ -8,6 +8,7 @@
 #include "uikit/Heading.h"
 #include "uikit/MainUi.h"
 #include "uikit/Pages.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,6 +37,11 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
         menu->menuAction()->setEnabled(!on);
     mUi.butCancel->setVisible(on);
     mUi.butOK->setVisible(on);
+    // On a screen too small for the whole window, the two buttons are scrolled into sight.
+    if (on) {
+        RevealInWindow(mUi.butOK);
+        RevealInWindow(mUi.butCancel);
+    }
     if (on) {
         mUi.butOK->setEnabled(false);
         mUi.cbSearch->setEnabled(false);
