@@ -1,8 +1,10 @@
 #include "catalogdb/PgSession.h"
 
+#include "catalogdb/CallFaults.h"
 #include "catalogdb/SqlText.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -59,11 +62,69 @@ struct OptionsFree {
 };
 using Options = std::unique_ptr<PQconninfoOption, OptionsFree>;
 
+// The parts of a connection string that may be a password, found without libpq, since they
+// matter most when libpq cannot parse the string: the password of a URI's user part, and
+// whatever follows a password keyword (to the next "&" in a URI, else to the end, as a
+// damaged quote or a space can make any later part of it the password's).
+QStringList PasswordParts(const QString& conninfo) {
+    QStringList parts;
+    static const QRegularExpression kUri(QStringLiteral("^\\s*postgres(ql)?://"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch uri = kUri.match(conninfo);
+    if (uri.hasMatch()) {
+        const QString rest = conninfo.mid(uri.capturedEnd());
+        const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        if (at > 0 && colon >= 0 && colon < at)
+            parts << rest.mid(colon + 1, at - colon - 1);
+    }
+    static const QRegularExpression kKeyword(QStringLiteral("password\\s*=\\s*"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (QRegularExpressionMatchIterator it = kKeyword.globalMatch(conninfo); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString value = conninfo.mid(match.capturedEnd());
+        if (uri.hasMatch())
+            value = value.left(value.indexOf(QLatin1Char('&')));
+        parts << value.trimmed();
+    }
+    parts.removeAll(QString());
+    return parts;
+}
+
+// libpq's parse messages quote the string or a part of it; a part that holds, or is part of,
+// a password is shown with "***" in its place.
+QString WithoutPasswords(QString message, const QString& conninfo) {
+    const QStringList secrets = PasswordParts(conninfo);
+    if (secrets.isEmpty())
+        return message;
+    const QString hidden = QStringLiteral("***");
+    static const QRegularExpression kQuoted(QStringLiteral("\"([^\"]*)\""));
+    QString shown;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = kQuoted.globalMatch(message); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString part = match.captured(1);
+        for (const QString& secret : secrets) {
+            if (part.contains(secret))
+                part.replace(secret, hidden);
+            else if (!part.isEmpty() && secret.contains(part))
+                part = hidden;
+        }
+        shown += message.mid(done, match.capturedStart(1) - done) + part;
+        done = match.capturedEnd(1);
+    }
+    shown += message.mid(done);
+    for (const QString& secret : secrets)
+        shown.replace(secret, hidden);
+    return shown;
+}
+
 Options ParseConnInfo(const QString& conninfo, QString* error) {
     char* message = nullptr;
     Options options(PQconninfoParse(conninfo.toUtf8().constData(), &message));
     if (!options && error)
-        *error = message ? CleanMessage(message) : QStringLiteral("zu wenig Speicher");
+        *error = message ? WithoutPasswords(CleanMessage(message), conninfo)
+                         : QStringLiteral("zu wenig Speicher");
     PQfreemem(message);
     return options;
 }
@@ -163,6 +224,10 @@ bool IsServerError(int error) {
 
 QString LastServerReason() {
     return LastReason();
+}
+
+void ForgetServerReason() {
+    LastReason().clear();
 }
 
 QString DescribeServerError(int error) {
@@ -378,13 +443,13 @@ int PgSession::FinishConnecting(QString* reason) {
         return 0;
 
     const char* message = PQerrorMessage(conn);
-    const QString words = ServerWords(message);
+    const QString words = WithoutPasswords(ServerWords(message), mConnInfo);
     const bool noPassword = PQconnectionNeedsPassword(conn) != 0;
     if (timedOut || (words.isEmpty() && !noPassword)) {
         LastReason() = timedOut ? QStringLiteral("keine Antwort innerhalb von %1 Sekunden "
                                                  "(Zeitüberschreitung)")
                                       .arg(seconds)
-                                : CleanMessage(message);
+                                : WithoutPasswords(CleanMessage(message), mConnInfo);
         if (reason)
             *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
                       QStringLiteral(") ist nicht erreichbar: ") + LastReason();
@@ -464,6 +529,28 @@ int PgSession::Fail(pg_result* result) {
     return NumberForState(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
 }
 
+int PgSession::InjectedFault() {
+    const std::optional<CallFault> fault = CallFaults::Next();
+    if (!fault || !mConn)
+        return 0;
+    switch (*fault) {
+    case CallFault::Lost:
+        // The connection really breaks: the statement sent now fails as after a cut cable.
+        shutdown(PQsocket(mConn.get()), SHUT_RDWR);
+        return 0;
+    case CallFault::Busy:
+        LastReason() = QStringLiteral("canceling statement due to lock timeout");
+        return kServerBusy;
+    case CallFault::Silent:
+        // The server stops answering: the call ends as after the wait for replies.
+        return GiveUpWaiting();
+    case CallFault::Error: break;
+    }
+    // What a server short of resources answers; the connection stays usable.
+    LastReason() = QStringLiteral("out of memory");
+    return NumberForState("53200");
+}
+
 int PgSession::ReplyTimeoutMs() const {
     if (mStatementTimeoutMs == 0)
         return -1; // the importer's long copy: as long as it takes
@@ -520,6 +607,10 @@ int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& 
         return 0;
     if (!mConn)
         return kServerLost;
+    if (const int fault = InjectedFault(); fault != 0) {
+        codes.assign(queries.size(), fault);
+        return fault;
+    }
     pg_conn* conn = mConn.get();
     if (PQstatus(conn) == CONNECTION_BAD) {
         LastReason() = CleanMessage(PQerrorMessage(conn));

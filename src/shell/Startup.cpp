@@ -12,6 +12,7 @@
 #include "shell/AccessCatalogPrompt.h"
 #include "shell/ApplicationSetup.h"
 #include "shell/CommandLine.h"
+#include "shell/InstanceLock.h"
 #include "shell/MainWindow.h"
 #include "uikit/MainUi.h"
 #include "uikit/ScreenFit.h"
@@ -21,7 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
-#include <QLockFile>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTextStream>
@@ -179,9 +180,8 @@ int Main(int argc, char** argv) {
     const QString programFolder = ProgramFolder();
 
     // One running copy per user and program folder.
-    QLockFile instanceLock(InstanceLockPath(programFolder));
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0)) {
+    InstanceLock instanceLock;
+    if (instanceLock.TryLock(programFolder) == InstanceLock::Result::HeldElsewhere) {
         dialogs().Beep();
         return 0;
     }

@@ -181,13 +181,11 @@ TEST(ReadOnlyCatalog, BrowsingSearchHelpAndHistoryWorkAndASaveIsRefused) {
     EXPECT_EQ(dialogs.viewerPaths.size(), 1);
 
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    // "Bearbeiten" says so before anything is typed, and edit mode does not begin.
     driver.ClickMenuItem(ui.mnuFile, ui.mnuEdit);
-    ui.txt[0]->setPlainText(QStringLiteral("getippt"));
-    driver.Click(ui.butOK);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("schreibgeschützt")));
-    EXPECT_TRUE(driver.state().gBusy);
-    EXPECT_EQ(BoxText(ui.txt[0]), QStringLiteral("getippt"));
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_EQ(catalog.FileBytes(), before);
 }
 

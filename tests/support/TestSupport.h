@@ -33,6 +33,7 @@ using test::SetFourBytesFf;
 using test::SharedPgServer;
 using test::ShortReplyWait;
 using test::StoppedProcess;
+using test::TableLock;
 using test::TcpRelay;
 using test::ThroughRelay;
 using test::ToolRun;
