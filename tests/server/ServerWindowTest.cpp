@@ -545,6 +545,10 @@ TEST_P(SilentServerWindow, AClickOnAnEntryComesBackAndTheNextClickConnectsAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kInterrupted; }, 5000))
         << driver.ui().lblOver->text().toStdString();
     EXPECT_TRUE(driver.BoxTexts().at(0).isEmpty()) << "no texts of another entry";
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion")) << "no entry counts as shown";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("nicht mehr geantwortet")))
+        << dialogs.messages[0].text.toStdString();
     Answer();
     driver.ClickNode(kStrings, QStringLiteral("Trim"));
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Trim"));
