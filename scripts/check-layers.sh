@@ -13,6 +13,7 @@ declare -A allowed=(
     [editor]="browser uikit core catalogdb"
     [info]="browser uikit core catalogdb"
     [shell]="search editor info browser uikit core catalogimport catalogdb"
+    [web]="catalogdb"
 )
 status=0
 for folder in src/*/; do

@@ -1,5 +1,6 @@
 #include "browser/CaptionList.h"
 
+#include "catalogdb/CaptionOrder.h"
 #include "catalogdb/GermanOrder.h"
 
 #include <QTreeWidget>
@@ -134,8 +135,7 @@ void CaptionList::MergeRuns(QStringList& captions) {
 }
 
 void CaptionList::SetCaptions(QStringList captions) {
-    std::stable_sort(captions.begin(), captions.end(),
-                     [](const QString& a, const QString& b) { return GermanCompare(a, b) < 0; });
+    SortCaptions(captions);
     Reset(std::move(captions));
 }
 
@@ -187,26 +187,12 @@ int CaptionList::PrimaryPrefixEnd(int from, const QString& text) const {
     return int(it - mItems.begin());
 }
 
-// Items that match ignoring case lie among those that match ignoring accents as well: the
-// search starts where those begin and takes the first that matches letter for letter, as a
-// plain scan of the list would.
 int CaptionList::FindExact(const QString& text) const {
-    for (int row = LowerBound(text);
-         row < int(mItems.size()) && GermanComparePrimary(mItems.at(row), text) == 0; ++row) {
-        if (QString::compare(mItems.at(row), text, Qt::CaseInsensitive) == 0)
-            return row;
-    }
-    return -1;
+    return FindCaptionExact(mItems, text);
 }
 
 int CaptionList::FindPrefix(const QString& text) const {
-    const QString lower = text.toLower();
-    for (int row = LowerBound(text);
-         row < int(mItems.size()) && GermanPrimaryStartsWith(mItems.at(row), text); ++row) {
-        if (mItems.at(row).toLower().startsWith(lower))
-            return row;
-    }
-    return -1;
+    return FindCaptionPrefix(mItems, text);
 }
 
 int CaptionList::SpeltAs(const QString& text, int hint) const {

@@ -4,6 +4,7 @@
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/EntrySearch.h"
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/TableReader.h"
 #include "catalogdb/TextMatcher.h"
@@ -51,11 +52,6 @@ QLabel* MakeWhiteLabel(QWidget* parent, const char* name, int left, int top, int
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }
-
-// The tested columns in the order of the boxes' indexes: name, declaration, example,
-// description.
-constexpr std::array<int, 4> kTestedColumns = {kNameColumn, kDeclarationColumn, kExampleColumn,
-                                               kDescriptionColumn};
 
 } // namespace
 
@@ -179,6 +175,10 @@ void SearchDialog::Search() {
     const QStringList tables = mState.gCategoryTables;
     TableSnapshot snapshot;
     std::vector<int> tableHits;
+    // The rows are read as the tables hold them (no order): on a server all in one round trip.
+    if (mState.gConnection)
+        ReadAhead(*mState.gConnection, tables, QString(),
+                  {kSearchedColumns.begin(), kSearchedColumns.end()});
     for (const QString& table : tables) {
         if (!mState.gConnection)
             return; // the window is closing
@@ -188,7 +188,7 @@ void SearchDialog::Search() {
         // are put in the German order of their names.
         if (const int rc =
                 snapshot.Read(*mState.gConnection, table, QString(),
-                              {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table);
+                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
             rc != 0) {
             if (readError == 0 && IsStoreFailure(rc))
                 readError = rc;
@@ -197,12 +197,9 @@ void SearchDialog::Search() {
         const QString category = CategoryOfTable(table) + QLatin1Char('.');
         tableHits.clear();
         for (int r = 0; r < snapshot.rowCount(); ++r) {
-            for (size_t t = 0; t < kTestedColumns.size(); ++t) {
-                if (tested[t] && matcher.Matches(snapshot.at(r, int(t)))) {
-                    tableHits.push_back(r);
-                    ++hits;
-                    break;
-                }
+            if (SearchHit(snapshot, r, tested, matcher)) {
+                tableHits.push_back(r);
+                ++hits;
             }
             ++rows;
             if (frameClock.Due()) {
@@ -234,10 +231,7 @@ void SearchDialog::Search() {
         lbl->setText(QStringLiteral("Nicht vollständig: ") + QString::number(lines) +
                      QStringLiteral(" gefunden"));
     else
-        lbl->setText(
-            QString::number(lines) + QLatin1Char(' ') +
-            (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
-            QStringLiteral(" gefunden"));
+        lbl->setText(SearchResultLine(lines));
     if (readError != 0) {
         dialogs().Message(this,
                           QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "

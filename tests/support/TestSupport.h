@@ -6,6 +6,8 @@
 #include "FakeDialogs.h"
 #include "LocalPgServer.h"
 #include "SchemaReads.h"
+#include "ServerFaultTools.h"
+#include "TcpRelay.h"
 #include "ToolRun.h"
 #include "WindowDriver.h"
 
@@ -22,13 +24,18 @@ using test::FakeDialogs;
 using test::LocalPgServer;
 using test::ReadFile;
 using test::ReadOnlyFile;
+using test::RelayTarget;
 using test::RunTool;
 using test::SchemaReads;
 using test::ScrambledPages;
 using test::SetByte;
 using test::SetFourBytesFf;
 using test::SharedPgServer;
+using test::ShortReplyWait;
+using test::StoppedProcess;
 using test::TableLock;
+using test::TcpRelay;
+using test::ThroughRelay;
 using test::ToolRun;
 using test::WindowDriver;
 using test::WithDatabasePassword;
