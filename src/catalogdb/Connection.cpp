@@ -52,6 +52,10 @@ int Connection::OpenServer(const QString& conninfo, QString* reason) {
     return SQLITE_OK;
 }
 
+QString Connection::FileErrorText() const {
+    return mDb ? QString::fromUtf8(sqlite3_errmsg(mDb.get())) : QString();
+}
+
 void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> handler) {
     if (mServer)
         mServer->Watch(context, std::move(handler));

@@ -39,6 +39,8 @@ public:
     bool IsOpen() const { return mDb != nullptr || mServer != nullptr; }
     // The SQLite handle; null for a server catalog.
     sqlite3* handle() const { return mDb.get(); }
+    // What SQLite said about the file's last failed call; empty for a server catalog.
+    QString FileErrorText() const;
     // The server catalog; null for the file.
     ServerCatalog* server() const { return mServer.get(); }
     // Calls `handler` from the event loop while `context` lives, when another copy of the

@@ -17,7 +17,6 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
-#include <sqlite3.h>
 
 namespace qh {
 
@@ -30,8 +29,8 @@ bool IsValidDeclaration(const QString& declaration) {
 QString EntrySaver::DatabaseWords() const {
     if (mState.gRecordset && !mState.gRecordset->ErrorMessage().isEmpty())
         return mState.gRecordset->ErrorMessage();
-    if (mState.gConnection && mState.gConnection->handle())
-        return QString::fromUtf8(sqlite3_errmsg(mState.gConnection->handle()));
+    if (mState.gConnection)
+        return mState.gConnection->FileErrorText();
     return QString();
 }
 
