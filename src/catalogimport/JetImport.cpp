@@ -199,7 +199,8 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
     return report;
 }
 
-ImportReport ImportAccessCatalog(const QString& source, const QString& target) {
+ImportReport ImportAccessCatalog(const QString& source, const QString& target,
+                                 const std::function<void()>& sourceRead) {
     ImportReport report;
     const auto fail = [&](const QString& why) {
         report.ok = false;
@@ -216,6 +217,8 @@ ImportReport ImportAccessCatalog(const QString& source, const QString& target) {
                         .arg(target, left.join(QStringLiteral(", "))));
     QByteArray image;
     report = ImportAccessImage(source, &image);
+    if (sourceRead)
+        sourceRead();
     if (!report.ok)
         return report;
     QString error;

@@ -253,7 +253,8 @@ bool IsConnectionString(const QString& target) {
     return parsed;
 }
 
-ImportReport ImportIntoServer(const QString& source, const QString& conninfo) {
+ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
+                              const std::function<void()>& sourceRead) {
     ImportReport report;
     std::vector<JetTable> tables;
     if (IsAccessFile(source)) {
@@ -269,6 +270,8 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo) {
                 .arg(source);
         return report;
     }
+    if (sourceRead)
+        sourceRead();
     if (tables.empty()) {
         report.error = QStringLiteral("%1 enthält keine Tabellen.").arg(source);
         return report;
