@@ -6,8 +6,10 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
+#include "catalogdb/ServerCatalog.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QDate>
@@ -177,13 +179,24 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("von B"));
 
-    // The copy's own save is no news to it.
+    // The copy's own save is no news to it. The server hands a session the notifications it
+    // has before the answer to the session's next statement, in the order of their commits: once
+    // another copy's later save is heard, the own one can no longer come.
+    int notices = 0;
+    driver.state().gConnection->WatchServer(&driver.window(), [&](ServerEvent event) {
+        ++notices;
+        driver.window().ShowServerNotice(event);
+    });
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
     driver.TypeIntoFocus(QStringLiteral("!"));
     driver.Click(driver.ui().butOK);
     ASSERT_FALSE(driver.state().gBusy);
-    QTest::qWait(300);
-    EXPECT_EQ(driver.ui().lblOver->text(), counts);
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Mid"), QStringLiteral("später von B"));
+    auto rows = std::make_unique<Recordset>();
+    ASSERT_EQ(OpenTable(driver.state().gConnection.get(), rows, kStrings, QString()), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, 1) << "only the other copy's save is news";
+    EXPECT_EQ(driver.ui().lblOver->text(), kChangedElsewhere);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
