@@ -4,6 +4,7 @@
 #include "AccessDamage.h"
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
+#include "KillAtSyscall.h"
 #include "LocalPgServer.h"
 #include "SchemaReads.h"
 #include "ToolRun.h"
@@ -13,6 +14,7 @@ namespace qh {
 using test::AccessPageSize;
 using test::AccessSample;
 using test::AllEngines;
+using test::CanTrace;
 using test::CatalogFixture;
 using test::CopyAccessSample;
 using test::Engine;
@@ -23,6 +25,7 @@ using test::HoldsOpen;
 using test::LocalPgServer;
 using test::ReadFile;
 using test::ReadOnlyFile;
+using test::RunKillingAtFileChange;
 using test::RunTool;
 using test::SchemaReads;
 using test::ScrambledPages;
@@ -30,6 +33,7 @@ using test::SetByte;
 using test::SetFourBytesFf;
 using test::SharedPgServer;
 using test::ToolRun;
+using test::TracedRun;
 using test::WaitUntilHoldsOpen;
 using test::WindowDriver;
 using test::WithDatabasePassword;
