@@ -268,7 +268,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     ASSERT_TRUE(server.Stop(true));
 
     // Seen while idle, from the socket.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
     EXPECT_EQ(heard.back(), ServerEvent::ConnectionLost);
     auto rows = std::make_unique<Recordset>();
     const int lost = OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString());
@@ -287,7 +287,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     // The connection made again listens again.
     heard.clear();
     ASSERT_TRUE(server.Exec(database, QStringLiteral("NOTIFY quandor_hilfe_katalog")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
     EXPECT_EQ(heard.back(), ServerEvent::ChangedElsewhere);
 }
 

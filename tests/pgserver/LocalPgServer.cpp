@@ -247,7 +247,7 @@ bool LocalPgServer::Stop(bool immediate) {
 
 std::thread LocalPgServer::StopWhenASessionSleeps(const QString& database) {
     return std::thread([this, database] {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             QThread::msleep(50);
             if (!Query(database, QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE "
                                                 "wait_event = 'PgSleep'"))

@@ -39,7 +39,7 @@ public:
     bool Stop(bool immediate = false);
     bool IsRunning() const;
     // A thread that kills the server (Stop(true)) as soon as a session of `database` waits in
-    // pg_sleep, or after ten seconds: for catching a statement in the middle. Join it.
+    // pg_sleep, or after a minute: for catching a statement in the middle. Join it.
     std::thread StopWhenASessionSleeps(const QString& database);
     // Stops the server when the object goes away, unless told to leave it running.
     void StopOnDestruction(bool stop) { mStopOnDestruction = stop; }

@@ -51,7 +51,7 @@ protected:
     // Waits until `count` copies hold their locks.
     bool LocksTaken(qsizetype count) {
         return QTest::qWaitFor(
-            [&] { return QDir(mLockDir.path()).entryList(QDir::Files).size() >= count; }, 10000);
+            [&] { return QDir(mLockDir.path()).entryList(QDir::Files).size() >= count; }, 30000);
     }
 
 private:

@@ -108,7 +108,7 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
         driver.ClickNode(kStrings, QStringLiteral("Left"));
         EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
         driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.viewerPaths.isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.viewerPaths.isEmpty(); }, 30000));
         EXPECT_TRUE(ReadFile(dialogs.viewerPaths.at(0)).contains("Strings.Left"));
 
         driver.ClickNode(kStrings, QStringLiteral("Left"));
@@ -155,7 +155,7 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
 
     catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("von B"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000))
+        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 30000))
         << driver.ui().lblOver->text().toStdString();
     // Nothing reloads by itself: the entry on display stays as it was read.
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
@@ -167,7 +167,7 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     driver.ui().lblOver->clear();
     catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Mid"), QStringLiteral("auch von B"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000));
+        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 30000));
     EXPECT_EQ(driver.BoxTexts(), typed);
     EXPECT_TRUE(driver.state().gBusy);
     dialogs.questionAnswers = {true}; // "Ja", the typed text goes

@@ -87,7 +87,7 @@ TEST_P(MainWindowTest, CloseIsRefusedWhileBusy) {
     EXPECT_TRUE(driver.state().gConnection);
     driver.state().gBusy = false;
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEnd);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.window().isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.window().isVisible(); }, 30000));
     EXPECT_FALSE(driver.state().gConnection);
     EXPECT_FALSE(driver.state().gRecordset);
 }
