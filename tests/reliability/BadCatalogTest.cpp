@@ -51,6 +51,7 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
     struct Case {
         const char* what;
         std::function<void(const QString&)> make;
+        QString reason = {}; // the message's last line, after the path, when it gives one
     };
     std::vector<Case> cases = {
         {"missing", [](const QString&) {}},
@@ -69,10 +70,13 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
     if (geteuid() == 0) {
         std::printf("skipped: a Data.mdb without read permission cannot be tested as root\n");
     } else {
-        cases.push_back({"no read permission", [&](const QString& p) {
-                             WriteFile(p, valid);
-                             QFile::setPermissions(p, QFileDevice::WriteOwner);
-                         }});
+        cases.push_back(
+            {"no read permission",
+             [&](const QString& p) {
+                 WriteFile(p, valid);
+                 QFile::setPermissions(p, QFileDevice::WriteOwner);
+             },
+             QStringLiteral(" lässt sich nicht öffnen. Der Zugriff wurde verweigert.")});
     }
     for (const Case& c : cases) {
         CatalogFixture folder;
@@ -84,7 +88,10 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.messages[0].text,
                   QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
-                      folder.dbPath());
+                      folder.dbPath() +
+                      (c.reason.isEmpty() ? QString()
+                                          : QStringLiteral("\n\n") + folder.dbPath() + c.reason))
+            << c.what;
         EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
         EXPECT_FALSE(driver.window().isVisible()) << c.what;
         EXPECT_FALSE(driver.state().gBusy);
