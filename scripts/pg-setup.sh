@@ -1,40 +1,87 @@
 #!/usr/bin/env bash
-# Makes the database for a team's catalog on a PostgreSQL server, with a role that may only read
-# (browse, search, history report) and a role that may also add and change entries (and bring
-# the catalog over with quandor-import).
+# Makes the database for a team's catalog on a PostgreSQL server, with three roles that nobody
+# logs in as, and personal logins that are members of one of them:
 #
-#   scripts/pg-setup.sh [--datenbank NAME] [--leser ROLLE] [--pflege ROLLE]
+#   DB_eigner  owns the database and its tables: new categories, DROP, TRUNCATE, GRANT.
+#   DB_pflege  reads, adds and changes entries (SELECT, INSERT, UPDATE), nothing else.
+#   DB_leser   reads: browse, search, history report (SELECT).
 #
-# Defaults: database quandor, roles quandor_leser and quandor_pflege. Roles and database that
-# exist already are kept; the rights are granted again. psql runs as the server's superuser:
-# with PGHOST set (and PGPORT, PGUSER as needed) as those say, otherwise as the local "postgres"
-# user (through runuser as root, through sudo otherwise). The roles get no password here: set
-# one with  psql -c '\password quandor_pflege'  and keep it in ~/.pgpass of the people who use
-# it, or let the server trust its local users.
+#   scripts/pg-setup.sh [--datenbank DB] [--eigner NAME]... [--pflege NAME]... [--leser NAME]...
+#
+# Default database: quandor. Each NAME becomes a login of that name (best the person's Linux
+# user name: on the server itself the login then needs no password) and a member of the role.
+# An --eigner login acts as DB_eigner in that database, so the tables it makes (quandor-import,
+# CREATE TABLE for a new category) belong to the owner and readers and maintainers get their
+# rights on them at once. Running the script again keeps what exists, adds the names given and
+# sets the rights again.
+#
+# psql runs as the server's superuser "postgres" through sudo (through runuser as root), on the
+# server that PGHOST and PGPORT name or the local one; with PGUSER set it runs as that role
+# directly instead, for a server where the admin has a superuser login of his own.
 set -euo pipefail
 
+usage() {
+    cat <<'EOF'
+Aufruf: scripts/pg-setup.sh [--datenbank DB] [--eigner NAME]... [--pflege NAME]... [--leser NAME]...
+
+Legt auf dem PostgreSQL-Server die Datenbank DB (ohne Angabe: quandor) für den Katalog eines
+Teams an, mit drei Rollen, als die sich niemand anmeldet:
+  DB_eigner  besitzt die Datenbank und ihre Tabellen: neue Kategorien, DROP, TRUNCATE, GRANT
+  DB_pflege  liest, legt Einträge an und ändert sie (SELECT, INSERT, UPDATE), sonst nichts
+  DB_leser   liest: nachschlagen, suchen, Änderungsliste (SELECT)
+Jeder NAME wird eine Anmeldung dieses Namens in der Rolle; am besten der Linux-Name der Person,
+dann braucht sie auf dem Server selbst kein Passwort. Eine --eigner-Anmeldung handelt in DB als
+DB_eigner: was sie anlegt (quandor-import, eine neue Kategorie), gehört dem Eigentümer, und Leser
+und Pflege haben sofort ihre Rechte daran. Ein zweiter Lauf behält, was es gibt, fügt die
+genannten Anmeldungen hinzu und setzt die Rechte neu.
+
+psql läuft als Benutzer postgres (über sudo, als root über runuser) auf dem Server, den PGHOST
+und PGPORT nennen, sonst auf dem lokalen; mit gesetztem PGUSER stattdessen als diese Rolle.
+EOF
+}
+
 db=quandor
-reader=quandor_leser
-maintainer=quandor_pflege
+owners=()
+maintainers=()
+readers=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --datenbank) db=${2:?}; shift 2 ;;
-        --leser) reader=${2:?}; shift 2 ;;
-        --pflege) maintainer=${2:?}; shift 2 ;;
-        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+        --datenbank|--eigner|--pflege|--leser)
+            if [ $# -lt 2 ] || [ -z "$2" ]; then
+                echo "Nach $1 fehlt der Name (siehe --help)" >&2
+                exit 2
+            fi ;;
+    esac
+    case "$1" in
+        --datenbank) db=$2; shift 2 ;;
+        --eigner) owners+=("$2"); shift 2 ;;
+        --pflege) maintainers+=("$2"); shift 2 ;;
+        --leser) readers+=("$2"); shift 2 ;;
+        -h|--help) usage; exit 0 ;;
         *) echo "Unbekannte Angabe: $1 (siehe --help)" >&2; exit 2 ;;
     esac
 done
-for name in "$db" "$reader" "$maintainer"; do
-    if ! [[ $name =~ ^[a-z_][a-z0-9_]{0,62}$ ]]; then
-        echo "Ungeeigneter Name: $name (Kleinbuchstaben, Ziffern und _)" >&2
+if ! [[ $db =~ ^[a-z_][a-z0-9_]{0,55}$ ]]; then
+    echo "Ungeeigneter Datenbankname: $db (Kleinbuchstaben, Ziffern und _, höchstens 56)" >&2
+    exit 2
+fi
+for name in ${owners[@]+"${owners[@]}"} ${maintainers[@]+"${maintainers[@]}"} \
+            ${readers[@]+"${readers[@]}"}; do
+    if ! [[ $name =~ ^[a-z_][a-z0-9_.-]{0,62}$ ]] || [ "$name" = postgres ]; then
+        echo "Ungeeigneter Name für eine Anmeldung: $name (Kleinbuchstaben, Ziffern, _ . -)" >&2
         exit 2
     fi
 done
+owner=${db}_eigner
+maintainer=${db}_pflege
+reader=${db}_leser
 
-psql=(psql -X -q -v ON_ERROR_STOP=1 -v db="$db" -v reader="$reader" -v maintainer="$maintainer")
-if [ -z "${PGHOST:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then
+psql=(psql -X -q -v ON_ERROR_STOP=1 -v db="$db" -v owner="$owner" -v maintainer="$maintainer"
+      -v reader="$reader")
+if [ -z "${PGUSER:-}" ]; then
+    if [ "$(id -un)" = postgres ]; then
+        :
+    elif [ "$(id -u)" -eq 0 ]; then
         psql=(runuser -u postgres -- "${psql[@]}")
     else
         psql=(sudo -u postgres "${psql[@]}")
@@ -42,27 +89,60 @@ if [ -z "${PGHOST:-}" ]; then
 fi
 
 "${psql[@]}" -d postgres <<'SQL'
-SELECT format('CREATE ROLE %I LOGIN', :'reader')
- WHERE NOT EXISTS (SELECT FROM pg_roles WHERE rolname = :'reader') \gexec
-SELECT format('CREATE ROLE %I LOGIN', :'maintainer')
- WHERE NOT EXISTS (SELECT FROM pg_roles WHERE rolname = :'maintainer') \gexec
-SELECT format('CREATE DATABASE %I OWNER %I ENCODING %L TEMPLATE template0', :'db', :'maintainer', 'UTF8')
+SELECT format('CREATE ROLE %I NOLOGIN', r)
+  FROM unnest(ARRAY[:'owner', :'maintainer', :'reader']) r
+ WHERE NOT EXISTS (SELECT FROM pg_roles WHERE rolname = r) \gexec
+SELECT format('CREATE DATABASE %I OWNER %I ENCODING %L TEMPLATE template0', :'db', :'owner', 'UTF8')
  WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = :'db') \gexec
+-- A catalog of an earlier setup, where the maintainers owned everything, goes to the owner.
+SELECT format('ALTER DATABASE %I OWNER TO %I', :'db', :'owner') \gexec
 REVOKE ALL ON DATABASE :"db" FROM PUBLIC;
-GRANT CONNECT ON DATABASE :"db" TO :"reader", :"maintainer";
-\connect :"db"
-REVOKE CREATE ON SCHEMA public FROM PUBLIC;
-GRANT USAGE ON SCHEMA public TO :"reader";
-GRANT USAGE, CREATE ON SCHEMA public TO :"maintainer";
--- Tables the maintainer makes (the import) can be read by the reader.
-ALTER DEFAULT PRIVILEGES FOR ROLE :"maintainer" IN SCHEMA public GRANT SELECT ON TABLES TO :"reader";
-GRANT SELECT ON ALL TABLES IN SCHEMA public TO :"reader";
+GRANT CONNECT ON DATABASE :"db" TO :"maintainer", :"reader";
 SQL
 
+"${psql[@]}" -d "$db" <<'SQL'
+BEGIN;
+REASSIGN OWNED BY :"maintainer" TO :"owner";
+REVOKE ALL ON SCHEMA public FROM PUBLIC, :"maintainer", :"reader";
+GRANT USAGE ON SCHEMA public TO :"maintainer", :"reader";
+-- The rights on the tables there are, and on every table the owner or the superuser makes.
+REVOKE ALL ON ALL TABLES IN SCHEMA public FROM PUBLIC, :"maintainer", :"reader";
+GRANT SELECT ON ALL TABLES IN SCHEMA public TO :"reader";
+GRANT SELECT, INSERT, UPDATE ON ALL TABLES IN SCHEMA public TO :"maintainer";
+GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO :"maintainer";
+ALTER DEFAULT PRIVILEGES FOR ROLE :"owner", CURRENT_USER IN SCHEMA public
+    GRANT SELECT ON TABLES TO :"reader";
+ALTER DEFAULT PRIVILEGES FOR ROLE :"owner", CURRENT_USER IN SCHEMA public
+    GRANT SELECT, INSERT, UPDATE ON TABLES TO :"maintainer";
+ALTER DEFAULT PRIVILEGES FOR ROLE :"owner", CURRENT_USER IN SCHEMA public
+    GRANT USAGE ON SEQUENCES TO :"maintainer";
+COMMIT;
+SQL
+
+# One personal login: made if missing, made a member of its role.
+login() {
+    "${psql[@]}" -d postgres -v login="$1" -v role="$2" <<'SQL'
+SELECT format('CREATE ROLE %I LOGIN', :'login')
+ WHERE NOT EXISTS (SELECT FROM pg_roles WHERE rolname = :'login') \gexec
+GRANT :"role" TO :"login";
+SQL
+}
+for name in ${owners[@]+"${owners[@]}"}; do
+    login "$name" "$owner"
+    "${psql[@]}" -d postgres -v login="$name" <<'SQL'
+ALTER ROLE :"login" IN DATABASE :"db" SET role = :'owner';
+SQL
+done
+for name in ${maintainers[@]+"${maintainers[@]}"}; do login "$name" "$maintainer"; done
+for name in ${readers[@]+"${readers[@]}"}; do login "$name" "$reader"; done
+
 cat <<EOF
-Datenbank $db mit den Rollen $reader (nur lesen) und $maintainer (lesen und ändern) ist bereit.
-Weiter:
-  quandor-import Data.mdb "dbname=$db user=$maintainer host=..."
-  und in Katalog.conf im Programmordner:  postgresql=dbname=$db user=$reader host=...
-Weitere Personen bekommen die Rechte einer Rolle mit  GRANT $reader TO name;  (oder $maintainer).
+Die Datenbank $db ist bereit: $owner (Eigentümer), $maintainer (lesen und ändern),
+$reader (nur lesen); niemand meldet sich als eine dieser Rollen an.
+EOF
+for name in ${owners[@]+"${owners[@]}"}; do echo "  $name handelt in $db als $owner"; done
+for name in ${maintainers[@]+"${maintainers[@]}"}; do echo "  $name gehört zu $maintainer"; done
+for name in ${readers[@]+"${readers[@]}"}; do echo "  $name gehört zu $reader"; done
+cat <<EOF
+Weitere Personen:  scripts/pg-setup.sh --datenbank $db --leser NAME  (oder --pflege NAME)
 EOF

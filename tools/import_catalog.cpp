@@ -1,7 +1,9 @@
 // quandor-import [-v] SOURCE.mdb TARGET: converts an Access catalog (Jet 3, Jet 4, ACE) into a
 // new SQLite catalog. An existing TARGET is never replaced. Prints one line per table and exits
 // with 1 on any failure. With a connection string as TARGET, an Access catalog or an SQLite
-// Data.mdb is copied into an empty database on a PostgreSQL server instead.
+// Data.mdb is copied into an empty database on a PostgreSQL server instead; with a connection
+// string as SOURCE, the server's catalog is copied into a new SQLite file TARGET. On the server
+// the tool is seen as application_name "quandor-import".
 //
 // quandor-import [-v] --fd N SOURCE.mdb: the same for the program's start-up conversion, which
 // runs it as a process of its own: the catalog goes into the open file N, and standard output
@@ -112,12 +114,14 @@ void SilenceLibraryNotes() {
 const char* const kUsage = "Aufruf: quandor-import [-v] [--zeitlimit SEKUNDEN] ACCESS-DATEI ZIEL\n"
                            "        quandor-import [-v] [--zeitlimit SEKUNDEN] "
                            "ACCESS-DATEI|DATA.MDB VERBINDUNG\n"
+                           "        quandor-import VERBINDUNG ZIEL\n"
                            "        quandor-import --help | --version\n"
                            "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog "
                            "dieses Programms um; ZIEL darf es noch nicht geben. Mit einer "
                            "Verbindungsangabe (\"host=... dbname=...\" oder postgresql://...) "
-                           "kommt der Katalog in eine leere Datenbank auf einem "
-                           "PostgreSQL-Server.\n"
+                           "als Ziel kommt der Katalog in eine leere Datenbank auf einem "
+                           "PostgreSQL-Server, als Quelle der Katalog des Servers in die neue "
+                           "Datei ZIEL.\n"
                            "  -v  zeigt auch die Meldungen der Bibliothek libmdb\n"
                            "  --zeitlimit SEKUNDEN  so lange darf das Lesen der Access-Datei "
                            "dauern (sonst 60 Sekunden und 2 je MB)";
@@ -171,20 +175,28 @@ int WriteIntoDescriptor(int fd, const QString& source, int seconds) {
 }
 
 int WriteNewFile(const QString& source, const QString& target, int seconds) {
-    // A connection string names an empty database on a PostgreSQL server instead of a file.
-    const bool server = qh::IsConnectionString(target);
-    if (!server || qh::IsAccessFile(source))
+    // A connection string names a database on a PostgreSQL server instead of a file: an empty
+    // one as the target, the team's catalog as the source.
+    const bool toServer = qh::IsConnectionString(target);
+    const bool fromServer = qh::IsConnectionString(source);
+    if (toServer && fromServer)
+        return Fail(QStringLiteral("Von Server zu Server kopiert pg_dump (siehe README), nicht "
+                                   "quandor-import."));
+    // Only the Access reader has a time limit; a catalog read from SQLite or from a server has
+    // none, and nor has the writing.
+    if (!fromServer && (!toServer || qh::IsAccessFile(source)))
         LimitAccessReading(seconds);
     const qh::ImportReport report =
-        server ? qh::ImportIntoServer(source, target, AccessReadingDone)
-               : qh::ImportAccessCatalog(source, target, AccessReadingDone);
+        toServer     ? qh::ImportIntoServer(source, target, AccessReadingDone)
+        : fromServer ? qh::ImportFromServer(source, target)
+                     : qh::ImportAccessCatalog(source, target, AccessReadingDone);
     AccessReadingDone();
     if (!report.ok)
         return Fail(report.error);
 
     QTextStream out(stdout);
-    out << source << " (" << report.format << ") -> "
-        << (server ? qh::ConnInfoForDisplay(target) : target) << '\n';
+    out << (fromServer ? qh::ConnInfoForDisplay(source) : source) << " (" << report.format
+        << ") -> " << (toServer ? qh::ConnInfoForDisplay(target) : target) << '\n';
     out << QStringLiteral("%1 %2 %3 %4\n")
                .arg(QStringLiteral("Tabelle"), -32)
                .arg(QStringLiteral("Zeilen"), 8)
@@ -208,6 +220,8 @@ int WriteNewFile(const QString& source, const QString& target, int seconds) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The server's list of sessions tells the import from the program.
+    qh::PgSession::SetApplicationName("quandor-import");
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments == QStringList{QStringLiteral("--help")}) {
@@ -244,7 +258,9 @@ int main(int argc, char** argv) {
     const long long size = QFileInfo(arguments[0]).size();
     if (seconds == 0)
         seconds = qh::DefaultTimeLimitSeconds(size);
-    LimitMemory(size, fd >= 0 || qh::IsAccessFile(arguments[0]));
+    // The memory limit is for libmdb on a damaged file; a server's catalog is read by libpq.
+    if (fd >= 0 || !qh::IsConnectionString(arguments[0]))
+        LimitMemory(size, fd >= 0 || qh::IsAccessFile(arguments[0]));
     try {
         return fd >= 0 ? WriteIntoDescriptor(fd, arguments[0], seconds)
                        : WriteNewFile(arguments[0], arguments[1], seconds);

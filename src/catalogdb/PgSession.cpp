@@ -17,6 +17,7 @@ QString& LastReason() {
 }
 
 long long gStatementsSent = 0;
+const char* gApplicationName = "quandor-hilfe";
 
 // libpq's messages end in a line break and may continue on indented lines.
 QString CleanMessage(const char* message) {
@@ -222,8 +223,8 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
     const char* keywords[] = {
         "connect_timeout",  "application_name", "keepalives_idle", "keepalives_interval",
         "keepalives_count", "dbname",           "client_encoding", nullptr};
-    const char* values[] = {timeout.constData(), "quandor-hilfe", "30",   "10", "3",
-                            dsn.constData(),     "UTF8",          nullptr};
+    const char* values[] = {timeout.constData(), gApplicationName, "30",   "10", "3",
+                            dsn.constData(),     "UTF8",           nullptr};
     mConn.reset(PQconnectdbParams(keywords, values, 1));
     if (!mConn || PQstatus(mConn.get()) != CONNECTION_OK) {
         const QString message =
@@ -366,6 +367,10 @@ int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& 
     for (int left = 0; left < 8 && PQexitPipelineMode(mConn.get()) != 1 && !IsBroken(); ++left)
         PQclear(PQgetResult(mConn.get()));
     return rc1;
+}
+
+void PgSession::SetApplicationName(const char* name) {
+    gApplicationName = name;
 }
 
 long long PgSession::StatementsSent() {

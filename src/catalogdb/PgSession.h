@@ -102,6 +102,10 @@ public:
     int ExecBoth(const QString& sql1, const PgParams& params1, PgResult& result1,
                  const QString& sql2, const PgParams& params2, PgResult& result2, int& second);
 
+    // The name every later session of this process shows on the server (pg_stat_activity);
+    // "quandor-hilfe" unless a program sets its own. `name` must live as long as the process.
+    static void SetApplicationName(const char* name);
+
     // A name quoted for SQL text by libpq's own rules.
     QString Quote(const QString& name) const;
 

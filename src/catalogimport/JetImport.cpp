@@ -146,13 +146,9 @@ bool CanBeRowKey(const JetTable& table) {
     return true;
 }
 
-ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
+ImportReport BuildCatalogImage(const QString& source, const QStringList& tables,
+                               const TableReader& read, QByteArray* image) {
     ImportReport report;
-    JetReader reader;
-    if (!reader.Open(source, &report.error))
-        return report;
-    report.format = reader.FormatName();
-    report.password = reader.HasPassword();
     const auto fail = [&](const QString& why) {
         report.error = why;
         report.tables.clear();
@@ -167,7 +163,6 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
     if (!transaction.ok())
         return fail(SqliteError(db));
 
-    const QStringList tables = reader.UserTables();
     if (tables.isEmpty())
         return fail(QStringLiteral("%1 enthält keine Tabellen.").arg(source));
     QSet<QString> seen;
@@ -177,9 +172,10 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
                                        "wohl beschädigt.")
                             .arg(source, name));
         seen.insert(NameKey(name));
+        // One table in memory at a time: it is written before the next one is read.
         JetTable table;
         QString error;
-        if (!reader.ReadTable(name, table, &error))
+        if (!read(name, table, &error))
             return fail(error);
         ImportedTable summary{name, 0, 0, 0};
         if (!WriteTable(db, table, summary, &error))
@@ -199,6 +195,43 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
     return report;
 }
 
+ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
+    ImportReport report;
+    JetReader reader;
+    if (!reader.Open(source, &report.error))
+        return report;
+    const QString format = reader.FormatName();
+    const bool password = reader.HasPassword();
+    report = BuildCatalogImage(
+        source, reader.UserTables(),
+        [&reader](const QString& name, JetTable& table, QString* error) {
+            return reader.ReadTable(name, table, error);
+        },
+        image);
+    report.format = format;
+    report.password = password;
+    return report;
+}
+
+bool WriteNewCatalogFile(const QString& target, const QByteArray& image, QString* error) {
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        *error = QStringLiteral("%1 gibt es schon; sie wird nicht überschrieben.").arg(target);
+        return false;
+    }
+    if (const QStringList left = ExistingCompanions(target); !left.isEmpty()) {
+        *error = QStringLiteral("Neben %1 liegt noch %2 einer früheren Datenbank. SQLite würde "
+                                "sie in den neuen Katalog einspielen und ihn damit zerstören; "
+                                "bitte die Datei entfernen oder ein anderes Ziel wählen.")
+                     .arg(target, left.join(QStringLiteral(", ")));
+        return false;
+    }
+    if (image.isNull())
+        return true; // only the checks, before the source is read
+    WorkFile work;
+    return work.Create(QFileInfo(target).absolutePath(), 0644, error) &&
+           work.WriteAll(image, error) && work.Sync(error) && work.LinkAs(target, error);
+}
+
 ImportReport ImportAccessCatalog(const QString& source, const QString& target,
                                  const std::function<void()>& sourceRead) {
     ImportReport report;
@@ -208,23 +241,17 @@ ImportReport ImportAccessCatalog(const QString& source, const QString& target,
         report.tables.clear();
         return report;
     };
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        return fail(QStringLiteral("%1 gibt es schon; sie wird nicht überschrieben.").arg(target));
-    if (const QStringList left = ExistingCompanions(target); !left.isEmpty())
-        return fail(QStringLiteral("Neben %1 liegt noch %2 einer früheren Datenbank. SQLite würde "
-                                   "sie in den neuen Katalog einspielen und ihn damit zerstören; "
-                                   "bitte die Datei entfernen oder ein anderes Ziel wählen.")
-                        .arg(target, left.join(QStringLiteral(", "))));
+    QString error;
+    // The target is checked before the source is read, so a taken name costs no time.
+    if (!WriteNewCatalogFile(target, QByteArray(), &error))
+        return fail(error);
     QByteArray image;
     report = ImportAccessImage(source, &image);
     if (sourceRead)
         sourceRead();
     if (!report.ok)
         return report;
-    QString error;
-    WorkFile work;
-    if (!work.Create(QFileInfo(target).absolutePath(), 0644, &error) ||
-        !work.WriteAll(image, &error) || !work.Sync(&error) || !work.LinkAs(target, &error))
+    if (!WriteNewCatalogFile(target, image, &error))
         return fail(error);
     return report;
 }

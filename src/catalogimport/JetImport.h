@@ -31,6 +31,22 @@ long long CharacterCount(const QByteArray& utf8);
 // twice.
 bool CanBeRowKey(const JetTable& table);
 
+// Reads one table of a source by its name; false with a German reason.
+using TableReader = std::function<bool(const QString& name, JetTable& table, QString* error)>;
+
+// A new SQLite catalog in memory from the `tables` of `source` (named in messages), read one
+// after the other through `read`; returns the bytes of its file in `image`. The same table and
+// column names in the same order, every value as text, NULL kept apart from the empty text;
+// column 0 becomes an automatically numbered key when it holds distinct whole numbers. The
+// catalog is checked against the report (tables, rows, columns) before it is handed out.
+ImportReport BuildCatalogImage(const QString& source, const QStringList& tables,
+                               const TableReader& read, QByteArray* image);
+
+// Writes `image` as the new file `target`, which must not exist and must have no SQLite
+// companion files of an earlier database beside it: into a work file first, named only once it
+// is whole. A null `image` only checks the target.
+bool WriteNewCatalogFile(const QString& target, const QByteArray& image, QString* error);
+
 // Reads the user tables of the Access file `source` into a new SQLite catalog held in memory
 // and returns the bytes of its file in `image`: the same table and column names in the same
 // order, every value as text, NULL kept apart from the empty text. Column 0 becomes an

@@ -253,6 +253,112 @@ bool IsConnectionString(const QString& target) {
     return parsed;
 }
 
+namespace {
+
+// The tables of the server catalog's schema in the order they were made, with their columns;
+// read in one snapshot, so a save of another copy meanwhile is in all of them or in none.
+class ServerTables {
+public:
+    explicit ServerTables(PgSession& session) : mSession(session) {}
+
+    bool List(QStringList& names, QString* error) {
+        PgResult tables;
+        if (mSession.ExecScript(
+                QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) != 0 ||
+            mSession.Exec(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON "
+                                         "n.oid = c.relnamespace WHERE n.nspname = "
+                                         "current_schema() AND c.relkind IN ('r', 'p') ORDER BY "
+                                         "c.oid"),
+                          {}, &tables) != 0) {
+            *error = QStringLiteral("Der Katalog auf dem Server (%1) lässt sich nicht lesen: %2")
+                         .arg(mSession.displayName(), LastServerReason());
+            return false;
+        }
+        for (int r = 0; r < tables.rows(); ++r)
+            names << tables.text(r, 0);
+        return true;
+    }
+
+    bool Read(const QString& name, JetTable& table, QString* error) {
+        const auto failed = [&] {
+            *error = QStringLiteral("Die Tabelle „%1“ lässt sich vom Server nicht lesen: %2")
+                         .arg(name, LastServerReason());
+            return false;
+        };
+        table.name = name;
+        PgResult columns;
+        if (mSession.Exec(QStringLiteral("SELECT attname, atttypid IN ('int2'::regtype, "
+                                         "'int4'::regtype, 'int8'::regtype) FROM pg_attribute "
+                                         "WHERE attrelid = to_regclass(quote_ident($1)) AND "
+                                         "attnum > 0 AND NOT attisdropped ORDER BY attnum"),
+                          {name.toUtf8()}, &columns) != 0)
+            return failed();
+        for (int r = 0; r < columns.rows(); ++r)
+            table.columns.push_back({columns.text(r, 0), columns.bytes(r, 1) == "t"});
+        if (table.columns.empty())
+            return true;
+        // Rows in key order, as the file keeps them.
+        PgResult rows;
+        if (mSession.Exec(
+                QStringLiteral("SELECT * FROM ") + mSession.Quote(name) +
+                    (table.columns[0].integer ? QStringLiteral(" ORDER BY 1") : QString()),
+                {}, &rows) != 0)
+            return failed();
+        if (rows.columns() != int(table.columns.size())) {
+            *error = QStringLiteral("Die Tabelle „%1“ hat sich beim Lesen verändert.").arg(name);
+            return false;
+        }
+        table.rows.reserve(size_t(rows.rows()));
+        for (int r = 0; r < rows.rows(); ++r) {
+            std::vector<JetValue> row;
+            row.reserve(table.columns.size());
+            for (int c = 0; c < rows.columns(); ++c) {
+                if (rows.isNull(r, c))
+                    row.emplace_back(std::nullopt);
+                else
+                    row.emplace_back(rows.bytes(r, c));
+            }
+            table.rows.push_back(std::move(row));
+        }
+        return true;
+    }
+
+private:
+    PgSession& mSession;
+};
+
+} // namespace
+
+ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
+    ImportReport report;
+    report.format = QStringLiteral("PostgreSQL");
+    // The target first: a taken name costs no time on the server.
+    if (!CheckConnInfo(conninfo, &report.error) ||
+        !WriteNewCatalogFile(target, QByteArray(), &report.error))
+        return report;
+    PgSession session;
+    if (session.Connect(conninfo, &report.error, 0) != 0)
+        return report;
+    ServerTables server(session);
+    QStringList names;
+    if (!server.List(names, &report.error))
+        return report;
+    QByteArray image;
+    report = BuildCatalogImage(
+        session.displayName(), names,
+        [&server](const QString& name, JetTable& table, QString* error) {
+            return server.Read(name, table, error);
+        },
+        &image);
+    report.format = QStringLiteral("PostgreSQL");
+    session.ExecScript(QStringLiteral("COMMIT"));
+    if (report.ok && !WriteNewCatalogFile(target, image, &report.error)) {
+        report.ok = false;
+        report.tables.clear();
+    }
+    return report;
+}
+
 ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
                               const std::function<void()>& sourceRead) {
     ImportReport report;

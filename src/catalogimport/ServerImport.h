@@ -21,4 +21,9 @@ bool IsConnectionString(const QString& target);
 ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
                               const std::function<void()>& sourceRead = {});
 
+// The other way: every table of the server catalog's schema into the new SQLite file `target`
+// (a copy to take along, or a backup the program can open), read in one snapshot, with the
+// same checks as an Access import. An existing target is never replaced.
+ImportReport ImportFromServer(const QString& conninfo, const QString& target);
+
 } // namespace qh

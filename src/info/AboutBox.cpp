@@ -5,15 +5,19 @@
 
 namespace qh {
 
-QString AboutText(const QString& title, const QString& version) {
+QString AboutText(const QString& title, const QString& version, const QStringList& catalogLines) {
     const QString crlf = QStringLiteral("\r\n");
-    return title + QLatin1Char(' ') + version + crlf + crlf + QStringLiteral(" Geschrieben von") +
-           crlf + AuthorSettings::name + crlf + crlf + QStringLiteral("   ") +
-           AuthorSettings::contact + QStringLiteral("   ");
+    QString text = title + QLatin1Char(' ') + version + crlf + crlf +
+                   QStringLiteral(" Geschrieben von") + crlf + AuthorSettings::name + crlf + crlf +
+                   QStringLiteral("   ") + AuthorSettings::contact + QStringLiteral("   ");
+    if (!catalogLines.isEmpty())
+        text += crlf + crlf + catalogLines.join(crlf);
+    return text;
 }
 
-void ShowAboutBox(QWidget* parent, const QString& appTitle, const QString& version) {
-    dialogs().Message(parent, AboutText(appTitle, version), QStringLiteral("Über"),
+void ShowAboutBox(QWidget* parent, const QString& appTitle, const QString& version,
+                  const QStringList& catalogLines) {
+    dialogs().Message(parent, AboutText(appTitle, version, catalogLines), QStringLiteral("Über"),
                       Dialogs::Icon::Information);
 }
 

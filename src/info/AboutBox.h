@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,9 +13,12 @@ struct AuthorSettings {
     static inline const QString contact = QStringLiteral("hilfe@quandor-software.de");
 };
 
-// The about box text for a title and version.
-QString AboutText(const QString& title, const QString& version);
-// "Über" (and F12): the about box.
-void ShowAboutBox(QWidget* parent, const QString& appTitle, const QString& version);
+// The about box text for a title and version; the lines about the open catalog follow after an
+// empty line.
+QString AboutText(const QString& title, const QString& version,
+                  const QStringList& catalogLines = {});
+// "Über" (and F12): the about box, with the open catalog and how it is reached.
+void ShowAboutBox(QWidget* parent, const QString& appTitle, const QString& version,
+                  const QStringList& catalogLines);
 
 } // namespace qh

@@ -13,10 +13,11 @@ enum class CommandLineRequest { Start, Help, Version };
 // `arguments` without the program's name.
 CommandLineRequest RequestOf(const QStringList& arguments);
 
-// The usage text of --help; `catalogFolder` is where the program looks for Data.mdb.
+// The usage text of --help; `catalogFolder` is where the program looks for Data.mdb and
+// Katalog.conf. Its end names the catalog a start would open.
 QString HelpText(const QString& catalogFolder);
 
-// The line printed by --version.
-QString VersionLine();
+// What --version prints: the version, then the catalog a start would open.
+QString VersionLine(const QString& catalogFolder);
 
 } // namespace qh

@@ -4,6 +4,7 @@
 #include "uikit/Heading.h"
 #include "uikit/MainUi.h"
 #include "uikit/SpokenMenuTitle.h"
+#include "uikit/StatusLabel.h"
 #include "uikit/Twips.h"
 #include "uikit/WindowHelpers.h"
 
@@ -348,7 +349,9 @@ void BuildMainLayout(MainUi& ui) {
 
     ui.frame[2] = MakePanel(client, "frame2", 3120, 480, 9615, 7815, true);
     ui.frame[2]->hide();
-    ui.lblOver = Make<QLabel>(client, "lblOver", 120, 8400, 5175, 255);
+    // The status line ends before "Immer oben" and has room for two lines below the tree: the
+    // server's notices are longer than the counts it was made for.
+    ui.lblOver = Make<StatusLabel>(client, "lblOver", 120, 8325, 3060, 570);
     ui.lblOver->setTextFormat(Qt::PlainText);
 
     for (int i = 1; i <= 3; ++i)

@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/CatalogDescription.h"
 #include "catalogdb/ServerCatalog.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
@@ -125,7 +126,9 @@ void MainWindow::SearchClicked() {
 }
 
 void MainWindow::AboutClicked() {
-    ShowAboutBox(this, mState.gAppTitle, mState.gVersion);
+    ShowAboutBox(this, mState.gAppTitle, mState.gVersion,
+                 mState.gConnection ? DescribeOpenCatalog(*mState.gConnection, mState.gDatabasePath)
+                                    : QStringList());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -43,7 +43,8 @@ QString ProgramFolder() {
 int Answer(CommandLineRequest request, int argc, char** argv) {
     const QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    out << (request == CommandLineRequest::Help ? HelpText(ProgramFolder()) : VersionLine());
+    out << (request == CommandLineRequest::Help ? HelpText(ProgramFolder())
+                                                : VersionLine(ProgramFolder()));
     return 0;
 }
 

@@ -345,6 +345,103 @@ TEST(ImportToServer, WritesNothingIntoADatabaseWithTablesOrOnAFailure) {
     EXPECT_EQ(server.Snapshot(), before);
 }
 
+// The other way: the team's catalog from the server into a new file, which the program opens
+// without a server and which holds the same tables, rows and texts.
+TEST(ImportFromServer, CopiesTheServerCatalogIntoANewFile) {
+    CatalogFixture server(Engine::Postgres);
+    server.AddStandardCatalog();
+    server.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Beispiel\" = E'a\\\\b\\r\\n\\t„z“', "
+                               "\"Hinweise\" = NULL WHERE \"Function\" = 'Mid'"));
+    const QString reader = server.AddReader();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+
+    const ToolRun run = RunImport({server.conninfo(reader), target});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << run.out.toStdString(); // source, heading, 4 tables, total
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("dbname=") + server.database()));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("(PostgreSQL) -> ") + target));
+    EXPECT_EQ(lines[1].simplified(), QStringLiteral("Tabelle Zeilen Spalten Längster Text"));
+    EXPECT_EQ(lines[2].simplified(), QStringLiteral("_Strings 3 9 32"));
+    EXPECT_EQ(lines[6], QStringLiteral("4 Tabellen, 6 Zeilen."));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Data.mdb")})
+        << "the work file got the name";
+
+    std::unique_ptr<Connection> file;
+    ASSERT_EQ(OpenConnection(file, target, QString(), QString()), 0);
+    std::unique_ptr<Connection> original;
+    ASSERT_EQ(server.Open(original), 0);
+    const QStringList tables = GetCategoryTables(original.get()) << kLogTable;
+    EXPECT_EQ(GetCategoryTables(file.get()) << kLogTable, tables);
+    EXPECT_EQ(CatalogContents(file.get(), tables), CatalogContents(original.get(), tables));
+    // New entries of the copy get the next key.
+    auto rows = std::make_unique<Recordset>();
+    ASSERT_EQ(OpenTable(file.get(), rows, QStringLiteral("_Strings"), QString()), 0);
+    ASSERT_EQ(rows->AddNew(), 0);
+    ASSERT_EQ(rows->SetField(1, QStringLiteral("Neu")), 0);
+    ASSERT_EQ(rows->Update(), 0);
+    file.reset();
+
+    // A second copy never replaces the first.
+    const QByteArray copied = ReadFile(target);
+    const ToolRun again = RunImport({server.conninfo(reader), target});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("nicht überschrieben")))
+        << again.err.toStdString();
+    EXPECT_EQ(ReadFile(target), copied);
+}
+
+// A table the login may not read fails the copy, naming it; no file is left.
+TEST(ImportFromServer, LeavesNoFileWhenATableCannotBeRead) {
+    CatalogFixture server(Engine::Postgres);
+    server.AddStandardCatalog();
+    const QString reader = server.AddReader();
+    server.Exec(QStringLiteral("REVOKE SELECT ON \"_Debug\" FROM ") + reader);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun run = RunImport({server.conninfo(reader), target});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("„_Debug“ lässt sich vom Server nicht lesen")))
+        << run.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A server that is not there, and a connection string with a password: refused, no file.
+    for (const QString& conninfo :
+         QStringList{QStringLiteral("host=/nonexistent dbname=quandor"),
+                     server.conninfo(reader) + QStringLiteral(" password=geheim")}) {
+        const ToolRun refused = RunImport({conninfo, target});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.startsWith(QStringLiteral("Fehler: ")))
+            << refused.err.toStdString();
+        EXPECT_FALSE(refused.err.contains(QStringLiteral("geheim")));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    const ToolRun both = RunImport({server.conninfo(reader), server.conninfo()});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_TRUE(both.err.contains(QStringLiteral("pg_dump"))) << both.err.toStdString();
+}
+
+// The server's list of sessions tells the import from the program: its name is its own. A
+// trigger on every CREATE TABLE stops the import with the name it sees.
+TEST(ImportToServer, ConnectsWithAnApplicationNameOfItsOwn) {
+    CatalogFixture server(Engine::Postgres);
+    SharedPgServer().Exec(
+        server.database(),
+        QStringLiteral("CREATE FUNCTION zeige() RETURNS event_trigger LANGUAGE plpgsql AS $$ "
+                       "BEGIN RAISE EXCEPTION 'Programm: %', current_setting('application_name'); "
+                       "END $$; CREATE EVENT TRIGGER zeige ON ddl_command_end EXECUTE FUNCTION "
+                       "zeige()"));
+    CatalogFixture source;
+    source.AddStandardCatalog();
+    const ToolRun run = RunImport({source.dbPath(), server.conninfo()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Programm: quandor-import")))
+        << run.err.toStdString();
+}
+
 } // namespace
 } // namespace qh
 

@@ -161,7 +161,31 @@ TEST(AboutBox, TextTitleAndIcon) {
         EXPECT_EQ(shown.icon, Dialogs::Icon::Information);
         EXPECT_TRUE(shown.text.startsWith(QStringLiteral("QuandorDLL Hilfesystem ") +
                                           VersionText() + QStringLiteral("\r\n")));
+        // After the maker's lines: which catalog is open.
+        EXPECT_TRUE(shown.text.endsWith(AuthorSettings::contact +
+                                        QStringLiteral("   \r\n\r\nKatalog: ") + catalog.dbPath()))
+            << shown.text.toStdString();
     }
+}
+
+// On a server the about box names the database, the server and the login, and whether the
+// connection is encrypted; the connection string's password never shows (there is none to
+// show: the names come from the connection itself).
+TEST(AboutBox, NamesTheServerCatalogAndItsEncryption) {
+    CatalogFixture catalog(Engine::Postgres);
+    catalog.AddLog({});
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    driver.Key(driver.ui().TV, Qt::Key_F12);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const QStringList lines = dialogs.messages[0].text.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(lines.size() - 2),
+              QStringLiteral("Katalog: Datenbank „") + catalog.database() +
+                  QStringLiteral("“ über den Socket in ") + SharedPgServer().socketDir() +
+                  QStringLiteral(", angemeldet als „postgres“"));
+    EXPECT_EQ(lines.back(), QStringLiteral("Verbindung unverschlüsselt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HelpPagesTest, testing::ValuesIn(AllEngines()), EngineCaseName());

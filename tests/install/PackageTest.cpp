@@ -259,10 +259,12 @@ TEST_F(Package, ManPagesRenderWithTheirCommandLineWords) {
          {QStringLiteral("BEZEICHNUNG"), QStringLiteral("quandor-hilfe - Nachschlagewerk"),
           QStringLiteral("work"), QStringLiteral("ZIEL"), QStringLiteral("Strings.Left"),
           QStringLiteral("--help"), QStringLiteral("--version"),
-          QStringLiteral("/var/lib/quandor-hilfe/Data.mdb")}},
+          QStringLiteral("/var/lib/quandor-hilfe/Data.mdb"), QStringLiteral("--katalog=VERBINDUNG"),
+          QStringLiteral("/var/lib/quandor-hilfe/Katalog.conf")}},
         {"quandor-import.1.gz",
          {QStringLiteral("BEZEICHNUNG"), QStringLiteral("ACCESS-DATEI ZIEL"),
-          QStringLiteral("--help"), QStringLiteral("--version")}},
+          QStringLiteral("VERBINDUNG ZIEL"), QStringLiteral("--help"),
+          QStringLiteral("--version")}},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));

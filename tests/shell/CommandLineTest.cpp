@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qh {
@@ -51,22 +52,61 @@ TEST(CommandLine, HelpPrintsTheUsageAndEndsWithoutADisplay) {
     const ToolRun run = RunWithoutDisplay({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, QString());
-    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Aufruf: quandor-hilfe [work | ZIEL]\n")))
+    EXPECT_TRUE(run.out.startsWith(
+        QStringLiteral("Aufruf: quandor-hilfe [--katalog=VERBINDUNG] [work | ZIEL]\n")))
         << run.out.toStdString();
-    for (const char* word : {"Strings.Left", "--version", "Menüpunkte \"Neu\" und \"Bearbeiten\""})
+    for (const char* word : {"Strings.Left", "--version", "Menüpunkte \"Neu\" und \"Bearbeiten\"",
+                             "--katalog=VERBINDUNG", "Katalog.conf"})
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(word))) << word;
     const QString folder = QFileInfo(QStringLiteral(QH_APP_PATH)).absolutePath();
     EXPECT_TRUE(
-        run.out.endsWith(QStringLiteral("Katalog: ") + folder + QStringLiteral("/Data.mdb\n")))
+        run.out.contains(QStringLiteral("\nKatalog: ") + folder + QStringLiteral("/Data.mdb\n")))
         << run.out.toStdString();
+}
+
+// --help and --version name the catalog a start would open: the server Katalog.conf names
+// (never its password), or Data.mdb, or why Katalog.conf cannot be used.
+TEST(CommandLine, HelpAndVersionNameTheCatalogAStartWouldOpen) {
+    struct Case {
+        const char* conf; // nullptr: no Katalog.conf
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "Katalog: %1/Data.mdb"},
+        {"# nur ein Kommentar\n", "Katalog: %1/Data.mdb"},
+        {"postgresql=host=katalogserver dbname=quandor\n",
+         "Katalog: Server host=katalogserver dbname=quandor"},
+        {"postgresql=host=katalogserver dbname=quandor password=geheim\n",
+         "Katalog: keiner, Katalog.conf: Die Verbindungsangabe enthält ein Passwort."},
+        {"sqlite=Data.mdb\n", "Katalog: keiner, Katalog.conf: Zeile 1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conf ? c.conf : "no Katalog.conf");
+        QTemporaryDir folder;
+        if (c.conf)
+            WriteFile(folder.filePath(QStringLiteral("Katalog.conf")), c.conf);
+        const QString line = QString::fromUtf8(c.line).replace(QStringLiteral("%1"), folder.path());
+        for (const QString& text : {HelpText(folder.path()), VersionLine(folder.path())}) {
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            ASSERT_GE(lines.size(), 3);
+            EXPECT_TRUE(lines.at(lines.size() - 3).startsWith(line)) << text.toStdString();
+            EXPECT_TRUE(lines.at(lines.size() - 2).contains(QStringLiteral("--katalog=")));
+            EXPECT_FALSE(text.contains(QStringLiteral("geheim")));
+            EXPECT_EQ(text.contains(folder.path() + QStringLiteral("/Data.mdb")),
+                      line.contains(QStringLiteral("/Data.mdb")));
+        }
+    }
 }
 
 TEST(CommandLine, VersionPrintsTheVersionAndEndsWithoutADisplay) {
     const ToolRun run = RunWithoutDisplay({QStringLiteral("--version")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, QString());
-    EXPECT_EQ(run.out, QStringLiteral("quandor-hilfe (QuandorDLL Hilfesystem) ") + VersionText() +
-                           QLatin1Char('\n'));
+    const QString folder = QFileInfo(QStringLiteral(QH_APP_PATH)).absolutePath();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("quandor-hilfe (QuandorDLL Hilfesystem) ") +
+                                   VersionText() + QStringLiteral("\nKatalog: ") + folder +
+                                   QStringLiteral("/Data.mdb\n")))
+        << run.out.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,359 @@
+// The README's section for the admin, followed word for word on a fresh server: every shell
+// block of "Den Server einrichten" runs as written, in one shell, as an admin who has no
+// database role of his own. The server is set up the way Debian's postgresql package sets up
+// its own (peer for local users, scram-sha-256 over TCP, TLS on); stand-ins for sudo and
+// systemctl reach it instead of the machine's. Then the people the steps made use the window:
+// a reader over TLS with verify-full, a maintainer without TLS.
+#include "TestSupport.h"
+#include "catalogdb/CatalogDescription.h"
+#include "core/AppState.h"
+#include "editor/CategoryChooser.h"
+#include "search/SearchDialog.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace qh {
+namespace {
+
+const QString kSection = QStringLiteral("### Den Server einrichten");
+
+// The shell blocks of one section of the README, each without the indent of its list item.
+QStringList ReadmeShellBlocks(const QString& heading) {
+    const QStringList lines =
+        QString::fromUtf8(ReadFile(QStringLiteral(QH_README))).split(QLatin1Char('\n'));
+    QStringList blocks;
+    bool inSection = false;
+    qsizetype indent = -1;
+    QStringList block;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("#")) && indent < 0) {
+            inSection = line == heading;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const QString trimmed = line.trimmed();
+        if (indent < 0 && trimmed == QLatin1String("```sh")) {
+            indent = line.indexOf(QLatin1Char('`'));
+        } else if (indent >= 0 && trimmed == QLatin1String("```")) {
+            blocks << block.join(QLatin1Char('\n'));
+            block.clear();
+            indent = -1;
+        } else if (indent >= 0) {
+            block << line.mid(std::min(indent, line.size() - line.trimmed().size()));
+        }
+    }
+    return blocks;
+}
+
+QString LoginName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+void Append(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append)) << path.toStdString();
+    file.write(text);
+}
+
+int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(60000);
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void WriteKatalogConf(const QString& folder, const QString& conninfo) {
+    WriteFile(folder + QStringLiteral("/Katalog.conf"),
+              (QStringLiteral("postgresql=") + conninfo + QLatin1Char('\n')).toUtf8());
+}
+
+class AdminReadme : public testing::Test {
+protected:
+    void SetUp() override {
+        login = LoginName();
+        ASSERT_FALSE(login.isEmpty());
+        QString error;
+        ASSERT_TRUE(server.Create(&error)) << error.toStdString();
+        const QString data = server.dir() + QStringLiteral("/data");
+        // As Debian's cluster: local users by their Linux name, passwords over TCP. The map
+        // lets the test's own user in as "postgres", as sudo -u postgres would.
+        WriteFile(data + QStringLiteral("/pg_hba.conf"), "local all postgres peer map=verwalter\n"
+                                                         "local all all peer\n"
+                                                         "host all all 127.0.0.1/32 scram-sha-256\n"
+                                                         "host all all ::1/128 scram-sha-256\n");
+        WriteFile(data + QStringLiteral("/pg_ident.conf"),
+                  ("verwalter postgres postgres\nverwalter " + login.toUtf8() + " postgres\n"));
+        // TLS with a certificate for "localhost", which stands in for the team's.
+        certificate = server.dir() + QStringLiteral("/server.crt");
+        const QString key = server.dir() + QStringLiteral("/server.key");
+        QString output;
+        ASSERT_EQ(
+            RunProgram(QStringLiteral("openssl"),
+                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                        QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                        QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
+                        QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost"),
+                        QStringLiteral("-days"), QStringLiteral("2")},
+                       &output),
+            0)
+            << output.toStdString();
+        QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (test::RunningAsRoot()) {
+            ASSERT_EQ(RunProgram(QStringLiteral("chown"),
+                                 {LocalPgServer::Superuser() + QLatin1Char(':'), key, certificate}),
+                      0);
+        }
+        Append(data + QStringLiteral("/postgresql.conf"),
+               ("ssl = on\nssl_cert_file = '" + certificate.toUtf8() + "'\nssl_key_file = '" +
+                key.toUtf8() + "'\n"));
+        ASSERT_TRUE(server.Start(&error, true)) << error.toStdString();
+
+        // The admin's home after "Installieren", and a checkout with the scripts.
+        const QString program = home.path() + QStringLiteral("/.local/opt/quandor-hilfe");
+        ASSERT_TRUE(QDir().mkpath(program));
+        ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/.local/bin")));
+        CatalogFixture sample;
+        sample.AddStandardCatalog();
+        ASSERT_TRUE(QFile::copy(sample.dbPath(), program + QStringLiteral("/Data.mdb")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(QH_IMPORT_TOOL),
+                                home.path() + QStringLiteral("/.local/bin/quandor-import")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(QH_SOURCE_DIR "/scripts"),
+                                checkout.path() + QStringLiteral("/scripts")));
+    }
+
+    // The steps, in one shell without a terminal, so \password reads from standard input.
+    ToolRun RunSteps(const QStringList& blocks, const QByteArray& input) {
+        const QString script = checkout.path() + QStringLiteral("/steps.sh");
+        WriteFile(script, ("set -euo pipefail\n" + blocks.join(QLatin1Char('\n')) + '\n').toUtf8());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : environment.keys()) {
+            if (name.startsWith(QLatin1String("PG")))
+                environment.remove(name);
+        }
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("USER"), login);
+        environment.insert(QStringLiteral("PATH"),
+                           QStringLiteral(QH_SOURCE_DIR "/tests/server/standins:") + home.path() +
+                               QStringLiteral("/.local/bin:") +
+                               environment.value(QStringLiteral("PATH")));
+        // Where the machine's own server would be found, the test's is.
+        environment.insert(QStringLiteral("PGHOST"), server.socketDir());
+        environment.insert(QStringLiteral("PGPORT"), QString::number(server.port()));
+        environment.insert(QStringLiteral("QH_TEST_PGDATA"),
+                           server.dir() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("QH_TEST_PGBIN"), LocalPgServer::BinDir());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(checkout.path());
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(QStringLiteral("bash"), {script});
+        process.write(input);
+        process.closeWriteChannel();
+        const bool finished = process.waitForFinished(240000);
+        if (!finished)
+            process.kill();
+        return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // A workstation's Katalog.conf: the server by its name over TCP, the person's password in
+    // a .pgpass of mode 0600.
+    QString Workstation(const QString& user, const QString& ssl) const {
+        return QStringLiteral("host=localhost hostaddr=127.0.0.1 port=") +
+               QString::number(server.port()) + QStringLiteral(" dbname=quandor user=") + user +
+               QLatin1Char(' ') + ssl;
+    }
+
+    QString Query(const QString& sql) const { return server.Query(QStringLiteral("quandor"), sql); }
+
+    QString login;
+    LocalPgServer server;
+    QString certificate;
+    QTemporaryDir home;
+    QTemporaryDir checkout;
+};
+
+TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNeeds) {
+    const QStringList blocks = ReadmeShellBlocks(kSection);
+    ASSERT_GE(blocks.size(), 4) << "the README's section " << kSection.toStdString();
+    ASSERT_TRUE(blocks.at(0).startsWith(QStringLiteral("scripts/pg-setup.sh")));
+    // The server listens on every address for a moment: passwords nobody can guess.
+    const QByteArray anna = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const QByteArray bernd = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const ToolRun steps = RunSteps(blocks, anna + '\n' + anna + '\n' + bernd + '\n' + bernd + '\n');
+    ASSERT_EQ(steps.exitCode, 0) << blocks.join(QLatin1Char('\n')).toStdString() << "\n---\n"
+                                 << steps.out.toStdString() << steps.err.toStdString();
+    EXPECT_TRUE(steps.out.contains(QStringLiteral("4 Tabellen, 6 Zeilen.")))
+        << steps.out.toStdString();
+
+    // The roles: nobody logs in as one of them; the owner owns everything, also the category
+    // made afterwards; the server listens for other machines and takes their TLS logins.
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'quandor%' "
+                                   "AND rolcanlogin")),
+              QStringLiteral("0"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT string_agg(DISTINCT tableowner, ',') FROM pg_tables "
+                                   "WHERE schemaname = 'public'")),
+              QStringLiteral("quandor_eigner"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = '_Neu'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(Query(QStringLiteral("SHOW listen_addresses")), QStringLiteral("*"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE error IS NOT "
+                                   "NULL")),
+              QStringLiteral("0"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT array_to_string(user_name, ',') || ' ' || address "
+                                   "FROM pg_hba_file_rules WHERE type = 'hostssl' AND database = "
+                                   "'{quandor}'")),
+              QStringLiteral("+quandor_pflege,+quandor_leser 192.168.1.0"));
+    // The backup holds the catalog with its rights.
+    QString listing;
+    ASSERT_EQ(RunProgram(LocalPgServer::BinDir() + QStringLiteral("/pg_restore"),
+                         {QStringLiteral("-l"), checkout.path() + QStringLiteral("/quandor.dump")},
+                         &listing),
+              0)
+        << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("TABLE public _Neu quandor_eigner")));
+    EXPECT_TRUE(listing.contains(QStringLiteral("ACL public TABLE \"_Strings\" quandor_eigner")));
+
+    const QString pgpass = home.path() + QStringLiteral("/.pgpass");
+    WriteFile(pgpass,
+              "localhost:*:quandor:anna:" + anna + "\nlocalhost:*:quandor:bernd:" + bernd + '\n');
+    QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qputenv("PGPASSFILE", pgpass.toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+
+    // Bernd reads over TLS that checks the server's name: browse, search, history, about box;
+    // his save is refused and keeps his text.
+    {
+        CatalogFixture folder;
+        WriteKatalogConf(
+            folder.dir(),
+            Workstation(QStringLiteral("bernd"),
+                        QStringLiteral("sslmode=verify-full sslrootcert=") + certificate));
+        FakeDialogs dialogs;
+        WindowDriver driver(folder, QStringLiteral("work"));
+        ASSERT_TRUE(driver.Load())
+            << (dialogs.messages.empty() ? std::string() : dialogs.messages[0].text.toStdString());
+        EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("5 Funktionen/subs in 4 Kategorien"));
+        driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+        EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
+
+        QStringList hits;
+        dialogs.onModal = [&](QDialog& dialog) {
+            auto& search = static_cast<SearchDialog&>(dialog);
+            driver.TypeIntoFocus(QStringLiteral("mid"));
+            driver.KeyIntoFocus(Qt::Key_Return);
+            for (int i = 0; i < search.lb->count(); ++i)
+                hits << search.lb->item(i)->text();
+        };
+        driver.ClickMenuItem(driver.ui().mnuSearch, driver.ui().mnuSearch1);
+        dialogs.onModal = nullptr;
+        EXPECT_TRUE(hits.contains(QStringLiteral("Strings.Mid"))) << hits.join(u',').toStdString();
+
+        driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.viewerPaths.isEmpty(); }, 10000));
+        EXPECT_TRUE(ReadFile(dialogs.viewerPaths.at(0)).contains("Strings.Left"));
+
+        driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuAbout);
+        ASSERT_FALSE(dialogs.messages.empty());
+        const QString about = dialogs.messages.back().text;
+        EXPECT_TRUE(about.contains(QStringLiteral("Katalog: Datenbank „quandor“ auf localhost:") +
+                                   QString::number(server.port()) +
+                                   QStringLiteral(", angemeldet als „bernd“")))
+            << about.toStdString();
+        EXPECT_TRUE(about.contains(QStringLiteral("Verbindung verschlüsselt (TLS")))
+            << about.toStdString();
+        EXPECT_FALSE(about.contains(QString::fromLatin1(bernd)));
+
+        dialogs.messages.clear();
+        driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+        driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
+        driver.TypeIntoFocus(QStringLiteral(" vom Leser"));
+        const QStringList typed = driver.BoxTexts();
+        driver.Click(driver.ui().butOK);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("keine Berechtigung")))
+            << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(driver.BoxTexts(), typed);
+    }
+
+    // Anna maintains, here without TLS (the local network line allows it): "Bearbeiten" and
+    // "Neu" in the category the admin made after the import.
+    CatalogFixture folder;
+    WriteKatalogConf(folder.dir(),
+                     Workstation(QStringLiteral("anna"), QStringLiteral("sslmode=disable")));
+    FakeDialogs dialogs;
+    WindowDriver driver(folder, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
+    driver.TypeIntoFocus(QStringLiteral(" gepflegt"));
+    driver.Click(driver.ui().butOK);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(Query(QStringLiteral("SELECT \"Beschreibung\" FROM \"_Strings\" WHERE \"Function\" "
+                                   "= 'Left'")),
+              QStringLiteral("Beschreibung von Left gepflegt"));
+
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto& chooser = static_cast<CategoryChooser&>(dialog);
+        const auto items = chooser.lb->findItems(QStringLiteral("_Neu"), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        QTest::mouseClick(chooser.lb->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          chooser.lb->visualItemRect(items.first()).center());
+        driver.Click(chooser.butOK);
+    };
+    dialogs.inputAnswers = QStringList{QStringLiteral("Erste")};
+    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuNew);
+    dialogs.onModal = nullptr;
+    ASSERT_TRUE(driver.state().gBusy) << "edit mode";
+    driver.TypeIntoFocus(QStringLiteral("Die erste neue Funktion"));
+    driver.KeyIntoFocus(Qt::Key_Tab);
+    driver.TypeIntoFocus(QStringLiteral("Public Function Erste() As Long"));
+    driver.KeyIntoFocus(Qt::Key_Tab);
+    driver.TypeIntoFocus(QStringLiteral("keine"));
+    driver.ClickTab(1);
+    driver.Click(driver.ui().txt[3]);
+    driver.TypeIntoFocus(QStringLiteral("Eine Zahl"));
+    driver.Click(driver.ui().txt[5]);
+    driver.TypeIntoFocus(QStringLiteral("x = Erste()"));
+    ASSERT_TRUE(driver.ui().butOK->isEnabled());
+    driver.Click(driver.ui().butOK);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    EXPECT_FALSE(driver.state().gBusy);
+    EXPECT_EQ(Query(QStringLiteral("SELECT \"Beschreibung\" FROM \"_Neu\" WHERE \"Function\" = "
+                                   "'Erste'")),
+              QStringLiteral("Die erste neue Funktion"));
+
+    dialogs.messages.clear();
+    driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuAbout);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith(QStringLiteral("angemeldet als „anna“\r\n"
+                                                                 "Verbindung unverschlüsselt")))
+        << dialogs.messages[0].text.toStdString();
+}
+
+} // namespace
+} // namespace qh
