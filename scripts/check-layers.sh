@@ -42,7 +42,8 @@ for folder in src/*/ tools/ app/; do
         continue
     fi
     while IFS=: read -r file line text; do
-        used=$(sed -E 's/^\s*#\s*include\s*["<]([a-z]+)\/.*/\1/' <<<"$text")
+        [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"\<]([a-z]+)/ ]] || continue
+        used=${BASH_REMATCH[1]}
         [[ $used == "$layer" ]] && continue
         if [[ " ${allowed[$layer]} " != *" $used "* ]]; then
             echo "$file:$line: $layer must not include from $used"

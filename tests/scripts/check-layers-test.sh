@@ -8,22 +8,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-fresh_copy() {
-    rm -rf "$work/tree"
-    mkdir -p "$work/tree/scripts"
-    cp -r "$source_dir/src" "$source_dir/app" "$source_dir/tools" "$work/tree/"
-    cp "$source_dir/scripts/check-layers.sh" "$work/tree/scripts/"
-}
+# One copy of the sources; each case plants its line and takes it away again.
+mkdir -p "$work/tree/scripts"
+cp -r "$source_dir/src" "$source_dir/app" "$source_dir/tools" "$work/tree/"
+cp "$source_dir/scripts/check-layers.sh" "$work/tree/scripts/"
 
-# expect pass|fail FILE LINE [WORDS]: plants LINE at the top of FILE (made if missing) in a
-# fresh copy; a failure must name FILE:1, or WORDS when given.
+# expect pass|fail FILE LINE [WORDS]: plants LINE at the top of FILE (made if missing) in the
+# copy; a failure must name FILE:1, or WORDS when given.
 expect() {
     local want=$1 file=$2 line=$3 words=${4:-$2:1:}
-    fresh_copy
     local path="$work/tree/$file"
+    local had=no
+    [[ -f $path ]] && had=yes && cp "$path" "$work/original"
     mkdir -p "$(dirname "$path")"
-    if [[ -f $path ]]; then
-        { printf '%s\n' "$line"; cat "$path"; } >"$path.new" && mv "$path.new" "$path"
+    if [[ $had == yes ]]; then
+        { printf '%s\n' "$line"; cat "$work/original"; } >"$path"
     else
         printf '%s\n' "$line" >"$path"
     fi
@@ -39,6 +38,12 @@ expect() {
         failures=$((failures + 1))
     else
         echo "ok: $want: '$line' in $file"
+    fi
+    if [[ $had == yes ]]; then
+        cp "$work/original" "$path"
+    else
+        rm -f "$path"
+        rmdir "$(dirname "$path")" 2>/dev/null || true
     fi
 }
 
@@ -65,8 +70,7 @@ expect fail tools/import_catalog.cpp '#include <shell/Startup.h>'
 expect fail src/browser/EntryView.cpp '#include "EntryView.h"'
 expect fail src/newlayer/Thing.cpp '#include <QString>' 'src/newlayer/: a folder the layer list'
 
-# The sources as they are pass.
-fresh_copy
+# The sources as they are pass, the copy too after every case.
 if ! bash "$work/tree/scripts/check-layers.sh"; then
     echo "FAIL: the sources as they are do not pass"
     failures=$((failures + 1))
