@@ -1,32 +1,43 @@
 #!/usr/bin/env bash
-# Builds the Debian package: scripts/package.sh [BUILD-DIR]. The package lands in BUILD-DIR
-# (default build-deb/) as quandor-hilfe_<version>_<arch>.deb. The programs are built with
-# Debian's hardening flags (fortify, stack protector, RELRO, immediate binding, PIE) and
-# stripped. CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
+# Builds the Debian source and binary packages: scripts/package.sh [OUT-DIR]. They land in
+# OUT-DIR (default build-deb/): quandor-hilfe_<version>.dsc with the upstream tarball and the
+# debian/ tarball, quandor-hilfe_<version>_<arch>.deb (and its -dbgsym package), the
+# .buildinfo and the .changes, and the build's compile_commands.json.
+#
+# dpkg-buildpackage builds in the source tree it is started in. This runs it in a copy made from
+# this tree without its build folders, beside the upstream tarball made from the same copy, so
+# a build/ here is neither touched nor packed. CMAKE_BUILD_PARALLEL_LEVEL limits the build's
+# jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-dir=${1:-build-deb}
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# On top of Debian 12's flags what later Debian releases add by default: fortify level 3, which
-# also guards the memcpy, memmove and memset calls whose sizes are known only at run time (at
-# level 2 the programs use no protected function at all), stack clash protection, and on x86
-# control-flow protection (whose marking a program carries only when the C library's start files
-# carry it too, which Debian 12's do not).
-extra="-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -fstack-clash-protection"
-case $(dpkg-architecture -qDEB_HOST_ARCH_CPU) in
-    amd64 | i386) extra+=" -fcf-protection" ;;
-esac
-CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS) $extra"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) $extra"
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CFLAGS CXXFLAGS LDFLAGS
-# The build type "None" adds no flags of its own to Debian's.
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DQH_SYSTEM_PACKAGE=ON \
-      -DQH_BUILD_TESTS=OFF -DQH_BUILD_BENCH=OFF \
-      -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" \
-      -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" >/dev/null
-cmake --build "$dir"
-rm -f "$dir"/quandor-hilfe_*.deb
-(cd "$dir" && cpack -G DEB >/dev/null)
-ls "$dir"/quandor-hilfe_*.deb
+source=$PWD
+out=$(mkdir -p "${1:-build-deb}" && cd "${1:-build-deb}" && pwd)
+version=$(dpkg-parsechangelog -S Version)
+upstream=${version#*:}
+upstream=${upstream%-*}
+work=$(mktemp -d "$out/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+tree=$work/quandor-hilfe-$upstream
+mkdir "$tree"
+# The tracked and new files of a git checkout, else everything but the build folders.
+if git -C "$source" rev-parse --show-toplevel 2>/dev/null | grep -qx "$source"; then
+    git -C "$source" ls-files -z --cached --others --exclude-standard |
+        (cd "$source" && xargs -0 sh -c 'for f; do [ -e "$f" ] || [ -L "$f" ] && printf "%s\0" "$f"; done' sh) |
+        tar -C "$source" --null -T - -cf - | tar -C "$tree" -xf -
+else
+    tar -C "$source" --exclude='./build*' --exclude='./obj-*' --exclude=./.git --exclude=./.cache \
+        -cf - . | tar -C "$tree" -xf -
+fi
+# The upstream tarball is the tree without debian/, with fixed owners and times.
+tar -C "$work" --exclude="quandor-hilfe-$upstream/debian" --sort=name --owner=0 --group=0 \
+    --numeric-owner --mtime="@$(dpkg-parsechangelog -S Timestamp)" \
+    -cJf "$work/quandor-hilfe_$upstream.orig.tar.xz" "quandor-hilfe-$upstream"
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+(cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
+    dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) || { tail -n 25 "$work/build.log" >&2; exit 1; }
+rm -f "$out"/quandor-hilfe_* "$out"/quandor-hilfe-dbgsym_*
+cp "$work/build.log" "$out/build.log"
+cp "$tree"/obj-*/compile_commands.json "$out/"
+find "$work" -maxdepth 1 -type f -name 'quandor-hilfe*' ! -name '*.log' -exec mv -t "$out" {} +
+ls "$out"/quandor-hilfe_*

@@ -233,6 +233,9 @@ int main(int argc, char** argv) {
                             << QH_VERSION_MINOR << '.' << QH_VERSION_PATCH << '\n';
         return 0;
     }
+    // Past a file size limit (ulimit -f) the system would end the tool with SIGXFSZ and the
+    // shell's English words; ignored, the write fails with EFBIG and says so in German.
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool verbose = arguments.removeAll(QStringLiteral("-v")) > 0;
     int seconds = 0;
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--zeitlimit"));

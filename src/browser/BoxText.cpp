@@ -1,5 +1,6 @@
 #include "browser/BoxText.h"
 
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <algorithm>
@@ -41,7 +42,19 @@ QString ToStoredText(const QString& boxText) {
 }
 
 void SetBoxText(QPlainTextEdit* box, const QString& stored) {
-    box->setPlainText(ToBoxText(stored));
+    if (stored.size() <= kLongestShownText) {
+        box->setPlainText(ToBoxText(stored));
+        return;
+    }
+    qsizetype shown = kLongestShownText;
+    if (stored.at(shown - 1).isHighSurrogate())
+        --shown; // a character is not cut in two
+    const QLocale german(QLocale::German);
+    box->setPlainText(
+        ToBoxText(stored.left(shown)) +
+        QStringLiteral("\n\n[…] Dieser Text ist %1 Zeichen lang; gezeigt werden nur "
+                       "die ersten %2.")
+            .arg(german.toString(qlonglong(stored.size())), german.toString(qlonglong(shown))));
 }
 
 QString BoxText(const QPlainTextEdit* box) {

@@ -4,6 +4,7 @@
 #include "browser/ListSearch.h"
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/Recordset.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "uikit/Heading.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -36,35 +38,45 @@ void EntryView::ShowSelected() {
 
     const QString name = node->text(0);
     const QString table = category->text(0);
-    OpenTable(mState.gConnection.get(), mState.gRecordset, table, QString());
-
-    // A recordset that cannot be read ends the scan as if the row had matched.
+    const QString caption = EntryCaption(table, name);
+    // Nothing counts as shown until its row was read whole: a save must never take a row it
+    // did not read (or the previous entry's) as its base.
+    DropShown();
+    const int rc = OpenTable(mState.gConnection.get(), mState.gRecordset, table, QString());
+    if (rc != 0) {
+        ReportNotRead(caption, rc);
+        return;
+    }
+    Recordset& rows = *mState.gRecordset;
     bool found = false;
-    while (!found) {
-        bool atEnd = false;
-        if (!mState.gRecordset || mState.gRecordset->Eof(atEnd) != 0) {
-            found = true;
-            break;
-        }
-        if (atEnd)
-            break;
+    while (!found && !rows.AtEnd()) {
         std::optional<QString> value;
-        if (mState.gRecordset->Field(kNameColumn, value) != 0 || (value && *value == name))
+        if (const int field = rows.Field(kNameColumn, value); field != 0) {
+            ReportNotRead(caption, field);
+            return;
+        }
+        if (value && *value == name)
             found = true;
         else
-            mState.gRecordset->MoveNext();
+            rows.MoveNext();
     }
-    if (!found)
+    if (!found) {
+        ReportGone(caption);
         return;
-
-    SetHeading(mUi.lbl[0], EntryCaption(table, name), kRed);
-    mState.gEntryCaption = HeadingText(mUi.lbl[0]);
-    mShown = ShownEntry{table, name, {}, false};
-    if (mState.gRecordset && mState.gRecordset->IsOpen() && !mState.gRecordset->AtEnd()) {
-        mShown.read = true;
-        for (int column = kNameColumn; column <= kStampColumn; ++column)
-            mState.gRecordset->Field(column, mShown.column(column));
     }
+    ShownEntry shown{table, name, {}, true};
+    for (int column = kNameColumn; column <= kStampColumn; ++column) {
+        // A table narrower than the catalog's layout reads as empty in the missing columns.
+        if (column < rows.FieldCount()) {
+            if (const int field = rows.Field(column, shown.column(column)); field != 0) {
+                ReportNotRead(caption, field);
+                return;
+            }
+        }
+    }
+    mShown = std::move(shown);
+    SetHeading(mUi.lbl[0], caption, kRed);
+    mState.gEntryCaption = HeadingText(mUi.lbl[0]);
     for (int box = 0; box < kTextColumnCount; ++box) {
         if (const std::optional<QString>& value = mShown.column(TextColumn(box)))
             SetBoxText(mUi.txt[size_t(box)], *value);
@@ -75,15 +87,15 @@ void EntryView::ShowSelected() {
     QTreeWidgetItem* selected = SelectedNode(mUi.TV);
     if (!selected || !selected->parent())
         return;
-    const QString caption = EntryCaption(selected->parent()->text(0), selected->text(0));
-    int index = FindStringExact(mUi.cbSearch, caption);
+    const QString listed = EntryCaption(selected->parent()->text(0), selected->text(0));
+    int index = FindStringExact(mUi.cbSearch, listed);
     if (index < 0)
         return;
     // Of several items equal ignoring case, the one spelt as the entry is.
     for (int i = index; i < mUi.cbSearch->count() &&
-                        mUi.cbSearch->itemText(i).compare(caption, Qt::CaseInsensitive) == 0;
+                        mUi.cbSearch->itemText(i).compare(listed, Qt::CaseInsensitive) == 0;
          ++i) {
-        if (mUi.cbSearch->itemText(i) == caption) {
+        if (mUi.cbSearch->itemText(i) == listed) {
             index = i;
             break;
         }
@@ -91,6 +103,33 @@ void EntryView::ShowSelected() {
     mSyncingCombo = true;
     mUi.cbSearch->setCurrentIndex(index);
     mSyncingCombo = false;
+}
+
+void EntryView::DropShown() {
+    ForgetShown();
+    mState.gEntryCaption.clear();
+    SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
+}
+
+void EntryView::ReportNotRead(const QString& caption, int error) const {
+    dialogs().Message(mUi.window,
+                      QStringLiteral("Der Eintrag „") + caption +
+                          QStringLiteral("“ konnte nicht gelesen werden.\r\n") +
+                          DescribeStoreError(error, mState.gRecordset
+                                                        ? mState.gRecordset->ErrorMessage()
+                                                        : QString()) +
+                          QStringLiteral("\r\n\r\nEin Klick auf den Eintrag liest ihn erneut."),
+                      QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+}
+
+void EntryView::ReportGone(const QString& caption) const {
+    dialogs().Message(mUi.window,
+                      QStringLiteral("Der Eintrag „") + caption +
+                          QStringLiteral("“ ist nicht mehr im Katalog; ein anderes Programm hat "
+                                         "ihn entfernt oder umbenannt.\r\n\r\nMit F5 "
+                                         "(Datenbank neu einlesen) zeigt der Baum wieder, was "
+                                         "der Katalog enthält."),
+                      QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
 }
 
 void EntryView::ShowNode(QTreeWidgetItem* node) {

@@ -21,7 +21,7 @@ struct ShownEntry {
     QString table;
     QString name;
     std::array<std::optional<QString>, kStampColumn - kNameColumn + 1> columns;
-    bool read = false; // false when no row was read (none shown, or the table failed)
+    bool read = false; // true only when every column was read from the row in this show
 
     std::optional<QString>& column(int c) { return columns.at(size_t(c - kNameColumn)); }
     const std::optional<QString>& column(int c) const {
@@ -54,6 +54,11 @@ public:
     void ForgetShown() { mShown = ShownEntry{}; }
 
 private:
+    // No entry on display: the heading says "Funktion" and nothing is remembered as shown.
+    void DropShown();
+    void ReportNotRead(const QString& caption, int error) const;
+    void ReportGone(const QString& caption) const;
+
     MainUi& mUi;
     AppState& mState;
     ShownEntry mShown;

@@ -1,7 +1,9 @@
 #include "catalogdb/Connection.h"
 
+#include "catalogdb/CatalogDb.h"
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/ServerCatalog.h"
+#include "catalogdb/WriteAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,10 +54,6 @@ int Connection::OpenServer(const QString& conninfo, QString* reason) {
     return SQLITE_OK;
 }
 
-QString Connection::FileErrorText() const {
-    return mDb ? QString::fromUtf8(sqlite3_errmsg(mDb.get())) : QString();
-}
-
 void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> handler) {
     if (mServer)
         mServer->Watch(context, std::move(handler));
@@ -64,6 +62,10 @@ void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> 
 int Connection::Open(const QString& path) {
     if (IsOpen())
         return SQLITE_MISUSE;
+    return OpenFile(path);
+}
+
+int Connection::OpenFile(const QString& path) {
     if (const int rc = ProbeFile(path); rc != SQLITE_OK)
         return rc;
     sqlite3* raw = nullptr;
@@ -83,7 +85,32 @@ int Connection::Open(const QString& path) {
     if (check != SQLITE_OK)
         return check;
     mDb = std::move(db);
+    mPath = path;
     return SQLITE_OK;
+}
+
+int Connection::CheckWritable(const QString& table, QString* why) {
+    if (mServer)
+        return mServer->CheckWritable(table, why);
+    if (!mDb)
+        return SQLITE_MISUSE;
+    if (mPath.isEmpty())
+        return SQLITE_OK; // a catalog being built in memory
+    const int rc = CheckFileWritable(mPath, sqlite3_db_readonly(mDb.get(), "main") == 1, why);
+    if (rc != kReopenForWriting)
+        return rc;
+    // Opened read-only at the start, writable now: a new handle, the same connection object,
+    // so recordsets keep pointing at it.
+    std::unique_ptr<sqlite3, Closer> old = std::move(mDb);
+    const int reopened = OpenFile(mPath);
+    if (reopened == SQLITE_OK && sqlite3_db_readonly(mDb.get(), "main") != 1)
+        return SQLITE_OK;
+    mDb = std::move(old);
+    if (why)
+        *why = QStringLiteral("Der Katalog kann nicht geändert werden: die Datei ") + mPath +
+               QStringLiteral(" ließ sich nicht zum Schreiben öffnen.\r\n") +
+               DescribeStoreError(reopened == SQLITE_OK ? SQLITE_READONLY : reopened);
+    return SQLITE_READONLY;
 }
 
 int Connection::OpenInMemory() {

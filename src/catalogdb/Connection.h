@@ -39,19 +39,26 @@ public:
     bool IsOpen() const { return mDb != nullptr || mServer != nullptr; }
     // The SQLite handle; null for a server catalog.
     sqlite3* handle() const { return mDb.get(); }
-    // What SQLite said about the file's last failed call; empty for a server catalog.
-    QString FileErrorText() const;
     // The server catalog; null for the file.
     ServerCatalog* server() const { return mServer.get(); }
+    // Whether the catalog can be written by this program, asked before any text is typed: 0,
+    // or SQLITE_READONLY (kServerReadOnly, kServerDenied on a server) with a German sentence in
+    // `why` that says what stops it and what gives write access. A file opened read-only because
+    // it could not be written at the start is opened again for writing once it can be. `table`
+    // names the table to be written; empty: any category table.
+    int CheckWritable(const QString& table, QString* why);
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same server catalog or the server went away. Nothing for a file.
     void WatchServer(QObject* context, std::function<void(ServerEvent)> handler);
 
 private:
+    int OpenFile(const QString& path);
+
     struct Closer {
         void operator()(sqlite3* db) const;
     };
     std::unique_ptr<sqlite3, Closer> mDb;
+    QString mPath;
     std::unique_ptr<ServerCatalog> mServer;
 };
 

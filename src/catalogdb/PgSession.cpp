@@ -1,10 +1,13 @@
 #include "catalogdb/PgSession.h"
 
+#include "catalogdb/CallFaults.h"
 #include "catalogdb/SqlText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <cstring>
 #include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace qh {
 
@@ -48,11 +51,69 @@ struct OptionsFree {
 };
 using Options = std::unique_ptr<PQconninfoOption, OptionsFree>;
 
+// The parts of a connection string that may be a password, found without libpq, since they
+// matter most when libpq cannot parse the string: the password of a URI's user part, and
+// whatever follows a password keyword (to the next "&" in a URI, else to the end, as a
+// damaged quote or a space can make any later part of it the password's).
+QStringList PasswordParts(const QString& conninfo) {
+    QStringList parts;
+    static const QRegularExpression kUri(QStringLiteral("^\\s*postgres(ql)?://"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch uri = kUri.match(conninfo);
+    if (uri.hasMatch()) {
+        const QString rest = conninfo.mid(uri.capturedEnd());
+        const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        if (at > 0 && colon >= 0 && colon < at)
+            parts << rest.mid(colon + 1, at - colon - 1);
+    }
+    static const QRegularExpression kKeyword(QStringLiteral("password\\s*=\\s*"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (QRegularExpressionMatchIterator it = kKeyword.globalMatch(conninfo); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString value = conninfo.mid(match.capturedEnd());
+        if (uri.hasMatch())
+            value = value.left(value.indexOf(QLatin1Char('&')));
+        parts << value.trimmed();
+    }
+    parts.removeAll(QString());
+    return parts;
+}
+
+// libpq's parse messages quote the string or a part of it; a part that holds, or is part of,
+// a password is shown with "***" in its place.
+QString WithoutPasswords(QString message, const QString& conninfo) {
+    const QStringList secrets = PasswordParts(conninfo);
+    if (secrets.isEmpty())
+        return message;
+    const QString hidden = QStringLiteral("***");
+    static const QRegularExpression kQuoted(QStringLiteral("\"([^\"]*)\""));
+    QString shown;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = kQuoted.globalMatch(message); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString part = match.captured(1);
+        for (const QString& secret : secrets) {
+            if (part.contains(secret))
+                part.replace(secret, hidden);
+            else if (!part.isEmpty() && secret.contains(part))
+                part = hidden;
+        }
+        shown += message.mid(done, match.capturedStart(1) - done) + part;
+        done = match.capturedEnd(1);
+    }
+    shown += message.mid(done);
+    for (const QString& secret : secrets)
+        shown.replace(secret, hidden);
+    return shown;
+}
+
 Options ParseConnInfo(const QString& conninfo, QString* error) {
     char* message = nullptr;
     Options options(PQconninfoParse(conninfo.toUtf8().constData(), &message));
     if (!options && error)
-        *error = message ? CleanMessage(message) : QStringLiteral("zu wenig Speicher");
+        *error = message ? WithoutPasswords(CleanMessage(message), conninfo)
+                         : QStringLiteral("zu wenig Speicher");
     PQfreemem(message);
     return options;
 }
@@ -84,6 +145,10 @@ bool IsServerError(int error) {
 
 QString LastServerReason() {
     return LastReason();
+}
+
+void ForgetServerReason() {
+    LastReason().clear();
 }
 
 QString DescribeServerError(int error) {
@@ -228,7 +293,8 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
     mConn.reset(PQconnectdbParams(keywords, values, 1));
     if (!mConn || PQstatus(mConn.get()) != CONNECTION_OK) {
         const QString message =
-            mConn ? CleanMessage(PQerrorMessage(mConn.get())) : QStringLiteral("zu wenig Speicher");
+            mConn ? WithoutPasswords(CleanMessage(PQerrorMessage(mConn.get())), conninfo)
+                  : QStringLiteral("zu wenig Speicher");
         LastReason() = message;
         if (reason)
             *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
@@ -283,9 +349,30 @@ int PgSession::Fail(pg_result* result) {
     return NumberForState(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
 }
 
+int PgSession::InjectedFault() {
+    const std::optional<CallFault> fault = CallFaults::Next();
+    if (!fault || !mConn)
+        return 0;
+    switch (*fault) {
+    case CallFault::Lost:
+        // The connection really breaks: the statement sent now fails as after a cut cable.
+        shutdown(PQsocket(mConn.get()), SHUT_RDWR);
+        return 0;
+    case CallFault::Busy:
+        LastReason() = QStringLiteral("canceling statement due to lock timeout");
+        return kServerBusy;
+    case CallFault::Error: break;
+    }
+    // What a server short of resources answers; the connection stays usable.
+    LastReason() = QStringLiteral("out of memory");
+    return NumberForState("53200");
+}
+
 int PgSession::Exec(const QString& sql, const PgParams& params, PgResult* result) {
     if (!mConn)
         return kServerLost;
+    if (const int fault = InjectedFault(); fault != 0)
+        return fault;
     if (IsBroken()) {
         LastReason() = CleanMessage(PQerrorMessage(mConn.get()));
         return kServerLost;
@@ -309,6 +396,8 @@ int PgSession::Exec(const QString& sql, const PgParams& params, PgResult* result
 int PgSession::ExecScript(const QString& sql) {
     if (!mConn)
         return kServerLost;
+    if (const int fault = InjectedFault(); fault != 0)
+        return fault;
     const QByteArray text = sql.toUtf8();
     ++gStatementsSent;
     PgResult answer(PQexec(mConn.get(), text.constData()));
@@ -324,6 +413,8 @@ int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& 
     second = kServerLost;
     if (!mConn)
         return kServerLost;
+    if (const int fault = InjectedFault(); fault != 0)
+        return fault;
     if (IsBroken()) {
         LastReason() = CleanMessage(PQerrorMessage(mConn.get()));
         return kServerLost;

@@ -27,9 +27,12 @@ bool IsServerError(int error);
 // A German sentence for a failure of the catalog server, with the server's own words of the
 // last failure on the next line.
 QString DescribeServerError(int error);
-// The server's own words about the last failure of any session of this process; empty when
-// none failed yet. Never holds a password.
+// The server's own words about the failure of the running operation of any session of this
+// process; empty when none failed since it began. Never holds a password.
 QString LastServerReason();
+// Each operation of the catalog begins with this, so its message never carries the words of an
+// earlier operation's failure.
+void ForgetServerReason();
 
 // A libpq connection string as it may be shown: every setting but the passwords.
 QString ConnInfoForDisplay(const QString& conninfo);
@@ -115,6 +118,8 @@ public:
 
 private:
     int Setup(QString* reason);
+    // 0, or the failure an armed test seam (CallFaults) gives the statement about to be sent.
+    int InjectedFault();
     int Fail(pg_result* result);
 
     struct Finish {

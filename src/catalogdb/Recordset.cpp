@@ -14,16 +14,31 @@ static_assert((qh::kRowChanged & 0xff) == SQLITE_NOTFOUND);
 
 namespace qh {
 
+namespace {
+
+// The database's own words about the call that just failed on the file catalog.
+QString DatabaseWords(const Connection& connection) {
+    sqlite3* db = connection.handle();
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+}
+
+} // namespace
+
 int Recordset::Open(const Connection& connection, const QString& table, const QString& order) {
     Close();
+    mErrorMessage.clear();
     if (connection.server())
         return OpenOnServer(connection, table, order);
+    const auto failed = [&](int rc) {
+        mErrorMessage = DatabaseWords(connection);
+        return rc;
+    };
     TableQuery query;
     if (const int rc = BuildTableQuery(connection, table, order, query); rc != SQLITE_OK)
-        return rc;
+        return failed(rc);
     Statement st(connection.handle(), query.sql);
     if (!st.ok())
-        return st.status();
+        return failed(st.status());
     const int offset = query.hasRowid ? 1 : 0;
     const int width = st.ColumnCount() - offset;
     std::vector<Row> rows;
@@ -41,7 +56,7 @@ int Recordset::Open(const Connection& connection, const QString& table, const QS
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
-        return rc;
+        return failed(rc);
     mConnection = &connection;
     mTable = table;
     mColumns.clear();
@@ -153,6 +168,7 @@ int Recordset::SetField(int column, const QString& value) {
 }
 
 int Recordset::AddNew() {
+    mErrorMessage.clear();
     if (!mOpen)
         return SQLITE_MISUSE;
     if (!mHasRowid)
@@ -174,6 +190,7 @@ bool Recordset::RowStillThere() const {
 }
 
 int Recordset::Update() {
+    mErrorMessage.clear();
     if (!mOpen || !mConnection || !mConnection->IsOpen())
         return SQLITE_MISUSE;
     if (mPos >= mRows.size())
@@ -223,7 +240,6 @@ int Recordset::Update() {
         mErrorMessage = QString::fromUtf8(sqlite3_errmsg(db));
         return rc;
     };
-    mErrorMessage.clear();
     Transaction transaction(db);
     if (!transaction.ok())
         return failed(transaction.status());

@@ -45,7 +45,8 @@ public:
     // row that another program changed (any changed column no longer holds what was read) or
     // removed since Open is not written: kRowChanged or kRowGone.
     int Update();
-    // What the database said about the last failed Update of the file catalog.
+    // What the file catalog's database said about the failure of the last Open, AddNew or
+    // Update; empty when that operation did not fail there. Never an earlier operation's words.
     const QString& ErrorMessage() const { return mErrorMessage; }
 
 private:

@@ -183,6 +183,7 @@ void ServerCatalog::SocketReadable() {
 }
 
 int ServerCatalog::Ready() {
+    ForgetServerReason();
     if (!mSession.IsOpen())
         return 21; // SQLITE_MISUSE: never opened, or closed
     if (!mSession.IsBroken())
@@ -471,6 +472,53 @@ int ServerCatalog::WritableTable(const QString& table, TableInfo& info) {
     if (const int rc = Describe(table, info); rc != 0)
         return rc;
     return info.isTable ? 0 : kServerReadOnly;
+}
+
+int ServerCatalog::CheckWritable(const QString& table, QString* why) {
+    int rc = Ready();
+    PgResult result;
+    if (rc == 0)
+        rc = Settle(mSession.Exec(
+            QStringLiteral(
+                "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on', "
+                "current_user, CASE WHEN $1 = '' THEN EXISTS (SELECT 1 FROM pg_class c WHERE "
+                "c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) AND c.relnamespace <> "
+                "'pg_catalog'::regnamespace AND c.relnamespace <> "
+                "'information_schema'::regnamespace AND c.relname <> '_Log_' AND "
+                "has_table_privilege(c.oid, 'INSERT')) ELSE "
+                "has_table_privilege(to_regclass(quote_ident($1)), 'UPDATE') END"),
+            {table.toUtf8()}, &result));
+    if (rc != 0) {
+        if (why)
+            *why = QStringLiteral("Ob der Katalog geändert werden darf, ließ sich nicht "
+                                  "feststellen.\r\n") +
+                   DescribeServerError(rc);
+        return rc;
+    }
+    const QString again = QStringLiteral("Danach genügt es, „Bearbeiten“ oder „Neu“ erneut zu "
+                                         "wählen; das Programm muss nicht neu starten.");
+    if (result.rows() > 0 && result.bytes(0, 0) == "t") {
+        if (why)
+            *why = QStringLiteral("Der Katalog kann nicht geändert werden: der Datenbankserver (") +
+                   displayName() +
+                   QStringLiteral(") nimmt gerade nur Lesezugriffe an.\r\n\r\nSobald er "
+                                  "wieder Änderungen annimmt, ") +
+                   again.mid(again.indexOf(QLatin1String("genügt")));
+        return kServerReadOnly;
+    }
+    // A table that is gone meanwhile gives no answer here; the save itself will say so.
+    if (result.rows() > 0 && result.bytes(0, 2) == "f") {
+        const QString user = result.text(0, 1);
+        if (why)
+            *why = QStringLiteral("Der Katalog kann nicht geändert werden: die Anmeldung „") +
+                   user + QStringLiteral("“ am Datenbankserver (") + displayName() +
+                   QStringLiteral(") darf ihn nur lesen.\r\n\r\nSchreibrecht gibt die "
+                                  "Pflege-Rolle des Katalogs; ein Verwalter des Servers "
+                                  "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
+                   user + QStringLiteral(";\r\n") + again;
+        return kServerDenied;
+    }
+    return 0;
 }
 
 int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite>& writes,

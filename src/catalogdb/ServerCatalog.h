@@ -74,6 +74,11 @@ public:
     // kRowChanged or kRowGone otherwise. `key` receives the row's key after the change.
     int UpdateRow(const QString& table, long long& key, const std::vector<ServerWrite>& writes);
 
+    // Whether this login may write the catalog: UPDATE on `table`, or for an empty name INSERT on
+    // some category table; the server must take writes at all. 0, or a number with the German
+    // reason and what gives write access in `why`.
+    int CheckWritable(const QString& table, QString* why);
+
     // Calls `handler` while `context` lives, from the event loop.
     void Watch(QObject* context, std::function<void(ServerEvent)> handler);
     // A key or a click of the user: a broken connection may be made again.

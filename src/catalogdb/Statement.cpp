@@ -1,14 +1,26 @@
 #include "catalogdb/Statement.h"
 
+#include "catalogdb/SystemError.h"
+#include "catalogdb/CallFaults.h"
+
 #include <sqlite3.h>
 
 namespace qh {
+
+int InjectedSqliteFault() {
+    const std::optional<CallFault> fault = CallFaults::Next();
+    if (!fault)
+        return SQLITE_OK;
+    return *fault == CallFault::Busy ? SQLITE_BUSY : SQLITE_IOERR;
+}
 
 Statement::Statement(sqlite3* db, const QString& sql) {
     if (!db) {
         mStatus = SQLITE_MISUSE;
         return;
     }
+    if ((mStatus = InjectedSqliteFault()) != SQLITE_OK)
+        return;
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
     mStatus = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &mStmt, &tail);
@@ -59,7 +71,9 @@ int Statement::Reset() {
 int Statement::Step() {
     if (!ok())
         return mStatus;
-    return sqlite3_step(mStmt);
+    if (const int fault = InjectedSqliteFault(); fault != SQLITE_OK)
+        return fault;
+    return WithFileSizeLimitAsFull(sqlite3_db_handle(mStmt), sqlite3_step(mStmt));
 }
 
 int Statement::ColumnCount() const {

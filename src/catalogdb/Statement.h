@@ -8,6 +8,9 @@ struct sqlite3_stmt;
 
 namespace qh {
 
+// SQLITE_OK, or the failure an armed test seam (CallFaults) gives the call about to be made.
+int InjectedSqliteFault();
+
 // One prepared statement; finalized when it goes out of scope. Refuses SQL text that holds a
 // second statement after the first.
 class Statement {

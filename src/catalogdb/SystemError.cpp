@@ -1,6 +1,7 @@
 #include "catalogdb/SystemError.h"
 
 #include <cerrno>
+#include <sqlite3.h>
 
 namespace qh {
 
@@ -8,7 +9,9 @@ QString SystemErrorText(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT: return QStringLiteral("Auf dem Datenträger ist kein Platz mehr.");
-    case EFBIG: return QStringLiteral("Die Datei würde größer, als das System erlaubt.");
+    case EFBIG:
+        return QStringLiteral("Auf dem Datenträger ist kein Platz mehr: die Datei würde größer, "
+                              "als das System erlaubt.");
     case EACCES:
     case EPERM: return QStringLiteral("Der Zugriff wurde verweigert.");
     case EROFS: return QStringLiteral("Der Datenträger ist schreibgeschützt.");
@@ -24,6 +27,12 @@ QString SystemErrorText(int error) {
     case ETXTBSY: return QStringLiteral("Die Datei wird gerade benutzt.");
     default: return QStringLiteral("Das System meldet den Fehler Nummer %1.").arg(error);
     }
+}
+
+int WithFileSizeLimitAsFull(sqlite3* db, int rc) {
+    if (db && (rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
+        return SQLITE_FULL;
+    return rc;
 }
 
 } // namespace qh

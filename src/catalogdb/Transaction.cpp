@@ -1,11 +1,16 @@
 #include "catalogdb/Transaction.h"
 
+#include "catalogdb/SystemError.h"
+#include "catalogdb/Statement.h"
+
 #include <sqlite3.h>
 
 namespace qh {
 
 Transaction::Transaction(sqlite3* db) : mDb(db) {
-    mStatus = db ? sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+    mStatus = db ? InjectedSqliteFault() : SQLITE_MISUSE;
+    if (mStatus == SQLITE_OK)
+        mStatus = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     mOpen = mStatus == SQLITE_OK;
 }
 
@@ -18,7 +23,9 @@ Transaction::~Transaction() {
 int Transaction::Commit() {
     if (!mOpen)
         return mStatus != SQLITE_OK ? mStatus : SQLITE_MISUSE;
-    const int rc = sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
+    int rc = InjectedSqliteFault();
+    if (rc == SQLITE_OK)
+        rc = WithFileSizeLimitAsFull(mDb, sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr));
     if (rc == SQLITE_OK)
         mOpen = false;
     return rc;

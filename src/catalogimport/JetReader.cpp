@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QString>
 
 // glib first: mdbtools.h uses its types without including it in C++.
@@ -214,6 +216,7 @@ bool ReadLongValueRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray*
 struct LongValueFault {
     quint32 stored = 0;   // the length the header gives
     qint64 readable = -1; // how much could be read; -1 when the header itself is damaged
+    bool goesOn = false;  // the value's pages go on past the stored length
 };
 
 // The bytes of a memo or OLE value, checked against the length its header stores. The value
@@ -241,11 +244,16 @@ bool ReadLongValue(MdbHandle* mdb, const MdbField& field, qint64 fileSize, QByte
         if (!ReadLongValueRow(mdb, Int32At(header + 4), pages, value))
             value->clear();
     } else if (kind == 0) {
-        // Each row of the chain starts with the page and row of the next one.
+        // Each row of the chain starts with the page and row of the next one. A chain that
+        // goes on after the stored length has been read means a damaged length: a length of 0
+        // with a page, or one that ends just where a page of the chain ends.
         quint32 next = Int32At(header + 4);
         QByteArray part;
-        for (qint64 hops = 0; next != 0 && value->size() < qint64(length) && hops <= pages;
-             ++hops) {
+        for (qint64 hops = 0; next != 0 && hops <= pages; ++hops) {
+            if (value->size() >= qint64(length)) {
+                fault->goesOn = true;
+                break;
+            }
             if (!ReadLongValueRow(mdb, next, pages, &part) || part.size() < 4)
                 break;
             next = Int32At(reinterpret_cast<const unsigned char*>(part.constData()));
@@ -255,7 +263,7 @@ bool ReadLongValue(MdbHandle* mdb, const MdbField& field, qint64 fileSize, QByte
         return false;
     }
     fault->readable = value->size();
-    return value->size() == qint64(length);
+    return !fault->goesOn && value->size() == qint64(length);
 }
 
 // How a row is named in a message: by the value of its first column where that is a short
@@ -264,6 +272,178 @@ QString RowName(const std::vector<JetValue>& row, const QString& firstColumn, si
     if (!row.empty() && row[0] && row[0]->size() <= 64 && !row[0]->contains('\n'))
         return QStringLiteral("der Zeile mit %1 = %2").arg(firstColumn, QString::fromUtf8(*row[0]));
     return QStringLiteral("der Zeile %1").arg(number);
+}
+
+// The table definition page that the data page in libmdb's buffer belongs to.
+unsigned long PageOwner(MdbHandle* mdb) {
+    return Int32At(mdb->pg_buf + 4);
+}
+
+// How many columns the table defined on `page` ever had, deleted ones too; -1 when the page
+// cannot be read.
+int MostColumns(MdbHandle* mdb, unsigned long page) {
+    if (mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size)
+        return -1;
+    return Int16At(mdb->alt_pg_buf + (IS_JET3(mdb) ? 0x15 : 0x29));
+}
+
+// Whether the page holds the definition of a user table: Access marks a system table's with
+// "S", a user table's with "N".
+bool IsUserTableDefinition(MdbHandle* mdb, unsigned long page) {
+    const int typeOffset = IS_JET3(mdb) ? 0x14 : 0x28;
+    return mdb_read_alt_pg(mdb, page) == mdb->fmt->pg_size &&
+           mdb->alt_pg_buf[0] == kTableDefinitionPage && mdb->alt_pg_buf[typeOffset] == 'N';
+}
+
+// Whether a data page of the table holds a row not marked deleted. For a table that reads as
+// empty: the definition of another, empty table copied over its own would hide its rows.
+bool HasLiveRowsOnItsPages(MdbHandle* mdb, unsigned long definitionPage, qint64 fileSize) {
+    constexpr int kDeletedRow = 0x4000;
+    const qint64 pageSize = mdb->fmt->pg_size;
+    const int rowCountOffset = mdb->fmt->row_count_offset;
+    for (qint64 page = 1; page < fileSize / pageSize; ++page) {
+        if (mdb_read_alt_pg(mdb, page) != pageSize)
+            return false;
+        const unsigned char* buffer = mdb->alt_pg_buf;
+        if (buffer[0] != kDataPage || Int32At(buffer + 4) != definitionPage)
+            continue;
+        const int rows = Int16At(buffer + rowCountOffset);
+        for (int row = 0; row < rows && rowCountOffset + 4 + 2 * row <= pageSize; ++row) {
+            if (!(Int16At(buffer + rowCountOffset + 2 + 2 * row) & kDeletedRow))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A table definition whose columns cannot all be told apart: two columns in one variable
+// slot, at one null-mask bit, or fixed columns that overlap. Empty when it is sound.
+QString DefinitionDamage(MdbTableDef* def) {
+    std::vector<MdbColumn*> columns;
+    for (unsigned int c = 0; c < def->num_cols; ++c)
+        columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)));
+    for (size_t a = 0; a < columns.size(); ++a) {
+        for (size_t b = a + 1; b < columns.size(); ++b) {
+            const MdbColumn& x = *columns[a];
+            const MdbColumn& y = *columns[b];
+            const QString pair = QStringLiteral("„%1“ und „%2“")
+                                     .arg(QString::fromUtf8(x.name), QString::fromUtf8(y.name));
+            if (x.col_num == y.col_num)
+                return QStringLiteral("die Spalten %1 haben dieselbe Nummer.").arg(pair);
+            if (!x.is_fixed && !y.is_fixed && x.var_col_num == y.var_col_num)
+                return QStringLiteral("die Spalten %1 teilen sich einen Platz.").arg(pair);
+            if (x.is_fixed && y.is_fixed && x.col_size > 0 && y.col_size > 0 &&
+                x.fixed_offset < y.fixed_offset + y.col_size &&
+                y.fixed_offset < x.fixed_offset + x.col_size)
+                return QStringLiteral("die Spalten %1 überlappen sich.").arg(pair);
+        }
+        if (columns[a]->is_fixed && (columns[a]->fixed_offset < 0 || columns[a]->col_size < 0))
+            return QStringLiteral("die Spalte „%1“ liegt außerhalb der Zeile.")
+                .arg(QString::fromUtf8(columns[a]->name));
+    }
+    return {};
+}
+
+// FieldOutsideRow's answer for a row whose own layout is damaged (its column count, its end
+// offset), whichever value is looked at.
+constexpr int kRowDamaged = -2;
+
+// The index of the first column whose value does not lie inside the row's data, before the
+// table of offsets and the null mask at its end; -1 when all do. libmdb only checks that a
+// value ends before the row does, so a damaged offset gives an empty or borrowed value.
+int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
+                    const std::vector<MdbColumn*>& columns, const std::vector<MdbField>& fields,
+                    int mostColumns) {
+    const bool jet3 = IS_JET3(mdb);
+    const int countSize = jet3 ? 1 : 2;
+    const qint64 rowEnd = qint64(rowStart) + qint64(rowSize) - 1;
+    const unsigned char* page = mdb->pg_buf;
+    const unsigned int rowColumns = jet3 ? page[rowStart] : unsigned(Int16At(page + rowStart));
+    // A row counts the columns the table had when it was written, deleted ones too: at least
+    // one, and never more than the table ever had. Another count moves the null mask.
+    if (rowColumns == 0 || (mostColumns > 0 && rowColumns > unsigned(mostColumns)))
+        return kRowDamaged;
+    const qint64 maskSize = (rowColumns + 7) / 8;
+    qint64 dataEnd = rowEnd + 1 - maskSize;
+    bool hasVariable = false;
+    for (const MdbColumn* column : columns)
+        hasVariable = hasVariable || !column->is_fixed;
+    if (hasVariable) {
+        const qint64 at = jet3 ? rowEnd - maskSize : rowEnd - maskSize - 1;
+        if (at < rowStart)
+            return kRowDamaged;
+        const qint64 variables = jet3 ? page[at] : Int16At(page + at);
+        // Jet 4: the count, the end offset and one offset per value (2 bytes each); Jet 3 one
+        // byte each, and a jump table that only makes the tail longer.
+        dataEnd = jet3 ? at - 1 - variables : at - 2 - 2 * variables;
+        // The end offset gives its own place: where the values end, the tail begins. A moved
+        // end would cut the last text or lend it bytes that are no text.
+        bool endFound = false;
+        if (jet3) {
+            // Access writes one jump byte per 256 bytes of row, the last one possibly not.
+            const qint64 jumps = (qint64(rowSize) - 1) / 256;
+            for (const qint64 used : {jumps, jumps - 1}) {
+                const qint64 endAt = rowEnd - maskSize - used - 1 - variables;
+                endFound = endFound || (used >= 0 && endAt > rowStart &&
+                                        page[endAt] == ((endAt - rowStart) & 0xff));
+            }
+        } else {
+            endFound = dataEnd > rowStart && Int16At(page + dataEnd) == dataEnd - rowStart;
+        }
+        if (!endFound)
+            return kRowDamaged;
+    }
+    const unsigned char* nullMask = page + rowEnd - maskSize + 1;
+    for (size_t c = 0; c < fields.size(); ++c) {
+        const MdbField& field = fields[c];
+        const MdbColumn& column = *columns[c];
+        // A value the row's null mask says is there, but whose place the row does not hold:
+        // libmdb makes it NULL. Only columns added after the row was written may be missing.
+        const bool present = unsigned(column.col_num) < rowColumns &&
+                             (nullMask[column.col_num / 8] >> (column.col_num % 8) & 1);
+        if (field.is_null && present && column.col_type != MDB_BOOL && field.start == 0)
+            return int(c);
+        if (field.is_null || (field.siz == 0 && !field.is_fixed))
+            continue;
+        if (field.siz < 0 || field.start < rowStart + countSize ||
+            qint64(field.start) + field.siz > dataEnd)
+            return int(c);
+    }
+    return -1;
+}
+
+// A stored text (text or memo column) as UTF-8 into row[c]. A NUL in it would cut it short
+// wherever it is shown, and Access never stores one: such a text refuses the table.
+bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<JetValue>& row,
+                 unsigned int c, const JetTable& table, QString* error) {
+    // From Jet 4 on a text is UCS-2, two bytes a character, unless it starts with the mark of
+    // the compressed form: an odd length means its bounds in the row were moved.
+    if (!IS_JET3(mdb) && bytes.size() % 2 != 0 && !bytes.startsWith("\xff\xfe")) {
+        *error = QStringLiteral("In der Tabelle „%1“ hat der Text der Spalte „%2“ in %3 eine "
+                                "ungerade Länge; seine Grenzen in der Zeile sind beschädigt.")
+                     .arg(table.name, table.columns[c].name,
+                          RowName(row, table.columns[0].name, table.rows.size() + 1));
+        return false;
+    }
+    // One stored byte becomes at most three bytes of UTF-8.
+    std::vector<char> text(size_t(bytes.size()) * 3 + 16);
+    const int length =
+        mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), text.data(), text.size());
+    if (length < 0 || size_t(length) + 4 >= text.size()) {
+        *error = QStringLiteral("Ein Text der Tabelle „%1“ ist zu lang.").arg(table.name);
+        return false;
+    }
+    const QByteArray value(text.data(), length);
+    if (value.contains('\0')) {
+        *error = QStringLiteral("In der Tabelle „%1“ enthält der Text der Spalte „%2“ in %3 ein "
+                                "Nullzeichen; er käme abgeschnitten an. Die Datei ist wohl "
+                                "beschädigt.")
+                     .arg(table.name, table.columns[c].name,
+                          RowName(row, table.columns[0].name, table.rows.size() + 1));
+        return false;
+    }
+    row[c] = value;
+    return true;
 }
 
 } // namespace
@@ -287,14 +467,77 @@ JetReader::~JetReader() = default;
 
 namespace {
 
+// What ReadCatalog says when the list cannot be read at all: the file is no Access file then.
+const QString kCatalogUnreadable = QStringLiteral("unreadable");
+
 bool IsSystemObject(const MdbCatalogEntry& entry) {
     return entry.flags & 0x80000002;
+}
+
+// Hidden tables of Access itself: system tables and the data of attachment columns.
+bool IsSystemTableName(const QString& name) {
+    static const QRegularExpression kAttachmentData(QStringLiteral("^f_[0-9A-F]{32}_Data$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+    return name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
+           kAttachmentData.match(name).hasMatch();
+}
+
+bool IsTableDefinitionPage(MdbHandle* mdb, unsigned long page) {
+    return mdb_read_alt_pg(mdb, page) == mdb->fmt->pg_size &&
+           mdb->alt_pg_buf[0] == kTableDefinitionPage;
+}
+
+// What the entries of the list say about each other: a table the list lost to a damaged
+// kind or flag, two tables on one page or with one definition, a nameless entry. Empty when
+// nothing is wrong. numberedLikeTable[i]: entry i is no table but numbered like one.
+QString CatalogDamage(MdbHandle* mdb, const std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog,
+                      const std::vector<bool>& numberedLikeTable) {
+    QSet<unsigned long> tablePages;
+    for (const auto& entry : catalog) {
+        const QString name = QString::fromUtf8(entry->object_name);
+        if (name.isEmpty())
+            return QStringLiteral("ein Eintrag hat keinen Namen.");
+        if (entry->object_type != MDB_TABLE)
+            continue;
+        if (tablePages.contains(entry->table_pg))
+            return QStringLiteral("zwei Tabellen, darunter „%1“, nennen dieselbe Seite.").arg(name);
+        tablePages.insert(entry->table_pg);
+        if (IsSystemObject(*entry) && !IsSystemTableName(name))
+            return QStringLiteral("die Tabelle „%1“ ist als Systemtabelle markiert.").arg(name);
+    }
+    // Every table has a definition of its own, pointing to its own pages; one copied over
+    // another is the same bytes twice.
+    QSet<QByteArray> definitions;
+    for (const auto& entry : catalog) {
+        if (entry->object_type != MDB_TABLE ||
+            mdb_read_alt_pg(mdb, entry->table_pg) != mdb->fmt->pg_size)
+            continue;
+        const QByteArray page(reinterpret_cast<const char*>(mdb->alt_pg_buf),
+                              qsizetype(mdb->fmt->pg_size));
+        if (definitions.contains(page))
+            return QStringLiteral("die Definition der Tabelle „%1“ ist die einer anderen.")
+                .arg(QString::fromUtf8(entry->object_name));
+        definitions.insert(page);
+    }
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        const MdbCatalogEntry* entry = catalog[i].get();
+        if (numberedLikeTable[i] && !tablePages.contains(entry->table_pg) &&
+            IsTableDefinitionPage(mdb, entry->table_pg))
+            return QStringLiteral("der Eintrag „%1“ zeigt auf die Definition einer Tabelle, ist "
+                                  "aber nicht als Tabelle vermerkt.")
+                .arg(QString::fromUtf8(entry->object_name));
+    }
+    return {};
 }
 
 // Reads the file's list of objects from MSysObjects: the name, kind, first page and flags of
 // each. libmdb's own catalog reading also parses every object's property data, and damaged
 // property data sends it into a loop that never ends; the import needs none of it.
-bool ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog) {
+//
+// The list is read as strictly as a user table: libmdb skips a row it cannot read without a
+// word, and a lost row of this list is a lost table. Empty with the damage found.
+QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog) {
+    const QString unreadable = kCatalogUnreadable;
     MdbCatalogEntry objects{};
     objects.mdb = mdb;
     objects.object_type = MDB_TABLE;
@@ -302,20 +545,39 @@ bool ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>>& 
     std::snprintf(objects.object_name, sizeof objects.object_name, "%s", "MSysObjects");
     MdbTableDef* table = mdb_read_table(&objects);
     if (!table)
-        return false;
+        return unreadable;
     const auto freeTable = qScopeGuard([table] { mdb_free_tabledef(table); });
     if (!mdb_read_columns(table))
-        return false;
+        return unreadable;
+    if (!DefinitionDamage(table).isEmpty())
+        return QStringLiteral("ihre Definition ist beschädigt.");
     std::array<std::vector<char>, 4> buffers;
     const char* names[] = {"Id", "Name", "Type", "Flags"};
     for (size_t c = 0; c < buffers.size(); ++c) {
         buffers[c].assign(kBindSize, '\0');
         if (mdb_bind_column_by_name(table, const_cast<char*>(names[c]), buffers[c].data(),
                                     nullptr) < 1)
-            return false;
+            return unreadable;
     }
+    std::vector<MdbColumn*> columns;
+    for (unsigned int c = 0; c < table->num_cols; ++c)
+        columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c)));
+    std::vector<MdbField> fields(table->num_cols);
+    std::vector<bool> numberedLikeTable;
+    const int mostColumns = MostColumns(mdb, kCatalogPage);
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
+        if (PageOwner(mdb) != kCatalogPage)
+            return QStringLiteral("ihre Zeile %1 steht auf einer Seite einer anderen Tabelle.")
+                .arg(catalog.size() + 1);
+        int rowStart = 0;
+        size_t rowSize = 0;
+        if (table->cur_row == 0 ||
+            mdb_find_row(mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0 ||
+            mdb_crack_row(table, rowStart & kRowOffsetMask, rowSize, fields.data()) < 0 ||
+            FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields,
+                            mostColumns) != -1)
+            return QStringLiteral("ihre Zeile %1 ist nicht lesbar.").arg(catalog.size() + 1);
         auto entry = std::make_unique<MdbCatalogEntry>();
         *entry = MdbCatalogEntry{};
         entry->mdb = mdb;
@@ -323,9 +585,20 @@ bool ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>>& 
         entry->object_type = int(std::strtol(buffers[2].data(), nullptr, 10) & 0x7F);
         entry->table_pg = std::strtoul(buffers[0].data(), nullptr, 10) & 0x00FFFFFF;
         entry->flags = std::strtoul(buffers[3].data(), nullptr, 10);
+        // Non-table objects are numbered with the top bits set; a table's number is its page.
+        const unsigned long id = std::strtoul(buffers[0].data(), nullptr, 10) & 0xFFFFFFFFUL;
+        numberedLikeTable.push_back(entry->object_type != MDB_TABLE && (id >> 24) == 0 &&
+                                    entry->table_pg != 0);
         catalog.push_back(std::move(entry));
     }
-    return !catalog.empty();
+    // libmdb ends the list quietly at a page it cannot read and skips a row marked deleted.
+    if (catalog.size() != table->num_rows)
+        return QStringLiteral("lesbar sind %1 Zeilen, gespeichert sind %2.")
+            .arg(catalog.size())
+            .arg(table->num_rows);
+    if (catalog.empty())
+        return QStringLiteral("sie ist leer.");
+    return CatalogDamage(mdb, catalog, numberedLikeTable);
 }
 
 } // namespace
@@ -384,8 +657,17 @@ bool JetReader::Open(const QString& path, QString* error) {
                      .arg(path, ace ? QStringLiteral("ACE") : QStringLiteral("Jet 4"));
         return false;
     }
-    if (!catalogPageIsTable || !ReadCatalog(mdb, handle->catalog))
+    if (!catalogPageIsTable)
         return unreadable();
+    const QString damage = ReadCatalog(mdb, handle->catalog);
+    if (damage == kCatalogUnreadable)
+        return unreadable();
+    if (!damage.isEmpty()) {
+        *error = QStringLiteral("Die Liste der Tabellen in %1 ist beschädigt: %2 Die Datei ist so "
+                                "nicht vollständig zu übernehmen.")
+                     .arg(path, damage);
+        return false;
+    }
     mdb_set_bind_size(mdb, kBindSize);
     mdb_set_boolean_fmt_numbers(mdb);
     mHandle = std::move(handle);
@@ -449,6 +731,21 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
         *error = QStringLiteral("Die Tabelle „%1“ hat keine lesbaren Spalten.").arg(name);
         return false;
     }
+    // A page copied or swapped into the place of the definition makes the table another one.
+    const unsigned long definitionPage = def->entry->table_pg;
+    const int mostColumns = MostColumns(mdb, definitionPage);
+    if (!IsUserTableDefinition(mdb, definitionPage)) {
+        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: an ihrer Stelle "
+                                "steht die einer Systemtabelle.")
+                     .arg(name);
+        return false;
+    }
+
+    if (const QString damage = DefinitionDamage(def); !damage.isEmpty()) {
+        *error =
+            QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: %2").arg(name, damage);
+        return false;
+    }
 
     std::vector<MdbColumn*> columns(columnCount);
     // Every column but the memo and OLE columns is bound: libmdb converts those into the
@@ -461,7 +758,8 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
         MdbColumn* column = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
         columns[c] = column;
         table.columns.push_back({QString::fromUtf8(column->name), IsIntegerType(column->col_type)});
-        if (column->col_type == MDB_MEMO || column->col_type == MDB_OLE)
+        if (column->col_type == MDB_MEMO || column->col_type == MDB_OLE ||
+            column->col_type == MDB_TEXT)
             continue;
         buffers[c].assign(kBindSize, '\0');
         mdb_bind_column(def, int(c) + 1, buffers[c].data(), &lengths[c]);
@@ -472,6 +770,13 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
     std::vector<MdbField> fields(columnCount);
     mdb_rewind_table(def);
     while (mdb_fetch_row(def)) {
+        if (PageOwner(mdb) != definitionPage) {
+            *error = QStringLiteral("Die Tabelle „%1“ ist beschädigt: ihre Zeilen %2 und folgende "
+                                    "stehen auf einer Seite einer anderen Tabelle.")
+                         .arg(name)
+                         .arg(table.rows.size() + 1);
+            return false;
+        }
         int rowStart = 0;
         size_t rowSize = 0;
         if (def->cur_row == 0 ||
@@ -482,6 +787,22 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
             return false;
         }
         std::vector<JetValue> row(columnCount);
+        if (const int bad = FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns,
+                                            fields, mostColumns);
+            bad != -1) {
+            *error = bad == kRowDamaged
+                         ? QStringLiteral("In der Tabelle „%1“ ist der Aufbau der Zeile %2 "
+                                          "beschädigt; ihre Werte lassen sich nicht sicher "
+                                          "trennen.")
+                               .arg(name)
+                               .arg(table.rows.size() + 1)
+                         : QStringLiteral("In der Tabelle „%1“ liegt der Wert der Spalte „%2“ "
+                                          "in der Zeile %3 außerhalb der Zeile; die Datei ist "
+                                          "beschädigt.")
+                               .arg(name, table.columns[size_t(bad)].name)
+                               .arg(table.rows.size() + 1);
+            return false;
+        }
         for (unsigned int c = 0; c < columnCount; ++c) {
             const MdbField& field = fields[c];
             MdbColumn* column = columns[c];
@@ -503,27 +824,33 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
                                        "nicht ganz lesbar")
                             .arg(name, table.columns[c].name,
                                  RowName(row, table.columns[0].name, table.rows.size() + 1));
-                    *error = fault.readable < 0
-                                 ? where + QStringLiteral(" (sein Kopf ist beschädigt).")
-                                 : where + QStringLiteral(": gespeichert sind %1 Bytes, lesbar "
-                                                          "sind nur %2.")
-                                               .arg(fault.stored)
-                                               .arg(fault.readable);
+                    if (fault.readable < 0)
+                        *error = where + QStringLiteral(" (sein Kopf ist beschädigt).");
+                    else if (fault.goesOn)
+                        *error = where + QStringLiteral(": gespeichert sind %1 Bytes, seine "
+                                                        "Seiten gehen aber weiter.")
+                                             .arg(fault.stored);
+                    else
+                        *error = where + QStringLiteral(": gespeichert sind %1 Bytes, lesbar "
+                                                        "sind nur %2.")
+                                             .arg(fault.stored)
+                                             .arg(fault.readable);
                     return false;
                 }
                 if (type == MDB_OLE) {
                     row[c] = bytes.toHex().toUpper();
                     break;
                 }
-                // One stored byte becomes at most three bytes of UTF-8.
-                std::vector<char> text(size_t(bytes.size()) * 3 + 16);
-                const int length = mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()),
-                                                     text.data(), text.size());
-                if (length < 0 || size_t(length) + 4 >= text.size()) {
-                    *error = QStringLiteral("Ein Text der Tabelle „%1“ ist zu lang.").arg(name);
+                if (!ConvertText(mdb, bytes, row, c, table, error))
                     return false;
-                }
-                row[c] = QByteArray(text.data(), length);
+                break;
+            }
+            case MDB_TEXT: {
+                // Read here rather than bound: libmdb ends a bound text at its first NUL.
+                const QByteArray bytes(reinterpret_cast<const char*>(mdb->pg_buf) + field.start,
+                                       field.siz);
+                if (!ConvertText(mdb, bytes, row, c, table, error))
+                    return false;
                 break;
             }
             case MDB_BINARY:
@@ -540,10 +867,24 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
         }
         table.rows.push_back(std::move(row));
     }
+    if (table.rows.empty() && HasLiveRowsOnItsPages(mdb, definitionPage, mHandle->fileSize)) {
+        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: sie nennt keine "
+                                "Zeilen, auf ihren Seiten stehen aber welche.")
+                     .arg(name);
+        return false;
+    }
     // libmdb ends a table quietly at a page it cannot read; the count kept in the table's
     // definition tells a table cut short.
-    if (table.rows.size() != def->num_rows) {
+    if (table.rows.size() < def->num_rows) {
         *error = QStringLiteral("Von der Tabelle „%1“ sind nur %2 der %3 Zeilen lesbar.")
+                     .arg(name)
+                     .arg(table.rows.size())
+                     .arg(def->num_rows);
+        return false;
+    }
+    if (table.rows.size() > def->num_rows) {
+        *error = QStringLiteral("In der Tabelle „%1“ stehen %2 Zeilen, ihre Definition zählt aber "
+                                "nur %3; die Datei ist beschädigt.")
                      .arg(name)
                      .arg(table.rows.size())
                      .arg(def->num_rows);

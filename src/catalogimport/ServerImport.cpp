@@ -250,7 +250,18 @@ bool IsConnectionString(const QString& target) {
     PQfreemem(message);
     const bool parsed = options != nullptr;
     PQconninfoFree(options);
-    return parsed;
+    if (parsed)
+        return true;
+    // A connection string libpq cannot parse (a quote left open, a space in a value) is still
+    // one when it starts with one of libpq's keywords: taken for a file name it would become
+    // a file named after it, password and all, and be printed.
+    const QByteArray first = target.left(target.indexOf(QLatin1Char('='))).trimmed().toUtf8();
+    PQconninfoOption* defaults = PQconndefaults();
+    bool keyword = false;
+    for (const PQconninfoOption* option = defaults; option && option->keyword; ++option)
+        keyword = keyword || first == option->keyword;
+    PQconninfoFree(defaults);
+    return keyword;
 }
 
 namespace {

@@ -4,9 +4,13 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QUrl>
 
 namespace qh {
@@ -41,10 +45,19 @@ public:
     }
 
     QString InputBox(QWidget* parent, const QString& prompt, const QString& title) override {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
-        return ok ? text : QString();
+        QInputDialog box(parent);
+        box.setInputMode(QInputDialog::TextInput);
+        box.setWindowTitle(title);
+        box.setLabelText(prompt);
+        // A box as narrow as its prompt leaves the window manager too little title bar for the
+        // title, which it then cuts ("Eingab... derlich").
+        // The box's layout sets its minimum size from its contents, so the room goes to the
+        // line edit.
+        if (auto* edit = box.findChild<QLineEdit*>()) {
+            const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+            edit->setMinimumWidth(WidthForTitle(title) - margins.left() - margins.right());
+        }
+        return box.exec() == QDialog::Accepted ? box.textValue() : QString();
     }
 
     int RunModal(QDialog& dialog) override { return dialog.exec(); }
@@ -66,6 +79,16 @@ DesktopDialogs gDesktopDialogs;
 Dialogs* gDialogs = nullptr;
 
 } // namespace
+
+int WidthForTitle(const QString& title) {
+    // Title bars commonly set the title bold and somewhat larger than the text of the window,
+    // and put an icon and up to three buttons of the bar's height beside it.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * bar + 2 * bar;
+}
 
 Dialogs& dialogs() {
     return gDialogs ? *gDialogs : gDesktopDialogs;

@@ -30,6 +30,9 @@ public:
     virtual bool OpenTextViewer(const QString& path) = 0;
 };
 
+// How wide a window must be for a window manager to show `title` whole in its title bar.
+int WidthForTitle(const QString& title);
+
 // The dialogs in use; the desktop's own unless a test installed others.
 Dialogs& dialogs();
 // Installs replacement dialogs (not owned); nullptr restores the desktop's.

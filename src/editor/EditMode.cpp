@@ -2,17 +2,20 @@
 
 #include "browser/BoxText.h"
 #include "catalogdb/CatalogColumns.h"
+#include "catalogdb/Connection.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "editor/CategoryChooser.h"
 #include "uikit/Heading.h"
 #include "uikit/MainUi.h"
 #include "uikit/Pages.h"
+#include "uikit/WindowHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -36,6 +39,11 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
         menu->menuAction()->setEnabled(!on);
     mUi.butCancel->setVisible(on);
     mUi.butOK->setVisible(on);
+    // On a screen too small for the whole window, the two buttons are scrolled into sight.
+    if (on) {
+        RevealInWindow(mUi.butOK);
+        RevealInWindow(mUi.butCancel);
+    }
     if (on) {
         mUi.butOK->setEnabled(false);
         mUi.cbSearch->setEnabled(false);
@@ -46,8 +54,19 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
     }
 }
 
+bool EditMode::CatalogWritable(const QString& table) const {
+    QString why;
+    if (!mState.gConnection || mState.gConnection->CheckWritable(table, &why) == 0)
+        return true;
+    dialogs().Message(mUi.window, why, QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+    return false;
+}
+
 void EditMode::NewClicked() {
     mUi.frameStart->setVisible(false);
+    // Said before anything is chosen or typed, not after the texts were written for nothing.
+    if (!CatalogWritable(QString()))
+        return;
     {
         CategoryChooser chooser(mState.gCategoryTables);
         dialogs().RunModal(chooser);
@@ -72,20 +91,35 @@ void EditMode::EditClicked() {
     mState.gNewEntry = false;
     const QString caption = HeadingText(mUi.lbl[0]);
     const ShownEntry& shown = mView.shown();
-    if (!shown.table.isEmpty() && caption == EntryCaption(shown.table, shown.name)) {
-        // The table the entry was read from: a category whose name holds a "." cannot be told
-        // from the caption.
-        mState.gCurrentCategory = shown.table;
-        mEntryName = shown.name;
-        mBase = shown;
-    } else {
-        const CaptionParts parts = SplitCaption(caption);
-        mState.gCurrentCategory = parts.table;
-        mEntryName = parts.name;
-        mBase = ShownEntry{mState.gCurrentCategory, mEntryName, {}, false};
-    }
+    // Only an entry whose row was read in the show on display can be edited: its table (a
+    // category whose name holds a "." cannot be told from the caption) and its texts as read.
+    if (!shown.read || caption != EntryCaption(shown.table, shown.name))
+        return;
+    if (!CatalogWritable(shown.table))
+        return;
+    mState.gCurrentCategory = shown.table;
+    mEntryName = shown.name;
+    mBase = shown;
     if (mEntryName.isEmpty())
         return;
+    // A text the window shows shortened would be saved shortened: such an entry is not edited
+    // here, and its texts stay whole in the catalog.
+    for (int box = 0; box < kTextColumnCount; ++box) {
+        const std::optional<QString>& text = mBase.column(TextColumn(box));
+        if (text && text->size() > kLongestShownText) {
+            const QLocale german(QLocale::German);
+            dialogs().Message(mUi.window,
+                              QStringLiteral("Der Eintrag „%1“ kann hier nicht bearbeitet "
+                                             "werden: einer seiner Texte ist %2 Zeichen lang, "
+                                             "das Fenster zeigt nur die ersten %3. Beim "
+                                             "Speichern ginge der Rest verloren.")
+                                  .arg(EntryCaption(mState.gCurrentCategory, mEntryName),
+                                       german.toString(qlonglong(text->size())),
+                                       german.toString(qlonglong(kLongestShownText))),
+                              QStringLiteral("Bearbeiten"), Dialogs::Icon::Warning);
+            return;
+        }
+    }
     SetEditMode(true, false);
     for (QPlainTextEdit* box : mUi.txt)
         box->setReadOnly(false);

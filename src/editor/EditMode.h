@@ -33,8 +33,12 @@ public:
     const QString& entryName() const { return mEntryName; }
     // The row as it was shown when editing began (nothing read for a new entry).
     const ShownEntry& base() const { return mBase; }
+    // The text of box `index` when editing began.
+    QString startText(int index) const { return mStartTexts.value(index); }
 
 private:
+    // False, after saying why and what gives write access, when the catalog cannot be written.
+    bool CatalogWritable(const QString& table) const;
     // Puts the caret at the end of the first box and remembers the texts editing starts from.
     void BeginTyping();
     bool TextsChanged() const;

@@ -6,6 +6,7 @@
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
@@ -27,11 +28,8 @@ bool IsValidDeclaration(const QString& declaration) {
 }
 
 QString EntrySaver::DatabaseWords() const {
-    if (mState.gRecordset && !mState.gRecordset->ErrorMessage().isEmpty())
-        return mState.gRecordset->ErrorMessage();
-    if (mState.gConnection)
-        return mState.gConnection->FileErrorText();
-    return QString();
+    // The words of this save's own failure: the recordset keeps them for its last operation only.
+    return mState.gRecordset ? mState.gRecordset->ErrorMessage() : QString();
 }
 
 QString EntrySaver::EntryLines() const {
@@ -69,6 +67,18 @@ void EntrySaver::ReportChangedMeanwhile() const {
         QStringLiteral("Fehler"), Dialogs::Icon::Error);
 }
 
+void EntrySaver::ReportNotRead() const {
+    dialogs().Message(mUi.window,
+                      QStringLiteral("Der Eintrag wurde nicht gespeichert: er war beim Anzeigen "
+                                     "nicht gelesen worden, und ohne das Gelesene kann das "
+                                     "Programm fremde Änderungen nicht erkennen.\r\n\r\n") +
+                          EntryLines() +
+                          QStringLiteral("\r\n\r\nIhre Texte bleiben stehen. Kopieren Sie sie "
+                                         "heraus, wählen Sie „Abbrechen“ und öffnen Sie den "
+                                         "Eintrag erneut."),
+                      QStringLiteral("Fehler"), Dialogs::Icon::Error);
+}
+
 void EntrySaver::ReportNotFound() const {
     // The entry went away since it was shown. Its texts stay, so nothing typed is lost.
     dialogs().Message(mUi.window,
@@ -83,6 +93,18 @@ void EntrySaver::ReportNotFound() const {
 bool EntrySaver::Save() {
     if (!IsValidDeclaration(BoxText(mUi.txt[1]))) {
         dialogs().Message(mUi.window, QStringLiteral("Fehler in Deklaration !"),
+                          QStringLiteral("Fehler"), Dialogs::Icon::Error);
+        return false;
+    }
+    // A catalog that became writable since edit mode began is opened for writing here, so the
+    // retry the message offers can succeed.
+    if (QString why; mState.gConnection &&
+                     mState.gConnection->CheckWritable(
+                         mState.gNewEntry ? QString() : mState.gCurrentCategory, &why) != 0) {
+        dialogs().Message(mUi.window,
+                          QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
+                              EntryLines() + QStringLiteral("\r\n\r\n") + why +
+                              QStringLiteral("\r\n\r\nDie Texte bleiben stehen."),
                           QStringLiteral("Fehler"), Dialogs::Icon::Error);
         return false;
     }
@@ -109,15 +131,25 @@ bool EntrySaver::Save() {
             ReportNotFound();
             return false;
         }
+        if (!mEditMode.base().read) {
+            ReportNotRead();
+            return false;
+        }
         if (!StillAsShown(rows)) {
             ReportChangedMeanwhile();
             return false;
         }
     }
 
-    int rc = rows.SetField(kNameColumn, name);
-    for (int box = 0; box < kTextColumnCount && rc == 0; ++box)
-        rc = rows.SetField(TextColumn(box), ToStoredText(BoxText(mUi.txt[size_t(box)])));
+    // A new row gets every column; an edited one only those whose text the user changed, so
+    // the others keep their stored bytes exactly (texts other tools wrote need not be UTF-8).
+    const bool adding = mState.gNewEntry;
+    int rc = adding ? rows.SetField(kNameColumn, name) : 0;
+    for (int box = 0; box < kTextColumnCount && rc == 0; ++box) {
+        const QString text = BoxText(mUi.txt[size_t(box)]);
+        if (adding || text != mEditMode.startText(box))
+            rc = rows.SetField(TextColumn(box), ToStoredText(text));
+    }
     if (rc == 0)
         rc = rows.SetField(kStampColumn, ChangeStamp(mState.gNewEntry));
     // One statement writes the whole row: it lands whole or not at all.
@@ -133,8 +165,6 @@ bool EntrySaver::Save() {
 
 bool EntrySaver::StillAsShown(const Recordset& rows) const {
     const ShownEntry& base = mEditMode.base();
-    if (!base.read)
-        return true; // the row could not be read when it was shown; there is nothing to hold on to
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         std::optional<QString> now;
         rows.Field(column, now);

@@ -30,6 +30,7 @@ private:
     void ReportNotSaved(int error) const;
     void ReportChangedMeanwhile() const;
     void ReportNotFound() const;
+    void ReportNotRead() const;
     // Whether the row found for an edit still holds what it held when it was shown.
     bool StillAsShown(const Recordset& rows) const;
     void CloseEditing();

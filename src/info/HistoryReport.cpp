@@ -45,14 +45,21 @@ void HistoryReport::Run() {
     mReportBox->Clear();
 
     QStringList lines;
-    const QStringList tables = GetCategoryTables(mState.gConnection.get());
+    int listingError = 0;
+    const QStringList tables = GetCategoryTables(mState.gConnection.get(), &listingError);
+    // A table that could not be read is left out, and the report says it is not complete.
+    int readError = IsStoreFailure(listingError) ? listingError : 0;
     TableSnapshot rows;
     for (const QString& table : tables) {
-        // The lines are sorted afterwards, so the tables are read in their own order. A table
-        // that cannot be read is left out. The listing holds only ordinary tables.
-        if (rows.Read(*mState.gConnection, table, QString(), {kNameColumn, kStampColumn},
-                      TableKind::Table) != 0)
+        // The lines are sorted afterwards, so the tables are read in their own order. The
+        // listing holds only ordinary tables.
+        if (const int rc = rows.Read(*mState.gConnection, table, QString(),
+                                     {kNameColumn, kStampColumn}, TableKind::Table);
+            rc != 0) {
+            if (readError == 0 && IsStoreFailure(rc))
+                readError = rc;
             continue;
+        }
         const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < rows.rowCount(); ++r)
             lines << ReportLine(prefix + rows.at(r, 0), rows.at(r, 1));
@@ -86,8 +93,18 @@ void HistoryReport::Run() {
     mReportBox->SetText(text);
 
     const QString path = ReportPath();
-    if (ReplaceReportFile(path, text))
-        dialogs().OpenTextViewer(path);
+    if (!ReplaceReportFile(path, text))
+        return;
+    if (readError != 0) {
+        dialogs().Message(
+            mUi.window,
+            QStringLiteral("Die History ist nicht vollständig: nicht jede Tabelle des Katalogs "
+                           "ließ sich lesen.\r\n") +
+                DescribeStoreError(readError) +
+                QStringLiteral("\r\n\r\nHistory.txt enthält nur die gelesenen Einträge."),
+            QStringLiteral("History"), Dialogs::Icon::Warning);
+    }
+    dialogs().OpenTextViewer(path);
 }
 
 bool HistoryReport::ReplaceReportFile(const QString& path, const QString& text) {

@@ -3,6 +3,7 @@
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
 #include "catalogdb/TableReader.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
@@ -170,14 +171,21 @@ void SearchDialog::Search() {
     PaintThrottle listPaint(lb);
     const QStringList tables = mState.gCategoryTables;
     TableSnapshot snapshot;
+    int readError = 0; // a table that could not be read makes the hits not the whole answer
     for (const QString& table : tables) {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
         // recordset at a pump point cannot change what is being searched. The loader's listing
         // holds only ordinary tables.
-        if (!mState.gConnection ||
-            snapshot.Read(*mState.gConnection, table, kFunctionColumn,
-                          {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table) != 0)
+        if (!mState.gConnection)
             continue;
+        if (const int rc =
+                snapshot.Read(*mState.gConnection, table, kFunctionColumn,
+                              {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table);
+            rc != 0) {
+            if (readError == 0 && IsStoreFailure(rc))
+                readError = rc;
+            continue;
+        }
         const QString category = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {
             for (size_t t = 0; t < kTestedColumns.size(); ++t) {
@@ -206,7 +214,16 @@ void SearchDialog::Search() {
     lbl->setText(
         QString::number(lines) + QLatin1Char(' ') +
         (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
-        QStringLiteral(" gefunden"));
+        QStringLiteral(" gefunden") +
+        (readError != 0 ? QStringLiteral(" (nicht vollständig)") : QString()));
+    if (readError != 0) {
+        dialogs().Message(this,
+                          QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
+                                         "Katalogs ließ sich lesen.\r\n") +
+                              DescribeStoreError(readError) +
+                              QStringLiteral("\r\n\r\n„Suchen“ sucht erneut."),
+                          QStringLiteral("Suchen"), Dialogs::Icon::Warning);
+    }
 }
 
 void SearchDialog::EndProgress() {

@@ -20,7 +20,9 @@ bool InstallQtTranslations(QCoreApplication& app);
 QIcon ProgramIcon();
 
 // The name of the single-copy lock file: one per user and program folder, so two folders with
-// two catalogs may run side by side.
+// two catalogs may run side by side. It lies in $XDG_RUNTIME_DIR when that is the user's own
+// and private, else in a private folder "quandor-hilfe" of the user's cache folder, made when
+// missing; empty when there is neither.
 QString InstanceLockPath(const QString& programFolder);
 
 } // namespace qh

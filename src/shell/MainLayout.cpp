@@ -251,7 +251,8 @@ void BuildHelpPages(MainUi& ui) {
     QWidget* pl = ui.frameLog;
     ui.txtOver[3] = MakeTextBox(pl, "txtOver3", 120, 3480, 9135, 3015, false, boxFont,
                                 QStringLiteral("Logging"));
-    ui.txtOver[2] = MakeTextBox(pl, "txtOver2", 120, 600, 9135, 2055, false, boxFont,
+    // As far below its heading's top as the other three boxes are, clear of the frame line.
+    ui.txtOver[2] = MakeTextBox(pl, "txtOver2", 120, 720, 9135, 2055, false, boxFont,
                                 QStringLiteral("DLL debuggen"));
     ui.butBack = MakeButton(pl, "butBack", 8040, 7200, 1215, 375, QStringLiteral("< Zurück"));
     ui.lbl[10] = MakeHeading(pl, "lbl10", 0, 3000, 9375, 3615, QStringLiteral("Logging"), 13.5);

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <csignal>
+
 namespace qh {
 
 MainWindow::MainWindow(StartupOptions options)
@@ -37,6 +39,9 @@ MainWindow::MainWindow(StartupOptions options)
       mSaver(mUi, mState, mEditMode, mLoader, mEntryView) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
+    // Past a file size limit (ulimit -f) the system would end the program with SIGXFSZ, typed
+    // texts and all; ignored, the write fails with EFBIG and is reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     mUi.window = this;
     BuildMainLayout(mUi);
     WireEvents();

@@ -4,14 +4,18 @@
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/OpenFailure.h"
 #include "catalogdb/ServerCatalog.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
+#include "core/RuntimeFolder.h"
 #include "shell/AccessCatalogPrompt.h"
 #include "shell/ApplicationSetup.h"
 #include "shell/CommandLine.h"
+#include "shell/InstanceLock.h"
 #include "shell/MainWindow.h"
 #include "uikit/MainUi.h"
+#include "uikit/ScreenFit.h"
 #include "uikit/WindowHelpers.h"
 
 #include <QAction>
@@ -19,9 +23,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStringList>
 #include <QTextStream>
 #include <QTreeWidget>
@@ -68,7 +70,10 @@ bool OpenCatalog(MainWindow& window, QString& reason, QString& lookedFor) {
     // A catalog brought over from the old program is still an Access file.
     if (!OfferAccessConversion(&window, state.gDatabasePath, &reason))
         return false;
-    return OpenConnection(state.gConnection, state.gDatabasePath, QString(), QString()) == 0;
+    const int error = OpenConnection(state.gConnection, state.gDatabasePath, QString(), QString());
+    if (error != 0)
+        reason = DescribeOpenFailure(state.gDatabasePath, error);
+    return error == 0;
 }
 
 void ReadCommandLine(MainWindow& window, QString& startTarget, QString& categoryPart,
@@ -151,8 +156,7 @@ bool LoadMainWindow(MainWindow& window) {
     }
     window.entryView().ClearEntryBoxes(true);
     ui.frame[1]->raise();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    ScreenFit::Apply(&window);
     window.show();
     window.loader().LoadCatalog();
     if (!startTarget.isEmpty())
@@ -170,14 +174,14 @@ int Main(int argc, char** argv) {
         request != CommandLineRequest::Start)
         return Answer(request, argc, argv);
 
+    PrepareRuntimeFolder();
     QApplication app(argc, argv);
     SetUpApplication(app);
     const QString programFolder = ProgramFolder();
 
     // One running copy per user and program folder.
-    QLockFile instanceLock(InstanceLockPath(programFolder));
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0)) {
+    InstanceLock instanceLock;
+    if (instanceLock.TryLock(programFolder) == InstanceLock::Result::HeldElsewhere) {
         dialogs().Beep();
         return 0;
     }

@@ -2,9 +2,15 @@
 
 #include "core/EventPump.h"
 
+#include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace qh {
 
@@ -50,6 +56,61 @@ int AnimateSize(QWidget* window, int from, int to, int dimension, int step) {
 void RemoveSizingBorder(QWidget* window) {
     if (window)
         window->setFixedSize(window->size());
+}
+
+bool FitWindowInto(QMainWindow* window, const QRect& available, const QMargins& frame) {
+    if (!window || !window->centralWidget())
+        return false;
+    auto* scroll = qobject_cast<QScrollArea*>(window->centralWidget());
+    if (scroll && scroll->objectName() != QLatin1String("clientScroll"))
+        scroll = nullptr; // a central widget of its own that happens to scroll
+    QWidget* client = scroll ? scroll->widget() : window->centralWidget();
+    const int menu = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+    const QSize need(client->width(), client->height() + menu);
+    const QSize room = available.size().shrunkBy(frame);
+    QSize size = need;
+    const bool fits = need.width() <= room.width() && need.height() <= room.height();
+    if (fits && scroll) {
+        window->setCentralWidget(scroll->takeWidget());
+    } else if (!fits) {
+        if (!scroll) {
+            scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("clientScroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(false);
+            scroll->setWidget(window->takeCentralWidget());
+            window->setCentralWidget(scroll);
+        }
+        // A scroll bar along one side takes room from the other.
+        const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        bool tall = need.height() > room.height();
+        bool wide = need.width() > room.width();
+        if (tall)
+            size.rwidth() += bar;
+        wide = wide || size.width() > room.width();
+        if (wide)
+            size.rheight() += bar;
+        if (!tall && size.height() > room.height())
+            size.rwidth() += bar;
+        size = size.boundedTo(room);
+    }
+    window->setFixedSize(size);
+    // The frame's corner: in the middle of what is left, never above or left of the area, so
+    // the title bar and the menus are always on the screen.
+    const QSize outer = size.grownBy(frame);
+    window->move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
+                 available.y() + std::max(0, (available.height() - outer.height()) / 2));
+    return !fits;
+}
+
+void RevealInWindow(QWidget* widget) {
+    for (QWidget* parent = widget ? widget->parentWidget() : nullptr; parent;
+         parent = parent->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
+            scroll->ensureWidgetVisible(widget, 0, 0);
+            return;
+        }
+    }
 }
 
 } // namespace qh

@@ -1,5 +1,8 @@
 #pragma once
 
+class QMainWindow;
+class QMargins;
+class QRect;
 class QWidget;
 
 namespace qh {
@@ -11,6 +14,15 @@ bool SetTopMost(QWidget* window, bool on);
 int AnimateSize(QWidget* window, int from, int to, int dimension, int step);
 // Fixes the window at its present size, so it can no longer be resized by its border.
 void RemoveSizingBorder(QWidget* window);
+
+// Puts a main window whose central widget has a fixed size inside `available` (a screen's work
+// area, in device-independent pixels), `frame` being what the window manager adds around it.
+// Where the whole window fits, it stands in the middle of the area. Where it does not, it takes
+// the room there is and its central widget scrolls inside a scroll area below the menu bar, so
+// the menus and every control stay within reach. Returns whether the window scrolls.
+bool FitWindowInto(QMainWindow* window, const QRect& available, const QMargins& frame);
+// Scrolls the window's scroll area, if it has one, so that `widget` can be seen.
+void RevealInWindow(QWidget* widget);
 
 constexpr int TwipsToPixels(int twips) {
     return twips / 15;

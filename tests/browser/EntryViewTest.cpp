@@ -128,7 +128,11 @@ TEST_P(EntryViewTest, EntryWhoseRowWentAwayShowsNothing) {
     catalog.Exec(QStringLiteral("DELETE FROM \"_Datum\""));
     driver->ClickNode(QStringLiteral("_Datum"), QStringLiteral("AddDays"));
     EXPECT_EQ(driver->BoxTexts(), QStringList(6, QString()));
-    EXPECT_EQ(driver->Heading(), QStringLiteral("Strings.Left"));
+    // Neither the entry shown before stays (a save would go into its row) nor the gone one.
+    EXPECT_EQ(driver->Heading(), QStringLiteral("Funktion"));
+    EXPECT_TRUE(driver->state().gEntryCaption.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("nicht mehr im Katalog")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EntryViewTest, testing::ValuesIn(AllEngines()), EngineCaseName());

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -162,6 +163,169 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
     }
     EXPECT_EQ(ReadFile(journalTarget + QStringLiteral("-journal")),
               "a journal of an earlier catalog");
+}
+
+// The sample with `bytes` written at `offset`.
+QByteArray Patched(const QString& sample, qsizetype offset, const QByteArray& bytes) {
+    QByteArray data = ReadFile(AccessSample(sample));
+    data.replace(offset, bytes.size(), bytes);
+    return data;
+}
+
+// The file with page `from` copied over page `to`, or the two exchanged.
+QByteArray PagesMoved(QByteArray data, int from, int to, bool exchange) {
+    const qsizetype size = AccessPageSize(data);
+    const QByteArray source = data.mid(from * size, size);
+    if (exchange)
+        data.replace(from * size, size, data.mid(to * size, size));
+    data.replace(to * size, size, source);
+    return data;
+}
+
+// Damage that libmdb reads past without a word, or with a note only under -v, and that used to
+// end in "umgewandelt" with data missing: every case is refused in German, naming what is
+// damaged, and leaves no target behind.
+TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
+    struct Case {
+        const char* what;
+        const char* sample;
+        qsizetype offset;
+        QByteArray bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        // A row of the table list: its data (libmdb skips it) or its offset, made "deleted".
+        {"table list row data", "nwind.mdb", 0x164A28, "\x8d",
+         "Die Liste der Tabellen in %1 ist beschädigt: lesbar sind 105 Zeilen, gespeichert "
+         "sind 106."},
+        {"table list row offset", "nwind.mdb", 0x16482D, "\x7c",
+         "Die Liste der Tabellen in %1 ist beschädigt: lesbar sind 104 Zeilen"},
+        // A long text's stored length of 0, and one that ends where its first page ends.
+        {"memo length 0", "longtext.accdb", 0x64FC0, QByteArray("\x00\x00", 2),
+         "In der Tabelle „Table1“ ist der Wert der Spalte „LongText“ in der Zeile mit ID = 1 "
+         "nicht ganz lesbar: gespeichert sind 0 Bytes, seine Seiten gehen aber weiter."},
+        {"memo length at a page end", "longtext.accdb", 0x64FC0, "\xe8\x0f",
+         "gespeichert sind 4072 Bytes, seine Seiten gehen aber weiter."},
+        // "hijklmnop" with a NUL after "hijk".
+        {"NUL in a text", "jet3_test.mdb", 0xFFCD, QByteArray(1, '\0'),
+         "In der Tabelle „Table1“ enthält der Text der Spalte „B“ in der Zeile mit A = abcdefg "
+         "ein Nullzeichen"},
+        // The offset where the second text starts, moved past the end of the row's values:
+        // the first text took the row's tail, the second came over empty.
+        {"offset out of the row", "jet3_test.mdb", 0xFFD3, "\x34",
+         "In der Tabelle „Table1“ liegt der Wert der Spalte „A“ in der Zeile 2 außerhalb der "
+         "Zeile"},
+        // The count of the row's variable values.
+        {"count of variable values", "jet3_test.mdb", 0xFFD5, "\x40",
+         "In der Tabelle „Table1“ ist der Aufbau der Zeile 2 beschädigt"},
+        // One bit of the definition: column B in the variable slot of column A.
+        {"shared slot", "jet3_test.mdb", 0xE850, QByteArray(1, '\0'),
+         "Die Definition der Tabelle „Table1“ ist beschädigt: die Spalten „A“ und „B“ teilen "
+         "sich einen Platz."},
+        // A row's column count, which places its null mask: values read as NULL otherwise.
+        {"row column count", "nwind.mdb", 0xD2FE8, "\x85",
+         "In der Tabelle „Order Details“ ist der Aufbau der Zeile 313 beschädigt; ihre Werte "
+         "lassen sich nicht sicher trennen."},
+        // The end offset of a row's values, one less: "Brazil" came over as "Brazi".
+        {"row end offset", "nwind.mdb", 0x188942, "\x69",
+         "In der Tabelle „Umsätze“ ist der Aufbau der Zeile 478 beschädigt"},
+        // Where the first text of a Jet 4 row starts, moved by one byte: "Hello" came over as
+        // three characters of noise.
+        {"odd length of a UCS-2 text", "DateTestDatabase.mdb", 0x14FE9, QByteArray(1, '\0'),
+         "In der Tabelle „DateTest“ hat der Text der Spalte „LongTextCol“ in der Zeile mit "
+         "IDCol = 1 eine ungerade Länge"},
+        // The definition counts one row of the two the table holds.
+        {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
+         "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
+         "ist beschädigt."},
+    };
+    struct Damage {
+        const char* what;
+        QString sample;
+        QByteArray bytes;
+        const char* message;
+    };
+    std::vector<Damage> damages;
+    for (const Case& c : cases) {
+        const QString sample = QString::fromUtf8(c.sample);
+        damages.push_back({c.what, sample, Patched(sample, c.offset, c.bytes), c.message});
+    }
+    // Whole pages of jet3_test.mdb moved: the definition of Table1 (page 29) exchanged with a
+    // system table's (MSysQueries, page 4; MSysModules, page 25), and MSysModules' copied over
+    // Table4's (page 54).
+    const QString jet3 = QStringLiteral("jet3_test.mdb");
+    const QByteArray jet3Bytes = ReadFile(AccessSample(jet3));
+    damages.push_back({"a system table's definition in place of a table's", jet3,
+                       PagesMoved(jet3Bytes, 4, 29, true),
+                       "Die Definition der Tabelle „Table1“ ist beschädigt: an ihrer Stelle "
+                       "steht die einer Systemtabelle."});
+    damages.push_back({"definitions of a system table and a table exchanged", jet3,
+                       PagesMoved(jet3Bytes, 25, 29, true),
+                       "Die Definition der Tabelle „Table1“ ist beschädigt: sie nennt keine "
+                       "Zeilen, auf ihren Seiten stehen aber welche."});
+    damages.push_back({"a definition copied over another", jet3,
+                       PagesMoved(jet3Bytes, 25, 54, false),
+                       "Die Liste der Tabellen in %1 ist beschädigt: die Definition der Tabelle "
+                       "„Table4“ ist die einer anderen."});
+    for (const Damage& c : damages) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString source =
+            Damaged(dir, QStringLiteral("damaged.") + QFileInfo(c.sample).suffix(), c.bytes);
+        const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+        const ToolRun run = RunImport({source, target});
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+        EXPECT_TRUE(
+            run.err.startsWith(QStringLiteral("Fehler: ")) &&
+            run.err.contains(QString::fromUtf8(c.message).replace(QStringLiteral("%1"), source)))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Tabellen,"))) << run.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
+// A target that is a connection string libpq cannot parse is refused as one, with the password
+// out of the message, and never taken for a file name.
+TEST(ImportTool, NeverShowsThePasswordOfAMalformedConnectionString) {
+    const char* const malformed[] = {
+        "postgresql://leser:Geheim123@[::1/quandor",
+        "postgresql://leser:Geh%zzGeheim123@host/quandor",
+        "host=db dbname=quandor password='Geheim123",
+        "dbname=quandor password=Geheim 123",
+    };
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::Hidden);
+    for (const char* conninfo : malformed) {
+        SCOPED_TRACE(conninfo);
+        const ToolRun run =
+            RunImport({AccessSample(QStringLiteral("jet3_test.mdb")), QString::fromUtf8(conninfo)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: Die Verbindungsangabe für den "
+                                                      "Datenbankserver ist unlesbar: ")))
+            << run.err.toStdString();
+        for (const QString& output : {run.out, run.err}) {
+            EXPECT_FALSE(output.contains(QStringLiteral("Geheim"))) << output.toStdString();
+            EXPECT_FALSE(output.contains(QStringLiteral("123"))) << output.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+// Under a file size limit (ulimit -f, here prlimit) the tool is not killed by SIGXFSZ with the
+// shell's English words: the write fails, it says so in German as for a full disk, and leaves
+// nothing behind.
+TEST(ImportTool, AFileSizeLimitIsReportedLikeAFullDisk) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun run = RunTool(QStringLiteral("prlimit"),
+                                {QStringLiteral("--fsize=200000"), QStringLiteral(QH_IMPORT_TOOL),
+                                 AccessSample(QStringLiteral("nwind.mdb")), target});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("Fehler: Die neue Datei kann nicht geschrieben werden. Auf "
+                                      "dem Datenträger ist kein Platz mehr: die Datei würde "
+                                      "größer, als das System erlaubt.\n"));
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
 }
 
 // The tool's work file never takes the place of a file it did not make: a user's own

@@ -167,15 +167,16 @@ TEST_F(SaveTest, AnEntryThatWentAwayIsReportedAndTheTextsStay) {
     EXPECT_EQ(BoxText(ui().txt[0]), QStringLiteral("getippt"));
 }
 
+// The catalog becomes read-only while an entry is being edited.
 TEST_F(SaveTest, AReadOnlyCatalogRefusesTheSaveAndKeepsEditMode) {
     catalog.AddStandardCatalog();
-    const ReadOnlyFile readOnly(catalog.dbPath());
-    if (!readOnly.IsEffective())
-        GTEST_SKIP() << "this file system cannot make a file read-only for root";
     const QByteArray before = catalog.FileBytes();
     Start();
     Edit(QStringLiteral("_Strings"), QStringLiteral("Left"));
     Replace(0, QStringLiteral("getippt"));
+    const ReadOnlyFile readOnly(catalog.dbPath());
+    if (!readOnly.IsEffective())
+        GTEST_SKIP() << "this file system cannot make a file read-only for root";
     ClickSave();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);

@@ -97,9 +97,18 @@ TEST_P(InstallLayout, PutsTheProgramItsCatalogAndItsDesktopFilesInPlace) {
     }
     EXPECT_TRUE(
         QFileInfo::exists(share + QStringLiteral("/metainfo/de.quandor.hilfe.metainfo.xml")));
-    for (const char* page : {"quandor-hilfe.1.gz", "quandor-import.1.gz"})
-        EXPECT_TRUE(QFileInfo::exists(share + QStringLiteral("/man/man1/") + QLatin1String(page)))
-            << page;
+    // English pages in man1, German ones in de/man1, each its language's own.
+    for (const char* page : {"quandor-hilfe.1.gz", "quandor-import.1.gz"}) {
+        for (const char* folder : {"/man/man1/", "/man/de/man1/"}) {
+            const QString path = share + QLatin1String(folder) + QLatin1String(page);
+            const ToolRun text = RunTool(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+            EXPECT_EQ(text.exitCode, 0) << path.toStdString();
+            const bool german = QLatin1String(folder).contains(QLatin1String("/de/"));
+            EXPECT_TRUE(text.out.contains(german ? QStringLiteral(".SH BEZEICHNUNG")
+                                                 : QStringLiteral(".SH NAME")))
+                << path.toStdString();
+        }
+    }
 
     const QString desktopFile = share + QStringLiteral("/applications/de.quandor.hilfe.desktop");
     const ToolRun validate = RunTool(QStringLiteral("desktop-file-validate"), {desktopFile});

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -26,6 +27,26 @@ QString PackageFile() {
     const QStringList packages =
         QDir(kPackageDir).entryList({QStringLiteral("quandor-hilfe_*.deb")}, QDir::Files);
     return packages.size() == 1 ? kPackageDir + QLatin1Char('/') + packages[0] : QString();
+}
+
+// The .changes of that build, which lists the source package and the binary packages.
+QString ChangesFile() {
+    const QStringList changes =
+        QDir(kPackageDir).entryList({QStringLiteral("quandor-hilfe_*.changes")}, QDir::Files);
+    return changes.size() == 1 ? kPackageDir + QLatin1Char('/') + changes[0] : QString();
+}
+
+// The files a .changes names (the source package's and the binary packages), beside it.
+QStringList FilesOfChanges(const QString& changes) {
+    QStringList files;
+    bool inFiles = false;
+    for (const QString& line : QString::fromUtf8(ReadFile(changes)).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            inFiles = line == QStringLiteral("Files:");
+        else if (inFiles)
+            files << QFileInfo(changes).dir().filePath(line.section(QLatin1Char(' '), -1));
+    }
+    return files;
 }
 
 std::string Text(const QString& text) {
@@ -96,6 +117,8 @@ TEST_F(Package, NamesItsVersionAndWhatItNeeds) {
           "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-liberation2", "xdg-utils", "adduser"})
         EXPECT_TRUE(depends.contains(QLatin1String(package))) << package << " in " << Text(depends);
     EXPECT_TRUE(control.contains(QStringLiteral(" postinst")));
+    // A postrm keeps the package known after a remove, so that a purge can still tidy up.
+    EXPECT_TRUE(control.contains(QStringLiteral(" postrm")));
 }
 
 // Every file in the system's places below /usr, none in /opt, and the catalog never among
@@ -129,6 +152,8 @@ TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
         {"./usr/share/icons/hicolor/256x256/apps/quandor-hilfe.png", data},
         {"./usr/share/man/man1/quandor-hilfe.1.gz", data},
         {"./usr/share/man/man1/quandor-import.1.gz", data},
+        {"./usr/share/man/de/man1/quandor-hilfe.1.gz", data},
+        {"./usr/share/man/de/man1/quandor-import.1.gz", data},
         {"./usr/share/doc/quandor-hilfe/copyright", data},
         {"./usr/share/doc/quandor-hilfe/changelog.Debian.gz", data},
         {"./usr/share/lintian/overrides/quandor-hilfe", data},
@@ -136,10 +161,19 @@ TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
     EXPECT_EQ(files, expected);
 }
 
-TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
-    const ToolRun lintian =
-        RunTool(QStringLiteral("lintian"),
-                {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb}, 600000);
+// On the .changes: the source package and the binary packages alike.
+TEST_F(Package, LintianFindsNoErrorAndNoWarningInTheSourceOrTheBinaries) {
+    const QString changes = ChangesFile();
+    ASSERT_FALSE(changes.isEmpty()) << "no single .changes in " << Text(kPackageDir);
+    const QStringList files = FilesOfChanges(changes);
+    EXPECT_TRUE(files.contains(QFileInfo(deb).absoluteFilePath())) << Text(files.join(' '));
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const QString& file) {
+        return file.endsWith(".dsc");
+    })) << Text(files.join(' '));
+    const ToolRun lintian = RunTool(QStringLiteral("lintian"),
+                                    {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                                     QStringLiteral("--pedantic"), changes},
+                                    600000);
     EXPECT_EQ(lintian.exitCode, 0) << Text(lintian.out) << Text(lintian.err);
     const QRegularExpression tag(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption);
     EXPECT_FALSE(tag.match(lintian.out).hasMatch()) << Text(lintian.out);
@@ -247,6 +281,19 @@ TEST_F(Package, DesktopFileValidatesAndStartsThePackagedProgram) {
         << Text(desktop);
     EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"/usr/bin/quandor-hilfe\" work\n")));
     EXPECT_TRUE(desktop.contains(QStringLiteral("\nIcon=quandor-hilfe\n")));
+    // The class of the program's window, so that a dock ties the window to this launcher.
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nStartupWMClass=quandor-hilfe\n")));
+}
+
+// man renders a page as a reader sees it.
+ToolRun RenderManPage(const QString& path) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    environment.remove(QStringLiteral("MAN_KEEP_FORMATTING"));
+    // --warnings makes groff report what it could not typeset.
+    return RunTool(QStringLiteral("man"),
+                   {QStringLiteral("--warnings"), QStringLiteral("-l"), path}, environment);
 }
 
 TEST_F(Package, ManPagesRenderWithTheirCommandLineWords) {
@@ -255,33 +302,66 @@ TEST_F(Package, ManPagesRenderWithTheirCommandLineWords) {
         QStringList words;
     };
     const Page pages[] = {
-        {"quandor-hilfe.1.gz",
+        {"man1/quandor-hilfe.1.gz",
+         {QStringLiteral("NAME"), QStringLiteral("quandor-hilfe - reference browser"),
+          QStringLiteral("work"), QStringLiteral("TARGET"), QStringLiteral("Strings.Left"),
+          QStringLiteral("--katalog=CONNECTION"),
+          QStringLiteral("/var/lib/quandor-hilfe/Katalog.conf"),
+          QStringLiteral("/var/lib/quandor-hilfe/Data.mdb")}},
+        {"de/man1/quandor-hilfe.1.gz",
          {QStringLiteral("BEZEICHNUNG"), QStringLiteral("quandor-hilfe - Nachschlagewerk"),
           QStringLiteral("work"), QStringLiteral("ZIEL"), QStringLiteral("Strings.Left"),
-          QStringLiteral("--help"), QStringLiteral("--version"),
-          QStringLiteral("/var/lib/quandor-hilfe/Data.mdb"), QStringLiteral("--katalog=VERBINDUNG"),
-          QStringLiteral("/var/lib/quandor-hilfe/Katalog.conf")}},
-        {"quandor-import.1.gz",
+          QStringLiteral("--katalog=VERBINDUNG"),
+          QStringLiteral("/var/lib/quandor-hilfe/Katalog.conf"),
+          QStringLiteral("/var/lib/quandor-hilfe/Data.mdb")}},
+        {"man1/quandor-import.1.gz",
+         {QStringLiteral("NAME"), QStringLiteral("ACCESS-FILE TARGET"),
+          QStringLiteral("CONNECTION TARGET"), QStringLiteral("postgresql://")}},
+        {"de/man1/quandor-import.1.gz",
          {QStringLiteral("BEZEICHNUNG"), QStringLiteral("ACCESS-DATEI ZIEL"),
-          QStringLiteral("VERBINDUNG ZIEL"), QStringLiteral("--help"),
-          QStringLiteral("--version")}},
+          QStringLiteral("VERBINDUNG ZIEL"), QStringLiteral("postgresql://")}},
     };
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    environment.remove(QStringLiteral("MAN_KEEP_FORMATTING"));
     for (const Page& page : pages) {
         SCOPED_TRACE(page.file);
-        const QString path =
-            Unpacked(QStringLiteral("usr/share/man/man1/") + QLatin1String(page.file));
-        // --warnings makes groff report what it could not typeset.
         const ToolRun man =
-            RunTool(QStringLiteral("man"),
-                    {QStringLiteral("--warnings"), QStringLiteral("-l"), path}, environment);
+            RenderManPage(Unpacked(QStringLiteral("usr/share/man/") + QLatin1String(page.file)));
         EXPECT_EQ(man.exitCode, 0) << Text(man.err);
         EXPECT_EQ(man.err, QString());
+        EXPECT_TRUE(man.out.contains(QStringLiteral(" " QH_VERSION " ")))
+            << "the version in the footer\n"
+            << Text(man.out);
         for (const QString& word : page.words)
             EXPECT_TRUE(man.out.contains(word)) << Text(word) << "\n" << Text(man.out);
+    }
+}
+
+// Every program in /usr/bin has an English and a German page, and every option its --help names
+// stands in both: a new option or a new program without its pages fails here.
+TEST_F(Package, EveryOptionOfEveryProgramsHelpStandsInBothManPages) {
+    const QStringList programs = QDir(Unpacked(QStringLiteral("usr/bin"))).entryList(QDir::Files);
+    ASSERT_GE(programs.size(), 2);
+    // "-v", "--help", "--katalog=": a dash or two and a word, at the start or after a blank, a
+    // bracket or a bar.
+    const QRegularExpression option(QStringLiteral("(?:^|[\\s\\[|(])(--?[a-z][a-z0-9-]*=?)"));
+    for (const QString& program : programs) {
+        SCOPED_TRACE(Text(program));
+        const ToolRun help =
+            RunTool(Unpacked(QStringLiteral("usr/bin/") + program), {QStringLiteral("--help")});
+        ASSERT_EQ(help.exitCode, 0) << Text(help.err);
+        QStringList options;
+        for (auto match = option.globalMatch(help.out); match.hasNext();)
+            options << match.next().captured(1);
+        options.removeDuplicates();
+        EXPECT_TRUE(options.contains(QStringLiteral("--help"))) << Text(help.out);
+        EXPECT_TRUE(options.contains(QStringLiteral("--version"))) << Text(help.out);
+        for (const char* language : {"man1", "de/man1"}) {
+            const ToolRun man =
+                RenderManPage(Unpacked(QStringLiteral("usr/share/man/") + QLatin1String(language) +
+                                       QLatin1Char('/') + program + QStringLiteral(".1.gz")));
+            ASSERT_EQ(man.exitCode, 0) << language << " page: " << Text(man.err);
+            for (const QString& name : options)
+                EXPECT_TRUE(man.out.contains(name)) << Text(name) << " in " << language;
+        }
     }
 }
 
@@ -329,6 +409,50 @@ TEST_F(Package, AFreshInstallMakesTheCatalogFolderForItsGroup) {
     EXPECT_EQ(report.value(QStringLiteral("catalog")), QStringLiteral("664 root quandor-hilfe"));
     EXPECT_EQ(report.value(QStringLiteral("sample")), QStringLiteral("copied"));
     EXPECT_EQ(report.value(QStringLiteral("opened")), QStringLiteral("yes")) << Text(run.out);
+
+    // Purge takes the untouched sample, its record and the folder away, not the group.
+    EXPECT_EQ(report.value(QStringLiteral("removed")),
+              QStringLiteral("rc  .Beispielkatalog.sha256 Data.mdb"));
+    EXPECT_EQ(report.value(QStringLiteral("purged-untouched")), QStringLiteral("gone"));
+    EXPECT_EQ(report.value(QStringLiteral("purge-said")), QString());
+    EXPECT_EQ(report.value(QStringLiteral("group")), QStringLiteral("kept"));
+    // An edited catalog stays with the change history, and purge says where.
+    EXPECT_EQ(report.value(QStringLiteral("purged-edited")),
+              QStringLiteral("Data.mdb History.txt"));
+    EXPECT_EQ(report.value(QStringLiteral("entry")), QStringLiteral("vor dem Löschen eingetragen"));
+    EXPECT_EQ(
+        report.value(QStringLiteral("purge-said-edited")),
+        QStringLiteral(
+            "quandor-hilfe: /var/lib/quandor-hilfe bleibt stehen, mit dem, was darin geändert "
+            "oder angelegt wurde: Data.mdb History.txt"));
+}
+
+// The source package's own autopkgtest, run by autopkgtest with the null runner on the built
+// packages: it installs them (so only in a scratch root) and runs debian/tests/smoke.
+TEST_F(Package, TheAutopkgtestPassesOnTheInstalledPackage) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "the null runner installs the package, which needs root";
+    const QString changes = ChangesFile();
+    ASSERT_FALSE(changes.isEmpty());
+    // The .changes names the upstream tarball only for a first Debian revision; the .dsc
+    // always does. So everything the build left goes along.
+    QMap<QString, QString> files;
+    for (const QFileInfo& file :
+         QDir(kPackageDir).entryInfoList({QStringLiteral("quandor-hilfe*")}, QDir::Files))
+        files.insert(file.fileName(), file.absoluteFilePath());
+    const ToolRun run = InScratchRoot(QStringLiteral("autopkgtest-steps.sh"), files);
+    if (run.exitCode == 77)
+        GTEST_SKIP() << Text(run.err);
+    ASSERT_EQ(run.exitCode, 0) << Text(run.out) << Text(run.err);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("status: 0\n"))) << Text(run.out) << Text(run.err);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("summary: smoke +PASS\n")).match(run.out).hasMatch())
+        << Text(run.out);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("log: version: quandor-hilfe (QuandorDLL "
+                                                "Hilfesystem) " QH_VERSION "\n")))
+        << Text(run.out);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("log: import: 9 Tabellen, 4032 Zeilen.\n")))
+        << Text(run.out);
 }
 
 // An upgrade from the last package with the programs in /opt keeps the edited catalog and the
@@ -367,6 +491,70 @@ TEST_F(Package, AnUpgradeFromTheOptLayoutKeepsTheEditedCatalog) {
     EXPECT_EQ(report.value(QStringLiteral("after-run")), edited.section(QLatin1Char(' '), 0, 0));
     EXPECT_EQ(report.value(QStringLiteral("reinstalled")), edited);
     EXPECT_EQ(report.value(QStringLiteral("purged")), edited + QStringLiteral(" gone"));
+}
+
+// The changelog is the one source of the version: a new upstream version in its latest entry
+// is, after configuring, the version the programs are built with (--version and the about box
+// read it), the man pages' and the metainfo's. Without a version of three numbers the
+// configuration stops and says why.
+TEST(PackageVersion, ANewUpstreamVersionInTheChangelogIsTheVersionEverywhere) {
+    QTemporaryDir dir;
+    const QString original =
+        QString::fromUtf8(ReadFile(QStringLiteral(QH_SOURCE_DIR "/debian/changelog")));
+    struct Case {
+        const char* version;
+        const char* upstream; // nullptr: refused
+    };
+    for (const Case& c : {Case{"1:1.2.3-1", "1.2.3"}, Case{"2.0.10-1", "2.0.10"},
+                          Case{"1.2-1", nullptr}, Case{"1.2.3~rc1-1", nullptr}}) {
+        SCOPED_TRACE(c.version);
+        const QString changelog = dir.filePath(QStringLiteral("changelog"));
+        QFile file(changelog);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("quandor-hilfe (%1) unstable; urgency=medium\n\n"
+                                  "  * A new upstream version.\n\n"
+                                  " -- Matthias Quandt <hilfe@quandor-software.de>  "
+                                  "Sat, 3 Jul 2027 10:00:00 +0000\n\n")
+                       .arg(QLatin1String(c.version))
+                       .toUtf8() +
+                   original.toUtf8());
+        file.close();
+        const QString build = dir.filePath(QStringLiteral("build"));
+        QDir(build).removeRecursively();
+        const ToolRun configure = RunTool(
+            QStringLiteral(QH_CMAKE),
+            {QStringLiteral("-S"), QStringLiteral(QH_SOURCE_DIR), QStringLiteral("-B"), build,
+             QStringLiteral("-G"), QStringLiteral("Ninja"),
+             QStringLiteral("-DQH_CHANGELOG=") + changelog, QStringLiteral("-DQH_BUILD_TESTS=OFF"),
+             QStringLiteral("-DQH_BUILD_BENCH=OFF")});
+        if (!c.upstream) {
+            EXPECT_NE(configure.exitCode, 0);
+            EXPECT_TRUE(configure.err.contains(QStringLiteral("names no version x.y.z")))
+                << Text(configure.err);
+            continue;
+        }
+        ASSERT_EQ(configure.exitCode, 0) << Text(configure.err);
+        const QStringList parts = QString::fromLatin1(c.upstream).split(QLatin1Char('.'));
+        const QString commands =
+            QString::fromUtf8(ReadFile(build + QStringLiteral("/compile_commands.json")));
+        EXPECT_TRUE(commands.contains(QStringLiteral("-DQH_VERSION_MAJOR=%1 -DQH_VERSION_MINOR=%2 "
+                                                     "-DQH_VERSION_PATCH=%3")
+                                          .arg(parts[0], parts[1], parts[2])));
+        const QString metainfo = QString::fromUtf8(
+            ReadFile(build + QStringLiteral("/packaging/de.quandor.hilfe.metainfo.xml")));
+        EXPECT_TRUE(
+            metainfo.contains(QStringLiteral("<release version=\"%1\" date=\"2027-07-03\"/>")
+                                  .arg(QLatin1String(c.upstream))))
+            << Text(metainfo);
+        for (const char* page : {"quandor-hilfe.1", "quandor-import.de.1"}) {
+            const QString text = QString::fromUtf8(
+                ReadFile(build + QStringLiteral("/packaging/man/") + QLatin1String(page)));
+            EXPECT_TRUE(text.contains(
+                QStringLiteral("\"quandor-hilfe %1\"").arg(QLatin1String(c.upstream))))
+                << page;
+            EXPECT_TRUE(text.contains(QStringLiteral(" 2027\" "))) << page;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 # Inside a scratch root (scratch-root.sh): installs the new package where none was and starts
-# its program. Prints "name: value" lines for the test to compare.
+# its program, then removes and purges it, once with the catalog as the package made it and once
+# with an edited one. Prints "name: value" lines for the test to compare.
 cd /tmp/scratch
 . ./steps-common.sh
 dpkg --purge quandor-hilfe >/dev/null 2>&1 || true
@@ -10,3 +11,21 @@ echo "folder: $(stat -c '%a %U %G' "$dir")"
 echo "catalog: $(stat -c '%a %U %G' "$dir/Data.mdb")"
 cmp -s "$dir/Data.mdb" /usr/share/quandor-hilfe/Data.mdb && echo "sample: copied"
 echo "opened: $(holds_open "$dir/Data.mdb" Strings.Left)"
+
+# Remove keeps the package's record, so that a purge later still runs its postrm.
+quiet dpkg --remove quandor-hilfe
+echo "removed: $(dpkg-query -W -f='${db:Status-Abbrev}' quandor-hilfe) $(ls -A "$dir" | tr '\n' ' ')"
+dpkg --purge quandor-hilfe >/tmp/scratch/purge.log 2>&1
+echo "purged-untouched: $(test -e "$dir" && echo "left: $(ls -A "$dir" | tr '\n' ' ')" || echo gone)"
+echo "purge-said: $(grep '^quandor-hilfe: ' /tmp/scratch/purge.log || true)"
+echo "group: $(getent group quandor-hilfe >/dev/null && echo kept || echo gone)"
+
+# A catalog with an entry of its own stays, with the change history, and purge says where.
+quiet dpkg -i new.deb
+sqlite3 "$dir/Data.mdb" \
+    "INSERT INTO _Strings (Function, Beschreibung) VALUES ('Eigene', 'vor dem Löschen eingetragen')"
+printf 'Änderungsliste\r\n' >"$dir/History.txt"
+dpkg --purge quandor-hilfe >/tmp/scratch/purge.log 2>&1
+echo "purged-edited: $(ls -A "$dir" | tr '\n' ' ')"
+echo "entry: $(sqlite3 "$dir/Data.mdb" "SELECT Beschreibung FROM _Strings WHERE Function = 'Eigene'")"
+echo "purge-said-edited: $(grep '^quandor-hilfe: ' /tmp/scratch/purge.log || true)"

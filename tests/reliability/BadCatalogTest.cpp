@@ -48,35 +48,41 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
     CatalogFixture good;
     good.AddStandardCatalog();
     const QByteArray valid = good.FileBytes();
+    // Each case with the reason the message gives on its last line.
+    const QString notADatabase =
+        QStringLiteral("Die Datei ist keine Datenbank (oder sie ist beschädigt).");
     struct Case {
         const char* what;
         std::function<void(const QString&)> make;
-        QString reason = {}; // the message's last line, after the path, when it gives one
+        QString reason;
     };
     std::vector<Case> cases = {
-        {"missing", [](const QString&) {}},
-        {"empty", [](const QString& p) { WriteFile(p, QByteArray()); }},
+        {"missing", [](const QString&) {}, QStringLiteral("Die Datei ist nicht vorhanden.")},
+        {"empty", [](const QString& p) { WriteFile(p, QByteArray()); },
+         QStringLiteral("Die Datei ist leer.")},
         {"random bytes",
          [](const QString& p) {
              QByteArray bytes(20000, '\0');
              for (int i = 0; i < bytes.size(); ++i)
                  bytes[i] = char((i * 7919 + 13) & 0xff);
              WriteFile(p, bytes);
-         }},
-        {"truncated", [&](const QString& p) { WriteFile(p, valid.left(valid.size() - 4096)); }},
-        {"cut mid-header", [&](const QString& p) { WriteFile(p, valid.left(60)); }},
-        {"directory", [](const QString& p) { QDir().mkpath(p + QStringLiteral("/inside")); }},
+         },
+         notADatabase},
+        {"truncated", [&](const QString& p) { WriteFile(p, valid.left(valid.size() - 4096)); },
+         notADatabase},
+        {"cut mid-header", [&](const QString& p) { WriteFile(p, valid.left(60)); }, notADatabase},
+        {"directory", [](const QString& p) { QDir().mkpath(p + QStringLiteral("/inside")); },
+         QStringLiteral("An ihrer Stelle steht ein Ordner, keine Datenbank.")},
     };
     if (geteuid() == 0) {
         std::printf("skipped: a Data.mdb without read permission cannot be tested as root\n");
     } else {
-        cases.push_back(
-            {"no read permission",
-             [&](const QString& p) {
-                 WriteFile(p, valid);
-                 QFile::setPermissions(p, QFileDevice::WriteOwner);
-             },
-             QStringLiteral(" lässt sich nicht öffnen. Der Zugriff wurde verweigert.")});
+        cases.push_back({"no read permission",
+                         [&](const QString& p) {
+                             WriteFile(p, valid);
+                             QFile::setPermissions(p, QFileDevice::WriteOwner);
+                         },
+                         QString()});
     }
     for (const Case& c : cases) {
         CatalogFixture folder;
@@ -86,12 +92,15 @@ TEST(BadCatalogFile, StartUpReportsItEndsAndTouchesNothing) {
         WindowDriver driver(folder);
         EXPECT_FALSE(driver.Load()) << c.what;
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-        EXPECT_EQ(dialogs.messages[0].text,
-                  QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
-                      folder.dbPath() +
-                      (c.reason.isEmpty() ? QString()
-                                          : QStringLiteral("\n\n") + folder.dbPath() + c.reason))
-            << c.what;
+        const QStringList lines = dialogs.messages[0].text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 4) << c.what << ": " << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Die Datenbank konnte nicht geöffnet werden !"));
+        EXPECT_EQ(lines[1], folder.dbPath());
+        EXPECT_EQ(lines[2], QString());
+        if (!c.reason.isNull())
+            EXPECT_EQ(lines[3], c.reason) << c.what;
+        else
+            EXPECT_FALSE(lines[3].isEmpty()) << c.what;
         EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
         EXPECT_FALSE(driver.window().isVisible()) << c.what;
         EXPECT_FALSE(driver.state().gBusy);
@@ -172,13 +181,11 @@ TEST(ReadOnlyCatalog, BrowsingSearchHelpAndHistoryWorkAndASaveIsRefused) {
     EXPECT_EQ(dialogs.viewerPaths.size(), 1);
 
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    // "Bearbeiten" says so before anything is typed, and edit mode does not begin.
     driver.ClickMenuItem(ui.mnuFile, ui.mnuEdit);
-    ui.txt[0]->setPlainText(QStringLiteral("getippt"));
-    driver.Click(ui.butOK);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("schreibgeschützt")));
-    EXPECT_TRUE(driver.state().gBusy);
-    EXPECT_EQ(BoxText(ui.txt[0]), QStringLiteral("getippt"));
+    EXPECT_FALSE(driver.state().gBusy);
     EXPECT_EQ(catalog.FileBytes(), before);
 }
 

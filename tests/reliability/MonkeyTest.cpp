@@ -2,6 +2,7 @@
 #include "browser/TreeNodes.h"
 #include "core/AppState.h"
 #include "editor/CategoryChooser.h"
+#include "editor/EntrySaver.h"
 #include "search/SearchDialog.h"
 #include "uikit/Heading.h"
 
@@ -18,7 +19,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace qh {
 namespace {
@@ -47,8 +50,13 @@ public:
         case 0: mDriver.ClickTab(int(mRandom.bounded(2))); break;
         case 1: Type(ui.txt[size_t(mRandom.bounded(6))]); break;
         case 2:
-            if (editing)
+            if (editing) {
+                if (beforeSave)
+                    beforeSave();
                 mDriver.Click(ui.butOK);
+                if (afterSave)
+                    afterSave();
+            }
             break;
         case 3:
             if (editing && mRandom.bounded(3) == 0)
@@ -89,6 +97,10 @@ public:
         default: ClickMenu(); break;
         }
     }
+
+    // Run around each click on "Übernehmen", to check what the save did.
+    std::function<void()> beforeSave;
+    std::function<void()> afterSave;
 
 private:
     void Type(QWidget* widget) {
@@ -196,6 +208,270 @@ void RunMonkey(bool work) {
         }
     }
 }
+
+// Every table's rows by their key.
+using CatalogRows = std::map<QString, std::map<QString, QStringList>>;
+
+CatalogRows AllRows(const CatalogFixture& catalog, const QStringList& tables) {
+    CatalogRows all;
+    for (const QString& table : tables) {
+        for (const QStringList& row : catalog.Rows(table))
+            all[table][row.at(0)] = row;
+    }
+    return all;
+}
+
+// Another program at work on the same catalog between the user's actions: it changes, adds and
+// deletes rows, renames tables (and back) and now and then holds a table locked for one action.
+class Company {
+public:
+    Company(const CatalogFixture& catalog, quint32 seed) : mCatalog(catalog), mRandom(seed) {
+        mTables = {QStringLiteral("_Strings"), QStringLiteral("_Datum"), QStringLiteral("_Debug"),
+                   QStringLiteral("_Mehr")};
+    }
+    // The category tables by their current names.
+    const QStringList& tables() const { return mTables; }
+
+    void Act() {
+        mLock.reset();
+        if (mRandom.bounded(4) != 0)
+            return;
+        const int table = int(mRandom.bounded(mTables.size()));
+        const QString quoted = QLatin1Char('"') + mTables.at(table) + QLatin1Char('"');
+        const QString id = AnyId(mTables.at(table));
+        switch (mRandom.bounded(mLocks < 1 ? 5 : 4)) {
+        case 0:
+            if (!id.isEmpty())
+                mCatalog.Exec(QStringLiteral("UPDATE ") + quoted +
+                              QStringLiteral(" SET \"Beschreibung\" = 'von nebenan ") +
+                              QString::number(++mCount) + QStringLiteral("' WHERE \"ID\" = ") + id);
+            break;
+        case 1:
+            mCatalog.AddEntries(mTables.at(table), {Entry::Full(QStringLiteral("Nebenan") +
+                                                                QString::number(++mCount))});
+            break;
+        case 2:
+            if (!id.isEmpty())
+                mCatalog.Exec(QStringLiteral("DELETE FROM ") + quoted +
+                              QStringLiteral(" WHERE \"ID\" = ") + id);
+            break;
+        case 3: {
+            // Renamed away, or back to the name it had.
+            QString name = mTables.at(table);
+            const qsizetype mark = name.indexOf(QLatin1String("_umbenannt"));
+            name = mark > 0 ? name.left(mark) : name + QStringLiteral("_umbenannt");
+            mCatalog.Exec(QStringLiteral("ALTER TABLE ") + quoted +
+                          QStringLiteral(" RENAME TO \"") + name + QLatin1Char('"'));
+            mTables[table] = name;
+            break;
+        }
+        default:
+            ++mLocks;
+            // What the catalog holds while it is locked: the checks cannot read it then.
+            mLockedRows = AllRows(mCatalog, mTables);
+            mLock = std::make_unique<TableLock>(mCatalog, mTables.at(table));
+            break;
+        }
+    }
+    void ReleaseLock() { mLock.reset(); }
+    // The catalog's rows: read now, or as they were when the lock held now was taken.
+    CatalogRows Rows() const { return mLock ? mLockedRows : AllRows(mCatalog, mTables); }
+
+private:
+    QString AnyId(const QString& table) {
+        const QStringList ids = mCatalog.Column(table, 0);
+        return ids.isEmpty() ? QString() : ids.at(int(mRandom.bounded(ids.size())));
+    }
+
+    const CatalogFixture& mCatalog;
+    QRandomGenerator mRandom;
+    QStringList mTables;
+    std::unique_ptr<TableLock> mLock;
+    CatalogRows mLockedRows;
+    int mLocks = 0;
+    int mCount = 0;
+};
+
+QString Stored(QString boxText) {
+    return boxText.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+// What one click on "Übernehmen" may have done: nothing while edit mode stays (the texts kept
+// as typed), or exactly the edited or added row, with the typed texts in the changed columns.
+class SaveCheck {
+public:
+    SaveCheck(WindowDriver& driver, const CatalogFixture& catalog, const Company& company)
+        : mDriver(driver), mCatalog(catalog), mCompany(company) {}
+
+    void EditingBegan() {
+        mStart.clear();
+        for (int box = 0; box < 6; ++box)
+            mStart << mDriver.window().editMode().startText(box);
+    }
+    void Before() {
+        mRows = mCompany.Rows();
+        mTyped = mDriver.BoxTexts();
+        mTable = mDriver.state().gCurrentCategory;
+        mName = mDriver.window().editMode().entryName();
+        mAdding = mDriver.state().gNewEntry;
+        mClickable = mDriver.ui().butOK->isEnabled();
+    }
+    void After(int step) {
+        SCOPED_TRACE(testing::Message() << "save at step " << step << " in " << mTable.toStdString()
+                                        << " of " << mName.toStdString());
+        const CatalogRows now = AllRows(mCatalog, mCompany.tables());
+        if (mDriver.state().gBusy) {
+            EXPECT_EQ(now, mRows) << "a refused save changed the catalog";
+            QStringList kept = mTyped;
+            // A save that got past the declaration check puts "Keiner" into empty notes.
+            if (kept[4].isEmpty() && mClickable && IsValidDeclaration(kept[1]))
+                kept[4] = QStringLiteral("Keiner");
+            EXPECT_EQ(mDriver.BoxTexts(), kept) << "a refused save lost typed text";
+            return;
+        }
+        QStringList typed = mTyped;
+        if (typed[4].isEmpty())
+            typed[4] = QStringLiteral("Keiner");
+        // Only the saved table may differ, and in it one row.
+        for (const auto& [table, rows] : now) {
+            if (table != mTable) {
+                EXPECT_EQ(rows, mRows[table]) << table.toStdString();
+            }
+        }
+        const auto& before = mRows[mTable];
+        const auto& after = now.at(mTable);
+        std::vector<QString> changed;
+        std::vector<QString> added;
+        for (const auto& [id, row] : after) {
+            const auto old = before.find(id);
+            if (old == before.end())
+                added.push_back(id);
+            else if (old->second != row)
+                changed.push_back(id);
+        }
+        for (const auto& [id, row] : before)
+            EXPECT_TRUE(after.count(id)) << "row " << id.toStdString() << " went away";
+        if (mAdding) {
+            ASSERT_EQ(added.size(), 1u);
+            EXPECT_TRUE(changed.empty());
+            const QStringList& row = after.at(added.front());
+            EXPECT_EQ(row.at(1), mName);
+            for (int box = 0; box < 6; ++box)
+                EXPECT_EQ(row.at(2 + box), Stored(typed[box])) << "box " << box;
+            EXPECT_TRUE(row.at(8).endsWith(QStringLiteral("/A")));
+            return;
+        }
+        EXPECT_TRUE(added.empty());
+        ASSERT_LE(changed.size(), 1u) << "one row, the edited one";
+        // A save that changed no text and wrote the stamp the row had already leaves it as it
+        // was; then the row it wrote is the first of that name.
+        QString id = changed.empty() ? QString() : changed.front();
+        for (auto row = before.begin(); id.isEmpty() && row != before.end(); ++row) {
+            if (row->second.at(1) == mName)
+                id = row->first;
+        }
+        ASSERT_FALSE(id.isEmpty()) << "no row of that name";
+        const QStringList& old = before.at(id);
+        const QStringList& row = after.at(id);
+        EXPECT_EQ(row.at(1), mName);
+        EXPECT_EQ(old.at(1), mName);
+        // The row the save wrote held, up to the save, exactly what editing began with: a save
+        // never lands on a row that was not read in the show it edits.
+        for (int box = 0; box < 6; ++box) {
+            QString shown = old.at(2 + box);
+            shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            EXPECT_EQ(shown, mStart.value(box)) << "box " << box << " was not what was read";
+        }
+        for (int box = 0; box < 6; ++box) {
+            const QString& expected =
+                typed[box] != mStart.value(box) ? Stored(typed[box]) : old.at(2 + box);
+            EXPECT_EQ(row.at(2 + box), expected) << "box " << box;
+        }
+        EXPECT_TRUE(row.at(8).endsWith(QStringLiteral("/E")));
+    }
+
+private:
+    WindowDriver& mDriver;
+    const CatalogFixture& mCatalog;
+    const Company& mCompany;
+    CatalogRows mRows;
+    QStringList mTyped;
+    QStringList mStart;
+    QString mTable;
+    QString mName;
+    bool mAdding = false;
+    bool mClickable = false;
+};
+
+constexpr int kStepsWithCompany = 200;
+
+// Runs that once found a fault, replayed every time: seed 9 saved typed texts into the entry
+// shown before a click whose row another program had just removed.
+struct FixedRun {
+    Engine engine;
+    quint32 seed;
+    int steps;
+};
+constexpr FixedRun kFixedRuns[] = {{Engine::Sqlite, 9u, 1400}};
+
+// QH_MONKEY_STEPS runs longer (or shorter) for a search by hand.
+int StepsWithCompany() {
+    if (const char* steps = std::getenv("QH_MONKEY_STEPS"))
+        return std::atoi(steps);
+    return kStepsWithCompany;
+}
+
+void RunMonkeyWithCompany(Engine engine, quint32 seed, int steps) {
+    SCOPED_TRACE(testing::Message() << "QH_MONKEY_SEED=" << seed);
+    std::printf("monkey with company, %s, seed %u (set QH_MONKEY_SEED to replay)\n",
+                EngineName(engine).c_str(), seed);
+    CatalogFixture catalog(engine);
+    catalog.AddStandardCatalog();
+    catalog.AddCategory(QStringLiteral("_Mehr"),
+                        {Entry::Full(QStringLiteral("Foo.Bar")), Entry::Full(QStringLiteral("Dup")),
+                         Entry::Full(QStringLiteral("Dup"))});
+    FakeDialogs dialogs;
+    dialogs.inputAnswers = QStringList(steps, QStringLiteral("Neu"));
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    Monkey monkey(driver, dialogs, seed);
+    Company company(catalog, seed ^ 0x5eedu);
+    SaveCheck check(driver, catalog, company);
+    int step = 0;
+    monkey.beforeSave = [&] { check.Before(); };
+    monkey.afterSave = [&] {
+        company.ReleaseLock();
+        check.After(step);
+    };
+    bool wasEditing = false;
+    for (; step < steps && !testing::Test::HasFailure(); ++step) {
+        company.Act();
+        monkey.Step();
+        const bool editing = driver.state().gBusy;
+        if (editing && !wasEditing)
+            check.EditingBegan();
+        wasEditing = editing;
+        ASSERT_TRUE(driver.window().isVisible()) << "step " << step;
+    }
+}
+
+class MonkeyWithCompany : public testing::TestWithParam<Engine> {};
+
+TEST_P(MonkeyWithCompany, EverySaveWritesExactlyItsRowWhateverElseHappens) {
+    if (const char* fixed = std::getenv("QH_MONKEY_SEED")) {
+        RunMonkeyWithCompany(GetParam(), quint32(std::strtoul(fixed, nullptr, 10)),
+                             StepsWithCompany());
+        return;
+    }
+    for (const FixedRun& run : kFixedRuns) {
+        if (run.engine == GetParam())
+            RunMonkeyWithCompany(run.engine, run.seed, run.steps);
+    }
+    RunMonkeyWithCompany(GetParam(), QRandomGenerator::global()->generate(), StepsWithCompany());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MonkeyWithCompany, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
 
 TEST(Monkey, ViewingModeKeepsItsInvariantsAndTheCatalog) {
     RunMonkey(false);

@@ -22,12 +22,12 @@ struct ProgramFolder {
     }
 };
 
-// The real program; its copies share a private temporary folder, where their locks lie apart
+// The real program; its copies share a private runtime folder, where their locks lie apart
 // from any other run.
 class SecondCopy : public testing::Test {
 protected:
     SecondCopy() {
-        mEnvironment.insert(QStringLiteral("TMPDIR"), mLockDir.path());
+        mEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mLockDir.path());
         mEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
     ~SecondCopy() override {

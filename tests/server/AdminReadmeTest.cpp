@@ -288,16 +288,16 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
             << about.toStdString();
         EXPECT_FALSE(about.contains(QString::fromLatin1(bernd)));
 
+        // A reader is told at "Bearbeiten", before anything is typed, and what gives write access.
         dialogs.messages.clear();
         driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
         driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
-        driver.TypeIntoFocus(QStringLiteral(" vom Leser"));
-        const QStringList typed = driver.BoxTexts();
-        driver.Click(driver.ui().butOK);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("keine Berechtigung")))
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("„bernd“")) &&
+                    dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")) &&
+                    dialogs.messages[0].text.contains(QStringLiteral("GRANT")))
             << dialogs.messages[0].text.toStdString();
-        EXPECT_EQ(driver.BoxTexts(), typed);
+        EXPECT_FALSE(driver.state().gBusy);
     }
 
     // Anna maintains, here without TLS (the local network line allows it): "Bearbeiten" and

@@ -140,18 +140,15 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.viewerPaths.isEmpty(); }, 30000));
         EXPECT_TRUE(ReadFile(dialogs.viewerPaths.at(0)).contains("Strings.Left"));
 
+        // "Bearbeiten" says at once that this login may only read, before anything is typed.
         driver.ClickNode(kStrings, QStringLiteral("Left"));
         driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
-        driver.TypeIntoFocus(QStringLiteral(" vom Leser"));
-        const QStringList typed = driver.BoxTexts();
-        driver.Click(driver.ui().butOK);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith(
-            QStringLiteral("Der Eintrag wurde nicht gespeichert.")));
-        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("keine Berechtigung")))
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")))
             << dialogs.messages[0].text.toStdString();
-        EXPECT_TRUE(driver.state().gBusy) << "edit mode stays";
-        EXPECT_EQ(driver.BoxTexts(), typed);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("GRANT")));
+        EXPECT_FALSE(driver.state().gBusy) << "no edit mode to type into for nothing";
+        EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
     }
     const QString described =
         QStringLiteral("SELECT \"Beschreibung\" FROM \"_Strings\" WHERE \"Function\" = 'Left'");

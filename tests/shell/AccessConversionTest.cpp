@@ -239,6 +239,11 @@ TEST_F(AccessConversion, ALinkedDataMdbIsConvertedWhereItPoints) {
     WindowDriver driver(mFolder);
     ASSERT_TRUE(driver.Load());
 
+    ASSERT_EQ(mDialogs.questions.size(), 1u);
+    EXPECT_TRUE(mDialogs.questions[0].text.startsWith(
+        QStringLiteral("Data.mdb ist eine Verknüpfung auf „") + real +
+        QStringLiteral("“; diese Datei ist eine Access-Datenbank.")))
+        << mDialogs.questions[0].text.toStdString();
     EXPECT_EQ(QFileInfo(mFolder.dbPath()).symLinkTarget(), real);
     EXPECT_TRUE(ReadFile(real).startsWith("SQLite format 3"));
     const QString backup = real + QStringLiteral(".jet");
@@ -249,6 +254,88 @@ TEST_F(AccessConversion, ALinkedDataMdbIsConvertedWhereItPoints) {
     EXPECT_TRUE(mDialogs.messages.at(0).text.contains(QStringLiteral("als „") + backup +
                                                       QStringLiteral("“")))
         << mDialogs.messages.at(0).text.toStdString();
+}
+
+// In a folder others may write, somebody else's link in place of Data.mdb could lead the
+// conversion into a file of the user's anywhere: it is refused before the question, and the
+// file stays as it was. Trusted are only the user's own links and links of the folder's owner
+// that stay in the folder; the question then names the file the link leads to.
+TEST_F(AccessConversion, ALinkOfAnotherUserIsRefusedBeforeTheQuestion) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "links and folders of another user need root to be made";
+    }
+    constexpr uid_t kOther = 65534; // nobody
+    struct Case {
+        const char* what;
+        bool folderOfTheOther;
+        bool targetInside;
+        const char* refusal; // nullptr: asked
+    };
+    const std::vector<Case> cases = {
+        {"another user's link out of the folder", false, false,
+         "ist eine Verknüpfung von einem anderen Benutzer auf „%1“ außerhalb des Ordners. Sie "
+         "wird nicht umgewandelt"},
+        {"another user's link inside the folder", false, true,
+         "ist eine Verknüpfung von einem anderen Benutzer auf „%1“. Sie wird nicht umgewandelt"},
+        {"the folder owner's link out of the folder", true, false,
+         "ist eine Verknüpfung von dem Besitzer des Ordners auf „%1“ außerhalb des Ordners."},
+        {"the folder owner's link inside the folder", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatalogFixture folder;
+        CatalogFixture privateFolder;
+        const QString target =
+            (c.targetInside ? folder.dir() : privateFolder.dir()) + QStringLiteral("/Privat.mdb");
+        WriteFile(target, mOriginal);
+        ASSERT_TRUE(QFile::link(target, folder.dbPath()));
+        ASSERT_EQ(::lchown(QFile::encodeName(folder.dbPath()).constData(), kOther, kOther), 0);
+        if (c.folderOfTheOther) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder.dir()).constData(), kOther, kOther), 0);
+        }
+        FakeDialogs dialogs;
+        dialogs.questionAnswers = {false};
+        WindowDriver driver(folder);
+        EXPECT_FALSE(driver.Load());
+        EXPECT_EQ(ReadFile(target), mOriginal);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        if (c.refusal) {
+            EXPECT_TRUE(dialogs.questions.empty());
+            EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("Data.mdb ") +
+                                                          QString::fromUtf8(c.refusal).arg(target)))
+                << dialogs.messages[0].text.toStdString();
+        } else {
+            ASSERT_EQ(dialogs.questions.size(), 1u);
+            EXPECT_TRUE(dialogs.questions[0].text.startsWith(
+                QStringLiteral("Data.mdb ist eine Verknüpfung auf „") + target +
+                QStringLiteral("“; diese Datei ist eine Access-Datenbank.")))
+                << dialogs.questions[0].text.toStdString();
+        }
+        ::chown(QFile::encodeName(folder.dir()).constData(), ::getuid(), ::getgid());
+    }
+}
+
+// The start-up conversion reads the file as strictly as quandor-import: a damaged row of the
+// file's table list, which used to lose the table with 830 rows and still say "umgewandelt",
+// ends the start with the reason and leaves Data.mdb as it was.
+TEST_F(AccessConversion, ADamagedTableListIsRefusedAndNothingChanges) {
+    QByteArray damaged = mOriginal;
+    damaged[0x164A28] = '\x8d';
+    WriteFile(mFolder.dbPath(), damaged);
+    mDialogs.questionAnswers = {true};
+    WindowDriver driver(mFolder);
+    EXPECT_FALSE(driver.Load());
+    ASSERT_EQ(mDialogs.questions.size(), 1u);
+    ASSERT_EQ(mDialogs.messages.size(), 1u);
+    const QString& text = mDialogs.messages[0].text;
+    EXPECT_TRUE(text.startsWith(kCannotOpen)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Die Umwandlung ist fehlgeschlagen: ")) &&
+                text.contains(QStringLiteral("ist beschädigt: lesbar sind 105 Zeilen, "
+                                             "gespeichert sind 106.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("umgewandelt.")));
+    EXPECT_EQ(mFolder.FileBytes(), damaged);
+    EXPECT_EQ(FolderEntries(mFolder), QStringList{QStringLiteral("Data.mdb")});
 }
 
 // A database password does not stop the conversion, but the user learns that the new catalog

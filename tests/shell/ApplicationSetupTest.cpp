@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -72,9 +73,17 @@ TEST(ApplicationSetup, GivesEveryWindowTheProgramsIcon) {
 TEST(ApplicationSetup, OneLockPerUserAndProgramFolder) {
     QTemporaryDir first;
     QTemporaryDir second;
+    QTemporaryDir runtime; // private to this user, as a login's runtime folder is
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restore = qScopeGuard([&] {
+        if (savedRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    });
     const QString lock = InstanceLockPath(first.path());
-    EXPECT_TRUE(lock.startsWith(QDir::tempPath() + QStringLiteral("/quandor-hilfe-") +
-                                QString::number(getuid()) + QLatin1Char('-')))
+    EXPECT_TRUE(lock.startsWith(runtime.path() + QStringLiteral("/quandor-hilfe-")))
         << lock.toStdString();
     EXPECT_NE(InstanceLockPath(second.path()), lock);
     // The same folder under another spelling is the same folder.

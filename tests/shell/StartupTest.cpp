@@ -68,7 +68,8 @@ TEST(Startup, WithoutACatalogShowsTheErrorAndEnds) {
     // in the middle of the screen rather than at the corner of the window never shown.
     EXPECT_EQ(dialogs.messages[0].text,
               QStringLiteral("Die Datenbank konnte nicht geöffnet werden !\n") +
-                  QDir(folder.dir()).filePath(QStringLiteral("Data.mdb")));
+                  QDir(folder.dir()).filePath(QStringLiteral("Data.mdb")) +
+                  QStringLiteral("\n\nDie Datei ist nicht vorhanden."));
     EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Schwerer Fehler"));
     EXPECT_EQ(dialogs.messages[0].icon, Dialogs::Icon::Error);
     EXPECT_EQ(dialogs.messages[0].parent, nullptr);

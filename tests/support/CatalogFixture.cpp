@@ -380,6 +380,38 @@ void WriteLock::Release() {
     mDb = nullptr;
 }
 
+TableLock::TableLock(const CatalogFixture& catalog, const QString& table) {
+    if (catalog.engine() == Engine::Sqlite) {
+        sqlite3_open_v2(catalog.dbPath().toUtf8().constData(), &mDb, SQLITE_OPEN_READWRITE,
+                        nullptr);
+        EXPECT_EQ(sqlite3_exec(mDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return;
+    }
+    PGconn* conn = PQconnectdb(catalog.conninfo().toUtf8().constData());
+    mConn = conn;
+    const QByteArray sql =
+        "BEGIN; LOCK TABLE " + QuoteIdentifier(table).toUtf8() + " IN ACCESS EXCLUSIVE MODE";
+    PGresult* result = PQexec(conn, sql.constData());
+    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(result);
+}
+
+TableLock::~TableLock() {
+    Release();
+}
+
+void TableLock::Release() {
+    if (mDb) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(mDb);
+        mDb = nullptr;
+    }
+    if (mConn) {
+        PQfinish(static_cast<PGconn*>(mConn));
+        mConn = nullptr;
+    }
+}
+
 void CatalogFixture::SaveAsAnotherCopy(const QString& table, const QString& name,
                                        const QString& description) const {
     std::unique_ptr<Connection> connection;

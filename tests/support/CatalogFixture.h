@@ -120,6 +120,22 @@ private:
     QStringList mRoles;
 };
 
+// Another program that holds a table locked until released: on the file the whole catalog
+// (BEGIN EXCLUSIVE), on the server the table (LOCK TABLE ... IN ACCESS EXCLUSIVE MODE), so that
+// neither reads nor writes of it get through.
+class TableLock {
+public:
+    TableLock(const CatalogFixture& catalog, const QString& table);
+    ~TableLock();
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+    void Release();
+
+private:
+    ::sqlite3* mDb = nullptr;
+    void* mConn = nullptr; // the server connection (PGconn)
+};
+
 } // namespace qh::test
 
 namespace qh::test {

@@ -1,13 +1,28 @@
 #include "CatalogFixture.h"
+#include "core/RuntimeFolder.h"
 #include "shell/MainLayout.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryFile>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string_view>
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen on a screen of a usual desktop's size (the plugin's own is 800x600, smaller
+    // than the window), so the window stands on it as on a desktop.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    QTemporaryFile screens;
+    if ((!platform || std::string_view(platform) == "offscreen") && screens.open()) {
+        screens.write(R"({"screens": [{"name": "Bildschirm", "x": 0, "y": 0, "width": 1920,
+                          "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        const QByteArray spec = "offscreen:configfile=" + QFile::encodeName(screens.fileName());
+        setenv("QT_QPA_PLATFORM", spec.constData(), 1);
+    }
+    // As the program does: Qt finds its runtime folder without a warning.
+    qh::PrepareRuntimeFolder();
     QApplication app(argc, argv);
     qh::InstallFontSubstitutes();
     testing::InitGoogleTest(&argc, argv);

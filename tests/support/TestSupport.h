@@ -32,6 +32,7 @@ using test::ScrambledPages;
 using test::SetByte;
 using test::SetFourBytesFf;
 using test::SharedPgServer;
+using test::TableLock;
 using test::ToolRun;
 using test::TracedRun;
 using test::WaitUntilHoldsOpen;
