@@ -1,7 +1,7 @@
 #include "catalogdb/Statement.h"
 
-#include "catalogdb/SystemError.h"
 #include "catalogdb/CallFaults.h"
+#include "catalogdb/SystemError.h"
 
 #include <sqlite3.h>
 
