@@ -1,9 +1,12 @@
 // The same figures on a catalog on a local PostgreSQL server: the load, the full search, the
 // last entry shown and a save with its reload, each next to its SQLite figure of the same run
 // (BM_LoadCatalog/200, BM_Search/200, BM_ShowEntry/200, BM_SaveWithReload/200), and what one
-// round trip to the server costs over its Unix socket and over TCP on 127.0.0.1.
+// round trip to the server costs over its Unix socket and over TCP on 127.0.0.1. The load and
+// the search also over a server one network hop away: a relay that holds every byte 10 ms in
+// each direction, a round trip of 20 ms (link:2).
 #include "CatalogGenerator.h"
 #include "LocalPgServer.h"
+#include "TcpRelay.h"
 #include "WindowRuns.h"
 #include "catalogdb/PgSession.h"
 #include "catalogimport/ServerImport.h"
@@ -39,12 +42,23 @@ test::LocalPgServer& Server() {
     return *server;
 }
 
+// How the program reaches the server: its Unix socket, TCP on 127.0.0.1, or a relay on
+// 127.0.0.1 that delays each direction by 10 ms.
+enum Link { kSocket = 0, kTcp = 1, kSlowLink = 2 };
+
+test::TcpRelay& SlowLink() {
+    const QString socket =
+        Server().socketDir() + QStringLiteral("/.s.PGSQL.") + QString::number(Server().port());
+    static test::TcpRelay relay(socket.toStdString());
+    relay.SetDelay(10, 10);
+    return relay;
+}
+
 // A program folder whose Katalog.conf names a database holding the generated catalog, brought
 // over by the importer. `purpose` keeps catalogs that a benchmark changes apart.
-QString ServerCatalog(int tables, const QString& purpose, bool tcp = false) {
+QString ServerCatalog(int tables, const QString& purpose, int link = kSocket) {
     static std::map<QString, QString> made;
-    const QString key =
-        QString::number(tables) + purpose + (tcp ? QStringLiteral("tcp") : QString());
+    const QString key = QString::number(tables) + purpose + QString::number(link);
     if (const auto found = made.find(key); found != made.end())
         return found->second;
     const GeneratedCatalog& catalog = CatalogOfSize(tables, kRowsPerTable);
@@ -57,35 +71,43 @@ QString ServerCatalog(int tables, const QString& purpose, bool tcp = false) {
     const QString dir = catalog.dir() + QStringLiteral("-server-") + key;
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
+    QString conninfo = Server().ConnInfo(database, QString(), link == kTcp);
+    if (link == kSlowLink)
+        conninfo += QStringLiteral(" host=127.0.0.1 port=") + QString::number(SlowLink().port());
     QFile conf(dir + QStringLiteral("/Katalog.conf"));
     conf.open(QIODevice::WriteOnly);
-    conf.write(
-        (QStringLiteral("postgresql=") + Server().ConnInfo(database, QString(), tcp)).toUtf8());
+    conf.write((QStringLiteral("postgresql=") + conninfo).toUtf8());
     made[key] = dir;
     return dir;
 }
 
 void BM_LoadCatalogServer(benchmark::State& state) {
-    const QString dir = ServerCatalog(int(state.range(0)), QStringLiteral("read"), state.range(1));
+    const QString dir =
+        ServerCatalog(int(state.range(0)), QStringLiteral("read"), int(state.range(1)));
     long long statements = 0;
+    long long trips = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<MainWindow>(StartupOptions{dir, QString()});
         const long long before = PgSession::StatementsSent();
+        const long long tripsBefore = PgSession::RoundTrips();
         state.ResumeTiming();
         window->Load();
         state.PauseTiming();
         statements = PgSession::StatementsSent() - before;
+        trips = PgSession::RoundTrips() - tripsBefore;
         benchmark::DoNotOptimize(window->ui().cbSearch->count());
         window.reset();
         state.ResumeTiming();
     }
     state.counters["entries"] = double(state.range(0) * kRowsPerTable);
     state.counters["statements"] = double(statements);
+    state.counters["round_trips"] = double(trips);
 }
 
 void BM_SearchServer(benchmark::State& state) {
-    RunSearch(state, ServerCatalog(int(state.range(0)), QStringLiteral("read")));
+    RunSearch(state,
+              ServerCatalog(int(state.range(0)), QStringLiteral("read"), int(state.range(1))));
 }
 
 void BM_ShowEntryServer(benchmark::State& state) {
@@ -112,11 +134,16 @@ void BM_ServerRoundTrip(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadCatalogServer)
-    ->Args({200, 0})
-    ->Args({200, 1})
-    ->ArgNames({"tables", "tcp"})
+    ->Args({200, kSocket})
+    ->Args({200, kTcp})
+    ->Args({200, kSlowLink})
+    ->ArgNames({"tables", "link"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchServer)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchServer)
+    ->Args({200, kSocket})
+    ->Args({200, kSlowLink})
+    ->ArgNames({"tables", "link"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowEntryServer)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithReloadServer)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerRoundTrip)->Arg(0)->Arg(1)->ArgNames({"tcp"})->Unit(benchmark::kMicrosecond);

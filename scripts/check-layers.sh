@@ -22,6 +22,7 @@ declare -A allowed=(
     [shell]="search editor info browser uikit core catalogimport catalogdb"
     [tools]="catalogimport catalogdb"
     [app]="shell"
+    [web]="catalogdb"
 )
 store_layers=" catalogdb catalogimport "
 store_headers='sqlite3\.h|sqlite3ext\.h|libpq-fe\.h|libpq-events\.h|libpq/[^>"]*|postgres_ext\.h'

@@ -1,14 +1,11 @@
 #include "browser/CaptionList.h"
 
-#include "catalogdb/GermanOrder.h"
-
-#include <algorithm>
+#include "catalogdb/CaptionOrder.h"
 
 namespace qh {
 
 void CaptionList::SetCaptions(QStringList captions) {
-    std::sort(captions.begin(), captions.end(),
-              [](const QString& a, const QString& b) { return GermanCompare(a, b) < 0; });
+    SortCaptions(captions);
     beginResetModel();
     mItems = std::move(captions);
     endResetModel();
@@ -26,33 +23,12 @@ QVariant CaptionList::data(const QModelIndex& index, int role) const {
     return QVariant();
 }
 
-int CaptionList::LowerBound(const QString& text) const {
-    const auto it = std::lower_bound(
-        mItems.begin(), mItems.end(), text,
-        [](const QString& item, const QString& t) { return GermanComparePrimary(item, t) < 0; });
-    return int(it - mItems.begin());
-}
-
-// Items that match ignoring case lie among those that match ignoring accents as well: the
-// search starts where those begin and takes the first that matches letter for letter, as a
-// plain scan of the list would.
 int CaptionList::FindExact(const QString& text) const {
-    for (int row = LowerBound(text);
-         row < int(mItems.size()) && GermanComparePrimary(mItems.at(row), text) == 0; ++row) {
-        if (QString::compare(mItems.at(row), text, Qt::CaseInsensitive) == 0)
-            return row;
-    }
-    return -1;
+    return FindCaptionExact(mItems, text);
 }
 
 int CaptionList::FindPrefix(const QString& text) const {
-    const QString lower = text.toLower();
-    for (int row = LowerBound(text);
-         row < int(mItems.size()) && GermanPrimaryStartsWith(mItems.at(row), text); ++row) {
-        if (mItems.at(row).toLower().startsWith(lower))
-            return row;
-    }
-    return -1;
+    return FindCaptionPrefix(mItems, text);
 }
 
 } // namespace qh

@@ -23,8 +23,6 @@ public:
     int FindPrefix(const QString& text) const;
 
 private:
-    // The first item not before text when accents and case are ignored.
-    int LowerBound(const QString& text) const;
     QStringList mItems;
 };
 

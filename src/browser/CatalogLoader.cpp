@@ -109,6 +109,8 @@ void CatalogLoader::LoadCatalog() {
     // pump points and move the shared recordset cannot slip another table's rows in here.
     const QStringList tables = mState.gCategoryTables;
     TableSnapshot rows;
+    if (mState.gConnection)
+        ReadAhead(*mState.gConnection, tables, kFunctionColumn, {kNameColumn});
     for (const QString& table : tables) {
         QTreeWidgetItem* category = MakeCategoryNode(mUi.TV, table);
         pending.Add(category);

@@ -5,8 +5,8 @@
 namespace qh {
 
 // How an armed call fails: an error of the database, a lock another program holds, or (on a
-// server) the connection breaking.
-enum class CallFault { Error, Busy, Lost };
+// server) the connection breaking or the server no longer answering.
+enum class CallFault { Error, Busy, Lost, Silent };
 
 // A test seam that every call to the catalog passes: each SQLite statement prepared or stepped,
 // each transaction begun or committed, each statement sent to the server. Inert until a test

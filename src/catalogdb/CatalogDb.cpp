@@ -143,6 +143,10 @@ bool IsStoreFailure(int error) {
     }
 }
 
+bool MayHaveLanded(int error) {
+    return error == kServerUnsure;
+}
+
 QString DescribeStoreError(int error, const QString& databaseMessage) {
     if (IsServerError(error))
         return DescribeServerError(error);

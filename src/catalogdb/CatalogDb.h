@@ -30,6 +30,9 @@ QStringList GetCategoryTables(const Connection* connection, int* error = nullptr
 // Whether a failure means the file could not be read at all (locked, damaged, unreadable), as
 // opposed to a table that does not fit the catalog's layout.
 bool IsStoreFailure(int error);
+// Whether a save that failed may have landed after all: the connection broke with its commit on
+// the way, and whether the row holds the change could not be told.
+bool MayHaveLanded(int error);
 // A German sentence for a failure of the catalog file or server.
 QString DescribeStoreError(int error, const QString& databaseMessage = QString());
 

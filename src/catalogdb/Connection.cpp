@@ -62,15 +62,24 @@ void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> 
 int Connection::Open(const QString& path) {
     if (IsOpen())
         return SQLITE_MISUSE;
-    return OpenFile(path);
+    return OpenFile(path, SQLITE_OPEN_READWRITE);
 }
 
-int Connection::OpenFile(const QString& path) {
+int Connection::OpenReadOnly(const QString& path) {
+    if (IsOpen())
+        return SQLITE_MISUSE;
+    if (const int rc = OpenFile(path, SQLITE_OPEN_READONLY); rc != SQLITE_OK)
+        return rc;
+    // A second guard beside the open mode: statements that would write fail as well.
+    return sqlite3_exec(mDb.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+}
+
+int Connection::OpenFile(const QString& path, int flags) {
     if (const int rc = ProbeFile(path); rc != SQLITE_OK)
         return rc;
     sqlite3* raw = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(utf8.constData(), &raw, flags, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK)
         return rc;
@@ -102,7 +111,7 @@ int Connection::CheckWritable(const QString& table, QString* why) {
     // Opened read-only at the start, writable now: a new handle, the same connection object,
     // so recordsets keep pointing at it.
     std::unique_ptr<sqlite3, Closer> old = std::move(mDb);
-    const int reopened = OpenFile(mPath);
+    const int reopened = OpenFile(mPath, SQLITE_OPEN_READWRITE);
     if (reopened == SQLITE_OK && sqlite3_db_readonly(mDb.get(), "main") != 1)
         return SQLITE_OK;
     mDb = std::move(old);

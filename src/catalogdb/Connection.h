@@ -26,6 +26,9 @@ public:
 
     // 0 on success, else an SQLite result code.
     int Open(const QString& path);
+    // The same for a reader that must never write: SQLite refuses every change on this
+    // connection, and no journal or other file is made beside the catalog.
+    int OpenReadOnly(const QString& path);
     // The create mode, for a catalog being built: a new, empty database in memory. 0 on success,
     // else an SQLite result code.
     int OpenInMemory();
@@ -52,7 +55,7 @@ public:
     void WatchServer(QObject* context, std::function<void(ServerEvent)> handler);
 
 private:
-    int OpenFile(const QString& path);
+    int OpenFile(const QString& path, int flags);
 
     struct Closer {
         void operator()(sqlite3* db) const;

@@ -3,11 +3,20 @@
 #include "catalogdb/CallFaults.h"
 #include "catalogdb/SqlText.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace qh {
 
@@ -20,6 +29,8 @@ QString& LastReason() {
 }
 
 long long gStatementsSent = 0;
+long long gRoundTrips = 0;
+int gReplyTimeoutMs = 0; // 0: PgSession::kReplyTimeoutMs
 const char* gApplicationName = "quandor-hilfe";
 
 // libpq's messages end in a line break and may continue on indented lines.
@@ -137,6 +148,74 @@ int NumberForState(const char* state) {
     return kServerRefused;
 }
 
+bool IsOk(ExecStatusType status) {
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN;
+}
+
+bool IsCopy(ExecStatusType status) {
+    return status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH;
+}
+
+// The server's own words in libpq's report of a failed connection: libpq puts "connection to
+// server ... failed: " before them, the server its severity and two spaces ("FATAL:  ...").
+// Empty when the server said nothing (refused, unreachable, closed). Lines of detail that follow
+// start with their own label; the last attempt (libpq may try with and without encryption)
+// counts.
+QString ServerWords(const char* message) {
+    const QStringList lines = QString::fromUtf8(message ? message : "").split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const qsizetype marker = line->indexOf(QLatin1String(":  "));
+        if (marker > 0 && line->left(marker).trimmed().contains(QLatin1Char(' ')))
+            return line->mid(marker + 3).trimmed();
+    }
+    return QString();
+}
+
+// A setting of the connection as libpq took it from the connection string, the environment
+// and its defaults.
+QByteArray ConnOption(pg_conn* conn, const char* keyword) {
+    QByteArray value;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (const PQconninfoOption* option = options; option->keyword; ++option) {
+            if (std::strcmp(option->keyword, keyword) == 0 && option->val)
+                value = option->val;
+        }
+        PQconninfoFree(options);
+    }
+    return value;
+}
+
+// What libpq knows of the password file it looked at: its path, and why it was of no use.
+// libpq itself tells of a file that others may read only on standard error, which nobody sees.
+QString PasswordFileHint(pg_conn* conn, bool passwordWanted) {
+    const QString path = QString::fromLocal8Bit(ConnOption(conn, "passfile"));
+    if (path.isEmpty())
+        return passwordWanted ? QStringLiteral(" Das Passwort gehört in die Datei ~/.pgpass "
+                                               "(nur für den Benutzer lesbar: chmod 600).")
+                              : QString();
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return passwordWanted ? QStringLiteral(" Das Passwort gehört in die Datei %1 (nur für "
+                                               "den Benutzer lesbar: chmod 600 %1).")
+                                    .arg(path)
+                              : QString();
+    if (S_ISREG(info.st_mode) && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral(" Die Passwortdatei %1 bleibt unbenutzt, weil Gruppe oder andere "
+                              "sie lesen dürfen (Rechte %2); „chmod 600 %1“ behebt das.")
+            .arg(path)
+            .arg(QString::number(info.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+    return passwordWanted ? QStringLiteral(" In %1 steht kein Passwort für diesen Server, diese "
+                                           "Datenbank und diese Rolle.")
+                                .arg(path)
+                          : QString();
+}
+
+// The name this process runs under, as peer authentication sees it.
+QString SystemUserName() {
+    const passwd* user = ::getpwuid(::geteuid());
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
+}
+
 } // namespace
 
 bool IsServerError(int error) {
@@ -163,7 +242,14 @@ QString DescribeServerError(int error) {
         break;
     case kServerUnsure:
         text = QStringLiteral("Die Verbindung zum Datenbankserver brach beim Abschließen ab; ob "
-                              "die Änderung noch gespeichert wurde, ist nicht sicher.");
+                              "die Änderung noch gespeichert wurde, ließ sich nicht prüfen.");
+        break;
+    case kServerSilent:
+        // Said in the program's own words: the server said nothing.
+        return QStringLiteral("Der Datenbankserver hat nicht mehr geantwortet; die Verbindung "
+                              "wurde getrennt, die nächste Aktion verbindet neu.");
+    case kServerLoginRefused:
+        text = QStringLiteral("Der Datenbankserver hat die Anmeldung abgelehnt.");
         break;
     case kServerDenied:
         text = QStringLiteral("Der Datenbankserver erlaubt dieser Anmeldung das nicht (keine "
@@ -279,62 +365,154 @@ PgSession::~PgSession() = default;
 
 int PgSession::Connect(const QString& conninfo, QString* reason, int statementTimeoutMs) {
     Close();
+    mConnInfo = conninfo;
     mDisplay = ConnInfoForDisplay(conninfo);
     mStatementTimeoutMs = statementTimeoutMs;
     const QByteArray dsn = conninfo.toUtf8();
     const QByteArray timeout = QByteArray::number(kConnectTimeoutSeconds);
     // Later settings win over earlier ones: the connection string may choose its own time to
-    // connect and name, but the text always comes as UTF-8.
-    const char* keywords[] = {
-        "connect_timeout",  "application_name", "keepalives_idle", "keepalives_interval",
-        "keepalives_count", "dbname",           "client_encoding", nullptr};
-    const char* values[] = {timeout.constData(), gApplicationName, "30",   "10", "3",
+    // connect, name and keepalives, but the text always comes as UTF-8. The keepalives and the
+    // TCP timeout find a peer that vanished from the network while the program waits.
+    const char* keywords[] = {"connect_timeout",
+                              "application_name",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
+                              "dbname",
+                              "client_encoding",
+                              nullptr};
+    const char* values[] = {timeout.constData(), gApplicationName, "10",   "5", "3", "20000",
                             dsn.constData(),     "UTF8",           nullptr};
-    mConn.reset(PQconnectdbParams(keywords, values, 1));
-    if (!mConn || PQstatus(mConn.get()) != CONNECTION_OK) {
-        const QString message =
-            mConn ? WithoutPasswords(CleanMessage(PQerrorMessage(mConn.get())), conninfo)
-                  : QStringLiteral("zu wenig Speicher");
-        LastReason() = message;
-        if (reason)
-            *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
-                      QStringLiteral(") ist nicht erreichbar: ") + message;
+    mConn.reset(PQconnectStartParams(keywords, values, 1));
+    if (const int rc = FinishConnecting(reason); rc != 0) {
         mConn.reset();
-        return kServerUnreachable;
+        return rc;
     }
     // The program shows what it has to say in its window; notices go nowhere.
     PQsetNoticeProcessor(
         mConn.get(), [](void*, const char*) {}, nullptr);
-    return Setup(reason);
+    if (const int rc = Setup(reason); rc != 0) {
+        mConn.reset();
+        return rc;
+    }
+    mOpened = true;
+    return 0;
+}
+
+// The connection is made step by step, each step waiting on the socket for at most what is left
+// of the time to connect: libpq's own wait does that only for its blocking calls.
+int PgSession::FinishConnecting(QString* reason) {
+    pg_conn* conn = mConn.get();
+    if (!conn) {
+        LastReason() = QStringLiteral("zu wenig Speicher");
+        if (reason)
+            *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
+                      QStringLiteral(") ist nicht erreichbar: ") + LastReason();
+        return kServerUnreachable;
+    }
+    // The time to connect as the connection string chose it, counted as libpq counts it: for
+    // each address anew, at least two seconds. Never unbounded: that would be a window that
+    // hangs.
+    const int chosen = ConnOption(conn, "connect_timeout").toInt();
+    const int seconds = chosen > 0 ? std::max(2, chosen) : kConnectTimeoutSeconds;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline;
+    QByteArray address;
+    PostgresPollingStatusType state =
+        PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    bool timedOut = false;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const QByteArray now = QByteArray(PQhost(conn)) + ':' + PQport(conn);
+        if (address.isNull() || now != address)
+            deadline = Clock::now() + std::chrono::seconds(seconds);
+        address = now;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd watch{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = left > 0 ? ::poll(&watch, 1, int(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            timedOut = true;
+            break;
+        }
+        state = PQconnectPoll(conn);
+    }
+    if (state == PGRES_POLLING_OK)
+        return 0;
+
+    const char* message = PQerrorMessage(conn);
+    const QString words = WithoutPasswords(ServerWords(message), mConnInfo);
+    const bool noPassword = PQconnectionNeedsPassword(conn) != 0;
+    if (timedOut || (words.isEmpty() && !noPassword)) {
+        LastReason() = timedOut ? QStringLiteral("keine Antwort innerhalb von %1 Sekunden "
+                                                 "(Zeitüberschreitung)")
+                                      .arg(seconds)
+                                : WithoutPasswords(CleanMessage(message), mConnInfo);
+        if (reason)
+            *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
+                      QStringLiteral(") ist nicht erreichbar: ") + LastReason();
+        return kServerUnreachable;
+    }
+    // The server answered and did not let the login in. What it said, and what helps.
+    QString why;
+    if (noPassword)
+        why = QStringLiteral("Er verlangt ein Passwort, und es ist keines hinterlegt.") +
+              PasswordFileHint(conn, true);
+    else if (PQconnectionUsedPassword(conn))
+        why = words + QStringLiteral(". Das Passwort wurde nicht angenommen.") +
+              PasswordFileHint(conn, false);
+    else if (words.contains(QLatin1String("peer"), Qt::CaseInsensitive))
+        why = words +
+              QStringLiteral(". Bei der Anmeldung per peer muss der Benutzername auf "
+                             "diesem Rechner („") +
+              SystemUserName() +
+              QStringLiteral("“) der Rolle gleichen, oder eine Zuordnung in pg_ident.conf "
+                             "erlaubt ihn; das regeln die Dateien pg_hba.conf und pg_ident.conf "
+                             "des Servers.");
+    else
+        why = words + QStringLiteral(". Wen der Server wie anmeldet, regeln seine Dateien "
+                                     "pg_hba.conf und pg_ident.conf.");
+    LastReason() = noPassword ? QStringLiteral("kein Passwort angegeben") : words;
+    if (reason)
+        *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
+                  QStringLiteral(") hat die Anmeldung als „") + QString::fromUtf8(PQuser(conn)) +
+                  QStringLiteral("“ abgelehnt: ") + why;
+    return kServerLoginRefused;
 }
 
 int PgSession::Reconnect(QString* reason) {
-    if (!mConn)
+    if (!mOpened)
         return kServerUnreachable;
-    PQreset(mConn.get());
-    if (PQstatus(mConn.get()) != CONNECTION_OK) {
-        const QString message = CleanMessage(PQerrorMessage(mConn.get()));
-        LastReason() = message;
-        if (reason)
-            *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
-                      QStringLiteral(") ist nicht erreichbar: ") + message;
-        return kServerUnreachable;
-    }
-    return Setup(reason);
+    const int rc = Connect(mConnInfo, reason, mStatementTimeoutMs);
+    mOpened = true; // a failed attempt leaves the session to be made again later
+    return rc;
 }
 
+// The session's limits, and who it is on the server, in one round trip.
 int PgSession::Setup(QString* reason) {
-    const int rc = ExecScript(
-        QStringLiteral("SET statement_timeout = ") + QString::number(mStatementTimeoutMs) +
-        QStringLiteral("; SET lock_timeout = ") + QString::number(kLockTimeoutMs));
-    if (rc != 0 && reason)
-        *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
-                  QStringLiteral(") nimmt die Einstellungen nicht an: ") + LastReason();
-    return rc;
+    PgResult result;
+    const int rc = Exec(
+        QStringLiteral("SELECT set_config('statement_timeout', $1, false), "
+                       "set_config('lock_timeout', $2, false), pg_backend_pid(), "
+                       "(SELECT backend_start::text FROM pg_stat_activity WHERE "
+                       "pid = pg_backend_pid())"),
+        {QByteArray::number(mStatementTimeoutMs), QByteArray::number(kLockTimeoutMs)}, &result);
+    if (rc != 0) {
+        if (reason)
+            *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
+                      QStringLiteral(") nimmt die Einstellungen nicht an: ") + LastReason();
+        return rc;
+    }
+    mBackendPid = result.rows() > 0 ? result.bytes(0, 2).toInt() : 0;
+    mBackendStart = result.rows() > 0 ? result.bytes(0, 3) : QByteArray();
+    return 0;
 }
 
 void PgSession::Close() {
     mConn.reset();
+    mOpened = false;
 }
 
 bool PgSession::IsBroken() const {
@@ -343,7 +521,9 @@ bool PgSession::IsBroken() const {
 
 int PgSession::Fail(pg_result* result) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    LastReason() = primary ? CleanMessage(primary) : CleanMessage(PQerrorMessage(mConn.get()));
+    LastReason() = primary ? CleanMessage(primary)
+                   : mConn ? CleanMessage(PQerrorMessage(mConn.get()))
+                           : QStringLiteral("keine Verbindung");
     if (IsBroken())
         return kServerLost;
     return NumberForState(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
@@ -361,6 +541,9 @@ int PgSession::InjectedFault() {
     case CallFault::Busy:
         LastReason() = QStringLiteral("canceling statement due to lock timeout");
         return kServerBusy;
+    case CallFault::Silent:
+        // The server stops answering: the call ends as after the wait for replies.
+        return GiveUpWaiting();
     case CallFault::Error: break;
     }
     // What a server short of resources answers; the connection stays usable.
@@ -368,96 +551,182 @@ int PgSession::InjectedFault() {
     return NumberForState("53200");
 }
 
-int PgSession::Exec(const QString& sql, const PgParams& params, PgResult* result) {
+int PgSession::ReplyTimeoutMs() const {
+    if (mStatementTimeoutMs == 0)
+        return -1; // the importer's long copy: as long as it takes
+    return gReplyTimeoutMs > 0 ? gReplyTimeoutMs : kReplyTimeoutMs;
+}
+
+int PgSession::AwaitResult() {
+    pg_conn* conn = mConn.get();
+    const int limit = ReplyTimeoutMs();
+    for (;;) {
+        const int flushed = PQflush(conn);
+        if (flushed < 0)
+            return Fail(nullptr);
+        if (flushed == 0 && !PQisBusy(conn))
+            return 0;
+        // Every byte that comes starts the wait anew: a long answer is no silence.
+        pollfd watch{PQsocket(conn), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+        const int ready = ::poll(&watch, 1, limit);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return Fail(nullptr);
+        if (ready == 0)
+            return kServerSilent;
+        if ((watch.revents & (POLLIN | POLLERR | POLLHUP)) != 0 && PQconsumeInput(conn) == 0)
+            return Fail(nullptr);
+    }
+}
+
+int PgSession::GiveUpWaiting() {
+    if (mConn) {
+        // Asked to stop, a server that is only slow frees its locks at once. The request goes
+        // over a connection of its own, which may hang just like this one, so a thread of its
+        // own waits for it.
+        if (PGcancel* cancel = PQgetCancel(mConn.get())) {
+            std::thread([cancel] {
+                char error[256];
+                PQcancel(cancel, error, int(sizeof error));
+                PQfreeCancel(cancel);
+            }).detach();
+        }
+        mConn.reset();
+    }
+    LastReason() = QStringLiteral("keine Antwort vom Server");
+    return kServerSilent;
+}
+
+int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& results,
+                    std::vector<int>& codes) {
+    results.clear();
+    results.resize(queries.size());
+    codes.assign(queries.size(), kServerLost);
+    if (queries.empty())
+        return 0;
     if (!mConn)
         return kServerLost;
-    if (const int fault = InjectedFault(); fault != 0)
+    if (const int fault = InjectedFault(); fault != 0) {
+        codes.assign(queries.size(), fault);
         return fault;
-    if (IsBroken()) {
-        LastReason() = CleanMessage(PQerrorMessage(mConn.get()));
+    }
+    pg_conn* conn = mConn.get();
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        LastReason() = CleanMessage(PQerrorMessage(conn));
         return kServerLost;
     }
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const auto& param : params)
-        values.push_back(param ? param->constData() : nullptr);
-    const QByteArray text = sql.toUtf8();
-    ++gStatementsSent;
-    PgResult answer(PQexecParams(mConn.get(), text.constData(), int(values.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = answer.get() ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_COPY_IN)
-        return Fail(answer.get());
-    if (result)
-        *result = std::move(answer);
-    return 0;
+    const bool pipeline = queries.size() > 1;
+    // Leaves the connection as the importer's own calls (the copy) expect it: blocking, out of
+    // the pipeline.
+    const auto leave = [&] {
+        if (!mConn || IsBroken())
+            return;
+        if (pipeline)
+            PQexitPipelineMode(conn);
+        PQsetnonblocking(conn, 0);
+    };
+    if (PQsetnonblocking(conn, 1) != 0 || (pipeline && PQenterPipelineMode(conn) != 1)) {
+        const int rc = Fail(nullptr);
+        leave();
+        return rc;
+    }
+    ++gRoundTrips;
+    bool sent = true;
+    for (const PgQuery& query : queries) {
+        ++gStatementsSent;
+        const QByteArray text = query.sql.toUtf8();
+        if (query.script && !pipeline) {
+            sent = PQsendQuery(conn, text.constData()) == 1;
+        } else {
+            std::vector<const char*> values;
+            values.reserve(query.params.size());
+            for (const auto& param : query.params)
+                values.push_back(param ? param->constData() : nullptr);
+            sent = PQsendQueryParams(conn, text.constData(), int(values.size()), nullptr,
+                                     values.data(), nullptr, nullptr, 0) == 1;
+        }
+        // A sync point after each statement: one that fails leaves the next ones alone.
+        if (sent && pipeline)
+            sent = PQpipelineSync(conn) == 1;
+        if (!sent)
+            break;
+    }
+    if (!sent) {
+        const int rc = Fail(nullptr);
+        leave();
+        return rc;
+    }
+
+    int first = 0;
+    bool copying = false;
+    for (size_t i = 0; i < queries.size() && !copying; ++i) {
+        int waited = 0;
+        PgResult answer;
+        // A script's answer is its first failure, else its last result.
+        while ((waited = AwaitResult()) == 0) {
+            PGresult* next = PQgetResult(conn);
+            if (!next)
+                break;
+            const ExecStatusType status = PQresultStatus(next);
+            if (!answer.get() || IsOk(PQresultStatus(answer.get())))
+                answer = PgResult(next);
+            else
+                PQclear(next);
+            if (IsCopy(status)) {
+                copying = true; // the caller goes on with the copy
+                break;
+            }
+        }
+        if (waited == 0 && pipeline) {
+            waited = AwaitResult();
+            if (waited == 0)
+                PQclear(PQgetResult(conn)); // the sync point
+        }
+        if (waited != 0) {
+            codes[i] = waited == kServerSilent ? GiveUpWaiting() : waited;
+            leave();
+            return first != 0 ? first : codes[i];
+        }
+        const ExecStatusType status =
+            answer.get() ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
+        codes[i] = IsOk(status) ? 0 : Fail(answer.get());
+        results[i] = std::move(answer);
+        if (first == 0)
+            first = codes[i];
+    }
+    if (copying)
+        PQsetnonblocking(conn, 0);
+    else
+        leave();
+    return first;
+}
+
+int PgSession::Exec(const QString& sql, const PgParams& params, PgResult* result) {
+    std::vector<PgResult> results;
+    std::vector<int> codes;
+    const int rc = Call({PgQuery{sql, params, false}}, results, codes);
+    if (rc == 0 && result)
+        *result = std::move(results.front());
+    return rc;
 }
 
 int PgSession::ExecScript(const QString& sql) {
-    if (!mConn)
-        return kServerLost;
-    if (const int fault = InjectedFault(); fault != 0)
-        return fault;
-    const QByteArray text = sql.toUtf8();
-    ++gStatementsSent;
-    PgResult answer(PQexec(mConn.get(), text.constData()));
-    const ExecStatusType status = answer.get() ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        return Fail(answer.get());
-    return 0;
+    std::vector<PgResult> results;
+    std::vector<int> codes;
+    return Call({PgQuery{sql, {}, true}}, results, codes);
 }
 
 int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& result1,
                         const QString& sql2, const PgParams& params2, PgResult& result2,
                         int& second) {
-    second = kServerLost;
-    if (!mConn)
-        return kServerLost;
-    if (const int fault = InjectedFault(); fault != 0)
-        return fault;
-    if (IsBroken()) {
-        LastReason() = CleanMessage(PQerrorMessage(mConn.get()));
-        return kServerLost;
-    }
-    const auto send = [this](const QString& sql, const PgParams& params) {
-        std::vector<const char*> values;
-        for (const auto& param : params)
-            values.push_back(param ? param->constData() : nullptr);
-        const QByteArray text = sql.toUtf8();
-        ++gStatementsSent;
-        return PQsendQueryParams(mConn.get(), text.constData(), int(values.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0) == 1;
-    };
-    if (PQenterPipelineMode(mConn.get()) != 1)
-        return Fail(nullptr);
-    const bool sent =
-        send(sql1, params1) && send(sql2, params2) && PQpipelineSync(mConn.get()) == 1;
-    // Each statement's result comes with a null after it; the sync point ends the pipeline.
-    const auto take = [this](PgResult& into) {
-        PgResult first(PQgetResult(mConn.get()));
-        while (PGresult* more = PQgetResult(mConn.get()))
-            PQclear(more);
-        into = std::move(first);
-    };
-    int rc1 = kServerLost;
-    if (sent) {
-        take(result1);
-        take(result2);
-        PgResult sync(PQgetResult(mConn.get()));
-        const auto number = [this](const PgResult& result) {
-            const ExecStatusType status =
-                result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-            return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK ? 0 : Fail(result.get());
-        };
-        rc1 = number(result1);
-        second = number(result2);
-    } else {
-        rc1 = Fail(nullptr);
-    }
-    // Anything still unread would stand before the next statement's answer.
-    for (int left = 0; left < 8 && PQexitPipelineMode(mConn.get()) != 1 && !IsBroken(); ++left)
-        PQclear(PQgetResult(mConn.get()));
-    return rc1;
+    std::vector<PgResult> results;
+    std::vector<int> codes;
+    Call({PgQuery{sql1, params1, false}, PgQuery{sql2, params2, false}}, results, codes);
+    result1 = std::move(results[0]);
+    result2 = std::move(results[1]);
+    second = codes[1];
+    return codes[0];
 }
 
 void PgSession::SetApplicationName(const char* name) {
@@ -466,6 +735,14 @@ void PgSession::SetApplicationName(const char* name) {
 
 long long PgSession::StatementsSent() {
     return gStatementsSent;
+}
+
+long long PgSession::RoundTrips() {
+    return gRoundTrips;
+}
+
+void PgSession::SetReplyTimeoutMs(int ms) {
+    gReplyTimeoutMs = ms;
 }
 
 QString PgSession::Quote(const QString& name) const {

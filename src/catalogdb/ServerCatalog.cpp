@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <libpq-fe.h>
@@ -31,6 +32,27 @@ QByteArray KeyToTid(long long key) {
 
 QString Placeholder(int number) {
     return QLatin1Char('$') + QString::number(number);
+}
+
+// A text[] value as the server reads it: {"a","b"}, with quotes and backslashes escaped.
+QByteArray TextArray(const QStringList& texts) {
+    QByteArray array = "{";
+    for (const QString& text : texts) {
+        if (array.size() > 1)
+            array += ',';
+        QByteArray item = text.toUtf8();
+        item.replace('\\', "\\\\");
+        item.replace('"', "\\\"");
+        array += '"' + item + '"';
+    }
+    return array + '}';
+}
+
+// Whether a column of a result holds the text exactly, null matching no text.
+bool Holds(const PgResult& result, int row, int column, const std::optional<QByteArray>& text) {
+    if (result.isNull(row, column))
+        return !text;
+    return text && result.bytes(row, column) == *text;
 }
 
 } // namespace
@@ -68,20 +90,33 @@ struct ServerCatalog::TableInfo {
 };
 
 // What the server last told of each table. A read checks it in the same round trip as it reads
-// the rows; a write always asks afresh.
+// the rows; a write always asks afresh. And the rows read ahead for the reads to come.
 struct ServerCatalog::Tables {
+    struct Ahead {
+        QString order;
+        std::vector<int> columns;
+        bool withKeys = false;
+        TableInfo info;
+        SelectPlan plan;
+        PgResult result;
+    };
     std::map<QString, TableInfo> byName;
+    std::map<QString, Ahead> ahead;
 };
 
 // Sees the user's keys and clicks for the whole application, and the connection's socket.
 class ServerCatalog::Watcher final : public QObject {
 public:
+    // Only in the application's own thread: a catalog read in a thread of its own (the web
+    // view's workers) sees no keys or clicks, and makes its connection again by itself.
     explicit Watcher(ServerCatalog& owner) : mOwner(owner) {
-        if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread())
             app->installEventFilter(this);
     }
     ~Watcher() override {
-        if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread())
             app->removeEventFilter(this);
     }
 
@@ -116,7 +151,13 @@ int ServerCatalog::Open(const QString& conninfo, QString* reason) {
 
 void ServerCatalog::Close() {
     delete mWatcher->notifier.data();
+    Forget();
     mSession.Close();
+}
+
+void ServerCatalog::Forget() {
+    mTables->byName.clear();
+    mTables->ahead.clear();
 }
 
 void ServerCatalog::Listen() {
@@ -192,7 +233,7 @@ int ServerCatalog::Ready() {
         return kServerLost;
     mMayReconnect = false; // one attempt per action of the user
     delete mWatcher->notifier.data();
-    mTables->byName.clear();
+    Forget();
     if (const int rc = mSession.Reconnect(nullptr); rc != 0)
         return rc;
     Listen();
@@ -205,6 +246,9 @@ int ServerCatalog::Settle(int rc) {
     if (mSession.IsBroken()) {
         delete mWatcher->notifier.data();
         mMayReconnect = false;
+        // A server that went silent closes no socket the watcher could see.
+        if (rc == kServerSilent)
+            Deliver(ServerEvent::ConnectionLost, true);
     } else {
         CheckNotifications(true);
     }
@@ -270,6 +314,7 @@ int ServerCatalog::Describe(const QString& table, TableInfo& info) {
 }
 
 int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relations) {
+    mTables->ahead.clear(); // a new pass begins
     if (const int rc = Ready(); rc != 0)
         return rc;
     PgResult result;
@@ -367,6 +412,14 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
 int ServerCatalog::ReadRows(const QString& table, const QString& order,
                             const std::vector<int>& columns, bool withKeys, ServerRows& rows) {
     rows = ServerRows{};
+    if (const auto ahead = mTables->ahead.find(table);
+        ahead != mTables->ahead.end() && ahead->second.order == order &&
+        ahead->second.columns == columns && ahead->second.withKeys == withKeys) {
+        const Tables::Ahead taken = std::move(ahead->second);
+        mTables->ahead.erase(ahead);
+        TakeRows(taken.info, taken.plan, taken.result, rows);
+        return 0;
+    }
     if (const int rc = Ready(); rc != 0)
         return rc;
     TableInfo info;
@@ -409,9 +462,14 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
         if (const int rc = mSession.Exec(plan.sql, {}, &result); rc != 0)
             return Settle(rc);
     }
+    TakeRows(info, plan, result, rows);
+    return Settle(0);
+}
+
+void ServerCatalog::TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
+                             ServerRows& rows) {
     const std::vector<int>& wanted = plan.wanted;
     const bool keys = plan.keys;
-
     rows.columns = info.columns;
     rows.hasKeys = keys;
     rows.width = int(wanted.size());
@@ -444,7 +502,66 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
                 rows.cells.emplace_back(result.bytes(r, c + offset));
         }
     }
-    return Settle(0);
+}
+
+int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
+                             const std::vector<int>& columns, bool withKeys) {
+    mTables->ahead.clear();
+    if (tables.size() < 2)
+        return 0; // one table is read by its own call just as fast
+    if (const int rc = Ready(); rc != 0)
+        return rc;
+    const QString among =
+        QStringLiteral("c.relname = ANY ($1::text[]) AND pg_table_is_visible(c.oid)");
+    const QByteArray names = TextArray(tables);
+    // Tables the last listing did not describe are described first, all in one statement.
+    QStringList unknown;
+    for (const QString& table : tables) {
+        if (mTables->byName.find(table) == mTables->byName.end())
+            unknown << table;
+    }
+    if (!unknown.isEmpty()) {
+        PgResult described;
+        if (const int rc = mSession.Exec(ColumnsQuery(among), {TextArray(unknown)}, &described);
+            rc != 0)
+            return Settle(rc);
+        std::map<QString, TableInfo> found;
+        Learn(described, found);
+        mTables->byName.merge(found);
+    }
+    // How the tables are now and all their rows, in one pipeline: rows read by a description
+    // that no longer holds are not kept.
+    std::vector<PgQuery> queries{PgQuery{ColumnsQuery(among), {names}, false}};
+    std::vector<std::pair<QString, Tables::Ahead>> reads;
+    for (const QString& table : tables) {
+        const auto known = mTables->byName.find(table);
+        Tables::Ahead read{order, columns, withKeys, {}, {}, {}};
+        if (known == mTables->byName.end() ||
+            BuildSelect(known->second, order, columns, withKeys, read.plan) != 0)
+            continue;
+        read.info = known->second;
+        queries.push_back(PgQuery{read.plan.sql, {}, false});
+        reads.emplace_back(table, std::move(read));
+    }
+    std::vector<PgResult> results;
+    std::vector<int> codes;
+    mSession.Call(queries, results, codes);
+    const bool silent = std::find(codes.begin(), codes.end(), kServerSilent) != codes.end();
+    if (codes[0] != 0)
+        return Settle(codes[0]);
+    std::map<QString, TableInfo> now;
+    Learn(results[0], now);
+    for (size_t k = 0; k < reads.size(); ++k) {
+        auto& [table, read] = reads[k];
+        const auto found = now.find(table);
+        if (codes[k + 1] != 0 || found == now.end() || !(found->second == read.info))
+            continue;
+        read.result = std::move(results[k + 1]);
+        mTables->ahead.emplace(table, std::move(read));
+    }
+    // A table that failed is read again by its own call, which reports it; only a lost
+    // connection concerns the whole pass.
+    return Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
 void ServerCatalog::Rollback() {
@@ -466,7 +583,65 @@ int ServerCatalog::Commit(const QString& table) {
     return Settle(0);
 }
 
+int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
+                               const std::vector<ServerWrite>& writes, bool added) {
+    const QByteArray oldPid = QByteArray::number(mSession.backendPid());
+    const QByteArray oldStart = mSession.backendStart();
+    // A new connection at once: the save is still the user's action.
+    delete mWatcher->notifier.data();
+    Forget();
+    if (mSession.Reconnect(nullptr) != 0)
+        return Settle(kServerUnsure);
+    Listen();
+    // The old session ends first; as long as it lives, its COMMIT may still come. It is this
+    // copy's own session (same process start, same role), which no one else uses any more.
+    // (A server before version 14 has no wait for it; its row can still show a landed save.)
+    PgResult ended;
+    const bool oldGone =
+        mSession.Exec(
+            QStringLiteral("SELECT pg_terminate_backend(pid, 3000) FROM "
+                           "pg_stat_activity WHERE pid = $1 AND backend_start::text = $2"),
+            {oldPid, oldStart}, &ended) == 0 &&
+        (ended.rows() == 0 || ended.bytes(0, 0) == "t");
+    if (mSession.IsBroken())
+        return Settle(kServerUnsure);
+    QStringList select{info.keyOutput()};
+    for (const ServerWrite& write : writes)
+        select << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
+    QStringList matches;
+    PgParams params;
+    for (const QByteArray& key : keys) {
+        params.push_back(key);
+        matches << info.keyMatch(int(params.size()));
+    }
+    PgResult now;
+    if (mSession.Exec(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                          QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") +
+                          matches.join(QStringLiteral(" OR ")),
+                      params, &now) != 0)
+        return Settle(kServerUnsure);
+    bool written = false;
+    bool unchanged = false;
+    for (int r = 0; r < now.rows(); ++r) {
+        bool holdsNew = true;
+        bool holdsOld = true;
+        for (size_t w = 0; w < writes.size(); ++w) {
+            holdsNew = holdsNew && Holds(now, r, int(w) + 1, writes[w].value.toUtf8());
+            holdsOld = holdsOld && Holds(now, r, int(w) + 1, writes[w].before);
+        }
+        written = written || holdsNew;
+        unchanged = unchanged || holdsOld;
+    }
+    if (written)
+        return Settle(0);
+    // Not there, and no longer on its way: the change did not land, and saving again does it.
+    if (oldGone && (added ? now.rows() == 0 : unchanged))
+        return Settle(kServerLost);
+    return Settle(kServerUnsure); // changed by someone else meanwhile: whose save it was is open
+}
+
 int ServerCatalog::WritableTable(const QString& table, TableInfo& info) {
+    Forget();
     if (const int rc = Ready(); rc != 0)
         return rc;
     if (const int rc = Describe(table, info); rc != 0)
@@ -551,7 +726,10 @@ int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite
         return Settle(rc);
     }
     key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
-    return Commit(table);
+    const int rc = Commit(table);
+    if (rc == kServerUnsure && result.rows() > 0)
+        return CheckLanded(info, {info.KeyParam(key)}, writes, true);
+    return rc;
 }
 
 int ServerCatalog::UpdateRow(const QString& table, long long& key,
@@ -593,17 +771,34 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
         return Settle(rc);
     }
     if (result.rows() == 0) {
+        QStringList written;
+        for (const ServerWrite& write : writes)
+            written << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
         PgResult still;
-        const int rc = mSession.Exec(QStringLiteral("SELECT 1 FROM ") + info.quoted +
-                                         QStringLiteral(" WHERE ") + info.keyMatch(1),
-                                     {params.at(size_t(keyNumber - 1))}, &still);
+        const int rc = mSession.Exec(
+            QStringLiteral("SELECT 1") +
+                (written.isEmpty() ? QString()
+                                   : QStringLiteral(", ") + written.join(QStringLiteral(", "))) +
+                QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") +
+                info.keyMatch(1),
+            {params.at(size_t(keyNumber - 1))}, &still);
         Rollback();
         if (rc != 0)
             return Settle(rc);
-        return Settle(still.rows() > 0 ? kRowChanged : kRowGone);
+        if (still.rows() == 0)
+            return Settle(kRowGone);
+        // A row that holds what is to be written already is this copy's own earlier save, whose
+        // answer was lost: it is done, not changed by someone else.
+        bool done = true;
+        for (size_t w = 0; w < writes.size(); ++w)
+            done = done && Holds(still, 0, int(w) + 1, writes[w].value.toUtf8());
+        return Settle(done ? 0 : kRowChanged);
     }
     const long long newKey = info.ReadKey(result, 0, 0);
-    if (const int rc = Commit(table); rc != 0)
+    int rc = Commit(table);
+    if (rc == kServerUnsure)
+        rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);
+    if (rc != 0)
         return rc;
     key = newKey;
     return 0;

@@ -68,6 +68,12 @@ public:
     // not have reads as null.
     int ReadRows(const QString& table, const QString& order, const std::vector<int>& columns,
                  bool withKeys, ServerRows& rows);
+    // Reads the rows of many tables in one round trip, for the ReadRows calls of a pass over them
+    // that follow with the same order and columns (the load, the search): each table's rows go
+    // to the first such call. The next read ahead, listing, write or new connection drops what
+    // no call took. A table that cannot be read here is read by its own call, which then says why.
+    int ReadAhead(const QStringList& tables, const QString& order, const std::vector<int>& columns,
+                  bool withKeys);
     // Adds a row; `key` receives the new row's key.
     int InsertRow(const QString& table, const std::vector<ServerWrite>& writes, long long& key);
     // Changes the row with `key` only while every written column still holds `before`:
@@ -109,6 +115,13 @@ private:
     // The table to write into, ready: a view or a gone table cannot be written.
     int WritableTable(const QString& table, TableInfo& info);
     int Commit(const QString& table);
+    // After the connection broke with the COMMIT on its way: asks over a new connection whether
+    // the row holds what was written.
+    int CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
+                    const std::vector<ServerWrite>& writes, bool added);
+    static void TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
+                         ServerRows& rows);
+    void Forget();
     void Rollback();
     void Listen();
     void WatchSocket();

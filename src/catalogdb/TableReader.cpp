@@ -148,6 +148,12 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     return SQLITE_OK; // the caller prepares it and reports what fails
 }
 
+void ReadAhead(const Connection& connection, const QStringList& tables, const QString& order,
+               const std::vector<int>& columns) {
+    if (ServerCatalog* server = connection.server())
+        server->ReadAhead(tables, order, columns, false);
+}
+
 int TableSnapshot::Read(const Connection& connection, const QString& table, const QString& order,
                         std::vector<int> columns, TableKind kind) {
     mCells.clear();

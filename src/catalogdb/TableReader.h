@@ -30,6 +30,13 @@ enum class TableKind { Unknown, Table, View };
 int BuildTableQuery(const Connection& connection, const QString& table, const QString& order,
                     TableQuery& query, TableKind kind = TableKind::Unknown);
 
+// Says that the rows of these tables are about to be read one table after another, with the
+// same order and columns (a load, a search): a server catalog fetches them all in one round
+// trip instead of one or two per table. Nothing for the file, whose reads cost no round trip.
+// Each read afterwards still reports its own failure.
+void ReadAhead(const Connection& connection, const QStringList& tables, const QString& order,
+               const std::vector<int>& columns);
+
 // A read-only snapshot of some columns of all rows of one table, read in one go so that no
 // statement stays open while the caller lets window events run. Columns are positions 0..n of
 // the table; a missing, null or unreadable column reads as empty text.

@@ -46,6 +46,18 @@ void EntrySaver::ReportNotSaved(int error) const {
         ReportNotFound();
         return;
     }
+    if (MayHaveLanded(error)) {
+        dialogs().Message(mUi.window,
+                          QStringLiteral("Ob der Eintrag gespeichert wurde, ist nicht sicher.\r\n"
+                                         "\r\n") +
+                              EntryLines() + QStringLiteral("\r\n\r\n") +
+                              DescribeStoreError(error) +
+                              QStringLiteral("\r\n\r\nDie Texte bleiben stehen. „Übernehmen“ "
+                                             "prüft es beim nächsten Mal und speichert, was "
+                                             "noch fehlt."),
+                          QStringLiteral("Fehler"), Dialogs::Icon::Error);
+        return;
+    }
     dialogs().Message(mUi.window,
                       QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
                           EntryLines() + QStringLiteral("\r\n\r\n") +
@@ -111,16 +123,22 @@ bool EntrySaver::Save() {
     if (mUi.txt[4]->document()->isEmpty())
         mUi.txt[4]->setPlainText(QStringLiteral("Keiner"));
 
-    if (const int rc = OpenTable(mState.gConnection.get(), mState.gRecordset,
-                                 mState.gCurrentCategory, QString());
-        rc != 0) {
+    int rc =
+        OpenTable(mState.gConnection.get(), mState.gRecordset, mState.gCurrentCategory, QString());
+    if (rc != 0) {
         ReportNotSaved(rc);
         return false;
     }
     const QString& name = mEditMode.entryName();
     Recordset& rows = *mState.gRecordset;
+    // A try after a save whose landing could not be told: that save's row is this copy's own.
+    const bool afterUnsure =
+        mUnsure && mUnsure->table == mState.gCurrentCategory && mUnsure->name == name;
     if (mState.gNewEntry) {
-        if (const int rc = rows.AddNew(); rc != 0) {
+        while (afterUnsure && !rows.AtEnd() && !HoldsUnsureSave(rows))
+            rows.MoveNext();
+        // Found: the new entry is there already and gets the texts as they are now.
+        if ((!afterUnsure || rows.AtEnd()) && (rc = rows.AddNew()) != 0) {
             ReportNotSaved(rc);
             return false;
         }
@@ -135,7 +153,7 @@ bool EntrySaver::Save() {
             ReportNotRead();
             return false;
         }
-        if (!StillAsShown(rows)) {
+        if (!StillAsShown(rows) && !(afterUnsure && HoldsUnsureSave(rows))) {
             ReportChangedMeanwhile();
             return false;
         }
@@ -144,22 +162,41 @@ bool EntrySaver::Save() {
     // A new row gets every column; an edited one only those whose text the user changed, so
     // the others keep their stored bytes exactly (texts other tools wrote need not be UTF-8).
     const bool adding = mState.gNewEntry;
-    int rc = adding ? rows.SetField(kNameColumn, name) : 0;
-    for (int box = 0; box < kTextColumnCount && rc == 0; ++box) {
+    std::vector<std::pair<int, QString>> columns;
+    if (adding)
+        columns.emplace_back(kNameColumn, name);
+    for (int box = 0; box < kTextColumnCount; ++box) {
         const QString text = BoxText(mUi.txt[size_t(box)]);
         if (adding || text != mEditMode.startText(box))
-            rc = rows.SetField(TextColumn(box), ToStoredText(text));
+            columns.emplace_back(TextColumn(box), ToStoredText(text));
     }
-    if (rc == 0)
-        rc = rows.SetField(kStampColumn, ChangeStamp(mState.gNewEntry));
+    columns.emplace_back(kStampColumn, ChangeStamp(mState.gNewEntry));
+    for (const auto& [column, text] : columns) {
+        if (rc == 0)
+            rc = rows.SetField(column, text);
+    }
     // One statement writes the whole row: it lands whole or not at all.
     if (rc == 0)
         rc = rows.Update();
+    if (MayHaveLanded(rc))
+        mUnsure = UnsureSave{mState.gCurrentCategory, name, columns};
     if (rc != 0) {
         ReportNotSaved(rc);
         return false;
     }
+    mUnsure.reset();
     CloseEditing();
+    return true;
+}
+
+bool EntrySaver::HoldsUnsureSave(const Recordset& rows) const {
+    if (!mUnsure)
+        return false;
+    for (const auto& [column, text] : mUnsure->columns) {
+        std::optional<QString> now;
+        if (rows.Field(column, now) != 0 || now != text)
+            return false;
+    }
     return true;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace qh {
 
@@ -33,7 +36,18 @@ private:
     void ReportNotRead() const;
     // Whether the row found for an edit still holds what it held when it was shown.
     bool StillAsShown(const Recordset& rows) const;
+    // Whether the row holds what a save of this entry wrote whose landing could not be told.
+    bool HoldsUnsureSave(const Recordset& rows) const;
     void CloseEditing();
+
+    // A save whose answer from the server was lost: what it wrote, so that the next try knows
+    // the row if that save landed after all.
+    struct UnsureSave {
+        QString table;
+        QString name;
+        std::vector<std::pair<int, QString>> columns;
+    };
+    std::optional<UnsureSave> mUnsure;
 
     MainUi& mUi;
     AppState& mState;

@@ -4,6 +4,7 @@
 #include "browser/TreeNodes.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/EntrySearch.h"
 #include "catalogdb/TableReader.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
@@ -48,11 +49,6 @@ QLabel* MakeWhiteLabel(QWidget* parent, const char* name, int left, int top, int
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }
-
-// The tested columns in the order of the boxes' indexes: name, declaration, example,
-// description.
-constexpr std::array<int, 4> kTestedColumns = {kNameColumn, kDeclarationColumn, kExampleColumn,
-                                               kDescriptionColumn};
 
 } // namespace
 
@@ -171,6 +167,9 @@ void SearchDialog::Search() {
     PaintThrottle listPaint(lb);
     const QStringList tables = mState.gCategoryTables;
     TableSnapshot snapshot;
+    if (mState.gConnection)
+        ReadAhead(*mState.gConnection, tables, kFunctionColumn,
+                  {kTestedColumns.begin(), kTestedColumns.end()});
     int readError = 0; // a table that could not be read makes the hits not the whole answer
     for (const QString& table : tables) {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
@@ -180,7 +179,7 @@ void SearchDialog::Search() {
             continue;
         if (const int rc =
                 snapshot.Read(*mState.gConnection, table, kFunctionColumn,
-                              {kTestedColumns.begin(), kTestedColumns.end()}, TableKind::Table);
+                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
             rc != 0) {
             if (readError == 0 && IsStoreFailure(rc))
                 readError = rc;
@@ -188,12 +187,9 @@ void SearchDialog::Search() {
         }
         const QString category = CategoryOfTable(table) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {
-            for (size_t t = 0; t < kTestedColumns.size(); ++t) {
-                if (tested[t] && snapshot.at(r, int(t)).toLower().contains(wanted)) {
-                    pending << category + snapshot.at(r, 0);
-                    ++hits;
-                    break;
-                }
+            if (SearchHit(snapshot, r, tested, wanted)) {
+                pending << category + snapshot.at(r, 0);
+                ++hits;
             }
             ++rows;
             if (frameClock.Due()) {
@@ -210,12 +206,8 @@ void SearchDialog::Search() {
     }
     flush();
     EndProgress();
-    const int lines = lb->count();
-    lbl->setText(
-        QString::number(lines) + QLatin1Char(' ') +
-        (lines == 1 ? QStringLiteral("Übereinstimmung") : QStringLiteral("Übereinstimmungen")) +
-        QStringLiteral(" gefunden") +
-        (readError != 0 ? QStringLiteral(" (nicht vollständig)") : QString()));
+    lbl->setText(SearchResultLine(lb->count()) +
+                 (readError != 0 ? QStringLiteral(" (nicht vollständig)") : QString()));
     if (readError != 0) {
         dialogs().Message(this,
                           QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "

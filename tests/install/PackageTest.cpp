@@ -132,7 +132,12 @@ TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
         const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         ASSERT_GE(fields.size(), 6) << Text(line);
         const QString& path = fields[5];
-        EXPECT_TRUE(path == QStringLiteral("./") || path.startsWith(QStringLiteral("./usr/")))
+        // Beside /usr only the web view's service, where Debian 12 keeps units.
+        const QStringList beside{QStringLiteral("./lib/"), QStringLiteral("./lib/systemd/"),
+                                 QStringLiteral("./lib/systemd/system/"),
+                                 QStringLiteral("./lib/systemd/system/quandor-web.service")};
+        EXPECT_TRUE(path == QStringLiteral("./") || path.startsWith(QStringLiteral("./usr/")) ||
+                    beside.contains(path))
             << Text(line);
         if (!fields[0].startsWith(QLatin1Char('d')))
             files[Text(path)] = Text(fields[0] + QLatin1Char(' ') + fields[1]);
@@ -142,6 +147,8 @@ TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
     const std::map<std::string, std::string> expected{
         {"./usr/bin/quandor-hilfe", program},
         {"./usr/bin/quandor-import", program},
+        {"./usr/bin/quandor-web", program},
+        {"./lib/systemd/system/quandor-web.service", data},
         {"./usr/share/quandor-hilfe/Data.mdb", data},
         {"./usr/share/applications/de.quandor.hilfe.desktop", data},
         {"./usr/share/metainfo/de.quandor.hilfe.metainfo.xml", data},
@@ -152,8 +159,10 @@ TEST_F(Package, HoldsExactlyItsFilesBelowUsr) {
         {"./usr/share/icons/hicolor/256x256/apps/quandor-hilfe.png", data},
         {"./usr/share/man/man1/quandor-hilfe.1.gz", data},
         {"./usr/share/man/man1/quandor-import.1.gz", data},
+        {"./usr/share/man/man1/quandor-web.1.gz", data},
         {"./usr/share/man/de/man1/quandor-hilfe.1.gz", data},
         {"./usr/share/man/de/man1/quandor-import.1.gz", data},
+        {"./usr/share/man/de/man1/quandor-web.1.gz", data},
         {"./usr/share/doc/quandor-hilfe/copyright", data},
         {"./usr/share/doc/quandor-hilfe/changelog.Debian.gz", data},
         {"./usr/share/lintian/overrides/quandor-hilfe", data},
@@ -190,7 +199,8 @@ TEST_F(Package, ProgramsAreHardenedAndStripped) {
         const char* name;
         bool fortifiedCallsToSee;
     };
-    for (const Program& p : {Program{"quandor-hilfe", false}, Program{"quandor-import", true}}) {
+    for (const Program& p : {Program{"quandor-hilfe", false}, Program{"quandor-import", true},
+                             Program{"quandor-web", false}}) {
         SCOPED_TRACE(p.name);
         const QString program = Unpacked(QStringLiteral("usr/bin/") + QLatin1String(p.name));
         QStringList arguments{QStringLiteral("--nocfprotection"), program};
@@ -320,6 +330,12 @@ TEST_F(Package, ManPagesRenderWithTheirCommandLineWords) {
         {"de/man1/quandor-import.1.gz",
          {QStringLiteral("BEZEICHNUNG"), QStringLiteral("ACCESS-DATEI ZIEL"),
           QStringLiteral("VERBINDUNG ZIEL"), QStringLiteral("postgresql://")}},
+        {"man1/quandor-web.1.gz",
+         {QStringLiteral("NAME"), QStringLiteral("--katalog="), QStringLiteral("--listen"),
+          QStringLiteral("127.0.0.1:8080")}},
+        {"de/man1/quandor-web.1.gz",
+         {QStringLiteral("BEZEICHNUNG"), QStringLiteral("--katalog="), QStringLiteral("--listen"),
+          QStringLiteral("127.0.0.1:8080")}},
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.file);
@@ -380,6 +396,14 @@ TEST_F(Package, CopyrightNamesTheLinkedLibrariesAndTheChangelogThisVersion) {
             continue;
         ++libraries;
         EXPECT_TRUE(copyright.contains(package)) << Text(package);
+        // The programs are not free software: a Qt library Debian ships under the GPL only
+        // (as it does Qt HttpServer) must not be linked, only those also under the LGPL.
+        if (package.startsWith(QStringLiteral("libqt6"))) {
+            const QString theirs = QString::fromUtf8(ReadFile(
+                QStringLiteral("/usr/share/doc/") + package + QStringLiteral("/copyright")));
+            EXPECT_TRUE(theirs.contains(QRegularExpression(QStringLiteral("\\nLicense: LGPL-3"))))
+                << Text(package) << " is not offered under the LGPL";
+        }
     }
     EXPECT_GE(libraries, 5) << Text(Field(QStringLiteral("Depends")));
     for (const char* licence : {"LGPL-3", "LGPL-2+", "LGPL-2.1+", "public domain"})
@@ -409,6 +433,9 @@ TEST_F(Package, AFreshInstallMakesTheCatalogFolderForItsGroup) {
     EXPECT_EQ(report.value(QStringLiteral("catalog")), QStringLiteral("664 root quandor-hilfe"));
     EXPECT_EQ(report.value(QStringLiteral("sample")), QStringLiteral("copied"));
     EXPECT_EQ(report.value(QStringLiteral("opened")), QStringLiteral("yes")) << Text(run.out);
+    // The web view's user of its own, not one of the catalog's editors; its service stays off.
+    EXPECT_EQ(report.value(QStringLiteral("web user")), QStringLiteral("system, no editor"));
+    EXPECT_EQ(report.value(QStringLiteral("web service")), QStringLiteral("not enabled"));
 
     // Purge takes the untouched sample, its record and the folder away, not the group.
     EXPECT_EQ(report.value(QStringLiteral("removed")),

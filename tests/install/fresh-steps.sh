@@ -11,6 +11,15 @@ echo "folder: $(stat -c '%a %U %G' "$dir")"
 echo "catalog: $(stat -c '%a %U %G' "$dir/Data.mdb")"
 cmp -s "$dir/Data.mdb" /usr/share/quandor-hilfe/Data.mdb && echo "sample: copied"
 echo "opened: $(holds_open "$dir/Data.mdb" Strings.Left)"
+uid=$(getent passwd quandor-web | cut -d: -f3)
+if [ -n "$uid" ] && [ "$uid" -lt 1000 ] && ! id -nG quandor-web | grep -qw quandor-hilfe; then
+    echo "web user: system, no editor"
+fi
+if [ -e /etc/systemd/system/multi-user.target.wants/quandor-web.service ]; then
+    echo "web service: enabled"
+else
+    echo "web service: not enabled"
+fi
 
 # Remove keeps the package's record, so that a purge later still runs its postrm.
 quiet dpkg --remove quandor-hilfe

@@ -57,7 +57,7 @@ protected:
     }
     std::vector<CallFault> Kinds() const {
         if (GetParam() == Engine::Postgres)
-            return {CallFault::Error, CallFault::Busy, CallFault::Lost};
+            return {CallFault::Error, CallFault::Busy, CallFault::Lost, CallFault::Silent};
         return {CallFault::Error, CallFault::Busy};
     }
     bool SaidItIsNot() const {

@@ -7,6 +7,8 @@
 #include "KillAtSyscall.h"
 #include "LocalPgServer.h"
 #include "SchemaReads.h"
+#include "ServerFaultTools.h"
+#include "TcpRelay.h"
 #include "ToolRun.h"
 #include "WindowDriver.h"
 
@@ -25,6 +27,7 @@ using test::HoldsOpen;
 using test::LocalPgServer;
 using test::ReadFile;
 using test::ReadOnlyFile;
+using test::RelayTarget;
 using test::RunKillingAtFileChange;
 using test::RunTool;
 using test::SchemaReads;
@@ -32,7 +35,11 @@ using test::ScrambledPages;
 using test::SetByte;
 using test::SetFourBytesFf;
 using test::SharedPgServer;
+using test::ShortReplyWait;
+using test::StoppedProcess;
 using test::TableLock;
+using test::TcpRelay;
+using test::ThroughRelay;
 using test::ToolRun;
 using test::TracedRun;
 using test::WaitUntilHoldsOpen;

@@ -20,9 +20,12 @@
 
 namespace qh::test {
 
-WindowDriver::WindowDriver(const CatalogFixture& catalog, const QString& commandLine) {
+WindowDriver::WindowDriver(const CatalogFixture& catalog, const QString& commandLine)
+    : WindowDriver(catalog.dir(), commandLine) {}
+
+WindowDriver::WindowDriver(const QString& folder, const QString& commandLine) {
     KeyTracker::instance().Reset();
-    mWindow = std::make_unique<MainWindow>(StartupOptions{catalog.dir(), commandLine});
+    mWindow = std::make_unique<MainWindow>(StartupOptions{folder, commandLine});
 }
 
 WindowDriver::~WindowDriver() {

@@ -16,6 +16,8 @@ namespace qh::test {
 class WindowDriver {
 public:
     explicit WindowDriver(const CatalogFixture& catalog, const QString& commandLine = QString());
+    // On the catalog of a program folder made otherwise.
+    WindowDriver(const QString& folder, const QString& commandLine);
     ~WindowDriver();
 
     // The load event; the window is then shown and active, as after a start from the desktop.

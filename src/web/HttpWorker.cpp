@@ -1,0 +1,201 @@
+#include "web/HttpWorker.h"
+
+#include "web/GuardedServer.h"
+#include "web/GuardedSocket.h"
+#include "web/HtmlText.h"
+#include "web/HttpRequestReader.h"
+#include "web/Site.h"
+#include "web/WebReply.h"
+
+namespace qh {
+
+namespace {
+
+// Scripts and styles come from the program's own files only; nothing may frame the pages.
+const QByteArray kSecurityPolicy = QByteArrayLiteral(
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
+
+QByteArray ReasonOf(int status) {
+    switch (status) {
+    case 200: return QByteArrayLiteral("OK");
+    case 302: return QByteArrayLiteral("Found");
+    case 304: return QByteArrayLiteral("Not Modified");
+    case 400: return QByteArrayLiteral("Bad Request");
+    case 404: return QByteArrayLiteral("Not Found");
+    case 405: return QByteArrayLiteral("Method Not Allowed");
+    case 413: return QByteArrayLiteral("Content Too Large");
+    case 414: return QByteArrayLiteral("URI Too Long");
+    case 431: return QByteArrayLiteral("Request Header Fields Too Large");
+    case 503: return QByteArrayLiteral("Service Unavailable");
+    case 505: return QByteArrayLiteral("HTTP Version Not Supported");
+    default: return QByteArrayLiteral("Status");
+    }
+}
+
+// A short page for an answer of the HTTP layer's own; never revalidated.
+WebReply Notice(int status, const QString& title, const QString& text) {
+    WebReply reply;
+    reply.status = status;
+    reply.revalidate = false;
+    reply.body = (QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta "
+                                 "charset=\"utf-8\"><title>") +
+                  HtmlEscape(title) + QStringLiteral("</title></head><body><p>") +
+                  HtmlEscape(text) + QStringLiteral("</p></body></html>\n"))
+                     .toUtf8();
+    return reply;
+}
+
+} // namespace
+
+HttpWorker::HttpWorker(Site& site, QObject* parent) : QObject(parent), mSite(site) {}
+
+bool HttpWorker::TagMatches(const QByteArray& ifNoneMatch, const QByteArray& tag) {
+    for (QByteArray candidate : ifNoneMatch.split(',')) {
+        candidate = candidate.trimmed();
+        if (candidate == "*")
+            return true;
+        if (candidate.startsWith("W/"))
+            candidate = candidate.mid(2); // a weak comparison is what If-None-Match asks for
+        if (candidate == tag)
+            return true;
+    }
+    return false;
+}
+
+void HttpWorker::Serve(GuardedServer* server) {
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (server->hasPendingConnections())
+            Accept(static_cast<GuardedSocket*>(server->nextPendingConnection()));
+    });
+}
+
+void HttpWorker::Accept(GuardedSocket* socket) {
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QIODevice::readyRead, this, [this, socket] { Read(socket); });
+    // Answers held back for a client that did not read go on once it has.
+    connect(socket, &QIODevice::bytesWritten, this, [this, socket] {
+        if (!mFlushing && !socket->Backlogged())
+            Read(socket);
+    });
+    Read(socket);
+}
+
+void HttpWorker::Read(GuardedSocket* socket) {
+    for (;;) {
+        AnswerWhatHasCome(socket);
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() == 0)
+            return;
+        // Out at once, not at the next turn of the event loop: a client that ends its side of
+        // the connection after its request would otherwise lose the answer, as the socket
+        // closes when it sees that end.
+        const qint64 before = socket->bytesToWrite();
+        mFlushing = true;
+        socket->flush();
+        mFlushing = false;
+        if (socket->bytesToWrite() == before || socket->Backlogged())
+            return; // the next bytesWritten goes on
+    }
+}
+
+void HttpWorker::AnswerWhatHasCome(GuardedSocket* socket) {
+    HttpRequestReader& reader = socket->reader();
+    while (socket->state() == QAbstractSocket::ConnectedState && !socket->Backlogged()) {
+        HttpRequest request;
+        switch (reader.Next(request)) {
+        case HttpRequestReader::Result::NeedMore:
+            if (socket->bytesAvailable() <= 0)
+                return;
+            reader.Feed(socket->readAll());
+            break;
+        case HttpRequestReader::Result::Ready: Answer(socket, request); break;
+        case HttpRequestReader::Result::Refused:
+            Refuse(socket, reader.refusalStatus(), reader.refusalReason());
+            return;
+        case HttpRequestReader::Result::Ended: return;
+        }
+    }
+}
+
+void HttpWorker::Answer(GuardedSocket* socket, const HttpRequest& request) {
+    const bool head = request.method == "HEAD";
+    // A body is never read, so the connection cannot carry another request after it.
+    const bool close = !request.keepAlive || request.bodyFollows;
+    if (request.method != "GET" && !head) {
+        Write(socket,
+              Notice(405, QStringLiteral("Nicht erlaubt"),
+                     QStringLiteral("Diese Seiten lassen sich nur lesen (GET, HEAD).")),
+              &request, false, close);
+        return;
+    }
+    if (request.bodyFollows) {
+        socket->Refused();
+        Write(socket,
+              Notice(413, QStringLiteral("Anfrage abgelehnt"),
+                     QStringLiteral("Anfragen mit Inhalt werden nicht angenommen.")),
+              &request, false, true);
+        return;
+    }
+    WebRequest web;
+    web.path = request.path;
+    web.query = WebRequest::ParseQuery(request.query);
+    Write(socket, mSite.Handle(web), &request, head, close);
+}
+
+void HttpWorker::Refuse(GuardedSocket* socket, int status, const QString& reason) {
+    socket->Refused();
+    Write(socket, Notice(status, QStringLiteral("Anfrage abgelehnt"), reason), nullptr, false,
+          true);
+}
+
+void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpRequest* request,
+                       bool head, bool close) {
+    int status = reply.status;
+    QByteArray tag;
+    if (reply.revalidate && status == 200) {
+        tag = reply.etag.isEmpty() ? EntityTagOf(reply.body) : reply.etag;
+        const QByteArray ifNoneMatch = request ? request->Header("if-none-match") : QByteArray();
+        if (!ifNoneMatch.isEmpty() && TagMatches(ifNoneMatch, tag))
+            status = 304;
+    }
+    const bool withBody = !head && status != 304;
+
+    QByteArray out;
+    out.reserve(reply.body.size() + 1024);
+    out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonOf(status) + "\r\n";
+    const auto header = [&out](const QByteArray& name, const QByteArray& value) {
+        out += name + ": " + value + "\r\n";
+    };
+    if (status != 304) {
+        header("Content-Type", reply.contentType);
+        header("Content-Length", QByteArray::number(reply.body.size()));
+    }
+    if (!tag.isEmpty()) {
+        header("ETag", tag);
+        // Kept, but asked again every time: a change of the catalog shows at the next load.
+        header("Cache-Control", "no-cache");
+    } else {
+        header("Cache-Control", "no-store");
+    }
+    if (!reply.location.isEmpty())
+        header("Location", reply.location);
+    if (reply.status == 405)
+        header("Allow", "GET, HEAD");
+    header("Content-Security-Policy", kSecurityPolicy);
+    header("X-Content-Type-Options", "nosniff");
+    header("X-Frame-Options", "DENY");
+    header("Referrer-Policy", "same-origin");
+    if (close)
+        header("Connection", "close");
+    else if (request && request->minorVersion == 0)
+        header("Connection", "keep-alive"); // an HTTP/1.0 client asked to keep it
+    out += "\r\n";
+    if (withBody)
+        out += reply.body;
+    socket->write(out);
+    socket->Answered();
+    if (close)
+        socket->disconnectFromHost(); // once the answer is out
+}
+
+} // namespace qh

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "web/WebReply.h"
+
+#include <QHash>
+#include <QString>
+#include <array>
+
+namespace qh {
+
+class WebCatalog;
+struct TreePlace;
+
+// The pages of the web view: start page, categories, entries, help pages, the search, the quick
+// find and the random entry, each rendered from the catalog as it is at the request. German,
+// readable without scripts; every text from the catalog goes through HtmlEscape.
+class Site {
+public:
+    explicit Site(WebCatalog& catalog) : mCatalog(catalog) {}
+
+    WebReply Handle(const WebRequest& request);
+
+private:
+    WebReply StartPage();
+    WebReply CategoryPage(const QString& category);
+    WebReply EntryPage(const QString& caption);
+    WebReply ShowEntry(TreePlace place);
+    WebReply HelpPage(bool second);
+    WebReply SearchPage(const WebRequest& request);
+    WebReply Jump(const WebRequest& request);
+    WebReply Completion(const WebRequest& request);
+    WebReply RandomEntry();
+    WebReply Asset(const QByteArray& name);
+    WebReply NotFound(const QString& text);
+    WebReply StoreFailure(int error);
+
+    // The whole page around `main`: head, the quick find and the links of the menus.
+    QString Frame(const QString& title, const QString& main, const QString& typed = QString());
+    static WebReply Html(const QString& page, int status = 200);
+    static WebReply Redirect(const QString& location);
+
+    WebCatalog& mCatalog;
+    // Entry pages as last sent, while the catalog is unchanged since; a bounded number of them.
+    QHash<QString, WebReply> mEntryPages;
+    quint64 mPagesGeneration = 0;
+};
+
+} // namespace qh

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "catalogdb/CatalogChoice.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace qh {
+
+class Connection;
+class Statement;
+
+// One category as the window's tree shows it: the table's name and its entry names in the
+// window's order.
+struct WebCategory {
+    QString table;
+    QStringList names;
+    QHash<QString, int> firstByName; // the first place of each name
+};
+
+// Where an entry stands in the tree: its category and its place there.
+struct TreePlace {
+    int category = -1;
+    int entry = -1;
+};
+
+// The catalog as the web view reads it: opened read-only, the tree and the quick-find list kept
+// for as long as the catalog does not change, and everything else read anew on every request.
+// Lives in one thread; every worker has one of its own.
+class WebCatalog {
+public:
+    WebCatalog(QString programFolder, QString option);
+    ~WebCatalog();
+    WebCatalog(const WebCatalog&) = delete;
+    WebCatalog& operator=(const WebCatalog&) = delete;
+
+    // Opens the catalog: Data.mdb read-only, or the server catalog in read-only transactions.
+    // False with a German reason.
+    bool Open(QString* reason);
+    // Where the catalog is, for the start line: the file or the server without password.
+    QString Describe() const;
+    // The connection, open after Open.
+    Connection* connection() const { return mConnection.get(); }
+
+    // Makes the tree match the catalog as it is now: read again when anyone changed it since.
+    // 0, or the failure (the tree is then empty, never a part of it).
+    int Refresh();
+
+    // Counts the readings of the tree: whatever was made from the catalog under an older count
+    // is out of date.
+    quint64 generation() const { return mGeneration; }
+
+    const std::vector<WebCategory>& categories() const { return mCategories; }
+    // Every entry caption, in the quick-find list's order.
+    const QStringList& captions() const { return mCaptions; }
+    int entryCount() const { return int(mCaptions.size()); }
+    QString Caption(TreePlace place) const;
+
+    // The entry whose caption is exactly this, in tree order; nullopt when none is.
+    std::optional<TreePlace> FindCaption(const QString& caption) const;
+    // The command line's rule: letter case aside, "category.name" or a bare name.
+    std::optional<TreePlace> FindJumpTarget(const QString& target) const;
+    // The quick find's rule: the first entry in tree order whose caption begins with the text,
+    // letter case aside.
+    std::optional<TreePlace> FindQuickTarget(const QString& typed) const;
+    // The first entry whose name is exactly this (the help page's link to "SetDebugInfo").
+    std::optional<TreePlace> FindName(const QString& name) const;
+    // The category whose name (the table's without "_") is this.
+    int FindCategory(const QString& category) const;
+
+    // The six texts of the entry, from the first row of its table with that name; `found` false
+    // when there is none (any longer). 0 or the failure.
+    int ReadEntry(const QString& table, const QString& name, std::array<QString, 6>& texts,
+                  bool& found);
+    // The four help texts of "_Log_" (empty when it has no row).
+    int ReadHelp(std::array<QString, 4>& texts);
+    // The search dialog's search: captions of the rows that hold the text (lower-cased by the
+    // caller) in one of the tested columns, categories in tree order and entries in name order.
+    int Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
+               int& rowsSearched);
+
+private:
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long modified = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    bool OpenConnection(QString* reason);
+    int CurrentVersion(QString& version);
+    int LoadTree();
+    int ReadEntryFromFile(const QString& table, const QString& name, std::array<QString, 6>& texts,
+                          bool& found);
+
+    QString mProgramFolder;
+    QString mOption;
+    CatalogChoice mChoice;
+    QString mPath;
+    std::unique_ptr<Connection> mConnection;
+    FileIdentity mIdentity;
+    QString mVersion;
+    bool mTreeValid = false;
+    quint64 mGeneration = 0;
+    std::vector<WebCategory> mCategories;
+    // Each category by its name (the table's without "_"), the first where names repeat.
+    QHash<QString, int> mCategoryByName;
+    QStringList mCaptions;
+    // The look-up of an entry in one table of the file, while the tree stands: the scan for the
+    // first row with a name, and once a name's row is known, the read of that row by its id.
+    struct EntryQueries {
+        std::unique_ptr<Statement> scan;
+        std::unique_ptr<Statement> byRowid;
+        QHash<QString, long long> rowids;
+    };
+    std::map<QString, EntryQueries> mEntryQueries;
+    std::unique_ptr<Statement> mDataVersion;
+};
+
+} // namespace qh

@@ -1,0 +1,129 @@
+#include "web/WebServer.h"
+
+#include "catalogdb/CatalogDb.h"
+#include "web/WebWorker.h"
+
+#include <QThread>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qh {
+
+namespace {
+
+// A listening socket on the address that other sockets of this program may share
+// (SO_REUSEPORT: the kernel hands each new client to one of them). -1 with `error` set.
+int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    int rc;
+    if (v6) {
+        sockaddr_in6 sa{};
+        sa.sin6_family = AF_INET6;
+        sa.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&sa.sin6_addr, &bytes, sizeof sa.sin6_addr);
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        rc = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    } else {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = htonl(address.toIPv4Address());
+        rc = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    }
+    if (rc != 0 || ::listen(fd, 128) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+quint16 PortOf(int fd) {
+    sockaddr_storage sa{};
+    socklen_t size = sizeof sa;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &size) != 0)
+        return 0;
+    if (sa.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port);
+    return ntohs(reinterpret_cast<sockaddr_in*>(&sa)->sin_port);
+}
+
+} // namespace
+
+WebServer::WebServer(Options options) : mOptions(std::move(options)) {
+    if (mOptions.workers <= 0)
+        mOptions.workers = qBound(1, QThread::idealThreadCount(), 4);
+}
+
+WebServer::~WebServer() {
+    Stop();
+}
+
+bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason) {
+    mPort = port;
+    for (int i = 0; i < mOptions.workers; ++i) {
+        int error = 0;
+        const int fd = ListeningSocket(address, mPort, error);
+        if (fd < 0) {
+            if (reason)
+                *reason = QStringLiteral("Die Adresse %1:%2 lässt sich nicht belegen: %3")
+                              .arg(address.toString())
+                              .arg(mPort)
+                              .arg(QString::fromLocal8Bit(std::strerror(error)));
+            Stop();
+            return false;
+        }
+        mPort = PortOf(fd);
+
+        auto thread = std::make_unique<QThread>();
+        thread->setObjectName(QStringLiteral("web-%1").arg(i));
+        auto* worker =
+            new WebWorker(mOptions.programFolder, mOptions.catalogOption, mOptions.limits);
+        worker->moveToThread(thread.get());
+        thread->start();
+        mWorkers.push_back(worker);
+        mThreads.push_back(std::move(thread));
+
+        bool ok = false;
+        QString why;
+        QString catalog;
+        QMetaObject::invokeMethod(
+            worker, [&] { ok = worker->Setup(fd, &why, &catalog); }, Qt::BlockingQueuedConnection);
+        if (!ok) {
+            ::close(fd);
+            if (reason)
+                *reason = why;
+            Stop();
+            return false;
+        }
+        mCatalog = catalog;
+    }
+    return true;
+}
+
+void WebServer::Stop() {
+    for (size_t i = 0; i < mWorkers.size(); ++i) {
+        WebWorker* worker = mWorkers[i];
+        QMetaObject::invokeMethod(
+            worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+        mThreads[i]->quit();
+        mThreads[i]->wait();
+    }
+    mWorkers.clear();
+    mThreads.clear();
+}
+
+} // namespace qh

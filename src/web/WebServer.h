@@ -1,0 +1,49 @@
+#pragma once
+
+#include "web/HttpLimits.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace qh {
+
+class WebWorker;
+
+// quandor-web's server: a few workers, each in a thread of its own with its own read-only
+// connection to the catalog, its own pages and its own listening socket on the one address
+// (the kernel spreads the clients over them).
+class WebServer {
+public:
+    struct Options {
+        QString programFolder; // where Data.mdb or Katalog.conf lie
+        QString catalogOption; // --katalog=, null when not given
+        HttpLimits limits;
+        int workers = 0; // 0: as many as the machine has cores, at most four
+    };
+
+    explicit WebServer(Options options);
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    // Opens the catalog and starts listening. False with a German reason.
+    bool Start(const QHostAddress& address, quint16 port, QString* reason);
+    quint16 port() const { return mPort; }
+    // The catalog, for the start line.
+    const QString& catalog() const { return mCatalog; }
+
+private:
+    void Stop();
+
+    Options mOptions;
+    quint16 mPort = 0;
+    QString mCatalog;
+    std::vector<std::unique_ptr<QThread>> mThreads;
+    std::vector<WebWorker*> mWorkers; // each lives in its thread and is deleted there
+};
+
+} // namespace qh

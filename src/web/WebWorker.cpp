@@ -1,0 +1,44 @@
+#include "web/WebWorker.h"
+
+#include "web/GuardedServer.h"
+#include "web/HttpWorker.h"
+#include "web/Site.h"
+#include "web/WebCatalog.h"
+
+namespace qh {
+
+WebWorker::WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits)
+    : mProgramFolder(std::move(programFolder)), mCatalogOption(std::move(catalogOption)),
+      mLimits(limits) {}
+
+WebWorker::~WebWorker() {
+    // The servers go first: they use the pages, which use the catalog.
+    delete mTcp;
+    delete mHttp;
+}
+
+bool WebWorker::Setup(int listeningSocket, QString* reason, QString* catalog) {
+    mCatalog = std::make_unique<WebCatalog>(mProgramFolder, mCatalogOption);
+    if (!mCatalog->Open(reason))
+        return false;
+    // Read once now, so that a catalog that cannot be read is told at the start.
+    if (const int rc = mCatalog->Refresh(); rc != 0) {
+        if (reason)
+            *reason = QStringLiteral("Der Katalog konnte nicht gelesen werden.");
+        return false;
+    }
+    if (catalog)
+        *catalog = mCatalog->Describe();
+    mSite = std::make_unique<Site>(*mCatalog);
+    mHttp = new HttpWorker(*mSite, this);
+    mTcp = new GuardedServer(mLimits, this);
+    if (!mTcp->setSocketDescriptor(listeningSocket)) {
+        if (reason)
+            *reason = mTcp->errorString();
+        return false;
+    }
+    mHttp->Serve(mTcp);
+    return true;
+}
+
+} // namespace qh

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "web/HttpLimits.h"
+
+#include <QObject>
+#include <memory>
+
+namespace qh {
+
+class GuardedServer;
+class HttpWorker;
+class Site;
+class WebCatalog;
+
+// One worker of the server, living in its own thread: its catalog connection, its pages and
+// the HTTP server on its listening socket.
+class WebWorker final : public QObject {
+    Q_OBJECT
+public:
+    WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits);
+    ~WebWorker() override;
+
+    // In the worker's thread: opens the catalog and takes over the listening socket.
+    bool Setup(int listeningSocket, QString* reason, QString* catalog);
+
+private:
+    QString mProgramFolder;
+    QString mCatalogOption;
+    HttpLimits mLimits;
+    std::unique_ptr<WebCatalog> mCatalog;
+    std::unique_ptr<Site> mSite;
+    HttpWorker* mHttp = nullptr;   // child
+    GuardedServer* mTcp = nullptr; // child
+};
+
+} // namespace qh

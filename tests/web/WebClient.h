@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+namespace qh::test {
+
+// One answer of the web view as a client reads it off the wire.
+struct HttpAnswer {
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QByteArray header(const char* name) const { return headers.value(QByteArray(name)); }
+};
+
+// A plain TCP connection to the server on 127.0.0.1, blocking, with a bound on every wait so
+// that a server that stays silent fails the test instead of hanging it.
+class RawConnection {
+public:
+    explicit RawConnection(quint16 port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return mFd >= 0; }
+    bool Send(const QByteArray& bytes);
+    // Ends the client's side of the connection, as a client with nothing more to ask may.
+    void EndSending();
+    // Reads one answer; `head` says it has no body whatever its Content-Length says. False when
+    // the connection ends first or nothing complete comes within the bound.
+    bool Read(HttpAnswer& answer, bool head = false);
+    // Whether the server closes (or resets) the connection, waiting for it within the bound;
+    // what came before is dropped, or kept in `received`.
+    bool ClosedByServer(QByteArray* received = nullptr);
+
+private:
+    int mFd = -1;
+    QByteArray mPending;
+};
+
+// GET (or another method) on a fresh connection.
+HttpAnswer Request(quint16 port, const QByteArray& method, const QByteArray& path,
+                   const QByteArray& extraHeaders = QByteArray());
+HttpAnswer Get(quint16 port, const QByteArray& path, const QByteArray& extraHeaders = QByteArray());
+
+} // namespace qh::test

@@ -1,0 +1,619 @@
+// The web view over HTTP as a browser meets it: pages, addresses, redirects, revalidation, the
+// methods it refuses and the limits that keep a client from holding it, on the file and on a
+// server catalog.
+#include "web/WebServer.h"
+#include "TestSupport.h"
+#include "WebClient.h"
+#include "catalogdb/CatalogDb.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/PgSession.h"
+#include "catalogdb/ServerCatalog.h"
+#include "web/GuardedSocket.h"
+#include "web/HtmlText.h"
+#include "web/WebCatalog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
+
+namespace qh {
+namespace {
+
+using test::Get;
+using test::HttpAnswer;
+using test::RawConnection;
+using test::Request;
+
+// Names a browser address must carry whole: markup, quotes, the characters that end or split
+// a path, and the dots of a step up.
+const std::vector<QString> kAwkwardNames = {
+    QStringLiteral("<script>alert(1)</script>"),
+    QStringLiteral("Zitat \"x\" & 'y'"),
+    QStringLiteral("a/b"),
+    QStringLiteral("c?d=1"),
+    QStringLiteral("e#f"),
+    QStringLiteral("50% mehr"),
+    QStringLiteral(".."),
+    QStringLiteral("../../etc/passwd"),
+    QStringLiteral("Übergröße"),
+};
+
+QByteArray Href(const QString& caption) {
+    return EntryHref(caption).toUtf8();
+}
+
+class WebServerFixture {
+public:
+    explicit WebServerFixture(Engine engine) : catalog(engine) {
+        catalog.AddStandardCatalog();
+        std::vector<Entry> awkward;
+        for (const QString& name : kAwkwardNames) {
+            Entry entry = Entry::Full(name);
+            entry.description = QStringLiteral("<script>document.title='gehackt'</script> & \"") +
+                                name + QStringLiteral("\"\r\nzweite Zeile");
+            awkward.push_back(entry);
+        }
+        catalog.AddCategory(QStringLiteral("_Böse<b>"), awkward);
+    }
+
+    // The server on a free port of 127.0.0.1; on a server catalog as a role that may only read.
+    bool Start(HttpLimits limits = {}, int workers = 2) {
+        WebServer::Options options;
+        options.programFolder = catalog.dir();
+        if (catalog.engine() == Engine::Postgres)
+            options.catalogOption = catalog.conninfo(catalog.AddReader());
+        options.limits = limits;
+        options.workers = workers;
+        server = std::make_unique<WebServer>(options);
+        QString reason;
+        const bool started = server->Start(QHostAddress(QHostAddress::LocalHost), 0, &reason);
+        EXPECT_TRUE(started) << reason.toStdString();
+        return started;
+    }
+    quint16 port() const { return server->port(); }
+
+    CatalogFixture catalog;
+    std::unique_ptr<WebServer> server;
+};
+
+class WebPages : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { ASSERT_TRUE(web.Start()); }
+    HttpAnswer Page(const QByteArray& path) { return Get(web.port(), path); }
+    WebServerFixture web{GetParam()};
+};
+
+TEST_P(WebPages, AnEntryShowsItsHeadingAndSixTextsUnderTheWindowsCaptions) {
+    const HttpAnswer answer = Page("/Strings.Mid");
+    ASSERT_EQ(answer.status, 200);
+    const QString body = QString::fromUtf8(answer.body);
+    EXPECT_TRUE(body.contains(QStringLiteral("<html lang=\"de\">")));
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("<h1 class=\"caption\" id=\"caption\">Strings.Mid</h1>")));
+    qsizetype at = 0;
+    for (const char* expected :
+         {"Beschreibung von Mid", "Deklaration", "Public Function Mid() As String", "Argumente",
+          "Argumente von Mid", "Rückgabewert", "Rückgabe von Mid", "Sonstige Hinweise",
+          "Hinweise zu Mid", "Beispiel", "Dim s As String\ns = Mid()"}) {
+        const qsizetype next = body.indexOf(QString::fromUtf8(expected), at);
+        EXPECT_GT(next, at) << expected << " in its place";
+        at = std::max(at, next);
+    }
+    EXPECT_EQ(body.count(QStringLiteral(">Kopieren</button>")), 2);
+}
+
+TEST_P(WebPages, EveryNameAndTextIsEscapedAndEveryNameHasItsAddress) {
+    for (const QString& name : kAwkwardNames) {
+        SCOPED_TRACE(name.toStdString());
+        const QString caption = QStringLiteral("Böse<b>.") + name;
+        const HttpAnswer answer = Page(Href(caption));
+        ASSERT_EQ(answer.status, 200) << Href(caption).constData();
+        const QString body = QString::fromUtf8(answer.body);
+        EXPECT_TRUE(body.contains(QStringLiteral("<h1 class=\"caption\" id=\"caption\">") +
+                                  HtmlEscape(caption) + QStringLiteral("</h1>")));
+        EXPECT_TRUE(body.contains(QStringLiteral("&lt;script&gt;document.title=&#39;gehackt&#39;"
+                                                 "&lt;/script&gt; &amp; &quot;") +
+                                  HtmlEscape(name) + QStringLiteral("&quot;\nzweite Zeile")));
+        // No markup of the catalog's: the only script is the page's own file.
+        EXPECT_EQ(body.count(QStringLiteral("<script")), 1);
+        EXPECT_FALSE(body.contains(QStringLiteral("<b>")));
+    }
+    // The start page and the category page list them escaped as well.
+    for (const QByteArray& path :
+         {QByteArray("/"), CategoryHref(QStringLiteral("Böse<b>")).toUtf8()}) {
+        const HttpAnswer answer = Page(path);
+        ASSERT_EQ(answer.status, 200) << path.constData();
+        const QString body = QString::fromUtf8(answer.body);
+        EXPECT_EQ(body.count(QStringLiteral("<script")), 1) << path.constData();
+        EXPECT_FALSE(body.contains(QStringLiteral("<b>"))) << path.constData();
+        EXPECT_TRUE(body.contains(HtmlEscape(QStringLiteral("_Böse<b>")))) << path.constData();
+    }
+}
+
+TEST_P(WebPages, ABareNameOrAnotherLetterCaseIsRedirectedAsTheCommandLineFindsIt) {
+    struct Case {
+        QByteArray path;
+        QByteArray location; // empty: not found
+    };
+    const std::vector<Case> cases = {
+        {"/mid", "/Strings.Mid"},
+        {"/STRINGS.MID", "/Strings.Mid"},
+        {"/strings.left", "/Strings.Left"},
+        {"/AddDays", "/Datum.AddDays"},
+        {"/datum.mid", ""}, // Mid is not in Datum
+        {"/nichts", ""},
+        {"/Strings.Mid/x", ""},
+        {"/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.constData());
+        const HttpAnswer answer = Page(c.path);
+        if (c.location.isEmpty()) {
+            EXPECT_EQ(answer.status, 404);
+            EXPECT_TRUE(answer.header("location").isEmpty());
+        } else {
+            EXPECT_EQ(answer.status, 302);
+            EXPECT_EQ(answer.header("location"), c.location);
+            EXPECT_EQ(Page(answer.header("location")).status, 200);
+        }
+    }
+    EXPECT_TRUE(
+        QString::fromUtf8(Page("/nichts").body)
+            .contains(QStringLiteral("Die Funktion &#39;nichts&#39; wurde nicht gefunden-")));
+}
+
+TEST_P(WebPages, AnUnchangedPageIsAnswered304AndAChangeShowsAtTheNextRequest) {
+    const HttpAnswer first = Page("/Strings.Mid");
+    ASSERT_EQ(first.status, 200);
+    const QByteArray tag = first.header("etag");
+    ASSERT_FALSE(tag.isEmpty());
+    EXPECT_EQ(first.header("cache-control"), "no-cache");
+
+    const QByteArray ask = "If-None-Match: " + tag + "\r\n";
+    const HttpAnswer again = Get(web.port(), "/Strings.Mid", ask);
+    EXPECT_EQ(again.status, 304);
+    EXPECT_TRUE(again.body.isEmpty());
+    EXPECT_EQ(again.header("etag"), tag);
+
+    web.catalog.SaveAsAnotherCopy(QStringLiteral("_Strings"), QStringLiteral("Mid"),
+                                  QStringLiteral("Neu beschrieben"));
+    // Every worker sees it at once, whichever gets the request.
+    for (int i = 0; i < 6; ++i) {
+        const HttpAnswer changed = Get(web.port(), "/Strings.Mid", ask);
+        ASSERT_EQ(changed.status, 200) << "request " << i;
+        EXPECT_NE(changed.header("etag"), tag);
+        EXPECT_TRUE(changed.body.contains("Neu beschrieben"));
+    }
+    // A new entry is in the tree, the quick find and the start page at the next request.
+    web.catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("Zuletzt"))});
+    EXPECT_EQ(Page("/Datum.Zuletzt").status, 200);
+    EXPECT_TRUE(Page("/vervollstaendigen?text=datum.z").body.contains("Datum.Zuletzt"));
+}
+
+TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
+    struct Case {
+        QByteArray query;
+        QStringList hits;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        // All four boxes: TRIM finds Trim by its name.
+        {"text=TRIM&funktionen=1&beschreibung=1&deklarationen=1&beispiele=1",
+         {QStringLiteral("Strings.Trim")},
+         QStringLiteral("1 Übereinstimmung gefunden")},
+        // Only "Beschreibung": a text in the names only finds nothing...
+        {"text=AddDays()&beschreibung=1", {}, QStringLiteral("0 Übereinstimmungen gefunden")},
+        // ... one in descriptions finds, grouped by category in tree order, names in order.
+        {"text=beschreibung+von+&beschreibung=1",
+         {QStringLiteral("Datum.AddDays"), QStringLiteral("Debug.SetDebugInfo"),
+          QStringLiteral("Strings.Left"), QStringLiteral("Strings.Mid"),
+          QStringLiteral("Strings.Trim")},
+         QStringLiteral("5 Übereinstimmungen gefunden")},
+        // No box ticked: nothing is found, the count still says so.
+        {"text=mid", {}, QStringLiteral("0 Übereinstimmungen gefunden")},
+        // An empty text: no result line.
+        {"text=&funktionen=1", {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.constData());
+        const HttpAnswer answer = Page("/suche?" + c.query);
+        ASSERT_EQ(answer.status, 200);
+        const QString body = QString::fromUtf8(answer.body);
+        QStringList hits;
+        const QRegularExpression link(QStringLiteral("<li><a href=\"[^\"]*\">([^<]*)</a></li>"));
+        const qsizetype list = body.indexOf(QStringLiteral("<ol class=\"treffer\">"));
+        for (auto it = link.globalMatch(body, std::max<qsizetype>(list, 0));
+             list >= 0 && it.hasNext();)
+            hits << it.next().captured(1);
+        EXPECT_EQ(hits, c.hits);
+        EXPECT_TRUE(body.contains(QStringLiteral("id=\"ergebniszeile\">") + c.line +
+                                  QStringLiteral("</p>")));
+    }
+    // Opened without a form, all four boxes are ticked.
+    EXPECT_EQ(QString::fromUtf8(Page("/suche").body).count(QStringLiteral(" checked>")), 4);
+}
+
+TEST_P(WebPages, TheQuickFindCompletesAndJumpsByTheWindowsRules) {
+    EXPECT_EQ(Page("/vervollstaendigen?text=str").body,
+              "[{\"c\":\"Strings.Left\",\"h\":\"/Strings.Left\"},{\"c\":\"Strings.Mid\",\"h\":"
+              "\"/Strings.Mid\"},{\"c\":\"Strings.Trim\",\"h\":\"/Strings.Trim\"}]");
+    EXPECT_EQ(Page("/vervollstaendigen?text=strm").body, "[]");
+    struct Case {
+        QByteArray typed;
+        QByteArray location;
+    };
+    for (const Case& c : std::vector<Case>{{"strings.", "/Strings.Left"},
+                                           {"STRINGS.T", "/Strings.Trim"},
+                                           {"d", "/Datum.AddDays"},
+                                           {"deb", "/Debug.SetDebugInfo"}}) {
+        const HttpAnswer answer = Page("/springen?ziel=" + c.typed);
+        EXPECT_EQ(answer.status, 302) << c.typed.constData();
+        EXPECT_EQ(answer.header("location"), c.location) << c.typed.constData();
+    }
+    EXPECT_EQ(Page("/springen?ziel=xyz").status, 404);
+    EXPECT_EQ(Page("/springen?ziel=").status, 404);
+}
+
+TEST_P(WebPages, HelpPagesRandomEntryAndCategory) {
+    const QString help = QString::fromUtf8(Page("/hilfe").body);
+    EXPECT_TRUE(help.contains(QStringLiteral("Deklaration im Projekt (1)")));
+    EXPECT_TRUE(help.contains(QStringLiteral("Deklaration eins")));
+    EXPECT_TRUE(help.contains(QStringLiteral("Deklaration zwei")));
+    const QString logging = QString::fromUtf8(Page("/hilfe/logging").body);
+    EXPECT_TRUE(logging.contains(QStringLiteral("DLL debuggen")));
+    EXPECT_TRUE(logging.contains(QStringLiteral("Logging-Stufen")));
+    EXPECT_TRUE(logging.contains(QStringLiteral("href=\"/Debug.SetDebugInfo\"")));
+
+    for (int i = 0; i < 5; ++i) {
+        const HttpAnswer random = Page("/zufall");
+        EXPECT_EQ(random.status, 302);
+        EXPECT_EQ(random.header("cache-control"), "no-store");
+        EXPECT_EQ(Page(random.header("location")).status, 200)
+            << random.header("location").constData();
+    }
+    const QString category = QString::fromUtf8(Page("/kategorie/Strings").body);
+    EXPECT_LT(category.indexOf(QStringLiteral(">Left<")),
+              category.indexOf(QStringLiteral(">Mid<")));
+    EXPECT_LT(category.indexOf(QStringLiteral(">Mid<")),
+              category.indexOf(QStringLiteral(">Trim<")));
+    EXPECT_EQ(Page("/kategorie/Nichts").status, 404);
+}
+
+TEST_P(WebPages, NoMethodButGetAndHeadAndNothingIsWritten) {
+    const QByteArray before = web.catalog.Snapshot();
+    for (const QByteArray method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        const HttpAnswer answer =
+            Request(web.port(), method, "/Strings.Mid", "Content-Length: 0\r\n");
+        EXPECT_EQ(answer.status, 405) << method.constData();
+        EXPECT_EQ(answer.header("allow"), "GET, HEAD") << method.constData();
+    }
+    const HttpAnswer get = Page("/Strings.Mid");
+    const HttpAnswer head = Request(web.port(), "HEAD", "/Strings.Mid");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+    EXPECT_EQ(head.header("content-length"), get.header("content-length"));
+    EXPECT_EQ(head.header("etag"), get.header("etag"));
+    EXPECT_EQ(web.catalog.Snapshot(), before);
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_FALSE(QFile::exists(web.catalog.dbPath() + QStringLiteral("-journal")));
+    }
+}
+
+TEST_P(WebPages, EveryAnswerCarriesAPolicyWithoutInlineScript) {
+    for (const QByteArray path :
+         {"/", "/Strings.Mid", "/suche?text=a", "/hilfe", "/nichts", "/assets/schnellsuche.js"}) {
+        const HttpAnswer answer = Page(path);
+        const QByteArray policy = answer.header("content-security-policy");
+        EXPECT_TRUE(policy.contains("script-src 'self'")) << path.constData();
+        EXPECT_FALSE(policy.contains("unsafe-inline")) << path.constData();
+        EXPECT_EQ(answer.header("x-content-type-options"), "nosniff");
+        if (answer.header("content-type").startsWith("text/html")) {
+            const QString body = QString::fromUtf8(answer.body);
+            EXPECT_EQ(body.count(QStringLiteral("<script")),
+                      body.count(QStringLiteral("<script src=\"/assets/schnellsuche.js\" defer>")))
+                << path.constData();
+            EXPECT_FALSE(body.contains(QRegularExpression(QStringLiteral("\\s(on\\w+|style)="))))
+                << path.constData();
+        }
+    }
+}
+
+TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
+    WebCatalog reader(web.catalog.dir(),
+                      GetParam() == Engine::Postgres ? web.catalog.conninfo() : QString());
+    QString reason;
+    ASSERT_TRUE(reader.Open(&reason)) << reason.toStdString();
+    ASSERT_EQ(reader.Refresh(), 0);
+    const QByteArray before = web.catalog.Snapshot();
+    // Even as the superuser, the session the web view uses takes no change.
+    if (ServerCatalog* server = reader.connection()->server()) {
+        EXPECT_NE(server->session().Exec(QStringLiteral("CREATE TABLE \"_Neu\" (x integer)")), 0);
+        EXPECT_NE(server->session().Exec(QStringLiteral("DELETE FROM \"_Strings\"")), 0);
+    } else {
+        EXPECT_NE(sqlite3_exec(reader.connection()->handle(), "DELETE FROM \"_Strings\"", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    EXPECT_EQ(web.catalog.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebPages, testing::ValuesIn(AllEngines()), EngineCaseName());
+
+// The limits of the HTTP layer; they do not depend on the catalog's engine.
+class WebLimits : public testing::Test {
+protected:
+    WebServerFixture web{Engine::Sqlite};
+};
+
+TEST_F(WebLimits, ARequestLargerThanTheBoundIsCutOffAndOthersGoOn) {
+    ASSERT_TRUE(web.Start());
+    const int cutBefore = GuardedSocket::CutOffCount();
+    struct Case {
+        const char* what;
+        QByteArray request;
+    };
+    const std::vector<Case> cases = {
+        {"a long address", "GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"endless headers",
+         "GET / HTTP/1.1\r\nHost: x\r\n" + QByteArray("X-A: b\r\n").repeated(4000)},
+        {"a body on a GET",
+         "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection connection(web.port());
+        ASSERT_TRUE(connection.connected());
+        connection.Send(c.request); // may fail half-way once the server has cut it off
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
+    EXPECT_EQ(GuardedSocket::CutOffCount() - cutBefore, int(cases.size()));
+    EXPECT_EQ(Get(web.port(), "/Strings.Mid").status, 200);
+}
+
+TEST_F(WebLimits, ASlowOrSilentClientIsCutOffAtItsDeadline) {
+    HttpLimits limits;
+    limits.requestTimeoutMs = 300;
+    ASSERT_TRUE(web.Start(limits));
+    RawConnection silent(web.port());
+    RawConnection slow(web.port());
+    ASSERT_TRUE(slow.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n"));
+    EXPECT_TRUE(silent.ClosedByServer());
+    EXPECT_TRUE(slow.ClosedByServer());
+    // A client that keeps its connection between requests is answered each time.
+    RawConnection kept(web.port());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(kept.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(kept.Read(answer));
+        EXPECT_EQ(answer.status, 200);
+    }
+}
+
+TEST_F(WebLimits, AnAnswerLongerThanTheUnreadBoundReachesAClientThatReadsIt) {
+    HttpLimits limits;
+    limits.maxUnreadBytes = 512;
+    ASSERT_TRUE(web.Start(limits));
+    RawConnection connection(web.port());
+    for (const QByteArray path : {"/", "/Strings.Mid"}) {
+        ASSERT_TRUE(connection.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer)) << path.constData();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_GT(answer.body.size(), limits.maxUnreadBytes);
+        EXPECT_TRUE(answer.body.endsWith("</html>\n"));
+    }
+}
+
+TEST_F(WebLimits, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+    HttpLimits limits;
+    limits.maxConnections = 2;
+    ASSERT_TRUE(web.Start(limits, 1));
+    RawConnection first(web.port());
+    RawConnection second(web.port());
+    // Both are taken before the third comes: each has its answer.
+    for (RawConnection* c : {&first, &second}) {
+        ASSERT_TRUE(c->Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(c->Read(answer));
+    }
+    RawConnection third(web.port());
+    third.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(third.ClosedByServer());
+    ASSERT_TRUE(first.Send("GET /Strings.Left HTTP/1.1\r\nHost: x\r\n\r\n"));
+    test::HttpAnswer answer;
+    ASSERT_TRUE(first.Read(answer));
+    EXPECT_EQ(answer.status, 200);
+}
+
+TEST_F(WebLimits, EachRequestIsAnsweredOrRefusedAndTheConnectionClosedWhenItMust) {
+    ASSERT_TRUE(web.Start());
+    const int cutBefore = GuardedSocket::CutOffCount();
+    struct Case {
+        const char* what;
+        QByteArray request;
+        int status;
+        bool closed;
+        QByteArray connection; // the answer's Connection header
+    };
+    const QByteArray entry = "/Strings.Mid";
+    const std::vector<Case> cases = {
+        {"HTTP/1.1", "GET " + entry + " HTTP/1.1\r\nHost: x\r\n\r\n", 200, false, ""},
+        {"HTTP/1.1 asking to close",
+         "GET " + entry + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 200, true, "close"},
+        {"HTTP/1.0", "GET " + entry + " HTTP/1.0\r\n\r\n", 200, true, "close"},
+        {"HTTP/1.0 asking to keep it",
+         "GET " + entry + " HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, false, "keep-alive"},
+        {"a POST with a body", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc", 405,
+         true, "close"},
+        {"a GET with a body", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc", 413,
+         true, "close"},
+        {"a chunked body", "GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n",
+         400, true, "close"},
+        {"absolute form", "GET http://127.0.0.1" + entry + " HTTP/1.1\r\nHost: x\r\n\r\n", 400,
+         true, "close"},
+        {"asterisk form", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 400, true, "close"},
+        {"no Host", "GET / HTTP/1.1\r\n\r\n", 400, true, "close"},
+        {"a bare CR", "GET / HTTP/1.1\rHost: x\r\n\r\n", 400, true, "close"},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", 505, true, "close"},
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection connection(web.port());
+        ASSERT_TRUE(connection.Send(c.request));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer));
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.header("connection"), c.connection);
+        EXPECT_TRUE(answer.header("content-type").startsWith("text/html"));
+        if (c.status == 405) {
+            EXPECT_EQ(answer.header("allow"), "GET, HEAD");
+        }
+        if (c.status >= 400 && c.status != 405) {
+            ++refused;
+            EXPECT_TRUE(answer.body.contains("Anfrage abgelehnt"));
+        }
+        if (c.closed) {
+            EXPECT_TRUE(connection.ClosedByServer());
+        } else {
+            // Still open: the next request on it is answered.
+            ASSERT_TRUE(connection.Send("GET /Strings.Left HTTP/1.1\r\nHost: x\r\n\r\n"));
+            ASSERT_TRUE(connection.Read(answer));
+            EXPECT_EQ(answer.status, 200);
+        }
+    }
+    EXPECT_EQ(GuardedSocket::CutOffCount() - cutBefore, refused);
+}
+
+// Requests sent one after the other without waiting come back in order, also when their
+// answers are more than the client may leave unread and so wait until it reads.
+TEST_F(WebLimits, PipelinedRequestsAreAnsweredInOrder) {
+    HttpLimits limits;
+    limits.maxUnreadBytes = 512;
+    ASSERT_TRUE(web.Start(limits));
+    const std::vector<QByteArray> entries = {"Strings.Left", "Strings.Mid", "Datum.AddDays",
+                                             "Strings.Trim", "Strings.Mid", "Strings.Left"};
+    QByteArray requests;
+    for (size_t i = 0; i < entries.size(); ++i)
+        requests += (i == 2 ? "HEAD /" : "GET /") + entries[i] + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    requests += "GET /Strings.Trim HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    RawConnection connection(web.port());
+    ASSERT_TRUE(connection.Send(requests));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer, i == 2));
+        EXPECT_EQ(answer.status, 200);
+        if (i == 2) {
+            EXPECT_TRUE(answer.body.isEmpty());
+            EXPECT_GT(answer.header("content-length").toInt(), 0);
+        } else {
+            EXPECT_TRUE(answer.body.contains(QByteArray("id=\"caption\">" + entries[i] + "</h1>")));
+        }
+    }
+    test::HttpAnswer last;
+    ASSERT_TRUE(connection.Read(last));
+    EXPECT_TRUE(last.body.contains("id=\"caption\">Strings.Trim</h1>"));
+    EXPECT_TRUE(connection.ClosedByServer());
+}
+
+// A client may end its side of the connection once it has asked; its answers still come.
+TEST_F(WebLimits, AClientThatEndsSendingAfterItsRequestsGetsTheirAnswers) {
+    ASSERT_TRUE(web.Start());
+    for (const QByteArray version : {"HTTP/1.1", "HTTP/1.0"}) {
+        SCOPED_TRACE(version.constData());
+        RawConnection connection(web.port());
+        ASSERT_TRUE(connection.Send("GET /Strings.Left " + version + "\r\nHost: x\r\n\r\n"));
+        if (version == "HTTP/1.1") {
+            ASSERT_TRUE(connection.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+        }
+        connection.EndSending();
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer));
+        EXPECT_TRUE(answer.body.contains("id=\"caption\">Strings.Left</h1>"));
+        if (version == "HTTP/1.1") {
+            ASSERT_TRUE(connection.Read(answer));
+            EXPECT_TRUE(answer.body.contains("id=\"caption\">Strings.Mid</h1>"));
+        }
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
+}
+
+// Random bytes, and random bytes after the start of a request: every connection gets an
+// answer or is closed, within the time a request has, and the server goes on serving.
+TEST_F(WebLimits, RandomBytesGetAnAnswerOrAClose) {
+    HttpLimits limits;
+    limits.requestTimeoutMs = 500;
+    ASSERT_TRUE(web.Start(limits));
+    const std::vector<QByteArray> starts = {"", "GET /", "GET / HTTP/1.1\r\n",
+                                            "GET / HTTP/1.1\r\nHost: x\r\nX-A: "};
+    std::mt19937 random(27);
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    for (int i = 0; i < 48; ++i) {
+        QByteArray bytes = starts[size_t(i) % starts.size()];
+        const int size = int(random() % (i % 8 == 7 ? 20000 : 300));
+        for (int b = 0; b < size; ++b)
+            bytes += char(random() % 256);
+        connections.push_back(std::make_unique<RawConnection>(web.port()));
+        ASSERT_TRUE(connections.back()->connected());
+        connections.back()->Send(bytes); // may end half-way once the server has refused
+    }
+    for (size_t i = 0; i < connections.size(); ++i) {
+        SCOPED_TRACE(i);
+        QByteArray received;
+        EXPECT_TRUE(connections[i]->ClosedByServer(&received));
+        if (!received.isEmpty()) {
+            EXPECT_TRUE(received.startsWith("HTTP/1.1 ")) << received.left(40).constData();
+        }
+    }
+    EXPECT_EQ(Get(web.port(), "/Strings.Mid").status, 200);
+}
+
+// A restored copy or a conversion puts another file in the catalog's place: the next request
+// reads that one, not the file the server opened first.
+TEST_F(WebLimits, ACatalogPutInPlaceOfTheOldOneIsReadAtTheNextRequest) {
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(Get(web.port(), "/Strings.Mid").body.contains("Beschreibung von Mid"));
+    const QString path = web.catalog.dbPath();
+    const QString copy = path + QStringLiteral(".neu");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE \"_Strings\" SET \"Beschreibung\" = 'Aus der Sicherung' "
+                           "WHERE \"Function\" = 'Mid'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(::rename(copy.toUtf8().constData(), path.toUtf8().constData()), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(Get(web.port(), "/Strings.Mid").body.contains("Aus der Sicherung")) << i;
+}
+
+TEST(WebText, EscapingAndAddresses) {
+    EXPECT_EQ(HtmlEscape(u"<a href=\"x\">&'</a>"),
+              QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;"));
+    struct Case {
+        QString caption;
+        QString href;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QStringLiteral("Strings.Mid"), QStringLiteral("/Strings.Mid")},
+             {QStringLiteral("A.b/c?d#e%f"), QStringLiteral("/A.b%2Fc%3Fd%23e%25f")},
+             {QStringLiteral("A.../x"), QStringLiteral("/A...%2Fx")},
+             {QStringLiteral(".."), QStringLiteral("/eintrag?name=..")},
+             {QStringLiteral("Ä.ß <x>"), QStringLiteral("/%C3%84.%C3%9F%20%3Cx%3E")},
+         }) {
+        EXPECT_EQ(EntryHref(c.caption), c.href) << c.caption.toStdString();
+        if (!c.href.contains(QLatin1Char('?'))) {
+            EXPECT_EQ(DecodeSegment(c.href.mid(1).toUtf8()), c.caption);
+        }
+    }
+}
+
+} // namespace
+} // namespace qh
