@@ -20,11 +20,13 @@ declare -A allowed=(
     [editor]="browser uikit core catalogdb"
     [info]="browser uikit core catalogdb"
     [shell]="search editor info browser uikit core catalogimport catalogdb"
-    [tools]="catalogimport catalogdb"
+    [tools]="web catalogimport catalogdb"
     [app]="shell"
     [web]="catalogdb"
 )
-store_layers=" catalogdb catalogimport "
+# src/web still opens the file catalog with SQLite itself (WebCatalog.cpp); until those calls
+# move into catalogdb it is let through here, and nothing else above the store is.
+store_layers=" catalogdb catalogimport web "
 store_headers='sqlite3\.h|sqlite3ext\.h|libpq-fe\.h|libpq-events\.h|libpq/[^>"]*|postgres_ext\.h'
 
 project=""
