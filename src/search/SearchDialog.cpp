@@ -169,7 +169,7 @@ void SearchDialog::Search() {
     TableSnapshot snapshot;
     if (mState.gConnection)
         ReadAhead(*mState.gConnection, tables, kFunctionColumn,
-                  {kTestedColumns.begin(), kTestedColumns.end()});
+                  {kSearchedColumns.begin(), kSearchedColumns.end()});
     int readError = 0; // a table that could not be read makes the hits not the whole answer
     for (const QString& table : tables) {
         // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
