@@ -10,10 +10,16 @@
 // says what it holds ("Tabellen: 9", "Zeilen: 4032", "Format: Jet 3", "Kennwort: nein").
 //
 // libmdb prints its English notes about damaged files on standard error; they are shown only
-// with -v. A run that takes too long or needs too much memory ends with a German message.
+// with -v. Reading an Access file that takes too long (60 seconds and 2 more per MB, or what
+// --zeitlimit says) or a run that needs too much memory ends with a German message. The time
+// limit is for the Access reader, which a damaged file may send into a loop: writing the new
+// file, reading an SQLite catalog and the copy into a server have none of it, since a large
+// catalog on a slow server may take its time. A server that goes away is found by the
+// connection's keepalives, and the message names the server.
 #include "catalogdb/PgSession.h"
 #include "catalogdb/Sanitizer.h"
 #include "catalogdb/UniqueFd.h"
+#include "catalogimport/AccessFile.h"
 #include "catalogimport/CatalogConversion.h"
 #include "catalogimport/CatalogImage.h"
 #include "catalogimport/JetImport.h"
@@ -61,21 +67,30 @@ void OutOfMemory() {
     ::_exit(1);
 }
 
-// A damaged file must not keep the tool busy for ever or take all memory: past the limits
-// it ends with a message.
-void LimitThisProcess(long long sourceSize) {
-    const int seconds = qh::DefaultTimeLimitSeconds(sourceSize);
-    const long long memoryMb = qh::DefaultMemoryLimitMb(sourceSize);
+// A damaged Access file must not keep the tool busy for ever: past `seconds` of reading it, the
+// tool ends with a message. Disarmed once the file is read.
+void LimitAccessReading(int seconds) {
     std::snprintf(gTimeMessage, sizeof gTimeMessage,
                   "Fehler: Das Lesen der Access-Datei hat nach %d Sekunden noch nicht aufgehört "
                   "und wurde abgebrochen; die Datei ist wohl beschädigt.\n",
                   seconds);
-    std::snprintf(gMemoryMessage, sizeof gMemoryMessage,
-                  "Fehler: Das Lesen der Access-Datei braucht mehr als %lld MB Arbeitsspeicher "
-                  "und wurde abgebrochen; die Datei ist wohl beschädigt.\n",
-                  memoryMb);
     std::signal(SIGALRM, OutOfTime);
     ::alarm(unsigned(seconds));
+}
+
+void AccessReadingDone() {
+    ::alarm(0);
+}
+
+// Nor may a damaged file take all memory: past the limit the tool ends with a message.
+void LimitMemory(long long sourceSize, bool access) {
+    const long long memoryMb = qh::DefaultMemoryLimitMb(sourceSize);
+    std::snprintf(gMemoryMessage, sizeof gMemoryMessage,
+                  access ? "Fehler: Das Lesen der Access-Datei braucht mehr als %lld MB "
+                           "Arbeitsspeicher und wurde abgebrochen; die Datei ist wohl beschädigt.\n"
+                         : "Fehler: Das Übertragen des Katalogs braucht mehr als %lld MB "
+                           "Arbeitsspeicher und wurde abgebrochen.\n",
+                  memoryMb);
     std::set_new_handler(OutOfMemory);
     if (qh::kAddressSanitizer)
         return;
@@ -96,8 +111,9 @@ void SilenceLibraryNotes() {
         gMessageFd = STDERR_FILENO;
 }
 
-const char* const kUsage = "Aufruf: quandor-import [-v] ACCESS-DATEI ZIEL\n"
-                           "        quandor-import [-v] ACCESS-DATEI|DATA.MDB VERBINDUNG\n"
+const char* const kUsage = "Aufruf: quandor-import [-v] [--zeitlimit SEKUNDEN] ACCESS-DATEI ZIEL\n"
+                           "        quandor-import [-v] [--zeitlimit SEKUNDEN] "
+                           "ACCESS-DATEI|DATA.MDB VERBINDUNG\n"
                            "        quandor-import VERBINDUNG ZIEL\n"
                            "        quandor-import --help | --version\n"
                            "Wandelt eine Access-Datenbank (Jet 3, Jet 4, ACE) in einen Katalog "
@@ -106,7 +122,9 @@ const char* const kUsage = "Aufruf: quandor-import [-v] ACCESS-DATEI ZIEL\n"
                            "als Ziel kommt der Katalog in eine leere Datenbank auf einem "
                            "PostgreSQL-Server, als Quelle der Katalog des Servers in die neue "
                            "Datei ZIEL.\n"
-                           "  -v  zeigt auch die Meldungen der Bibliothek libmdb";
+                           "  -v  zeigt auch die Meldungen der Bibliothek libmdb\n"
+                           "  --zeitlimit SEKUNDEN  so lange darf das Lesen der Access-Datei "
+                           "dauern (sonst 60 Sekunden und 2 je MB)";
 
 int Usage() {
     Say(QString::fromUtf8(kUsage));
@@ -125,9 +143,11 @@ void PrintNotices(QTextStream& out, const qh::ImportReport& report) {
 }
 
 // The catalog into the open file `fd`, for the program that started this process.
-int WriteIntoDescriptor(int fd, const QString& source) {
+int WriteIntoDescriptor(int fd, const QString& source, int seconds) {
     QByteArray image;
+    LimitAccessReading(seconds);
     const qh::ImportReport report = qh::ImportAccessImage(source, &image);
+    AccessReadingDone();
     if (!report.ok)
         return Fail(report.error);
     qh::CatalogImage catalog;
@@ -154,7 +174,7 @@ int WriteIntoDescriptor(int fd, const QString& source) {
     return 0;
 }
 
-int WriteNewFile(const QString& source, const QString& target) {
+int WriteNewFile(const QString& source, const QString& target, int seconds) {
     // A connection string names a database on a PostgreSQL server instead of a file: an empty
     // one as the target, the team's catalog as the source.
     const bool toServer = qh::IsConnectionString(target);
@@ -162,9 +182,15 @@ int WriteNewFile(const QString& source, const QString& target) {
     if (toServer && fromServer)
         return Fail(QStringLiteral("Von Server zu Server kopiert pg_dump (siehe README), nicht "
                                    "quandor-import."));
-    const qh::ImportReport report = toServer     ? qh::ImportIntoServer(source, target)
-                                    : fromServer ? qh::ImportFromServer(source, target)
-                                                 : qh::ImportAccessCatalog(source, target);
+    // Only the Access reader has a time limit; a catalog read from SQLite or from a server has
+    // none, and nor has the writing.
+    if (!fromServer && (!toServer || qh::IsAccessFile(source)))
+        LimitAccessReading(seconds);
+    const qh::ImportReport report =
+        toServer     ? qh::ImportIntoServer(source, target, AccessReadingDone)
+        : fromServer ? qh::ImportFromServer(source, target)
+                     : qh::ImportAccessCatalog(source, target, AccessReadingDone);
+    AccessReadingDone();
     if (!report.ok)
         return Fail(report.error);
 
@@ -211,6 +237,15 @@ int main(int argc, char** argv) {
     // shell's English words; ignored, the write fails with EFBIG and says so in German.
     std::signal(SIGXFSZ, SIG_IGN);
     const bool verbose = arguments.removeAll(QStringLiteral("-v")) > 0;
+    int seconds = 0;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--zeitlimit"));
+        at >= 0 && at + 1 < arguments.size()) {
+        bool number = false;
+        seconds = arguments[at + 1].toInt(&number);
+        if (!number || seconds <= 0)
+            return Usage();
+        arguments.remove(at, 2);
+    }
     int fd = -1;
     if (arguments.size() == 3 && arguments[0] == QLatin1String("--fd")) {
         bool number = false;
@@ -223,12 +258,15 @@ int main(int argc, char** argv) {
         return Usage();
     if (!verbose)
         SilenceLibraryNotes();
-    // The limits are for libmdb on a damaged file; a server's catalog is read by libpq.
+    const long long size = QFileInfo(arguments[0]).size();
+    if (seconds == 0)
+        seconds = qh::DefaultTimeLimitSeconds(size);
+    // The memory limit is for libmdb on a damaged file; a server's catalog is read by libpq.
     if (fd >= 0 || !qh::IsConnectionString(arguments[0]))
-        LimitThisProcess(QFileInfo(arguments[0]).size());
+        LimitMemory(size, fd >= 0 || qh::IsAccessFile(arguments[0]));
     try {
-        return fd >= 0 ? WriteIntoDescriptor(fd, arguments[0])
-                       : WriteNewFile(arguments[0], arguments[1]);
+        return fd >= 0 ? WriteIntoDescriptor(fd, arguments[0], seconds)
+                       : WriteNewFile(arguments[0], arguments[1], seconds);
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }

@@ -232,7 +232,8 @@ bool WriteNewCatalogFile(const QString& target, const QByteArray& image, QString
            work.WriteAll(image, error) && work.Sync(error) && work.LinkAs(target, error);
 }
 
-ImportReport ImportAccessCatalog(const QString& source, const QString& target) {
+ImportReport ImportAccessCatalog(const QString& source, const QString& target,
+                                 const std::function<void()>& sourceRead) {
     ImportReport report;
     const auto fail = [&](const QString& why) {
         report.ok = false;
@@ -246,6 +247,8 @@ ImportReport ImportAccessCatalog(const QString& source, const QString& target) {
         return fail(error);
     QByteArray image;
     report = ImportAccessImage(source, &image);
+    if (sourceRead)
+        sourceRead();
     if (!report.ok)
         return report;
     if (!WriteNewCatalogFile(target, image, &error))

@@ -56,7 +56,9 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image);
 
 // Imports into the new file `target`, which must not exist yet and is never replaced: the
 // catalog is written into a work file beside it and gets the name only once it is whole.
-ImportReport ImportAccessCatalog(const QString& source, const QString& target);
+// `sourceRead`, when given, is called once the Access file is read, before the file is written.
+ImportReport ImportAccessCatalog(const QString& source, const QString& target,
+                                 const std::function<void()>& sourceRead = {});
 
 // Checks that `target` holds every table of the report with its row count and column count.
 bool VerifyImportedCatalog(const QString& target, const ImportReport& report, QString* error);

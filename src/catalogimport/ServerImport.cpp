@@ -370,7 +370,8 @@ ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
     return report;
 }
 
-ImportReport ImportIntoServer(const QString& source, const QString& conninfo) {
+ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
+                              const std::function<void()>& sourceRead) {
     ImportReport report;
     std::vector<JetTable> tables;
     if (IsAccessFile(source)) {
@@ -386,6 +387,8 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo) {
                 .arg(source);
         return report;
     }
+    if (sourceRead)
+        sourceRead();
     if (tables.empty()) {
         report.error = QStringLiteral("%1 enthält keine Tabellen.").arg(source);
         return report;

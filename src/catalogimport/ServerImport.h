@@ -3,6 +3,7 @@
 #include "catalogimport/JetImport.h"
 
 #include <QString>
+#include <functional>
 
 namespace qh {
 
@@ -15,8 +16,10 @@ bool IsConnectionString(const QString& target);
 // NULL kept apart from the empty text. Column 0 becomes an identity column when it holds
 // distinct whole numbers, so new rows can be added. All of it is one transaction, which commits
 // only after every table shows its row and column counts; on any failure nothing stays. A
-// database that holds tables already is refused.
-ImportReport ImportIntoServer(const QString& source, const QString& conninfo);
+// database that holds tables already is refused. `sourceRead`, when given, is called once the
+// source is read, before the server is reached.
+ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
+                              const std::function<void()>& sourceRead = {});
 
 // The other way: every table of the server catalog's schema into the new SQLite file `target`
 // (a copy to take along, or a backup the program can open), read in one snapshot, with the

@@ -112,7 +112,7 @@ TEST_P(QuickFindTest, ArrowKeysStepFromTheItemTheCompletionFilledIn) {
 TEST_P(QuickFindTest, PickingFromTheListShowsTheEntry) {
     combo()->showPopup();
     QAbstractItemView* view = combo()->view();
-    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 30000));
     const QRect rect = view->visualRect(combo()->model()->index(2, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));

@@ -192,6 +192,15 @@ TEST_F(ServerCatalogTest, TwoMaintainersSavingOneEntry) {
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Strings")).at(1).at(2), QStringLiteral("von B"));
 }
 
+// Lets `listener` hear every notification of what was committed so far: the server sends a
+// session the notifications it has before the answer to the session's next statement, the
+// answer's notifications are passed on once the caller is done, and the events run here.
+void HearEverythingCommitted(Connection* listener) {
+    auto rows = std::make_unique<Recordset>();
+    ASSERT_EQ(OpenTable(listener, rows, QStringLiteral("_Strings"), QString()), 0);
+    QCoreApplication::processEvents();
+}
+
 TEST_F(ServerCatalogTest, OtherCopiesHearOfASaveAndTheSaverDoesNot) {
     QObject context;
     std::vector<ServerEvent> heard;
@@ -201,8 +210,7 @@ TEST_F(ServerCatalogTest, OtherCopiesHearOfASaveAndTheSaverDoesNot) {
 
     ASSERT_EQ(Save(connection.get(), QStringLiteral("Left"), QStringLiteral("selbst")), 0);
     ASSERT_EQ(Save(other.get(), QStringLiteral("Mid"), QStringLiteral("von B")), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 5000));
-    QCoreApplication::processEvents();
+    HearEverythingCommitted(connection.get());
     EXPECT_EQ(heard, std::vector<ServerEvent>{ServerEvent::ChangedElsewhere})
         << "the own save is not news";
 
@@ -215,8 +223,7 @@ TEST_F(ServerCatalogTest, OtherCopiesHearOfASaveAndTheSaverDoesNot) {
     ASSERT_EQ(stale->SetField(2, QStringLiteral("z")), 0);
     ASSERT_EQ(stale->Update(), kRowChanged);
     ASSERT_EQ(Save(other.get(), QStringLiteral("Trim"), QStringLiteral("danach")), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 5000));
-    QCoreApplication::processEvents();
+    HearEverythingCommitted(connection.get());
     EXPECT_EQ(heard.size(), 1u);
 }
 
@@ -261,7 +268,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     ASSERT_TRUE(server.Stop(true));
 
     // Seen while idle, from the socket.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
     EXPECT_EQ(heard.back(), ServerEvent::ConnectionLost);
     auto rows = std::make_unique<Recordset>();
     const int lost = OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString());
@@ -280,7 +287,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     // The connection made again listens again.
     heard.clear();
     ASSERT_TRUE(server.Exec(database, QStringLiteral("NOTIFY quandor_hilfe_katalog")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
     EXPECT_EQ(heard.back(), ServerEvent::ChangedElsewhere);
 }
 

@@ -4,7 +4,9 @@
 #include "catalogdb/Recordset.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -68,8 +70,8 @@ TEST(ImportTool, AnswersHelpAndVersionOnStandardOutput) {
     const ToolRun help = RunImport({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, QString());
-    EXPECT_TRUE(
-        help.out.startsWith(QStringLiteral("Aufruf: quandor-import [-v] ACCESS-DATEI ZIEL\n")))
+    EXPECT_TRUE(help.out.startsWith(
+        QStringLiteral("Aufruf: quandor-import [-v] [--zeitlimit SEKUNDEN] ACCESS-DATEI ZIEL\n")))
         << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("ZIEL darf es noch nicht geben.")));
 
@@ -603,6 +605,80 @@ TEST(ImportToServer, ConnectsWithAnApplicationNameOfItsOwn) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("Programm: quandor-import")))
         << run.err.toStdString();
 }
+
+} // namespace
+} // namespace qh
+
+namespace qh {
+namespace {
+
+struct SlowServerCase {
+    const char* what;
+    bool access;
+    int seconds; // --zeitlimit: long enough to read the small source even on a loaded machine
+};
+
+void PrintTo(const SlowServerCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class SlowServer : public testing::TestWithParam<SlowServerCase> {};
+
+// The limit is for reading a damaged Access file. A server that keeps the copy waiting past it
+// (here: every statement that makes a table waits until the test lets it go on) does not end
+// the import, and nothing blames the file.
+TEST_P(SlowServer, TheAccessReadersTimeLimitDoesNotEndTheCopy) {
+    CatalogFixture source;
+    QString sourcePath = AccessSample(QStringLiteral("jet3_test.mdb"));
+    if (!GetParam().access) {
+        source.AddStandardCatalog();
+        sourcePath = source.dbPath();
+    }
+    CatalogFixture server(Engine::Postgres);
+    // Outside the public schema, so that the import still finds an empty database.
+    server.Exec(QStringLiteral(
+        "CREATE SCHEMA halt; CREATE TABLE halt.weiter (ja boolean); "
+        "INSERT INTO halt.weiter VALUES (false); "
+        "CREATE FUNCTION halt.warten() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "WHILE NOT (SELECT ja FROM halt.weiter) LOOP PERFORM pg_sleep(0.05); END LOOP; END $$; "
+        "CREATE EVENT TRIGGER warten ON ddl_command_start EXECUTE FUNCTION halt.warten()"));
+
+    QProcess import;
+    import.start(QStringLiteral(QH_IMPORT_TOOL),
+                 {QStringLiteral("--zeitlimit"), QString::number(GetParam().seconds), sourcePath,
+                  server.conninfo()});
+    ASSERT_TRUE(import.waitForStarted(30000));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // The source is read and the copy waits for the server...
+    const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                           "datname = current_database() AND wait_event = "
+                                           "'PgSleep'");
+    bool held = false;
+    while (!held && import.state() == QProcess::Running)
+        held = !import.waitForFinished(50) &&
+               SharedPgServer().Query(server.database(), waiting) == QLatin1String("1");
+    ASSERT_TRUE(held) << import.readAllStandardError().toStdString();
+    // ... until the limit has passed, which with the limit over the whole run would have ended
+    // the tool by now. (What is awaited here is the limit itself, a lower bound: a slow machine
+    // only waits longer.)
+    while (import.state() == QProcess::Running &&
+           sinceStart.elapsed() < GetParam().seconds * 1000 + 1000)
+        import.waitForFinished(100);
+    EXPECT_EQ(import.state(), QProcess::Running) << import.readAllStandardError().toStdString();
+    server.Exec(QStringLiteral("UPDATE halt.weiter SET ja = true"));
+
+    ASSERT_TRUE(import.waitForFinished(120000) || import.state() == QProcess::NotRunning);
+    const QString errors = QString::fromUtf8(import.readAllStandardError());
+    EXPECT_EQ(import.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("beschädigt"))) << errors.toStdString();
+    EXPECT_TRUE(
+        QString::fromUtf8(import.readAllStandardOutput()).contains(QStringLiteral(" Tabellen, ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SlowServer,
+                         testing::Values(SlowServerCase{"SQLite", false, 1},
+                                         SlowServerCase{"Access", true, 5}));
 
 } // namespace
 } // namespace qh

@@ -26,9 +26,13 @@ const QString kUnplacedDate = QStringLiteral("1900-01-00 ");
 
 using Row = QStringList;
 
-// What an mdbtools command prints; fails the test when it does not succeed.
+// What an mdbtools command prints; fails the test when it does not succeed. The tools read the
+// table names on their command line in the locale's character set: UTF-8 whatever the
+// caller's locale is (a login without LANG has none).
 QString MdbToolOutput(const QString& tool, const QStringList& arguments) {
-    const ToolRun run = RunTool(tool, arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const ToolRun run = RunTool(tool, arguments, environment);
     EXPECT_EQ(run.exitCode, 0) << tool.toStdString() << ": " << run.err.toStdString();
     return run.out;
 }

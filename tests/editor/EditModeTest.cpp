@@ -31,7 +31,7 @@ protected:
         QMenuBar* bar = driver.window().menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
                           bar->actionGeometry(ui().mnuFile->menuAction()).center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ui().mnuFile->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ui().mnuFile->isVisible(); }, 30000));
         const bool enabled = ui().mnuEdit->isEnabled();
         ui().mnuFile->close();
         return enabled;

@@ -1,12 +1,10 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sqlite3.h>
@@ -25,18 +23,6 @@ ToolRun Install(const QString& prefix, const QString& destDir = QString()) {
                    {QStringLiteral("--install"), QStringLiteral(QH_BUILD_DIR),
                     QStringLiteral("--prefix"), prefix},
                    environment);
-}
-
-// Whether the process holds the file open, as the program does with its catalog for its
-// whole run once it could open it.
-bool HoldsOpen(qint64 pid, const QString& path) {
-    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QFileInfo& fd : QDir(fdDir).entryInfoList(QDir::System | QDir::Files)) {
-        if (QFileInfo(fd.symLinkTarget()).canonicalFilePath() ==
-            QFileInfo(path).canonicalFilePath())
-            return true;
-    }
-    return false;
 }
 
 void AddEntry(const QString& catalog) {
@@ -190,14 +176,8 @@ TEST(Install, TheInstalledProgramRunsOnItsCatalogAndASecondInstallKeepsIt) {
     program.start(root.filePath(QStringLiteral("bin/quandor-hilfe")),
                   {QStringLiteral("Strings.Left")});
     ASSERT_TRUE(program.waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    bool opened = false;
-    while (!opened && clock.elapsed() < 20000 && program.state() == QProcess::Running) {
-        opened = HoldsOpen(program.processId(), catalog);
-        QThread::msleep(50);
-    }
-    EXPECT_TRUE(opened) << "the installed program opened " << catalog.toStdString();
+    EXPECT_TRUE(WaitUntilHoldsOpen(program, catalog))
+        << "the installed program opened " << catalog.toStdString();
     EXPECT_EQ(program.state(), QProcess::Running);
     program.kill();
     program.waitForFinished(10000);

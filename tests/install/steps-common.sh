@@ -17,11 +17,12 @@ holds_open() {
     QT_QPA_PLATFORM=offscreen /usr/bin/quandor-hilfe "$@" >/dev/null 2>&1 &
     pid=$!
     answer=no
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 600); do
         if ls -l "/proc/$pid/fd" 2>/dev/null | grep -q " -> $file\$"; then
             answer=yes
             break
         fi
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     kill "$pid" 2>/dev/null || true

@@ -3,15 +3,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QVersionNumber>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qh::test {
@@ -35,6 +39,62 @@ int FreePort() {
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+// The folder the server's folder goes into: the system's temporary folder. As root, the
+// server's user must pass through every folder above it, which a TMPDIR of root's own would not
+// let it do.
+QString TemporaryBase() {
+    const QString base = QDir::tempPath();
+    if (::geteuid() != 0)
+        return base;
+    QString path = QFileInfo(base).canonicalFilePath();
+    if (path.isEmpty())
+        return QStringLiteral("/tmp");
+    for (; path != QLatin1String("/"); path = QFileInfo(path).path()) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return QStringLiteral("/tmp");
+    }
+    return base;
+}
+
+constexpr QLatin1StringView kFolderPrefix("qh-pg-");
+
+// A new private folder (mode 0700) under the temporary folder with the folder for the socket
+// in it, both owned by the user the server runs as; empty with the reason in `error`.
+QString MakeServerFolder(QString* error) {
+    QByteArray pattern = QFile::encodeName(TemporaryBase() + QLatin1Char('/') + kFolderPrefix +
+                                           QStringLiteral("XXXXXX"));
+    if (!::mkdtemp(pattern.data())) {
+        if (error)
+            *error = QStringLiteral("cannot make a folder for the server: ") +
+                     QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    const QString folder = QFile::decodeName(pattern);
+    const QByteArray socket = pattern + "/socket";
+    bool ok = ::mkdir(socket.constData(), 0700) == 0;
+    if (ok && RunningAsRoot()) {
+        const passwd* user = ::getpwnam("postgres");
+        ok = user && ::chown(pattern.constData(), user->pw_uid, user->pw_gid) == 0 &&
+             ::chown(socket.constData(), user->pw_uid, user->pw_gid) == 0;
+    }
+    if (!ok) {
+        if (error)
+            *error =
+                QStringLiteral("cannot make ") + folder + QStringLiteral(" for the server's user");
+        QDir(folder).removeRecursively();
+        return QString();
+    }
+    return folder;
+}
+
+// Only a folder this class made is ever removed, whatever a handle file says.
+bool IsServerFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.isAbsolute() && info.fileName().startsWith(kFolderPrefix) && info.isDir() &&
+           !info.isSymLink();
 }
 
 QString Quoted(const QString& value) {
@@ -65,15 +125,34 @@ QString LocalPgServer::BinDir() {
     return found;
 }
 
-LocalPgServer::LocalPgServer() : mTemporary(std::make_unique<QTemporaryDir>()) {
-    mDir = mTemporary->path();
-}
+LocalPgServer::LocalPgServer() = default;
 
-LocalPgServer::LocalPgServer(const QString& dir) : mDir(QDir(dir).absolutePath()) {}
+LocalPgServer::LocalPgServer(const QString& handle) : mHandle(QDir(handle).absolutePath()) {
+    QFile file(HandleFile());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString folder = QString::fromUtf8(file.readAll()).trimmed();
+        if (IsServerFolder(folder))
+            mDir = folder;
+    }
+}
 
 LocalPgServer::~LocalPgServer() {
     if (mStopOnDestruction && IsRunning())
         Stop(true);
+    if (mHandle.isEmpty() && !IsRunning())
+        Remove();
+}
+
+QString LocalPgServer::HandleFile() const {
+    return mHandle + QStringLiteral("/server-folder");
+}
+
+void LocalPgServer::Remove() {
+    if (IsServerFolder(mDir))
+        QDir(mDir).removeRecursively();
+    mDir.clear();
+    if (!mHandle.isEmpty())
+        QFile::remove(HandleFile());
 }
 
 int LocalPgServer::RunServerTool(const QString& tool, const QStringList& arguments,
@@ -106,20 +185,17 @@ bool LocalPgServer::Create(QString* error) {
             *error = QStringLiteral("no PostgreSQL server programs under /usr/lib/postgresql");
         return false;
     }
-    QDir(mDir + QStringLiteral("/data")).removeRecursively();
-    QDir(socketDir()).removeRecursively();
-    QDir().mkpath(mDir);
-    QDir().mkpath(socketDir());
-    if (RunningAsRoot()) {
-        // The server's user must reach and own its folders.
-        QFile::setPermissions(mDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                        QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                        QFileDevice::ExeOther);
-        if (QProcess::execute(QStringLiteral("chown"),
-                              {QStringLiteral("-R"), Superuser() + QLatin1Char(':'), mDir}) != 0) {
+    Remove(); // a previous server of this object or handle, stopped
+    mDir = MakeServerFolder(error);
+    if (mDir.isEmpty())
+        return false;
+    if (!mHandle.isEmpty()) {
+        QDir().mkpath(mHandle);
+        QFile file(HandleFile());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(mDir.toUtf8()) != mDir.toUtf8().size()) {
             if (error)
-                *error = QStringLiteral("cannot hand ") + mDir + QStringLiteral(" to postgres");
+                *error = QStringLiteral("cannot write ") + HandleFile();
             return false;
         }
     }
@@ -171,7 +247,7 @@ bool LocalPgServer::Stop(bool immediate) {
 
 std::thread LocalPgServer::StopWhenASessionSleeps(const QString& database) {
     return std::thread([this, database] {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             QThread::msleep(50);
             if (!Query(database, QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE "
                                                 "wait_event = 'PgSleep'"))
@@ -183,7 +259,7 @@ std::thread LocalPgServer::StopWhenASessionSleeps(const QString& database) {
 }
 
 bool LocalPgServer::IsRunning() const {
-    if (!QFile::exists(mDir + QStringLiteral("/data/postmaster.pid")))
+    if (mDir.isEmpty() || !QFile::exists(mDir + QStringLiteral("/data/postmaster.pid")))
         return false;
     return RunServerTool(
                QStringLiteral("pg_ctl"),

@@ -5,26 +5,32 @@
 #include <memory>
 #include <thread>
 
-class QTemporaryDir;
-
 namespace qh::test {
 
-// A PostgreSQL server of its own in a folder: initdb, then pg_ctl with a Unix socket in that
-// folder and no TCP port unless asked for. Its superuser is "postgres", trusted without a
-// password. initdb refuses to run as root, so as root every server program runs as the
-// "postgres" user and the folder is handed to that user.
+// A PostgreSQL server of its own: initdb, then pg_ctl with a Unix socket in the server's folder
+// and no TCP port unless asked for. Its superuser is "postgres", trusted without a password.
+// The server's folder is a private one (mode 0700) under the system's temporary folder, never
+// in the checkout: the checkout may lie in a folder nobody else may enter, and a socket path
+// deep in a build tree may be longer than a socket name can be. initdb refuses to run as root,
+// so as root every server program runs as the "postgres" user, who owns the server's folder;
+// as anybody else, the server runs as that user.
 class LocalPgServer {
 public:
-    // A server in a temporary folder, removed with the object.
+    // A server whose folder is removed with the object.
     LocalPgServer();
-    // A server in `dir` (made or replaced by Create), which outlives the object.
-    explicit LocalPgServer(const QString& dir);
+    // A server that outlives the object, for several processes: `handle` (a folder of the
+    // caller's) names the server's folder; Create makes a new one, Remove takes it away.
+    explicit LocalPgServer(const QString& handle);
     ~LocalPgServer();
     LocalPgServer(const LocalPgServer&) = delete;
     LocalPgServer& operator=(const LocalPgServer&) = delete;
 
-    // initdb into an empty folder; false with the tool's output in `error`.
+    // initdb into a new server folder (a previous one goes first); false with the reason in
+    // `error`.
     bool Create(QString* error);
+    // Removes the server's folder and, for a shared server, the handle; the server must be
+    // stopped.
+    void Remove();
     // pg_ctl start, waiting until the server takes connections. With `tcp`, the server also
     // listens on 127.0.0.1 at a free port.
     bool Start(QString* error, bool tcp = false);
@@ -33,11 +39,12 @@ public:
     bool Stop(bool immediate = false);
     bool IsRunning() const;
     // A thread that kills the server (Stop(true)) as soon as a session of `database` waits in
-    // pg_sleep, or after ten seconds: for catching a statement in the middle. Join it.
+    // pg_sleep, or after a minute: for catching a statement in the middle. Join it.
     std::thread StopWhenASessionSleeps(const QString& database);
     // Stops the server when the object goes away, unless told to leave it running.
     void StopOnDestruction(bool stop) { mStopOnDestruction = stop; }
 
+    // The server's folder; empty before Create.
     QString dir() const { return mDir; }
     QString socketDir() const { return mDir + QStringLiteral("/socket"); }
     int port() const { return mPort; }
@@ -65,8 +72,9 @@ public:
 
 private:
     int RunServerTool(const QString& tool, const QStringList& arguments, QString* output) const;
+    QString HandleFile() const;
 
-    std::unique_ptr<QTemporaryDir> mTemporary;
+    QString mHandle; // empty for a server of this object alone
     QString mDir;
     int mPort = 5432;
     bool mTcp = false;

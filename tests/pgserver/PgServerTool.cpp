@@ -1,5 +1,6 @@
 // qh-test-pgserver start|stop DIR: the PostgreSQL server that the tests of one test program
-// share, made fresh in DIR before them and stopped after them.
+// share, made fresh before them and stopped and removed after them. DIR (in the build tree)
+// names the server's folder, which lies in the temporary folder.
 #include "LocalPgServer.h"
 
 #include <QCoreApplication>
@@ -20,12 +21,14 @@ int main(int argc, char** argv) {
     if (server.IsRunning())
         server.Stop(true);
     if (arguments[1] == QLatin1String("stop")) {
+        server.Remove();
         QDir(arguments[2]).removeRecursively();
         return 0;
     }
     QString error;
     if (!server.Create(&error) || !server.Start(&error)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        server.Remove();
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "browser/BoxText.h"
+#include "browser/CatalogLoader.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
 #include "search/SearchDialog.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace qh {
@@ -56,92 +58,192 @@ void ExpectConsistent(WindowDriver& driver) {
     }
 }
 
-// Fires the events a restless user would: reloads, clicks, menu items, the search dialog.
+// The work under way when a disturbance came.
+enum class Work { Load, Reload, Search, History };
+
+const char* WorkName(Work work) {
+    static const char* const names[] = {"load", "reload", "search", "history"};
+    return names[int(work)];
+}
+
+// Fires the events a restless user would, at the work's own pump points: at every k-th pump a
+// reload, a click on an entry, the random entry, a help page, the search dialog or a tab. Each
+// disturbance is posted, so that it runs inside the pump as a user's event would, and it
+// records what it did and what the window showed right after it.
 class Disturber {
 public:
+    static constexpr int kKinds = 7;
+
     Disturber(WindowDriver& driver, FakeDialogs& dialogs, quint32 seed)
-        : mDriver(driver), mRandom(seed) {
-        dialogs.onModal = [this](QDialog& dialog) {
-            if (auto* search = qobject_cast<SearchDialog*>(&dialog)) {
-                search->txt->setText(QStringLiteral("t3_1"));
-                QTest::keyClick(search->txt, Qt::Key_Return);
-                if (search->lb->count() > 0 && mRandom.bounded(2) == 0) {
-                    search->lb->setCurrentRow(0);
-                    search->JumpToSelectedHit();
-                }
-            }
-        };
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { Fire(); });
+        : mDriver(driver), mDialogs(dialogs), mRandom(seed) {
+        SetDoEventsHook([this] {
+            if (mEvery > 0 && !mFiring && ++mPumps % mEvery == 0)
+                QMetaObject::invokeMethod(
+                    &mDriver.window(), [this] { Fire(); }, Qt::QueuedConnection);
+        });
     }
-    void Start() { mTimer.start(7); }
-    void Stop() { mTimer.stop(); }
-    int fired = 0;
+    ~Disturber() { SetDoEventsHook(nullptr); }
+
+    // From now on, a disturbance at every `every`-th pump during `work`; 0 for none.
+    void During(Work work, int every) {
+        mWork = work;
+        mEvery = every;
+        mPumps = 0;
+    }
+    int fired(Work work) const { return mFired[size_t(work)]; }
+    int fired(Work work, int kind) const { return mKinds[size_t(work)][size_t(kind)]; }
+    int searches = 0;        // search dialogs a disturbance opened and ran
+    int entriesShown = 0;    // clicks on an entry that showed it
+    int busyReloads = 0;     // reloads asked for while a load ran
+    int reloads = 0;         // reloads asked for while no load ran and the window was not busy
+    int refusedSearches = 0; // F3 while the window was busy
 
 private:
     void Fire() {
         if (mFiring)
             return;
         const QScopedValueRollback guard(mFiring, true);
-        ++fired;
+        ++mFired[size_t(mWork)];
         MainUi& ui = mDriver.ui();
-        switch (mRandom.bounded(8)) {
-        case 0: QTest::keyClick(ui.TV, Qt::Key_F5); break;
-        case 1:
-        case 2: {
+        const int kind = mNext++ % kKinds; // every kind in turn, so each one comes in every work
+        ++mKinds[size_t(mWork)][size_t(kind)];
+        SCOPED_TRACE(std::string("disturbance ") + std::to_string(kind) + " during the " +
+                     WorkName(mWork));
+        switch (kind) {
+        case 0: {
+            // A reload asked for during a load is refused: the load under way goes on. Else,
+            // and when the window is not busy, the reload runs to its end within the key press.
+            const bool loading = mDriver.window().loader().IsLoading();
+            const bool busy = mDriver.state().gBusy;
+            QTest::keyClick(ui.TV, Qt::Key_F5);
+            if (loading) {
+                ++busyReloads;
+                EXPECT_TRUE(mDriver.window().loader().IsLoading());
+            } else if (!busy) {
+                ++reloads;
+                EXPECT_FALSE(mDriver.window().loader().IsLoading());
+                EXPECT_EQ(ui.TV->topLevelItemCount(), kTables);
+            }
+            break;
+        }
+        case 1: {
             QTreeWidget* tree = ui.TV;
             if (tree->topLevelItemCount() == 0)
                 break;
             QTreeWidgetItem* category =
                 tree->topLevelItem(int(mRandom.bounded(tree->topLevelItemCount())));
-            QTreeWidgetItem* node =
-                category->childCount()
-                    ? category->child(int(mRandom.bounded(category->childCount())))
-                    : category;
+            if (category->childCount() == 0)
+                break;
+            QTreeWidgetItem* node = category->child(int(mRandom.bounded(category->childCount())));
+            const QString name = node->text(0);
             tree->setCurrentItem(node);
             emit tree->itemClicked(node, 0);
+            // The click shows the entry clicked, with its own texts.
+            if (mDriver.Heading().endsWith(QLatin1Char('.') + name)) {
+                ++entriesShown;
+                EXPECT_EQ(mDriver.BoxTexts().at(0), QStringLiteral("Beschreibung von ") + name);
+            }
             break;
         }
-        case 3: ui.mnuRandomSearch->trigger(); break;
-        case 4: QTest::keyClick(ui.TV, Qt::Key_F1); break;
-        case 5: ui.mnuHelpDebug->trigger(); break;
-        case 6: QTest::keyClick(ui.TV, Qt::Key_F3); break;
-        case 7: ui.TS->setCurrentIndex(int(mRandom.bounded(2))); break;
+        case 2: ui.mnuRandomSearch->trigger(); break;
+        case 3: QTest::keyClick(ui.TV, Qt::Key_F1); break;
+        case 4: ui.mnuHelpDebug->trigger(); break;
+        case 5: {
+            const auto userSearch = std::move(mDialogs.onModal);
+            mDialogs.onModal = [this](QDialog& dialog) {
+                auto* search = qobject_cast<SearchDialog*>(&dialog);
+                if (!search)
+                    return;
+                search->txt->setText(QStringLiteral("t3_1"));
+                QTest::keyClick(search->txt, Qt::Key_Return);
+                ++searches;
+                if (search->lb->count() > 0 && mRandom.bounded(2) == 0) {
+                    search->lb->setCurrentRow(0);
+                    search->JumpToSelectedHit();
+                }
+            };
+            // The keys do nothing while the window is busy (its start-up load); else F3 opens
+            // the search dialog, whose search runs.
+            const bool busy = mDriver.state().gBusy;
+            const int before = searches;
+            QTest::keyClick(ui.TV, Qt::Key_F3);
+            mDialogs.onModal = userSearch;
+            EXPECT_EQ(searches - before, busy ? 0 : 1);
+            refusedSearches += busy ? 1 : 0;
+            break;
         }
+        case 6: {
+            const int tab = int(mRandom.bounded(2));
+            ui.TS->setCurrentIndex(tab);
+            EXPECT_EQ(ui.TS->currentIndex(), tab);
+            break;
+        }
+        }
+        ExpectConsistent(mDriver);
     }
 
     WindowDriver& mDriver;
+    FakeDialogs& mDialogs;
     QRandomGenerator mRandom;
-    QTimer mTimer;
+    Work mWork = Work::Load;
+    int mEvery = 0;
+    int mPumps = 0;
+    int mNext = 0;
     bool mFiring = false;
+    std::array<int, 4> mFired{};
+    std::array<std::array<int, kKinds>, 4> mKinds{};
 };
 
+// The catalog has 10 tables of 2000 entries: a load pumps once per 16 entries, a search and the
+// history once per entry. The disturbances come at every k-th pump, about fourteen per work.
 TEST(EventsDuringWork, DuringTheLoadTheSearchAndTheHistory) {
     CatalogFixture catalog;
     FillLargeCatalog(catalog);
     FakeDialogs dialogs;
     WindowDriver driver(catalog);
     Disturber disturber(driver, dialogs, 4711);
-    disturber.Start();
+    disturber.During(Work::Load, 90);
     ASSERT_TRUE(driver.Load());
     ExpectConsistent(driver);
-    // The work is done again until the user has struck often enough, however fast it runs.
-    for (int round = 0; round < 200 && disturber.fired <= 50; ++round) {
-        driver.ui().mnuReadDatabase->trigger();
-        ExpectConsistent(driver);
+    disturber.During(Work::Reload, 90);
+    driver.ui().mnuReadDatabase->trigger();
+    ExpectConsistent(driver);
 
-        bool searched = false;
-        dialogs.onModal = [&](QDialog& dialog) {
-            auto& search = static_cast<SearchDialog&>(dialog);
-            search.txt->setText(QStringLiteral("public"));
-            QTest::keyClick(search.txt, Qt::Key_Return);
-            searched = true;
-        };
-        driver.ui().mnuSearch1->trigger();
-        EXPECT_TRUE(searched);
-        driver.ui().mnuHistory->trigger();
+    bool searched = false;
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto& search = static_cast<SearchDialog&>(dialog);
+        search.txt->setText(QStringLiteral("public"));
+        disturber.During(Work::Search, 1400);
+        QTest::keyClick(search.txt, Qt::Key_Return);
+        disturber.During(Work::Search, 0);
+        searched = true;
+        EXPECT_EQ(search.lb->count(), kTables * kRows) << "every entry is a hit";
+    };
+    driver.ui().mnuSearch1->trigger();
+    EXPECT_TRUE(searched);
+    disturber.During(Work::History, 1400);
+    driver.ui().mnuHistory->trigger();
+    disturber.During(Work::History, 0);
+
+    for (const Work work : {Work::Load, Work::Reload, Work::Search, Work::History}) {
+        SCOPED_TRACE(WorkName(work));
+        EXPECT_GE(disturber.fired(work), Disturber::kKinds);
+        for (int kind = 0; kind < Disturber::kKinds; ++kind)
+            EXPECT_GE(disturber.fired(work, kind), 1) << "kind " << kind;
     }
-    disturber.Stop();
-    EXPECT_GT(disturber.fired, 50);
+    // What the disturbances did: the loads refused the reloads asked for during them, clicks
+    // showed their entries, the search dialogs they opened ran their searches.
+    EXPECT_GE(disturber.busyReloads, 2);
+    EXPECT_GE(disturber.reloads, 1);
+    EXPECT_GE(disturber.entriesShown, 1);
+    EXPECT_EQ(disturber.refusedSearches, disturber.fired(Work::Load, 5));
+    EXPECT_GE(disturber.searches, 3);
+    std::printf("disturbances: load %d, reload %d, search %d, history %d; reloads: %d refused "
+                "during a load, %d run; %d entries shown; %d searches run, %d refused\n",
+                disturber.fired(Work::Load), disturber.fired(Work::Reload),
+                disturber.fired(Work::Search), disturber.fired(Work::History),
+                disturber.busyReloads, disturber.reloads, disturber.entriesShown,
+                disturber.searches, disturber.refusedSearches);
     ExpectConsistent(driver);
     EXPECT_EQ(driver.ui().TV->topLevelItemCount(), kTables);
     EXPECT_FALSE(driver.state().gBusy);

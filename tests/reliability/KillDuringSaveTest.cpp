@@ -1,9 +1,8 @@
 #include "TestSupport.h"
 
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QThread>
 #include <gtest/gtest.h>
+#include <set>
 #include <sqlite3.h>
 
 namespace qh {
@@ -23,7 +22,12 @@ QString IntegrityCheck(const QString& path) {
 }
 
 // A process killed while it saves leaves every row either as it was or as it was meant to be.
+// It is killed before each of its calls that change files in turn (spread over two passes
+// through the table when there are more calls than rounds), so that every step of a save, the
+// journal's and the database's writes and syncs alike, is cut off once.
 TEST(KillDuringSave, EveryRowIsWholeAfterAKill) {
+    if (!CanTrace())
+        GTEST_SKIP() << "this machine lets no process trace another";
     CatalogFixture catalog;
     std::vector<Entry> rows;
     for (int i = 0; i < 20; ++i) {
@@ -35,34 +39,55 @@ TEST(KillDuringSave, EveryRowIsWholeAfterAKill) {
     catalog.AddCategory(QStringLiteral("_Kill"), rows);
     catalog.AddCategory(QStringLiteral("_Andere"), {Entry::Full(QStringLiteral("Bleibt"))});
     const QStringList otherBefore = catalog.Column(QStringLiteral("_Andere"), 2);
+    const QStringList saver{catalog.dbPath(), QStringLiteral("_Kill")};
 
-    QRandomGenerator random(20261222);
-    constexpr int kRounds = 25;
-    int killedMidWork = 0;
+    // One pass through the table, to count its calls.
+    const TracedRun pass = RunKillingAtFileChange(QStringLiteral(QH_SAVER_PATH),
+                                                  saver + QStringList{QStringLiteral("1")}, 0);
+    ASSERT_EQ(pass.exitCode, 0);
+    ASSERT_GT(pass.changes, 20) << "every save writes";
+
+    constexpr int kRounds = 40;
+    const int points = 2 * pass.changes;
+    std::set<QString> versionsSeen;
+    int roundsWithMixedRows = 0;
     for (int round = 0; round < kRounds; ++round) {
-        QProcess saver;
-        saver.start(QStringLiteral(QH_SAVER_PATH), {catalog.dbPath(), QStringLiteral("_Kill")});
-        ASSERT_TRUE(saver.waitForStarted(5000));
-        QThread::msleep(5 + random.bounded(60));
-        killedMidWork += saver.state() == QProcess::Running ? 1 : 0;
-        saver.kill(); // SIGKILL
-        ASSERT_TRUE(saver.waitForFinished(5000));
+        catalog.Exec(QStringLiteral(
+            "UPDATE _Kill SET Beschreibung = 'v0', Deklaration = 'v0', Argumente = 'v0', "
+            "Rueckgabe = 'v0', Hinweise = 'v0', Beispiel = 'v0', Stand = 'v0'"));
+        const int killAt = 1 + int((long long)(points - 1) * round / (kRounds - 1));
+        SCOPED_TRACE("round " + std::to_string(round) + ", killed at call " +
+                     std::to_string(killAt));
+        const TracedRun run = RunKillingAtFileChange(
+            QStringLiteral(QH_SAVER_PATH), saver + QStringList{QStringLiteral("3")}, killAt);
+        ASSERT_TRUE(run.killed) << "the saver was killed in the middle of its work";
+        // (Every round starts from the rows as they were made, below.)
 
-        ASSERT_EQ(IntegrityCheck(catalog.dbPath()), QStringLiteral("ok")) << "round " << round;
+        ASSERT_EQ(IntegrityCheck(catalog.dbPath()), QStringLiteral("ok"));
         std::vector<QStringList> columns;
         for (int column = 1; column <= 8; ++column)
             columns.push_back(catalog.Column(QStringLiteral("_Kill"), column));
-        ASSERT_EQ(columns[0].size(), 20) << "round " << round;
+        ASSERT_EQ(columns[0].size(), 20);
         for (int row = 0; row < 20; ++row) {
             EXPECT_EQ(columns[0].at(row), QStringLiteral("Zeile") + QString::number(row));
             for (int column = 2; column <= 8; ++column)
                 EXPECT_EQ(columns[size_t(column - 1)].at(row), columns[1].at(row))
-                    << "round " << round << " row " << row << " column " << column;
+                    << "row " << row << " column " << column;
         }
+        std::set<QString> versions;
+        for (const QString& text : columns[1])
+            versions.insert(text.section(QLatin1Char(' '), 0, 0));
+        roundsWithMixedRows += versions.size() > 1 ? 1 : 0;
+        versionsSeen.insert(versions.begin(), versions.end());
     }
-    EXPECT_GT(killedMidWork, kRounds / 2) << "the saver was killed while it worked";
+    // The kills fell before the first save, between saves of one pass and in the second pass.
+    EXPECT_TRUE(versionsSeen.count(QStringLiteral("v0")));
+    EXPECT_TRUE(versionsSeen.count(QStringLiteral("v2")));
+    EXPECT_GT(roundsWithMixedRows, kRounds / 2);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Andere"), 2), otherBefore);
-    std::printf("%d of %d kills hit a running save loop\n", killedMidWork, kRounds);
+    std::printf("%d rounds, killed before calls 1 to %d (%d per pass); %d rounds left rows of "
+                "two versions\n",
+                kRounds, points, pass.changes, roundsWithMixedRows);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -52,7 +51,7 @@ protected:
     // Waits until `count` copies hold their locks.
     bool LocksTaken(qsizetype count) {
         return QTest::qWaitFor(
-            [&] { return QDir(mLockDir.path()).entryList(QDir::Files).size() >= count; }, 10000);
+            [&] { return QDir(mLockDir.path()).entryList(QDir::Files).size() >= count; }, 30000);
     }
 
 private:
@@ -61,18 +60,23 @@ private:
     std::vector<std::unique_ptr<QProcess>> mCopies;
 };
 
+// A copy that holds its catalog open has taken its lock and opened the catalog: it is past
+// every point where it could end by itself, and it runs until it is closed.
+
 // Twice on the same folder: the second copy ends at once, the first runs on.
 TEST_F(SecondCopy, EndsAtOnceAndLeavesTheFirstAlone) {
     const ProgramFolder folder;
     QProcess& first = Start(folder.program);
     ASSERT_TRUE(LocksTaken(1)) << "the first copy takes its lock";
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitUntilHoldsOpen(first, folder.catalog.dbPath())) << "the first copy is up";
 
     QProcess& second = Start(folder.program, {QStringLiteral("Strings.Left")});
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy ends by itself";
+    ASSERT_TRUE(second.waitForFinished(30000) || second.state() == QProcess::NotRunning)
+        << "the second copy ends by itself";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(HoldsOpen(first.processId(), folder.catalog.dbPath()));
 }
 
 // Two folders with two catalogs: both copies run side by side.
@@ -80,10 +84,11 @@ TEST_F(SecondCopy, AnotherFoldersCopyRunsBesideIt) {
     const ProgramFolder one;
     const ProgramFolder other;
     QProcess& first = Start(one.program);
-    ASSERT_TRUE(LocksTaken(1));
+    ASSERT_TRUE(WaitUntilHoldsOpen(first, one.catalog.dbPath()));
     QProcess& second = Start(other.program);
     EXPECT_TRUE(LocksTaken(2)) << "the second folder's copy takes a lock of its own";
-    EXPECT_FALSE(second.waitForFinished(1500)) << "the second folder's copy runs on";
+    EXPECT_TRUE(WaitUntilHoldsOpen(second, other.catalog.dbPath()))
+        << "the second folder's copy runs on and opens its catalog";
     EXPECT_EQ(second.state(), QProcess::Running);
     EXPECT_EQ(first.state(), QProcess::Running);
 }

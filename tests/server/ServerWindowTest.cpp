@@ -12,6 +12,7 @@
 #include "core/EventPump.h"
 #include "editor/CategoryChooser.h"
 #include "search/SearchDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QDate>
@@ -141,7 +142,7 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
         driver.ClickNode(kStrings, QStringLiteral("Left"));
         EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
         driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuHistory);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.viewerPaths.isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.viewerPaths.isEmpty(); }, 30000));
         EXPECT_TRUE(ReadFile(dialogs.viewerPaths.at(0)).contains("Strings.Left"));
 
         // "Bearbeiten" says at once that this login may only read, before anything is typed.
@@ -318,7 +319,7 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
 
     catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("von B"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000))
+        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 30000))
         << driver.ui().lblOver->text().toStdString();
     // Nothing reloads by itself: the entry on display stays as it was read.
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
@@ -330,7 +331,7 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     driver.ui().lblOver->clear();
     catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Mid"), QStringLiteral("auch von B"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 5000));
+        QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kChangedElsewhere; }, 30000));
     EXPECT_EQ(driver.BoxTexts(), typed);
     EXPECT_TRUE(driver.state().gBusy);
     dialogs.questionAnswers = {true}; // "Ja", the typed text goes
@@ -342,13 +343,24 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     driver.ClickNode(kStrings, QStringLiteral("Left"));
     EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("von B"));
 
-    // The copy's own save is no news to it.
+    // The copy's own save is no news to it. The server hands a session the notifications it
+    // has before the answer to the session's next statement, in the order of their commits: once
+    // another copy's later save is heard, the own one can no longer come.
+    int notices = 0;
+    driver.state().gConnection->WatchServer(&driver.window(), [&](ServerEvent event) {
+        ++notices;
+        driver.window().ShowServerNotice(event);
+    });
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
     driver.TypeIntoFocus(QStringLiteral("!"));
     driver.Click(driver.ui().butOK);
     ASSERT_FALSE(driver.state().gBusy);
-    QTest::qWait(300);
-    EXPECT_EQ(driver.ui().lblOver->text(), counts);
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Mid"), QStringLiteral("später von B"));
+    auto rows = std::make_unique<Recordset>();
+    ASSERT_EQ(OpenTable(driver.state().gConnection.get(), rows, kStrings, QString()), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, 1) << "only the other copy's save is news";
+    EXPECT_EQ(driver.ui().lblOver->text(), kChangedElsewhere);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

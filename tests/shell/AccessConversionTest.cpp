@@ -116,7 +116,7 @@ TEST_F(AccessConversion, AFailedConversionLeavesEverythingAsItWas) {
          [&] {
              QFile::setPermissions(mFolder.dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
          },
-         "kann nicht angelegt werden",
+         "lässt sich keine neue Datei anlegen. Der Zugriff wurde verweigert.",
          {QStringLiteral("Data.mdb")},
          true},
     };

@@ -13,6 +13,10 @@
 namespace qh {
 namespace {
 
+// How long a wait may take before it counts as a hang: X servers, window managers and the
+// program start slowly on a loaded machine.
+constexpr int kBound = 60000;
+
 // A private X server for one test, on a display number it picks itself.
 class PrivateXServer {
 public:
@@ -22,7 +26,7 @@ public:
                        QStringLiteral("0"), size + QStringLiteral("x24"),
                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (mServer.waitForStarted(5000) &&
-            QTest::qWaitFor([&] { return mServer.canReadLine(); }, 20000))
+            QTest::qWaitFor([&] { return mServer.canReadLine(); }, kBound))
             mDisplay = QLatin1Char(':') + QString::fromLatin1(mServer.readLine().trimmed());
     }
     ~PrivateXServer() {
@@ -37,7 +41,7 @@ public:
     ToolRun Tool(const QString& tool, QStringList arguments) const {
         arguments.prepend(mDisplay);
         arguments.prepend(QStringLiteral("-display"));
-        return RunTool(tool, arguments, 10000);
+        return RunTool(tool, arguments, kBound);
     }
 
 private:
@@ -78,11 +82,11 @@ TEST(DesktopIdentity, TheWindowsClassIsTheLaunchersStartupWMClass) {
             const ToolRun list = RunTool(QStringLiteral("xwininfo"),
                                          {QStringLiteral("-display"), server.display(),
                                           QStringLiteral("-root"), QStringLiteral("-children")},
-                                         10000);
+                                         kBound);
             window = line.match(list.out).captured(1);
             return !window.isEmpty();
         },
-        20000);
+        kBound);
     ToolRun wmClass;
     if (shownUp)
         wmClass = RunTool(QStringLiteral("xprop"),
@@ -180,15 +184,21 @@ TEST(DesktopPlacement, TheFramedWindowLiesOnTheScreenAtLargeScaleFactors) {
                       c.tallTitle ? QStringList{QStringLiteral("--config-file"), tallTitles}
                                   : QStringList{});
         ASSERT_TRUE(manager.waitForStarted(5000));
-        // The window manager is ready once it names itself on the root window.
+        // The window manager is ready once it names itself on the root window (the bound is
+        // for a manager that hangs; one that ends says why).
+        bool named = false;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return server
-                    .Tool(QStringLiteral("xprop"),
-                          {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .out.contains(QStringLiteral("window id"));
+                named =
+                    server
+                        .Tool(QStringLiteral("xprop"),
+                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                        .out.contains(QStringLiteral("window id"));
+                return named || manager.state() != QProcess::Running;
             },
-            20000));
+            kBound));
+        ASSERT_TRUE(named) << "openbox ended: "
+                           << QString::fromLocal8Bit(manager.readAllStandardError()).toStdString();
         {
             DesktopRun run(server, {QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(c.scale)});
             // The window, found by its title, mapped inside its frame, and the frame's place.
@@ -234,7 +244,7 @@ TEST(DesktopPlacement, TheFramedWindowLiesOnTheScreenAtLargeScaleFactors) {
                                       frame[3].toInt());
                     return screen.contains(outer);
                 },
-                20000);
+                kBound);
             EXPECT_TRUE(onScreen) << "frame at " << outer.x() << "," << outer.y() << " "
                                   << outer.width() << "x" << outer.height() << "\n"
                                   << geometry.toStdString() << extents.toStdString();

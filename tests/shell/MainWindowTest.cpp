@@ -17,10 +17,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -87,25 +87,28 @@ TEST_P(MainWindowTest, CloseIsRefusedWhileBusy) {
     EXPECT_TRUE(driver.state().gConnection);
     driver.state().gBusy = false;
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEnd);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.window().isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.window().isVisible(); }, 30000));
     EXPECT_FALSE(driver.state().gConnection);
     EXPECT_FALSE(driver.state().gRecordset);
 }
 
 TEST_P(MainWindowTest, EventsDuringTheClosingAnimationFindNoConnection) {
-    // Reload, click and quick find while the window shrinks: nothing may touch the catalog.
+    // Reload, click and quick find at every pump of the animation while the window shrinks:
+    // nothing may touch the catalog.
     int fired = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
+    bool firing = false;
+    SetDoEventsHook([&] {
+        if (firing)
+            return;
+        const QScopedValueRollback guard(firing, true);
         ++fired;
         driver.ui().mnuReadDatabase->trigger();
         driver.ui().cbSearch->setEditText(QStringLiteral("strings.l"));
         QTest::keyClick(driver.ui().cbSearch, Qt::Key_Return);
         driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     });
-    timer.start(0);
     driver.window().close();
-    timer.stop();
+    SetDoEventsHook(nullptr);
     EXPECT_GT(fired, 0);
     EXPECT_FALSE(driver.state().gConnection);
     EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));

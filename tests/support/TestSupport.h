@@ -4,6 +4,7 @@
 #include "AccessDamage.h"
 #include "CatalogFixture.h"
 #include "FakeDialogs.h"
+#include "KillAtSyscall.h"
 #include "LocalPgServer.h"
 #include "SchemaReads.h"
 #include "ServerFaultTools.h"
@@ -15,16 +16,19 @@ namespace qh {
 using test::AccessPageSize;
 using test::AccessSample;
 using test::AllEngines;
+using test::CanTrace;
 using test::CatalogFixture;
 using test::CopyAccessSample;
 using test::Engine;
 using test::EngineCaseName;
 using test::Entry;
 using test::FakeDialogs;
+using test::HoldsOpen;
 using test::LocalPgServer;
 using test::ReadFile;
 using test::ReadOnlyFile;
 using test::RelayTarget;
+using test::RunKillingAtFileChange;
 using test::RunTool;
 using test::SchemaReads;
 using test::ScrambledPages;
@@ -37,6 +41,8 @@ using test::TableLock;
 using test::TcpRelay;
 using test::ThroughRelay;
 using test::ToolRun;
+using test::TracedRun;
+using test::WaitUntilHoldsOpen;
 using test::WindowDriver;
 using test::WithDatabasePassword;
 using test::WriteFile;

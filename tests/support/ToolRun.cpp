@@ -1,6 +1,8 @@
 #include "ToolRun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <sys/resource.h>
 
@@ -57,6 +59,27 @@ ToolRun RunTool(const QString& program, const QStringList& arguments,
     QProcess process;
     process.setProcessEnvironment(environment);
     return Run(process, program, arguments, timeoutMs);
+}
+
+bool HoldsOpen(qint64 pid, const QString& path) {
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QFileInfo& fd : QDir(fdDir).entryInfoList(QDir::System | QDir::Files)) {
+        if (QFileInfo(fd.symLinkTarget()).canonicalFilePath() == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool WaitUntilHoldsOpen(QProcess& process, const QString& path) {
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() == QProcess::Running && clock.elapsed() < 60000) {
+        if (HoldsOpen(process.processId(), path))
+            return true;
+        process.waitForFinished(20);
+    }
+    return false;
 }
 
 } // namespace qh::test

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace qh::test {
 
 using qh::kAddressSanitizer;
@@ -25,5 +27,13 @@ ToolRun RunTool(const QString& program, const QStringList& arguments, int timeou
 // The same in the given environment.
 ToolRun RunTool(const QString& program, const QStringList& arguments,
                 const QProcessEnvironment& environment, int timeoutMs = 120000);
+
+// Whether the process holds the file open, as the program does with its catalog for its whole
+// run once it could open it.
+bool HoldsOpen(qint64 pid, const QString& path);
+
+// Waits until the running `process` holds `path` open; false when it ended first (or after a
+// minute, a bound for a process that hangs).
+bool WaitUntilHoldsOpen(QProcess& process, const QString& path);
 
 } // namespace qh::test

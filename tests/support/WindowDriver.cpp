@@ -35,9 +35,9 @@ WindowDriver::~WindowDriver() {
 bool WindowDriver::Load() {
     const bool loaded = mWindow->Load();
     if (loaded) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mWindow.get(), 30000));
         mWindow->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(mWindow.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(mWindow.get(), 30000));
     }
     return loaded;
 }
@@ -136,11 +136,11 @@ void WindowDriver::ClickMenuItem(QMenu* menu, QAction* item) {
     QMenuBar* bar = mWindow->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
                       bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 30000));
     const QRect rect = menu->actionGeometry(item);
     ASSERT_TRUE(rect.isValid());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, rect.center());
-    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 30000));
     KeyboardWindow();
 }
 

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Plants includes into a copy of the sources and checks that scripts/check-layers.sh finds
+# each wrong one, names the file and line, and lets the right ones pass.
+# Usage: check-layers-test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# One copy of the sources; each case plants its line and takes it away again.
+mkdir -p "$work/tree/scripts"
+cp -r "$source_dir/src" "$source_dir/app" "$source_dir/tools" "$work/tree/"
+cp "$source_dir/scripts/check-layers.sh" "$work/tree/scripts/"
+
+# expect pass|fail FILE LINE [WORDS]: plants LINE at the top of FILE (made if missing) in the
+# copy; a failure must name FILE:1, or WORDS when given.
+expect() {
+    local want=$1 file=$2 line=$3 words=${4:-$2:1:}
+    local path="$work/tree/$file"
+    local had=no
+    [[ -f $path ]] && had=yes && cp "$path" "$work/original"
+    mkdir -p "$(dirname "$path")"
+    if [[ $had == yes ]]; then
+        { printf '%s\n' "$line"; cat "$work/original"; } >"$path"
+    else
+        printf '%s\n' "$line" >"$path"
+    fi
+    local output rc=0
+    output=$(bash "$work/tree/scripts/check-layers.sh" 2>&1) || rc=$?
+    if [[ $want == pass && $rc -ne 0 ]]; then
+        echo "FAIL: '$line' in $file should pass, but:"
+        echo "$output"
+        failures=$((failures + 1))
+    elif [[ $want == fail && ($rc -eq 0 || $output != *"$words"*) ]]; then
+        echo "FAIL: '$line' in $file should be reported with '$words', but (rc $rc):"
+        echo "$output"
+        failures=$((failures + 1))
+    else
+        echo "ok: $want: '$line' in $file"
+    fi
+    if [[ $had == yes ]]; then
+        cp "$work/original" "$path"
+    else
+        rm -f "$path"
+        rmdir "$(dirname "$path")" 2>/dev/null || true
+    fi
+}
+
+expect pass src/catalogdb/Connection.cpp '#include <QString>'
+expect pass src/catalogdb/Connection.cpp '#include <sys/stat.h>'
+expect pass src/catalogdb/Connection.cpp '#include <sqlite3.h>'
+expect pass src/catalogdb/Connection.cpp '#include <libpq-fe.h>'
+expect pass src/catalogimport/JetImport.cpp '#include <sqlite3.h>'
+expect pass src/editor/EntrySaver.cpp '#include <core/AppState.h>'
+expect pass src/shell/Startup.cpp '#include "catalogimport/CatalogConversion.h"'
+expect pass tools/import_catalog.cpp '#include <catalogimport/JetImport.h>'
+expect fail src/catalogdb/Connection.cpp '#include <core/AppState.h>'
+expect fail src/catalogdb/Connection.cpp '#include "core/AppState.h"'
+expect fail src/catalogdb/Connection.cpp '  #  include  <browser/EntryView.h>'
+expect fail src/core/AppState.h '#include <uikit/MainUi.h>'
+expect fail src/browser/EntryView.cpp '#include <editor/EntrySaver.h>'
+expect fail src/catalogimport/JetImport.cpp '#include <core/AppState.h>'
+expect fail src/editor/EntrySaver.cpp '#include <sqlite3.h>'
+expect fail src/editor/EntrySaver.cpp '#include "sqlite3.h"'
+expect fail src/core/AppState.h '#include <libpq-fe.h>'
+expect fail src/shell/Startup.cpp '#include <libpq/libpq-fs.h>'
+expect fail tools/import_catalog.cpp '#include <sqlite3.h>'
+expect fail tools/import_catalog.cpp '#include <shell/Startup.h>'
+expect fail src/browser/EntryView.cpp '#include "EntryView.h"'
+expect fail src/newlayer/Thing.cpp '#include <QString>' 'src/newlayer/: a folder the layer list'
+
+# The sources as they are pass, the copy too after every case.
+if ! bash "$work/tree/scripts/check-layers.sh"; then
+    echo "FAIL: the sources as they are do not pass"
+    failures=$((failures + 1))
+fi
+exit $((failures > 0))
