@@ -176,29 +176,41 @@ TEST(DesktopPlacement, TheFramedWindowLiesOnTheScreenAtLargeScaleFactors) {
         const QString size = QLatin1String(c.screen);
         PrivateXServer server(size);
         ASSERT_FALSE(server.display().isEmpty()) << "Xvfb starts";
+        // The window manager is ready once it names itself on the root window (the bound is
+        // for a manager that hangs). A manager that ends before that is the machine's trouble,
+        // not the program's: it is started again, and only a third end fails the case.
         QProcess manager;
         QProcessEnvironment managerEnvironment = QProcessEnvironment::systemEnvironment();
         managerEnvironment.insert(QStringLiteral("DISPLAY"), server.display());
         manager.setProcessEnvironment(managerEnvironment);
-        manager.start(QStringLiteral("openbox"),
-                      c.tallTitle ? QStringList{QStringLiteral("--config-file"), tallTitles}
-                                  : QStringList{});
-        ASSERT_TRUE(manager.waitForStarted(5000));
-        // The window manager is ready once it names itself on the root window (the bound is
-        // for a manager that hangs; one that ends says why).
         bool named = false;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                named =
-                    server
-                        .Tool(QStringLiteral("xprop"),
-                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                        .out.contains(QStringLiteral("window id"));
-                return named || manager.state() != QProcess::Running;
-            },
-            kBound));
-        ASSERT_TRUE(named) << "openbox ended: "
-                           << QString::fromLocal8Bit(manager.readAllStandardError()).toStdString();
+        QString managerEnd;
+        for (int attempt = 0; attempt < 3 && !named; ++attempt) {
+            manager.start(QStringLiteral("openbox"),
+                          c.tallTitle ? QStringList{QStringLiteral("--config-file"), tallTitles}
+                                      : QStringList{});
+            ASSERT_TRUE(manager.waitForStarted(5000));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    named = server
+                                .Tool(QStringLiteral("xprop"),
+                                      {QStringLiteral("-root"),
+                                       QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                .out.contains(QStringLiteral("window id"));
+                    return named || manager.state() != QProcess::Running;
+                },
+                kBound));
+            if (!named) {
+                manager.waitForFinished(5000);
+                managerEnd +=
+                    QStringLiteral("exit %1 (%2): %3; ")
+                        .arg(manager.exitCode())
+                        .arg(manager.exitStatus() == QProcess::CrashExit ? QStringLiteral("crash")
+                                                                         : QStringLiteral("normal"))
+                        .arg(QString::fromLocal8Bit(manager.readAllStandardError()));
+            }
+        }
+        ASSERT_TRUE(named) << "openbox ended: " << managerEnd.toStdString();
         {
             DesktopRun run(server, {QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(c.scale)});
             // The window, found by its title, mapped inside its frame, and the frame's place.
