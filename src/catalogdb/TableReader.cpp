@@ -1,5 +1,6 @@
 #include "catalogdb/TableReader.h"
 
+#include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/ServerCatalog.h"
@@ -68,20 +69,10 @@ int SchemaVersion(const Connection& connection, long long& version) {
     return rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
-// Failures that reading the current schema would not mend.
+// Failures that reading the current schema would not mend: those of the store, and an
+// interrupted statement.
 bool IsLockOrFileFailure(int rc) {
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_IOERR:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOMEM:
-    case SQLITE_PERM:
-    case SQLITE_INTERRUPT: return true;
-    default: return false;
-    }
+    return IsStoreFailure(rc) || (rc & 0xff) == SQLITE_INTERRUPT;
 }
 
 // The same from the file's current schema, through the connection's kept statement, which

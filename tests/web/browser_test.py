@@ -13,7 +13,7 @@ import unittest
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException
+    from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -110,7 +110,10 @@ class Browser(unittest.TestCase):
         self.driver.get(self.base + path)
 
     def wait(self, condition):
-        return WebDriverWait(self.driver, 20).until(condition)
+        # A form sent with Enter replaces the page while the condition reads it: an element of
+        # the old page goes stale, which only means the new page is not there yet.
+        return WebDriverWait(self.driver, 20,
+                             ignored_exceptions=[StaleElementReferenceException]).until(condition)
 
     def heading(self):
         return self.driver.find_element(By.CSS_SELECTOR, "h1.caption").text
