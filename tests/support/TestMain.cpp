@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
         screens.write(R"({"screens": [{"name": "Bildschirm", "x": 0, "y": 0, "width": 1920,
                           "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
         screens.flush();
-        const QByteArray spec = "offscreen:configfile=" + QFile::encodeName(screens.fileName());
-        setenv("QT_QPA_PLATFORM", spec.constData(), 1);
+        const QByteArray platform = "offscreen:configfile=" + QFile::encodeName(screens.fileName());
+        setenv("QT_QPA_PLATFORM", platform.constData(), 1);
     }
     // As the program does: Qt finds its runtime folder without a warning.
     qh::PrepareRuntimeFolder();
