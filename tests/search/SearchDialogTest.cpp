@@ -18,13 +18,6 @@
 namespace qh {
 namespace {
 
-QStringList Lines(const QListWidget* list) {
-    QStringList lines;
-    for (int i = 0; i < list->count(); ++i)
-        lines << list->item(i)->text();
-    return lines;
-}
-
 // Every case runs on the file and on a server catalog.
 class SearchDialogTest : public testing::TestWithParam<Engine> {
 protected:
@@ -84,15 +77,15 @@ TEST_P(SearchDialogTest, OpensFreshWithAllBoxesTicked) {
 TEST_P(SearchDialogTest, FindsNamesAndTextsIgnoringCaseOncePerRow) {
     WithDialog([&](SearchDialog& d) {
         SearchFor(d, QStringLiteral("TRIM"));
-        EXPECT_EQ(Lines(d.lb),
+        EXPECT_EQ(test::ListLines(d.lb),
                   (QStringList{QStringLiteral("Strings.Cut"), QStringLiteral("Strings.Trim")}));
         EXPECT_EQ(d.lbl->text(), QStringLiteral("2 Übereinstimmungen gefunden"));
         // Name and description both hold "zahl": listed once.
         SearchFor(d, QStringLiteral("zahl"));
-        EXPECT_EQ(Lines(d.lb), QStringList{QStringLiteral("Strings.Zahl")});
+        EXPECT_EQ(test::ListLines(d.lb), QStringList{QStringLiteral("Strings.Zahl")});
         EXPECT_EQ(d.lbl->text(), QStringLiteral("1 Übereinstimmung gefunden"));
         SearchFor(d, QStringLiteral("größe"));
-        EXPECT_EQ(Lines(d.lb), QStringList{QStringLiteral("Strings.Größe")});
+        EXPECT_EQ(test::ListLines(d.lb), QStringList{QStringLiteral("Strings.Größe")});
         SearchFor(d, QStringLiteral("nirgends"));
         EXPECT_TRUE(d.lb->count() == 0);
         EXPECT_EQ(d.lbl->text(), QStringLiteral("0 Übereinstimmungen gefunden"));
@@ -104,7 +97,7 @@ TEST_P(SearchDialogTest, FindsNamesAndTextsIgnoringCaseOncePerRow) {
 TEST_P(SearchDialogTest, HitsComeByCategoryInTableOrderThenByName) {
     WithDialog([&](SearchDialog& d) {
         SearchFor(d, QStringLiteral("public function"));
-        EXPECT_EQ(Lines(d.lb),
+        EXPECT_EQ(test::ListLines(d.lb),
                   (QStringList{QStringLiteral("Datum.AddDays"), QStringLiteral("Strings.Cut"),
                                QStringLiteral("Strings.Größe"), QStringLiteral("Strings.Trim"),
                                QStringLiteral("Strings.Zahl")}));
@@ -119,7 +112,7 @@ TEST_P(SearchDialogTest, OnlyTheTickedColumnsAreSearched) {
         SearchFor(d, QStringLiteral("public")); // only in declarations
         EXPECT_EQ(d.lb->count(), 0);
         SearchFor(d, QStringLiteral("leerzeichen"));
-        EXPECT_EQ(Lines(d.lb), QStringList{QStringLiteral("Strings.Trim")});
+        EXPECT_EQ(test::ListLines(d.lb), QStringList{QStringLiteral("Strings.Trim")});
     });
 }
 

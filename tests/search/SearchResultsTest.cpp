@@ -21,13 +21,6 @@
 namespace qh {
 namespace {
 
-QStringList Lines(const QListWidget* list) {
-    QStringList lines;
-    for (int i = 0; i < list->count(); ++i)
-        lines << list->item(i)->text();
-    return lines;
-}
-
 class SearchResults : public testing::TestWithParam<Engine> {
 protected:
     // Opens the dialog with F3 and runs `script` while it is open.
@@ -147,7 +140,7 @@ TEST_P(SearchResults, FindsWhatLoweringEveryTextFoundOnRandomCatalogs) {
             SearchFor(driver, d, wanted);
             const QStringList lines = expected(wanted, ticked);
             found += lines.size();
-            ASSERT_EQ(Lines(d.lb), lines) << wanted.toStdString() << " probe " << probe;
+            ASSERT_EQ(test::ListLines(d.lb), lines) << wanted.toStdString() << " probe " << probe;
             EXPECT_TRUE(d.lbl->text().startsWith(QString::number(lines.size()) + QLatin1Char(' ')))
                 << d.lbl->text().toStdString();
         }
@@ -212,7 +205,8 @@ TEST_P(SearchResults, ASearchThatCouldNotReadEveryTableSaysSo) {
         SearchFor(driver, d, QStringLiteral("public"));
         SetDoEventsHook(nullptr);
         ASSERT_TRUE(lock);
-        EXPECT_EQ(Lines(d.lb), (QStringList{QStringLiteral("A.Eins"), QStringLiteral("A.Zwei")}));
+        EXPECT_EQ(test::ListLines(d.lb),
+                  (QStringList{QStringLiteral("A.Eins"), QStringLiteral("A.Zwei")}));
         EXPECT_EQ(d.lbl->text(), QStringLiteral("Nicht vollständig: 2 gefunden"));
         EXPECT_LE(d.lbl->sizeHint().width(), d.lbl->width()) << "the words fit their label";
         ASSERT_EQ(dialogs.messages.size(), 1u);

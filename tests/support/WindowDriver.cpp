@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -19,6 +20,13 @@
 #include <gtest/gtest.h>
 
 namespace qh::test {
+
+QStringList ListLines(const QListWidget* list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
 
 WindowDriver::WindowDriver(const CatalogFixture& catalog, const QString& commandLine)
     : WindowDriver(catalog.dir(), commandLine) {}

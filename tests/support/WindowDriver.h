@@ -6,11 +6,15 @@
 #include <memory>
 
 class QAction;
+class QListWidget;
 class QMenu;
 class QTreeWidgetItem;
 class QWindow;
 
 namespace qh::test {
+
+// The lines of a list box, top to bottom.
+QStringList ListLines(const QListWidget* list);
 
 // Builds the real main window on a fixture catalog and drives it with real keys and clicks.
 class WindowDriver {
