@@ -16,9 +16,9 @@
 // file, reading an SQLite catalog and the copy into a server have none of it, since a large
 // catalog on a slow server may take its time. A server that goes away is found by the
 // connection's keepalives, and the message names the server.
-#include "catalogdb/PgSession.h"
 #include "catalogdb/Sanitizer.h"
 #include "catalogdb/UniqueFd.h"
+#include "catalogdb/server/PgSession.h"
 #include "catalogimport/AccessFile.h"
 #include "catalogimport/CatalogConversion.h"
 #include "catalogimport/CatalogImage.h"

@@ -52,7 +52,7 @@ void EntryView::ShowSelected() {
     bool found = false;
     while (!found && !rows.AtEnd()) {
         std::optional<QString> value;
-        if (const int field = rows.Field(kNameColumn, value); field != 0) {
+        if (const int field = rows.Cell(kNameColumn, value); field != 0) {
             ReportNotRead(caption, field);
             return;
         }
@@ -68,8 +68,8 @@ void EntryView::ShowSelected() {
     ShownEntry shown{table, name, {}, true};
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         // A table narrower than the catalog's layout reads as empty in the missing columns.
-        if (column < rows.FieldCount()) {
-            if (const int field = rows.Field(column, shown.column(column)); field != 0) {
+        if (column < rows.ColumnCount()) {
+            if (const int field = rows.Cell(column, shown.column(column)); field != 0) {
                 ReportNotRead(caption, field);
                 return;
             }

@@ -3,8 +3,8 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/Recordset.h"
-#include "catalogdb/ServerCatalog.h"
-#include "catalogdb/Statement.h"
+#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <algorithm>
 #include <sqlite3.h>

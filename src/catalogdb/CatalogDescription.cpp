@@ -2,8 +2,8 @@
 
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/Connection.h"
-#include "catalogdb/PgSession.h"
-#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/server/PgSession.h"
+#include "catalogdb/server/ServerCatalog.h"
 
 #include <QDir>
 #include <libpq-fe.h>

@@ -2,9 +2,9 @@
 
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/ServerCatalog.h"
-#include "catalogdb/Statement.h"
-#include "catalogdb/WriteAccess.h"
+#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/sqlite/Statement.h"
+#include "catalogdb/sqlite/WriteAccess.h"
 
 #include <QFile>
 #include <QFileInfo>

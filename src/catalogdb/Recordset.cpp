@@ -1,11 +1,11 @@
 #include "catalogdb/Recordset.h"
 
 #include "catalogdb/Connection.h"
-#include "catalogdb/ServerCatalog.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
 #include "catalogdb/TableReader.h"
 #include "catalogdb/Transaction.h"
+#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <sqlite3.h>
 
@@ -137,10 +137,10 @@ int Recordset::MoveNext() {
     return SQLITE_OK;
 }
 
-int Recordset::Field(int column, std::optional<QString>& value) const {
+int Recordset::Cell(int column, std::optional<QString>& value) const {
     if (!mOpen)
         return SQLITE_MISUSE;
-    if (mPos >= mRows.size() || column < 0 || column >= FieldCount())
+    if (mPos >= mRows.size() || column < 0 || column >= ColumnCount())
         return SQLITE_RANGE;
     if (const auto edit = mEdits.find(column); edit != mEdits.end()) {
         value = edit->second;
@@ -151,17 +151,17 @@ int Recordset::Field(int column, std::optional<QString>& value) const {
     return SQLITE_OK;
 }
 
-QString Recordset::FieldText(int column) const {
+QString Recordset::CellText(int column) const {
     std::optional<QString> value;
-    if (Field(column, value) != SQLITE_OK || !value)
+    if (Cell(column, value) != SQLITE_OK || !value)
         return QString();
     return *value;
 }
 
-int Recordset::SetField(int column, const QString& value) {
+int Recordset::SetCell(int column, const QString& value) {
     if (!mOpen)
         return SQLITE_MISUSE;
-    if (mPos >= mRows.size() || column < 0 || column >= FieldCount())
+    if (mPos >= mRows.size() || column < 0 || column >= ColumnCount())
         return SQLITE_RANGE;
     mEdits[column] = value;
     return SQLITE_OK;

@@ -34,12 +34,12 @@ public:
     int MoveFirst();
     int MoveNext();
 
-    int FieldCount() const { return int(mColumns.size()); }
+    int ColumnCount() const { return int(mColumns.size()); }
     // The column's value in the current row; std::nullopt for a null value.
-    int Field(int column, std::optional<QString>& value) const;
+    int Cell(int column, std::optional<QString>& value) const;
     // The column's value as text: empty for null, and for any failure.
-    QString FieldText(int column) const;
-    int SetField(int column, const QString& value);
+    QString CellText(int column) const;
+    int SetCell(int column, const QString& value);
     int AddNew();
     // Writes the current row's changes in one statement: either all of them land or none. A
     // row that another program changed (any changed column no longer holds what was read) or

@@ -3,9 +3,9 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/ServerCatalog.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
+#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogdb/Statement.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <QString>
 #include <QStringList>

@@ -268,7 +268,7 @@ bool ReadLongValue(MdbHandle* mdb, const MdbField& field, qint64 fileSize, QByte
 
 // How a row is named in a message: by the value of its first column where that is a short
 // text, else by its number.
-QString RowName(const std::vector<JetValue>& row, const QString& firstColumn, size_t number) {
+QString RowName(const std::vector<SourceValue>& row, const QString& firstColumn, size_t number) {
     if (!row.empty() && row[0] && row[0]->size() <= 64 && !row[0]->contains('\n'))
         return QStringLiteral("der Zeile mit %1 = %2").arg(firstColumn, QString::fromUtf8(*row[0]));
     return QStringLiteral("der Zeile %1").arg(number);
@@ -414,8 +414,8 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
 
 // A stored text (text or memo column) as UTF-8 into row[c]. A NUL in it would cut it short
 // wherever it is shown, and Access never stores one: such a text refuses the table.
-bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<JetValue>& row,
-                 unsigned int c, const JetTable& table, QString* error) {
+bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<SourceValue>& row,
+                 unsigned int c, const SourceTable& table, QString* error) {
     // From Jet 4 on a text is UCS-2, two bytes a character, unless it starts with the mark of
     // the compressed form: an odd length means its bounds in the row were moved.
     if (!IS_JET3(mdb) && bytes.size() % 2 != 0 && !bytes.startsWith("\xff\xfe")) {
@@ -702,8 +702,8 @@ QStringList JetReader::UserTables() const {
     return names;
 }
 
-bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) {
-    table = JetTable{name, {}, {}};
+bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* error) {
+    table = SourceTable{name, {}, {}};
     if (!mHandle) {
         *error = QStringLiteral("Keine Access-Datenbank geöffnet.");
         return false;
@@ -786,7 +786,7 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
                 QStringLiteral("Eine Zeile der Tabelle „%1“ kann nicht gelesen werden.").arg(name);
             return false;
         }
-        std::vector<JetValue> row(columnCount);
+        std::vector<SourceValue> row(columnCount);
         if (const int bad = FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns,
                                             fields, mostColumns);
             bad != -1) {

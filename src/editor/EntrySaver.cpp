@@ -143,7 +143,7 @@ bool EntrySaver::Save() {
             return false;
         }
     } else {
-        while (!rows.AtEnd() && rows.FieldText(kNameColumn) != name)
+        while (!rows.AtEnd() && rows.CellText(kNameColumn) != name)
             rows.MoveNext();
         if (rows.AtEnd()) {
             ReportNotFound();
@@ -173,7 +173,7 @@ bool EntrySaver::Save() {
     columns.emplace_back(kStampColumn, ChangeStamp(mState.gNewEntry));
     for (const auto& [column, text] : columns) {
         if (rc == 0)
-            rc = rows.SetField(column, text);
+            rc = rows.SetCell(column, text);
     }
     // One statement writes the whole row: it lands whole or not at all.
     if (rc == 0)
@@ -194,7 +194,7 @@ bool EntrySaver::HoldsUnsureSave(const Recordset& rows) const {
         return false;
     for (const auto& [column, text] : mUnsure->columns) {
         std::optional<QString> now;
-        if (rows.Field(column, now) != 0 || now != text)
+        if (rows.Cell(column, now) != 0 || now != text)
             return false;
     }
     return true;
@@ -204,7 +204,7 @@ bool EntrySaver::StillAsShown(const Recordset& rows) const {
     const ShownEntry& base = mEditMode.base();
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         std::optional<QString> now;
-        rows.Field(column, now);
+        rows.Cell(column, now);
         if (now != base.column(column))
             return false;
     }

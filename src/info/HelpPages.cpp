@@ -33,7 +33,7 @@ void HelpPages::OpenDeclarationHelp() {
     const bool read = mState.gConnection && rc == 0;
     for (int i = 0; i < 4; ++i) {
         QPlainTextEdit* box = mUi.txtOver[size_t(i)];
-        SetBoxText(box, read ? log->FieldText(i) : QString());
+        SetBoxText(box, read ? log->CellText(i) : QString());
         QTextCursor caret = box->textCursor();
         caret.setPosition(std::min(1, box->document()->characterCount() - 1));
         box->setTextCursor(caret);

@@ -2,7 +2,7 @@
 
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/CatalogDescription.h"
-#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/server/ServerCatalog.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "info/AboutBox.h"

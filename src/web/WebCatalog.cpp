@@ -5,12 +5,12 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/EntrySearch.h"
-#include "catalogdb/PgSession.h"
-#include "catalogdb/ServerCatalog.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
 #include "catalogdb/TableReader.h"
 #include "catalogdb/TextMatcher.h"
+#include "catalogdb/server/PgSession.h"
+#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
-#include "catalogdb/Statement.h"
 #include "catalogdb/TableReader.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +121,7 @@ TEST_P(StoreTest, ATableChangedAfterTheListingIsReadAsItIsNow) {
     ASSERT_EQ(GetCategoryTables(connection.get()).size(), 3);
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
-    ASSERT_EQ(rows->FieldText(2), QStringLiteral("Beschreibung von AddDays"));
+    ASSERT_EQ(rows->CellText(2), QStringLiteral("Beschreibung von AddDays"));
     catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" DROP COLUMN \"Beschreibung\";"
                                 "ALTER TABLE \"_Datum\" ADD COLUMN \"Beschreibung\" TEXT;"
                                 "UPDATE \"_Datum\" SET \"Beschreibung\" = 'hinten'"));
@@ -129,16 +129,16 @@ TEST_P(StoreTest, ATableChangedAfterTheListingIsReadAsItIsNow) {
         ASSERT_EQ(
             OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString::fromLatin1(order)),
             0);
-        EXPECT_EQ(rows->FieldCount(), 9);
-        EXPECT_EQ(rows->FieldText(2), QStringLiteral("Public Function AddDays() As String"))
+        EXPECT_EQ(rows->ColumnCount(), 9);
+        EXPECT_EQ(rows->CellText(2), QStringLiteral("Public Function AddDays() As String"))
             << "column 2 is the declaration now";
-        EXPECT_EQ(rows->FieldText(8), QStringLiteral("hinten"));
+        EXPECT_EQ(rows->CellText(8), QStringLiteral("hinten"));
     }
     catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" RENAME COLUMN \"Function\" TO \"Name\""));
     EXPECT_NE(
         OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QStringLiteral("Function")), 0);
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
-    EXPECT_EQ(rows->FieldText(1), QStringLiteral("AddDays"));
+    EXPECT_EQ(rows->CellText(1), QStringLiteral("AddDays"));
     catalog.Exec(QStringLiteral("DROP TABLE \"_Datum\""));
     EXPECT_NE(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
 }

@@ -1,12 +1,12 @@
 // What only a server catalog has: the choice of the catalog, connection strings without their
 // passwords, rights, locks, a server that goes away, and the word to the other running copies.
-#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/server/ServerCatalog.h"
 #include "TestSupport.h"
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
-#include "catalogdb/PgSession.h"
 #include "catalogdb/Recordset.h"
+#include "catalogdb/server/PgSession.h"
 
 #include <QDir>
 #include <QObject>
@@ -138,10 +138,10 @@ protected:
         auto rows = std::make_unique<Recordset>();
         if (const int rc = OpenTable(on, rows, QStringLiteral("_Strings"), QString()); rc != 0)
             return rc;
-        while (!rows->AtEnd() && rows->FieldText(1) != name)
+        while (!rows->AtEnd() && rows->CellText(1) != name)
             rows->MoveNext();
         EXPECT_FALSE(rows->AtEnd());
-        EXPECT_EQ(rows->SetField(2, text), 0);
+        EXPECT_EQ(rows->SetCell(2, text), 0);
         return rows->Update();
     }
 
@@ -184,10 +184,10 @@ TEST_F(ServerCatalogTest, TwoMaintainersSavingOneEntry) {
     auto first = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), first, QStringLiteral("_Strings"), QString()), 0);
     ASSERT_EQ(first->MoveNext(), 0);
-    ASSERT_EQ(first->FieldText(1), QStringLiteral("Left"));
+    ASSERT_EQ(first->CellText(1), QStringLiteral("Left"));
     // The second one saves while the first still edits: the first save is refused.
     EXPECT_EQ(Save(second.get(), QStringLiteral("Left"), QStringLiteral("von B")), 0);
-    ASSERT_EQ(first->SetField(2, QStringLiteral("von A")), 0);
+    ASSERT_EQ(first->SetCell(2, QStringLiteral("von A")), 0);
     EXPECT_EQ(first->Update(), kRowChanged);
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Strings")).at(1).at(2), QStringLiteral("von B"));
 }
@@ -220,7 +220,7 @@ TEST_F(ServerCatalogTest, OtherCopiesHearOfASaveAndTheSaverDoesNot) {
     auto stale = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(other.get(), stale, QStringLiteral("_Strings"), QString()), 0);
     catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Beschreibung\" = 'y'"));
-    ASSERT_EQ(stale->SetField(2, QStringLiteral("z")), 0);
+    ASSERT_EQ(stale->SetCell(2, QStringLiteral("z")), 0);
     ASSERT_EQ(stale->Update(), kRowChanged);
     ASSERT_EQ(Save(other.get(), QStringLiteral("Trim"), QStringLiteral("danach")), 0);
     HearEverythingCommitted(connection.get());
@@ -282,7 +282,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
         << "no new connection within the same action";
     connection->server()->NoteUserAction();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
-    EXPECT_EQ(rows->FieldText(2), QStringLiteral("alt"));
+    EXPECT_EQ(rows->CellText(2), QStringLiteral("alt"));
 
     // The connection made again listens again.
     heard.clear();
@@ -302,7 +302,7 @@ TEST_F(PrivateServerTest, AServerKilledDuringASaveKeepsTheOldRow) {
                                  "\"_Strings\" FOR EACH ROW EXECUTE FUNCTION langsam()")));
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
-    ASSERT_EQ(rows->SetField(2, QStringLiteral("neu")), 0);
+    ASSERT_EQ(rows->SetCell(2, QStringLiteral("neu")), 0);
     std::thread killer = server.StopWhenASessionSleeps(database);
     const int rc = rows->Update();
     killer.join();

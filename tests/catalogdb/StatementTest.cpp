@@ -1,4 +1,4 @@
-#include "catalogdb/Statement.h"
+#include "catalogdb/sqlite/Statement.h"
 #include "catalogdb/Transaction.h"
 
 #include <gtest/gtest.h>

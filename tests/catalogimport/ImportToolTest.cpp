@@ -401,9 +401,9 @@ CatalogContents(Connection* connection, const QStringList& tables) {
     for (const QString& table : tables) {
         EXPECT_EQ(OpenTable(connection, rows, table, QString()), 0) << table.toStdString();
         for (; !rows->AtEnd(); rows->MoveNext()) {
-            std::vector<std::optional<QString>> row(size_t(rows->FieldCount()));
-            for (int c = 0; c < rows->FieldCount(); ++c)
-                rows->Field(c, row[size_t(c)]);
+            std::vector<std::optional<QString>> row(size_t(rows->ColumnCount()));
+            for (int c = 0; c < rows->ColumnCount(); ++c)
+                rows->Cell(c, row[size_t(c)]);
             contents[table].push_back(row);
         }
     }
@@ -466,7 +466,7 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
         auto rows = std::make_unique<Recordset>();
         ASSERT_EQ(OpenTable(copy.get(), rows, QStringLiteral("_Strings"), QString()), 0);
         ASSERT_EQ(rows->AddNew(), 0);
-        ASSERT_EQ(rows->SetField(1, QStringLiteral("Neu")), 0);
+        ASSERT_EQ(rows->SetCell(1, QStringLiteral("Neu")), 0);
         ASSERT_EQ(rows->Update(), 0);
         EXPECT_EQ(server.Column(QStringLiteral("_Strings"), 0),
                   (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
@@ -544,7 +544,7 @@ TEST(ImportFromServer, CopiesTheServerCatalogIntoANewFile) {
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(file.get(), rows, QStringLiteral("_Strings"), QString()), 0);
     ASSERT_EQ(rows->AddNew(), 0);
-    ASSERT_EQ(rows->SetField(1, QStringLiteral("Neu")), 0);
+    ASSERT_EQ(rows->SetCell(1, QStringLiteral("Neu")), 0);
     ASSERT_EQ(rows->Update(), 0);
     file.reset();
 

@@ -1,4 +1,4 @@
-#include "catalogdb/PgSession.h"
+#include "catalogdb/server/PgSession.h"
 
 #include "catalogdb/CallFaults.h"
 #include "catalogdb/SqlText.h"
@@ -717,9 +717,9 @@ int PgSession::ExecScript(const QString& sql) {
     return Call({PgQuery{sql, {}, true}}, results, codes);
 }
 
-int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& result1,
-                        const QString& sql2, const PgParams& params2, PgResult& result2,
-                        int& second) {
+int PgSession::ExecTwoInOneTrip(const QString& sql1, const PgParams& params1, PgResult& result1,
+                                const QString& sql2, const PgParams& params2, PgResult& result2,
+                                int& second) {
     std::vector<PgResult> results;
     std::vector<int> codes;
     Call({PgQuery{sql1, params1, false}, PgQuery{sql2, params2, false}}, results, codes);

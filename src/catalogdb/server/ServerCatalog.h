@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogdb/PgSession.h"
+#include "catalogdb/server/PgSession.h"
 
 #include <QByteArray>
 #include <QString>

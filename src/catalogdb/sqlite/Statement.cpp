@@ -1,4 +1,4 @@
-#include "catalogdb/Statement.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include "catalogdb/CallFaults.h"
 #include "catalogdb/SystemError.h"

@@ -1,4 +1,4 @@
-#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/server/ServerCatalog.h"
 
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/Recordset.h"
@@ -433,9 +433,9 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
         info = known->second;
         PgResult now;
         int read = 0;
-        const int rc =
-            mSession.ExecBoth(ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")),
-                              {table.toUtf8()}, now, plan.sql, {}, result, read);
+        const int rc = mSession.ExecTwoInOneTrip(
+            ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")), {table.toUtf8()},
+            now, plan.sql, {}, result, read);
         if (rc != 0)
             return Settle(rc);
         std::map<QString, TableInfo> found;

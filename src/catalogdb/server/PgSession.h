@@ -125,8 +125,9 @@ public:
     int ExecScript(const QString& sql);
     // Sends two statements in one round trip (libpq's pipeline). `second` receives the number of
     // the second statement; the result is that of the first.
-    int ExecBoth(const QString& sql1, const PgParams& params1, PgResult& result1,
-                 const QString& sql2, const PgParams& params2, PgResult& result2, int& second);
+    int ExecTwoInOneTrip(const QString& sql1, const PgParams& params1, PgResult& result1,
+                         const QString& sql2, const PgParams& params2, PgResult& result2,
+                         int& second);
     // The one way to the server: sends the statements in one go (in a pipeline when there are
     // several, each on its own, so that one failing leaves the others alone) and waits for all
     // answers. `results` and `codes` get one entry per statement; the return is the first code
