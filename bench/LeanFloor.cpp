@@ -1,6 +1,7 @@
 #include "LeanFloor.h"
 
 #include "catalogdb/GermanOrder.h"
+#include "catalogdb/sqlite/GermanCollation.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "browser/CaptionList.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/EventPump.h"

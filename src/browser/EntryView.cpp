@@ -43,17 +43,18 @@ void EntryView::ShowSelected() {
     // Nothing counts as shown until its row was read whole: a save must never take a row it
     // did not read (or the previous entry's) as its base.
     DropShown();
-    const int rc = OpenTable(mState.gConnection.get(), mState.gRecordset, table, QString());
-    if (rc != 0) {
-        ReportNotRead(caption, rc);
+    if (const StoreError error =
+            OpenTable(mState.gConnection.get(), mState.gRecordset, table, QString());
+        error.failed()) {
+        ReportNotRead(caption, error);
         return;
     }
     Recordset& rows = *mState.gRecordset;
     bool found = false;
     while (!found && !rows.AtEnd()) {
         std::optional<QString> value;
-        if (const int field = rows.Cell(kNameColumn, value); field != 0) {
-            ReportNotRead(caption, field);
+        if (const StoreError error = rows.Cell(kNameColumn, value); error.failed()) {
+            ReportNotRead(caption, error);
             return;
         }
         if (value && *value == name)
@@ -69,8 +70,8 @@ void EntryView::ShowSelected() {
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         // A table narrower than the catalog's layout reads as empty in the missing columns.
         if (column < rows.ColumnCount()) {
-            if (const int field = rows.Cell(column, shown.column(column)); field != 0) {
-                ReportNotRead(caption, field);
+            if (const StoreError error = rows.Cell(column, shown.column(column)); error.failed()) {
+                ReportNotRead(caption, error);
                 return;
             }
         }
@@ -117,13 +118,10 @@ void EntryView::DropShown() {
     SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
 }
 
-void EntryView::ReportNotRead(const QString& caption, int error) const {
+void EntryView::ReportNotRead(const QString& caption, const StoreError& error) const {
     dialogs().Message(mUi.window,
                       QStringLiteral("Der Eintrag „") + caption +
-                          QStringLiteral("“ konnte nicht gelesen werden.\r\n") +
-                          DescribeStoreError(error, mState.gRecordset
-                                                        ? mState.gRecordset->ErrorMessage()
-                                                        : QString()) +
+                          QStringLiteral("“ konnte nicht gelesen werden.\r\n") + error.words() +
                           QStringLiteral("\r\n\r\nEin Klick auf den Eintrag liest ihn erneut."),
                       QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
 }

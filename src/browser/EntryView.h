@@ -13,6 +13,7 @@ namespace qh {
 struct AppState;
 
 struct MainUi;
+struct StoreError;
 
 // The row an entry was last shown from: the table it was read from, its name, and its columns
 // from the name to the stamp as they were read, so an edit can tell whether another program
@@ -56,7 +57,7 @@ public:
 private:
     // No entry on display: the heading says "Funktion" and nothing is remembered as shown.
     void DropShown();
-    void ReportNotRead(const QString& caption, int error) const;
+    void ReportNotRead(const QString& caption, const StoreError& error) const;
     void ReportGone(const QString& caption) const;
 
     MainUi& mUi;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogdb/CatalogColumns.h"
+#include "catalogdb/StoreError.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,18 +28,9 @@ int OpenServerConnection(std::unique_ptr<Connection>& connection, const QString&
 // `error`, when given, receives the failure's number (0 when the listing could be read).
 QStringList GetCategoryTables(const Connection* connection, int* error = nullptr);
 
-// Whether a failure means the file could not be read at all (locked, damaged, unreadable), as
-// opposed to a table that does not fit the catalog's layout.
-bool IsStoreFailure(int error);
-// Whether a save that failed may have landed after all: the connection broke with its commit on
-// the way, and whether the row holds the change could not be told.
-bool MayHaveLanded(int error);
-// A German sentence for a failure of the catalog file or server.
-QString DescribeStoreError(int error, const QString& databaseMessage = QString());
-
 // Points the recordset at all rows of one table, optionally ordered by a column name or number.
-int OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
-              const QString& table, const QString& order);
+StoreError OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+                     const QString& table, const QString& order);
 
 // Closes the object and releases it; when closing fails the reference stays.
 int CloseObject(std::unique_ptr<Connection>& connection);

@@ -159,7 +159,7 @@ ImportReport BuildCatalogImage(const QString& source, const QStringList& tables,
     if (!catalog.OpenEmpty(&report.error))
         return report;
     sqlite3* db = catalog.handle();
-    Transaction transaction(db);
+    Transaction transaction(catalog.transactions());
     if (!transaction.ok())
         return fail(SqliteError(db));
 

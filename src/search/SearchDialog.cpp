@@ -6,7 +6,7 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/EntrySearch.h"
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"

@@ -18,6 +18,7 @@
 namespace qh {
 
 class KeyPreview;
+class UserActionWatch;
 enum class ServerEvent;
 
 struct StartupOptions {
@@ -76,6 +77,7 @@ private:
     EditMode mEditMode;
     EntrySaver mSaver;
     std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
+    std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;
     bool mClosing = false;
 };

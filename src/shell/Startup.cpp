@@ -4,7 +4,7 @@
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/CatalogStore.h"
 #include "catalogdb/sqlite/OpenFailure.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"

@@ -6,10 +6,11 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/EntrySearch.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
 #include "catalogdb/server/PgSession.h"
 #include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/sqlite/FileTables.h"
 #include "catalogdb/sqlite/Statement.h"
 
 #include <QDir>
@@ -297,7 +298,8 @@ int WebCatalog::ReadEntryFromFile(const QString& table, const QString& name,
         // The first row of the table's own order whose name is exactly this one: the name
         // compared as text, letter for letter, whatever collation its column declares.
         TableQuery query;
-        if (const int rc = BuildTableQuery(*mConnection, table, QString(), query, TableKind::Table);
+        if (const int rc =
+                BuildTableQuery(*mConnection->file(), table, QString(), query, TableKind::Table);
             rc != 0)
             return IsStoreFailure(rc) ? rc : 0;
         if (query.columns.size() <= kNameColumn)

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "catalogdb/sqlite/Statement.h"
 
 #include <QDir>

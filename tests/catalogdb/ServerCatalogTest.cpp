@@ -136,13 +136,13 @@ protected:
     // Changes the description of one entry through the program's own recordset.
     int Save(Connection* on, const QString& name, const QString& text) {
         auto rows = std::make_unique<Recordset>();
-        if (const int rc = OpenTable(on, rows, QStringLiteral("_Strings"), QString()); rc != 0)
+        if (const int rc = OpenTable(on, rows, QStringLiteral("_Strings"), QString()).code; rc != 0)
             return rc;
         while (!rows->AtEnd() && rows->CellText(1) != name)
             rows->MoveNext();
         EXPECT_FALSE(rows->AtEnd());
         EXPECT_EQ(rows->SetCell(2, text), 0);
-        return rows->Update();
+        return rows->Update().code;
     }
 
     CatalogFixture catalog{Engine::Postgres};
@@ -271,7 +271,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
     EXPECT_EQ(heard.back(), ServerEvent::ConnectionLost);
     auto rows = std::make_unique<Recordset>();
-    const int lost = OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString());
+    const int lost = OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()).code;
     EXPECT_EQ(lost, kServerLost);
     EXPECT_TRUE(IsStoreFailure(lost));
     EXPECT_TRUE(DescribeStoreError(lost).contains(QStringLiteral("abgebrochen")));
@@ -304,7 +304,7 @@ TEST_F(PrivateServerTest, AServerKilledDuringASaveKeepsTheOldRow) {
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
     ASSERT_EQ(rows->SetCell(2, QStringLiteral("neu")), 0);
     std::thread killer = server.StopWhenASessionSleeps(database);
-    const int rc = rows->Update();
+    const int rc = rows->Update().code;
     killer.join();
     EXPECT_EQ(rc, kServerLost);
     QString error;

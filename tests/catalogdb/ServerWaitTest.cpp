@@ -5,7 +5,7 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "catalogdb/server/PgSession.h"
 #include "catalogdb/server/ServerCatalog.h"
 
@@ -40,7 +40,7 @@ protected:
     // The recordset on the row of `name`.
     int OpenAt(std::unique_ptr<Recordset>& rows, const QString& name) {
         rows = std::make_unique<Recordset>();
-        const int rc = OpenTable(connection.get(), rows, kStrings, QString());
+        const int rc = OpenTable(connection.get(), rows, kStrings, QString()).code;
         while (rc == 0 && !rows->AtEnd() && rows->CellText(1) != name)
             rows->MoveNext();
         return rc;
@@ -65,7 +65,7 @@ TEST_P(SilentServer, AReadEndsInTimeAndTheNextActionConnectsAgain) {
         stopped = std::make_unique<StoppedProcess>(server().session().backendPid());
     {
         const ShortReplyWait wait;
-        const int rc = OpenTable(connection.get(), rows, kStrings, QString());
+        const int rc = OpenTable(connection.get(), rows, kStrings, QString()).code;
         EXPECT_EQ(rc, kServerSilent);
         EXPECT_TRUE(IsStoreFailure(rc));
         EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("nicht mehr geantwortet")))
@@ -142,7 +142,7 @@ TEST_F(RelayedCatalog, ACommitWithoutAnswerIsUnsureAndTheRetryKnowsItsOwnSave) {
     relay.HoldAt(TcpRelay::Direction::ToServer, "COMMIT");
     {
         const ShortReplyWait wait;
-        const int rc = rows->Update();
+        const int rc = rows->Update().code;
         EXPECT_EQ(rc, kServerUnsure);
         EXPECT_TRUE(MayHaveLanded(rc));
         EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("ließ sich nicht prüfen")));
@@ -162,7 +162,7 @@ TEST_F(RelayedCatalog, AConnectionCutBeforeTheCommitSaysNotSavedAndTheRetrySaves
     ASSERT_EQ(OpenAt(rows, QStringLiteral("Trim")), 0);
     ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("neu")), 0);
     relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", false);
-    const int rc = rows->Update();
+    const int rc = rows->Update().code;
     EXPECT_EQ(rc, kServerLost) << "the check finds the old row: not saved, and it says so";
     EXPECT_FALSE(MayHaveLanded(rc));
     EXPECT_EQ(Description(QStringLiteral("Trim")), QStringLiteral("Beschreibung von Trim"));

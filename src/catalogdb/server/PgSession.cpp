@@ -219,7 +219,20 @@ QString SystemUserName() {
 } // namespace
 
 bool IsServerError(int error) {
-    return (error & 0x10000) != 0;
+    return (error & ~0xffff) == 0x10000;
+}
+
+bool IsServerFailure(int error) {
+    switch (error) {
+    case kServerUnreachable:
+    case kServerLost:
+    case kServerUnsure:
+    case kServerDenied:
+    case kServerBusy:
+    case kServerLoginRefused:
+    case kServerSilent: return true;
+    default: return false;
+    }
 }
 
 QString LastServerReason() {

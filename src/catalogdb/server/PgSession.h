@@ -11,21 +11,23 @@ struct pg_result;
 
 namespace qh {
 
-// Numbers of failures on a catalog server. They carry the SQLite code of the nearest kind of
-// failure in their low byte, so the callers' tests (store failure or not) treat both engines
-// alike; the high bits keep them apart from SQLite's own numbers.
-inline constexpr int kServerUnreachable = 0x10000 | 0x0100 | 14;  // SQLITE_CANTOPEN
-inline constexpr int kServerLost = 0x10000 | 0x0200 | 10;         // SQLITE_IOERR
-inline constexpr int kServerUnsure = 0x10000 | 0x0300 | 10;       // SQLITE_IOERR
-inline constexpr int kServerDenied = 0x10000 | 0x0400 | 3;        // SQLITE_PERM
-inline constexpr int kServerBusy = 0x10000 | 0x0500 | 5;          // SQLITE_BUSY
-inline constexpr int kServerReadOnly = 0x10000 | 0x0600 | 8;      // SQLITE_READONLY
-inline constexpr int kServerFull = 0x10000 | 0x0700 | 13;         // SQLITE_FULL
-inline constexpr int kServerRefused = 0x10000 | 0x0800 | 1;       // SQLITE_ERROR
-inline constexpr int kServerLoginRefused = 0x10000 | 0x0900 | 14; // SQLITE_CANTOPEN
-inline constexpr int kServerSilent = 0x10000 | 0x0a00 | 10;       // SQLITE_IOERR
+// Numbers of failures on a catalog server: the server engine's own, apart from the file's and
+// from the store's codes.
+inline constexpr int kServerUnreachable = 0x10000 | 1;
+inline constexpr int kServerLost = 0x10000 | 2;
+inline constexpr int kServerUnsure = 0x10000 | 3;
+inline constexpr int kServerDenied = 0x10000 | 4;
+inline constexpr int kServerBusy = 0x10000 | 5;
+inline constexpr int kServerReadOnly = 0x10000 | 6;
+inline constexpr int kServerFull = 0x10000 | 7;
+inline constexpr int kServerRefused = 0x10000 | 8;
+inline constexpr int kServerLoginRefused = 0x10000 | 9;
+inline constexpr int kServerSilent = 0x10000 | 10;
 
 bool IsServerError(int error);
+// Whether a server's failure means the catalog could not be read at all: not reached, gone,
+// busy, or this login may not read it.
+bool IsServerFailure(int error);
 // A German sentence for a failure of the catalog server, with the server's own words of the
 // last failure on the next line.
 QString DescribeServerError(int error);

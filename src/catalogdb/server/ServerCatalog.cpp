@@ -1,13 +1,11 @@
 #include "catalogdb/server/ServerCatalog.h"
 
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/Recordset.h"
+#include "catalogdb/SqlText.h"
+#include "catalogdb/TableSnapshot.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <libpq-fe.h>
@@ -46,6 +44,10 @@ QByteArray TextArray(const QStringList& texts) {
         array += '"' + item + '"';
     }
     return array + '}';
+}
+
+QString Text(const char* value) {
+    return QString::fromUtf8(value ? value : "");
 }
 
 // Whether a column of a result holds the text exactly, null matching no text.
@@ -104,32 +106,10 @@ struct ServerCatalog::Tables {
     std::map<QString, Ahead> ahead;
 };
 
-// Sees the user's keys and clicks for the whole application, and the connection's socket.
+// Watches the connection's socket and tells the window.
 class ServerCatalog::Watcher final : public QObject {
 public:
-    // Only in the application's own thread: a catalog read in a thread of its own (the web
-    // view's workers) sees no keys or clicks, and makes its connection again by itself.
-    explicit Watcher(ServerCatalog& owner) : mOwner(owner) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && app->thread() == QThread::currentThread())
-            app->installEventFilter(this);
-    }
-    ~Watcher() override {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && app->thread() == QThread::currentThread())
-            app->removeEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin: mOwner.NoteUserAction(); break;
-        default: break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
+    explicit Watcher(ServerCatalog& owner) : mOwner(owner) {}
 
     ServerCatalog& mOwner;
     QPointer<QSocketNotifier> notifier;
@@ -226,7 +206,7 @@ void ServerCatalog::SocketReadable() {
 int ServerCatalog::Ready() {
     ForgetServerReason();
     if (!mSession.IsOpen())
-        return 21; // SQLITE_MISUSE: never opened, or closed
+        return kStoreMisuse; // never opened, or closed
     if (!mSession.IsBroken())
         return 0;
     if (!mMayReconnect)
@@ -313,7 +293,7 @@ int ServerCatalog::Describe(const QString& table, TableInfo& info) {
     return 0;
 }
 
-int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relations) {
+StoreError ServerCatalog::ListRelations(std::vector<Relation>& relations) {
     mTables->ahead.clear(); // a new pass begins
     if (const int rc = Ready(); rc != 0)
         return rc;
@@ -330,10 +310,10 @@ int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relat
     for (int r = 0; r < result.rows(); ++r) {
         const bool system = result.bytes(r, 0) == "t";
         const bool view = result.bytes(r, 1) == "t";
-        relations.emplace_back(system ? QStringLiteral("SYSTEM TABLE")
-                               : view ? QStringLiteral("VIEW")
-                                      : QStringLiteral("TABLE"),
-                               result.text(r, 2));
+        relations.push_back({system ? QStringLiteral("SYSTEM TABLE")
+                             : view ? QStringLiteral("VIEW")
+                                    : QStringLiteral("TABLE"),
+                             result.text(r, 2)});
     }
     // The columns of every table of the catalog, for the reads that follow a listing.
     PgResult columns;
@@ -354,21 +334,9 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
     QString orderBy;
     int textPosition = -1;
     if (!order.isEmpty()) {
-        int position = -1;
-        bool isNumber = false;
-        const int number = order.toInt(&isNumber);
-        if (isNumber && order.trimmed() == order) {
-            if (number < 1 || number > info.columns.size())
-                return kServerRefused;
-            position = number - 1;
-        } else {
-            for (int c = 0; c < info.columns.size() && position < 0; ++c) {
-                if (info.columns.at(c).compare(order, Qt::CaseInsensitive) == 0)
-                    position = c;
-            }
-            if (position < 0)
-                return kServerRefused;
-        }
+        const int position = OrderColumnPosition(info.columns, order);
+        if (position < 0)
+            return kServerRefused;
         const QString column = mSession.Quote(info.columns.at(position));
         if (info.isText[size_t(position)]) {
             // Texts come in the German order the file catalog's collation gives: the server
@@ -409,9 +377,24 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
     return 0;
 }
 
-int ServerCatalog::ReadRows(const QString& table, const QString& order,
-                            const std::vector<int>& columns, bool withKeys, ServerRows& rows) {
-    rows = ServerRows{};
+StoreError ServerCatalog::ReadRows(const QString& table, const QString& order, TableRows& rows) {
+    return ReadColumns(table, order, {}, true, rows);
+}
+
+StoreError ServerCatalog::ReadSnapshot(const QString& table, const QString& order,
+                                       const std::vector<int>& columns, TableKind /*kind*/,
+                                       TableSnapshot& snapshot) {
+    TableRows rows;
+    if (const int rc = ReadColumns(table, order, columns, false, rows); rc != 0)
+        return rc;
+    for (const auto& cell : rows.cells)
+        snapshot.Append(cell ? cell->constData() : nullptr, cell ? cell->size() : 0);
+    return {};
+}
+
+int ServerCatalog::ReadColumns(const QString& table, const QString& order,
+                               const std::vector<int>& columns, bool withKeys, TableRows& rows) {
+    rows = TableRows{};
     if (const auto ahead = mTables->ahead.find(table);
         ahead != mTables->ahead.end() && ahead->second.order == order &&
         ahead->second.columns == columns && ahead->second.withKeys == withKeys) {
@@ -467,11 +450,11 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
 }
 
 void ServerCatalog::TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
-                             ServerRows& rows) {
+                             TableRows& rows) {
     const std::vector<int>& wanted = plan.wanted;
     const bool keys = plan.keys;
-    rows.columns = info.columns;
-    rows.hasKeys = keys;
+    rows.shape.columns = info.columns;
+    rows.shape.hasKeys = keys;
     rows.width = int(wanted.size());
     const int offset = keys ? 1 : 0;
     const int count = result.rows();
@@ -504,13 +487,14 @@ void ServerCatalog::TakeRows(const TableInfo& info, const SelectPlan& plan, cons
     }
 }
 
-int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
-                             const std::vector<int>& columns, bool withKeys) {
+void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
+                              const std::vector<int>& columns) {
+    const bool withKeys = false;
     mTables->ahead.clear();
     if (tables.size() < 2)
-        return 0; // one table is read by its own call just as fast
-    if (const int rc = Ready(); rc != 0)
-        return rc;
+        return; // one table is read by its own call just as fast
+    if (Ready() != 0)
+        return;
     const QString among =
         QStringLiteral("c.relname = ANY ($1::text[]) AND pg_table_is_visible(c.oid)");
     const QByteArray names = TextArray(tables);
@@ -523,8 +507,10 @@ int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     if (!unknown.isEmpty()) {
         PgResult described;
         if (const int rc = mSession.Exec(ColumnsQuery(among), {TextArray(unknown)}, &described);
-            rc != 0)
-            return Settle(rc);
+            rc != 0) {
+            Settle(rc);
+            return;
+        }
         std::map<QString, TableInfo> found;
         Learn(described, found);
         mTables->byName.merge(found);
@@ -547,8 +533,10 @@ int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     std::vector<int> codes;
     mSession.Call(queries, results, codes);
     const bool silent = std::find(codes.begin(), codes.end(), kServerSilent) != codes.end();
-    if (codes[0] != 0)
-        return Settle(codes[0]);
+    if (codes[0] != 0) {
+        Settle(codes[0]);
+        return;
+    }
     std::map<QString, TableInfo> now;
     Learn(results[0], now);
     for (size_t k = 0; k < reads.size(); ++k) {
@@ -561,30 +549,43 @@ int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     }
     // A table that failed is read again by its own call, which reports it; only a lost
     // connection concerns the whole pass.
-    return Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
+    Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
-void ServerCatalog::Rollback() {
+int ServerCatalog::BeginTransaction() {
+    const int rc = mSession.ExecScript(QStringLiteral("BEGIN"));
+    mInTransaction = rc == 0;
+    return rc;
+}
+
+int ServerCatalog::CommitTransaction() {
+    // A COMMIT that fails ends the transaction all the same.
+    mInTransaction = false;
+    return mSession.ExecScript(QStringLiteral("COMMIT"));
+}
+
+void ServerCatalog::RollbackTransaction() {
+    mInTransaction = false;
     if (!mSession.IsBroken())
         mSession.ExecScript(QStringLiteral("ROLLBACK"));
 }
 
-int ServerCatalog::Commit(const QString& table) {
+int ServerCatalog::Commit(Transaction& transaction, const QString& table) {
     // Sent with the commit: the other copies hear of it only when the row is there.
     int rc = mSession.Exec(QStringLiteral("SELECT pg_notify($1, $2)"),
                            {QByteArray(kChannel), table.toUtf8()});
     if (rc != 0) {
-        Rollback();
+        transaction.Rollback();
         return Settle(rc);
     }
-    rc = mSession.ExecScript(QStringLiteral("COMMIT"));
+    rc = transaction.Commit();
     if (rc != 0)
         return Settle(mSession.IsBroken() ? kServerUnsure : rc);
     return Settle(0);
 }
 
 int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
-                               const std::vector<ServerWrite>& writes, bool added) {
+                               const std::vector<CellWrite>& writes, bool added) {
     const QByteArray oldPid = QByteArray::number(mSession.backendPid());
     const QByteArray oldStart = mSession.backendStart();
     // A new connection at once: the save is still the user's action.
@@ -606,7 +607,7 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
     if (mSession.IsBroken())
         return Settle(kServerUnsure);
     QStringList select{info.keyOutput()};
-    for (const ServerWrite& write : writes)
+    for (const CellWrite& write : writes)
         select << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
     QStringList matches;
     PgParams params;
@@ -649,7 +650,7 @@ int ServerCatalog::WritableTable(const QString& table, TableInfo& info) {
     return info.isTable ? 0 : kServerReadOnly;
 }
 
-int ServerCatalog::CheckWritable(const QString& table, QString* why) {
+StoreError ServerCatalog::CheckWritable(const QString& table, QString* why) {
     int rc = Ready();
     PgResult result;
     if (rc == 0)
@@ -696,51 +697,46 @@ int ServerCatalog::CheckWritable(const QString& table, QString* why) {
     return 0;
 }
 
-int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite>& writes,
-                             long long& key) {
+StoreError ServerCatalog::InsertRow(const QString& table, const TableShape& /*shape*/,
+                                    const std::vector<CellWrite>& writes, long long& key) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return rc;
     QStringList names;
-    QStringList marks;
     PgParams params;
-    for (const ServerWrite& write : writes) {
+    for (const CellWrite& write : writes) {
         if (write.column < 0 || write.column >= info.columns.size())
             return kServerRefused;
         names << mSession.Quote(info.columns.at(write.column));
         params.push_back(write.value.toUtf8());
-        marks << Placeholder(int(params.size()));
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + info.quoted +
-                        (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                                         : QStringLiteral(" (") + names.join(QLatin1Char(',')) +
-                                               QStringLiteral(") VALUES (") +
-                                               marks.join(QLatin1Char(',')) + QLatin1Char(')')) +
-                        QStringLiteral(" RETURNING ") + info.keyOutput();
+    const QString sql = InsertSql(info.quoted, names, Placeholder) + QStringLiteral(" RETURNING ") +
+                        info.keyOutput();
 
-    if (const int rc = mSession.ExecScript(QStringLiteral("BEGIN")); rc != 0)
-        return Settle(rc);
+    Transaction transaction(*this);
+    if (!transaction.ok())
+        return Settle(transaction.status());
     PgResult result;
     if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
-        Rollback();
+        transaction.Rollback();
         return Settle(rc);
     }
     key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
-    const int rc = Commit(table);
+    const int rc = Commit(transaction, table);
     if (rc == kServerUnsure && result.rows() > 0)
         return CheckLanded(info, {info.KeyParam(key)}, writes, true);
     return rc;
 }
 
-int ServerCatalog::UpdateRow(const QString& table, long long& key,
-                             const std::vector<ServerWrite>& writes) {
+StoreError ServerCatalog::UpdateRow(const QString& table, const TableShape& /*shape*/,
+                                    long long& key, const std::vector<CellWrite>& writes) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return rc;
     QStringList sets;
     QStringList unchanged;
     PgParams params;
-    for (const ServerWrite& write : writes) {
+    for (const CellWrite& write : writes) {
         if (write.column < 0 || write.column >= info.columns.size())
             return kServerRefused;
         params.push_back(write.value.toUtf8());
@@ -752,7 +748,7 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
     const int keyNumber = int(params.size());
     // Written only while every changed column still holds what was read: a row another
     // program changed meanwhile is left alone. Check and write are one statement.
-    for (const ServerWrite& write : writes) {
+    for (const CellWrite& write : writes) {
         params.push_back(write.before);
         unchanged << QStringLiteral(" AND ") + mSession.Quote(info.columns.at(write.column)) +
                          QStringLiteral("::text IS NOT DISTINCT FROM ") +
@@ -763,16 +759,17 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
                         unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
                         info.keyOutput();
 
-    if (const int rc = mSession.ExecScript(QStringLiteral("BEGIN")); rc != 0)
-        return Settle(rc);
+    Transaction transaction(*this);
+    if (!transaction.ok())
+        return Settle(transaction.status());
     PgResult result;
     if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
-        Rollback();
+        transaction.Rollback();
         return Settle(rc);
     }
     if (result.rows() == 0) {
         QStringList written;
-        for (const ServerWrite& write : writes)
+        for (const CellWrite& write : writes)
             written << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
         PgResult still;
         const int rc = mSession.Exec(
@@ -782,7 +779,7 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
                 QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") +
                 info.keyMatch(1),
             {params.at(size_t(keyNumber - 1))}, &still);
-        Rollback();
+        transaction.Rollback();
         if (rc != 0)
             return Settle(rc);
         if (still.rows() == 0)
@@ -795,13 +792,38 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
         return Settle(done ? 0 : kRowChanged);
     }
     const long long newKey = info.ReadKey(result, 0, 0);
-    int rc = Commit(table);
+    int rc = Commit(transaction, table);
     if (rc == kServerUnsure)
         rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);
     if (rc != 0)
         return rc;
     key = newKey;
     return 0;
+}
+
+QStringList ServerCatalog::Describe(const QString& /*filePath*/) const {
+    pg_conn* conn = mSession.handle();
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return {QStringLiteral("Katalog: ") + displayName(),
+                QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.")};
+    const QString host = Text(PQhost(conn));
+    // libpq names a Unix socket by its folder, which starts with "/" (or "@" for Linux's
+    // abstract name space).
+    const bool socket = host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@'));
+    const QString where =
+        socket ? QString(QStringLiteral("über den Socket in ") + host)
+               : QString(QStringLiteral("auf ") + host + QLatin1Char(':') + Text(PQport(conn)));
+    QStringList lines{QStringLiteral("Katalog: Datenbank „") + Text(PQdb(conn)) +
+                      QStringLiteral("“ ") + where + QStringLiteral(", angemeldet als „") +
+                      Text(PQuser(conn)) + QStringLiteral("“")};
+    if (PQsslInUse(conn)) {
+        lines << QStringLiteral("Verbindung verschlüsselt (") +
+                     Text(PQsslAttribute(conn, "protocol")) + QStringLiteral(", ") +
+                     Text(PQsslAttribute(conn, "cipher")) + QLatin1Char(')');
+    } else {
+        lines << QStringLiteral("Verbindung unverschlüsselt");
+    }
+    return lines;
 }
 
 } // namespace qh

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogdb/CatalogStore.h"
 #include "catalogdb/server/PgSession.h"
 
 #include <QByteArray>
@@ -15,42 +16,17 @@ class QObject;
 
 namespace qh {
 
-// What a server catalog tells the window between statements.
-enum class ServerEvent {
-    ChangedElsewhere, // another running copy saved an entry
-    ConnectionLost,   // the server went away; the next action connects again
-};
-
-// Rows of one table as the server sent them: the columns asked for, by position, and for an
-// ordinary table a key per row that finds the row again.
-struct ServerRows {
-    QStringList columns; // every column of the table, in its order
-    bool hasKeys = false;
-    std::vector<long long> keys;
-    int width = 0; // cells per row
-    std::vector<std::optional<QByteArray>> cells;
-    int rowCount() const { return width == 0 ? int(keys.size()) : int(cells.size()) / width; }
-};
-
-// One column of a row to write: its position, the new text, and what the row held when it
-// was read (for an edit; a row that no longer holds it is not written).
-struct ServerWrite {
-    int column = 0;
-    QString value;
-    std::optional<QByteArray> before;
-};
-
 // The catalog on a PostgreSQL server: the same operations the program does on its SQLite file
 // (list the tables, read all rows of one, add or change a row), every name quoted and every
 // value bound. Each save is one transaction that also tells the other running copies
 // (LISTEN/NOTIFY). A connection that broke is made again by the next action of the user, not
 // by the calls that follow the failure within the same action.
-class ServerCatalog {
+class ServerCatalog final : public CatalogStore {
 public:
     static constexpr const char* kChannel = "quandor_hilfe_katalog";
 
     ServerCatalog();
-    ~ServerCatalog();
+    ~ServerCatalog() override;
     ServerCatalog(const ServerCatalog&) = delete;
     ServerCatalog& operator=(const ServerCatalog&) = delete;
 
@@ -60,35 +36,38 @@ public:
     bool IsOpen() const { return mSession.IsOpen(); }
     const QString& displayName() const { return mSession.displayName(); }
 
-    // The relations the catalog can reach by their bare names, as (type, name): "TABLE",
-    // "VIEW" or "SYSTEM TABLE".
-    int ListRelations(std::vector<std::pair<QString, QString>>& relations);
-    // All rows of a table, ordered by a column name or number (or in key order when `order` is
-    // empty). `columns` lists the positions wanted (all when empty); a position the table does
-    // not have reads as null.
-    int ReadRows(const QString& table, const QString& order, const std::vector<int>& columns,
-                 bool withKeys, ServerRows& rows);
-    // Reads the rows of many tables in one round trip, for the ReadRows calls of a pass over them
-    // that follow with the same order and columns (the load, the search): each table's rows go
-    // to the first such call. The next read ahead, listing, write or new connection drops what
-    // no call took. A table that cannot be read here is read by its own call, which then says why.
-    int ReadAhead(const QStringList& tables, const QString& order, const std::vector<int>& columns,
-                  bool withKeys);
-    // Adds a row; `key` receives the new row's key.
-    int InsertRow(const QString& table, const std::vector<ServerWrite>& writes, long long& key);
-    // Changes the row with `key` only while every written column still holds `before`:
-    // kRowChanged or kRowGone otherwise. `key` receives the row's key after the change.
-    int UpdateRow(const QString& table, long long& key, const std::vector<ServerWrite>& writes);
+    // The relations the catalog can reach by their bare names.
+    StoreError ListRelations(std::vector<Relation>& relations) override;
+    StoreError ReadRows(const QString& table, const QString& order, TableRows& rows) override;
+    StoreError ReadSnapshot(const QString& table, const QString& order,
+                            const std::vector<int>& columns, TableKind kind,
+                            TableSnapshot& snapshot) override;
+    // Reads the rows of many tables in one round trip, for the reads of a pass over them that
+    // follow with the same order and columns (the load, the search): each table's rows go to
+    // the first such read. The next read ahead, listing, write or new connection drops what
+    // no read took. A table that cannot be read here is read by its own call, which then says
+    // why.
+    void ReadAhead(const QStringList& tables, const QString& order,
+                   const std::vector<int>& columns) override;
+    StoreError InsertRow(const QString& table, const TableShape& shape,
+                         const std::vector<CellWrite>& writes, long long& key) override;
+    StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
+                         const std::vector<CellWrite>& writes) override;
+    // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
+    // take writes at all.
+    StoreError CheckWritable(const QString& table, QString* why) override;
+    // The database, the server and the login, and whether the connection is encrypted.
+    QStringList Describe(const QString& filePath) const override;
 
-    // Whether this login may write the catalog: UPDATE on `table`, or for an empty name INSERT on
-    // some category table; the server must take writes at all. 0, or a number with the German
-    // reason and what gives write access in `why`.
-    int CheckWritable(const QString& table, QString* why);
+    int BeginTransaction() override;
+    int CommitTransaction() override;
+    void RollbackTransaction() override;
+    bool InTransaction() const override { return mInTransaction; }
 
     // Calls `handler` while `context` lives, from the event loop.
-    void Watch(QObject* context, std::function<void(ServerEvent)> handler);
+    void Watch(QObject* context, std::function<void(ServerEvent)> handler) override;
     // A key or a click of the user: a broken connection may be made again.
-    void NoteUserAction() { mMayReconnect = true; }
+    void NoteUserAction() override { mMayReconnect = true; }
 
     PgSession& session() { return mSession; }
 
@@ -114,15 +93,20 @@ private:
     void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
     // The table to write into, ready: a view or a gone table cannot be written.
     int WritableTable(const QString& table, TableInfo& info);
-    int Commit(const QString& table);
+    // Tells the other copies of the change to `table` and commits.
+    int Commit(Transaction& transaction, const QString& table);
+    // All rows of a table, ordered by a column name or number (or in key order when `order` is
+    // empty). `columns` lists the positions wanted (all when empty); a position the table does
+    // not have reads as null.
+    int ReadColumns(const QString& table, const QString& order, const std::vector<int>& columns,
+                    bool withKeys, TableRows& rows);
     // After the connection broke with the COMMIT on its way: asks over a new connection whether
     // the row holds what was written.
     int CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
-                    const std::vector<ServerWrite>& writes, bool added);
+                    const std::vector<CellWrite>& writes, bool added);
     static void TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
-                         ServerRows& rows);
+                         TableRows& rows);
     void Forget();
-    void Rollback();
     void Listen();
     void WatchSocket();
     void CheckNotifications(bool deferred);
@@ -131,6 +115,7 @@ private:
 
     PgSession mSession;
     bool mMayReconnect = true;
+    bool mInTransaction = false;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace qh {
+
+// Codes of the store itself, the same whichever engine holds the catalog.
+// The first three have the numbers the file's engine gives the same failures, so that the
+// words for them are the same whichever gives them.
+inline constexpr int kStoreMisuse = 21;         // the catalog or the recordset is not open
+inline constexpr int kStoreReadOnly = 8;        // a view, or a table without keys, takes no rows
+inline constexpr int kStoreNoSuchRow = 25;      // past the last row, or no such column
+inline constexpr int kRowGone = 0x20000 | 1;    // the row was removed since it was read
+inline constexpr int kRowChanged = 0x20000 | 2; // the row was changed since it was read
+
+// How an operation of the store failed: the code (0 when it did not), and what the database
+// said about it in its own words, taken when it happened, so never an earlier failure's words.
+// words() gives the German sentence for the user.
+struct StoreError {
+    int code = 0;
+    QString databaseWords;
+
+    StoreError() = default;
+    StoreError(int failure, QString words = QString()) // NOLINT: a code is a StoreError
+        : code(failure), databaseWords(std::move(words)) {}
+
+    bool failed() const { return code != 0; }
+    QString words() const;
+    friend bool operator==(const StoreError& error, int other) { return error.code == other; }
+};
+
+// Whether a failure means the catalog could not be read at all (locked, damaged, unreadable,
+// the server gone), as opposed to a table that does not fit the catalog's layout.
+bool IsStoreFailure(int error);
+// Whether a save that failed may have landed after all: the connection broke with its commit on
+// the way, and whether the row holds the change could not be told.
+bool MayHaveLanded(int error);
+// A German sentence for a failure of the catalog file or server, with the database's own words
+// where they say more.
+QString DescribeStoreError(int error, const QString& databaseWords = QString());
+
+} // namespace qh
