@@ -97,6 +97,22 @@ public:
     virtual void NoteUserAction() {}
     // What the catalog is, for the about box; `filePath` names the file the user chose.
     virtual QStringList Describe(const QString& filePath) const = 0;
+    // The catalog's name for the user: the file's path, or the server without its password.
+    virtual QString ShownName() const = 0;
+
+    // For a reader that keeps what it read while the catalog stays as it was (the web view): a
+    // text that is the same as long as what the catalog holds is. A broken connection is made
+    // again here; every call is an action of its own.
+    virtual StoreError ReadChangeMark(QString& mark) = 0;
+    // The first row (in the table's own order) whose column `nameColumn` holds exactly `name`,
+    // letter for letter: the texts of `columns` (empty for null or a column the table does not
+    // have), and whether there is one. A table that does not fit the catalog's layout holds no
+    // such row; only a failure of the store is one.
+    virtual StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                     const std::vector<int>& columns, std::vector<QString>& texts,
+                                     bool& found) = 0;
+    // Drops what FindRowByName keeps from one call to the next: for a catalog that changed.
+    virtual void ForgetFoundRows() {}
 };
 
 } // namespace qh

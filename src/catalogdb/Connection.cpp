@@ -14,6 +14,14 @@ sqlite3* Connection::handle() const {
 }
 
 int Connection::OpenServer(const QString& conninfo, QString* reason) {
+    return OpenServerWith(conninfo, reason, false);
+}
+
+int Connection::OpenServerReadOnly(const QString& conninfo, QString* reason) {
+    return OpenServerWith(conninfo, reason, true);
+}
+
+int Connection::OpenServerWith(const QString& conninfo, QString* reason, bool readOnly) {
     if (IsOpen())
         return kStoreMisuse;
     QString why;
@@ -23,6 +31,8 @@ int Connection::OpenServer(const QString& conninfo, QString* reason) {
         return kServerUnreachable;
     }
     auto server = std::make_unique<ServerCatalog>();
+    if (readOnly)
+        server->KeepReadOnly();
     if (const int rc = server->Open(conninfo, reason); rc != 0)
         return rc;
     mServer = server.get();

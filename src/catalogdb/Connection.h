@@ -37,6 +37,9 @@ public:
     // else a server number and, in `reason`, a German sentence naming the server without its
     // password.
     int OpenServer(const QString& conninfo, QString* reason);
+    // The same for a reader that must never write: the server runs every transaction of this
+    // connection read-only.
+    int OpenServerReadOnly(const QString& conninfo, QString* reason);
     // 0 on success; kStoreMisuse when the connection is not open.
     int Close();
 
@@ -61,6 +64,7 @@ public:
 
 private:
     int OpenFile(const std::function<int(FileStore&)>& open);
+    int OpenServerWith(const QString& conninfo, QString* reason, bool readOnly);
 
     std::unique_ptr<CatalogStore> mStore;
     FileStore* mFile = nullptr;

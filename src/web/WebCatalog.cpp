@@ -9,36 +9,18 @@
 #include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerCatalog.h"
-#include "catalogdb/sqlite/FileTables.h"
-#include "catalogdb/sqlite/Statement.h"
 
 #include <QDir>
 #include <QFile>
-#include <sqlite3.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace qh {
 
-namespace {
-
-// The server's snapshot changes with every transaction that writes, and again when it ends,
-// anywhere on the server: so an unchanged one means the catalog is as it was. The same
-// statement keeps the session to read-only transactions, also after a new connection.
-const QString kServerVersionSql = QStringLiteral(
-    "SELECT pg_current_snapshot()::text, set_config('default_transaction_read_only', 'on', "
-    "false)");
-
-} // namespace
-
 WebCatalog::WebCatalog(QString programFolder, QString option)
     : mProgramFolder(std::move(programFolder)), mOption(std::move(option)) {}
 
-WebCatalog::~WebCatalog() {
-    // Statements go before their connection.
-    mEntryQueries.clear();
-    mDataVersion.reset();
-}
+WebCatalog::~WebCatalog() = default;
 
 bool WebCatalog::Open(QString* reason) {
     mChoice = ChooseCatalog(mProgramFolder, mOption);
@@ -52,13 +34,11 @@ bool WebCatalog::Open(QString* reason) {
 }
 
 bool WebCatalog::OpenConnection(QString* reason) {
-    mEntryQueries.clear();
-    mDataVersion.reset();
     mConnection = std::make_unique<Connection>();
     mTreeValid = false;
     if (mChoice.IsServer()) {
         QString why;
-        if (mConnection->OpenServer(mChoice.server, &why) != 0) {
+        if (mConnection->OpenServerReadOnly(mChoice.server, &why) != 0) {
             if (reason)
                 *reason = why;
             mConnection.reset();
@@ -81,54 +61,34 @@ bool WebCatalog::OpenConnection(QString* reason) {
 
 QString WebCatalog::Describe() const {
     if (mChoice.IsServer())
-        return mConnection && mConnection->server() ? mConnection->server()->displayName()
-                                                    : ConnInfoForDisplay(mChoice.server);
+        return mConnection ? mConnection->store()->ShownName() : ConnInfoForDisplay(mChoice.server);
     return QDir::toNativeSeparators(mPath);
 }
 
 int WebCatalog::CurrentVersion(QString& version) {
     if (!mConnection && !OpenConnection(nullptr))
-        return SQLITE_CANTOPEN;
-    if (ServerCatalog* server = mConnection->server()) {
-        PgSession& session = server->session();
-        if (session.IsBroken()) {
-            // Every request is an action of its own: a connection that broke is made again.
-            mTreeValid = false;
-            if (const int rc = session.Reconnect(nullptr); rc != 0)
-                return rc;
-        }
-        PgResult result;
-        if (const int rc = session.Exec(kServerVersionSql, {}, &result); rc != 0)
-            return rc;
-        version = result.rows() > 0 ? result.text(0, 0) : QString();
-        return 0;
+        return kStoreCannotOpen;
+    if (mChoice.IsServer()) {
+        // Every request is an action of its own: a connection that broke is made again.
+        return mConnection->store()->ReadChangeMark(version).code;
     }
     // A catalog put in place of the old one (a conversion, a restored copy) is another file.
     struct stat info {};
     if (::stat(QFile::encodeName(mPath).constData(), &info) != 0)
-        return SQLITE_CANTOPEN;
+        return kStoreCannotOpen;
     const FileIdentity identity{info.st_dev, info.st_ino, info.st_size,
                                 info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
     if (identity.device != mIdentity.device || identity.inode != mIdentity.inode) {
         if (!OpenConnection(nullptr))
-            return SQLITE_CANTOPEN;
+            return kStoreCannotOpen;
     }
     mIdentity = identity;
-    if (!mDataVersion)
-        mDataVersion = std::make_unique<Statement>(mConnection->handle(),
-                                                   QStringLiteral("PRAGMA data_version"));
-    Statement& st = *mDataVersion;
-    st.Reset();
-    const int step = st.Step();
-    const long long dataVersion = step == SQLITE_ROW ? st.ColumnInt64(0) : 0;
-    st.Reset();
-    if (step != SQLITE_ROW) {
-        mDataVersion.reset();
-        return step == SQLITE_DONE ? SQLITE_ERROR : step;
-    }
+    QString dataVersion;
+    if (const int rc = mConnection->store()->ReadChangeMark(dataVersion).code; rc != 0)
+        return rc;
     version = QString::number(identity.inode) + QLatin1Char(':') + QString::number(identity.size) +
               QLatin1Char(':') + QString::number(identity.modified) + QLatin1Char(':') +
-              QString::number(dataVersion);
+              dataVersion;
     return 0;
 }
 
@@ -154,7 +114,7 @@ int WebCatalog::Refresh() {
 }
 
 int WebCatalog::LoadTree() {
-    mEntryQueries.clear();
+    mConnection->store()->ForgetFoundRows();
     mCategories.clear();
     mCategoryByName.clear();
     mCaptions.clear();
@@ -271,102 +231,24 @@ int WebCatalog::ReadEntry(const QString& table, const QString& name, std::array<
     texts = {};
     found = false;
     if (!mConnection)
-        return SQLITE_MISUSE;
-    if (!mConnection->server())
-        return ReadEntryFromFile(table, name, texts, found);
-    // The server sends a table's rows in its own order; the first with the name is the entry.
-    TableSnapshot rows;
-    if (const int rc = rows.Read(*mConnection, table, QString(), {kNameColumn, 2, 3, 4, 5, 6, 7},
-                                 TableKind::Table);
+        return kStoreMisuse;
+    std::vector<int> columns;
+    for (int k = 0; k < kTextColumnCount; ++k)
+        columns.push_back(TextColumn(k));
+    std::vector<QString> read;
+    if (const int rc = mConnection->store()
+                           ->FindRowByName(table, kNameColumn, name, columns, read, found)
+                           .code;
         rc != 0)
-        return IsStoreFailure(rc) ? rc : 0;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        if (rows.at(r, 0) != name)
-            continue;
-        for (int k = 0; k < kTextColumnCount; ++k)
-            texts[size_t(k)] = rows.at(r, k + 1).toString();
-        found = true;
-        break;
-    }
-    return 0;
-}
-
-int WebCatalog::ReadEntryFromFile(const QString& table, const QString& name,
-                                  std::array<QString, 6>& texts, bool& found) {
-    auto it = mEntryQueries.find(table);
-    if (it == mEntryQueries.end()) {
-        // The first row of the table's own order whose name is exactly this one: the name
-        // compared as text, letter for letter, whatever collation its column declares.
-        TableQuery query;
-        if (const int rc =
-                BuildTableQuery(*mConnection->file(), table, QString(), query, TableKind::Table);
-            rc != 0)
-            return IsStoreFailure(rc) ? rc : 0;
-        if (query.columns.size() <= kNameColumn)
-            return 0;
-        query.statement.reset();
-        const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
-        const QString rowid = query.hasRowid ? query.rowidAlias : QStringLiteral("NULL");
-        EntryQueries queries;
-        queries.scan = std::make_unique<Statement>(
-            mConnection->handle(),
-            QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
-                QStringLiteral(" WHERE CAST(") + QuoteIdentifier(query.columns.at(kNameColumn)) +
-                QStringLiteral(" AS TEXT) = ?1 COLLATE BINARY") +
-                (query.hasRowid ? QStringLiteral(" ORDER BY ") + rowid : QString()) +
-                QStringLiteral(" LIMIT 1"));
-        if (!queries.scan->ok())
-            return IsStoreFailure(queries.scan->status()) ? queries.scan->status() : 0;
-        if (query.hasRowid)
-            queries.byRowid = std::make_unique<Statement>(
-                mConnection->handle(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") +
-                                           from + QStringLiteral(" WHERE ") + rowid +
-                                           QStringLiteral(" = ?1"));
-        it = mEntryQueries.emplace(table, std::move(queries)).first;
-    }
-    EntryQueries& queries = it->second;
-    // Row ids stay as they are while the catalog does not change, and any change reads the tree
-    // again and forgets them; the row's name is checked all the same.
-    const auto readRow = [&](Statement& st) {
-        const int rc = st.Step();
-        if (rc == SQLITE_ROW && st.ColumnText(1 + kNameColumn) == name) {
-            found = true;
-            if (!st.IsNull(0))
-                queries.rowids.insert(name, st.ColumnInt64(0));
-            for (int k = 0; k < kTextColumnCount; ++k) {
-                const int column = 1 + TextColumn(k);
-                if (column < st.ColumnCount() && !st.IsNull(column))
-                    texts[size_t(k)] = st.ColumnText(column);
-            }
-        }
-        st.Reset();
-        return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : rc;
-    };
-    if (queries.byRowid) {
-        if (const auto known = queries.rowids.constFind(name); known != queries.rowids.constEnd()) {
-            queries.byRowid->Reset();
-            queries.byRowid->BindInt64(1, known.value());
-            if (const int rc = readRow(*queries.byRowid); rc != 0) {
-                mEntryQueries.erase(it);
-                return rc;
-            }
-            if (found)
-                return 0;
-        }
-    }
-    queries.scan->Reset();
-    queries.scan->BindText(1, name);
-    if (const int rc = readRow(*queries.scan); rc != 0) {
-        mEntryQueries.erase(it);
         return rc;
-    }
+    std::copy(read.begin(), read.end(), texts.begin());
     return 0;
 }
 
 int WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     texts = {};
     if (!mConnection)
-        return SQLITE_MISUSE;
+        return kStoreMisuse;
     TableSnapshot rows;
     if (const int rc = rows.Read(*mConnection, kLogTable, QString(), {0, 1, 2, 3}); rc != 0)
         return IsStoreFailure(rc) ? rc : 0; // no help table: empty pages, as in the window
@@ -382,7 +264,7 @@ int WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested,
     hits.clear();
     rowsSearched = 0;
     if (!mConnection)
-        return SQLITE_MISUSE;
+        return kStoreMisuse;
     TableSnapshot snapshot;
     const TextMatcher matcher(wanted); // one for the whole search
     for (const WebCategory& category : mCategories) {

@@ -15,7 +15,6 @@
 namespace qh {
 
 class Connection;
-class Statement;
 
 // One category as the window's tree shows it: the table's name and its entry names in the
 // window's order.
@@ -97,8 +96,6 @@ private:
     bool OpenConnection(QString* reason);
     int CurrentVersion(QString& version);
     int LoadTree();
-    int ReadEntryFromFile(const QString& table, const QString& name, std::array<QString, 6>& texts,
-                          bool& found);
 
     QString mProgramFolder;
     QString mOption;
@@ -113,15 +110,6 @@ private:
     // Each category by its name (the table's without "_"), the first where names repeat.
     QHash<QString, int> mCategoryByName;
     QStringList mCaptions;
-    // The look-up of an entry in one table of the file, while the tree stands: the scan for the
-    // first row with a name, and once a name's row is known, the read of that row by its id.
-    struct EntryQueries {
-        std::unique_ptr<Statement> scan;
-        std::unique_ptr<Statement> byRowid;
-        QHash<QString, long long> rowids;
-    };
-    std::map<QString, EntryQueries> mEntryQueries;
-    std::unique_ptr<Statement> mDataVersion;
 };
 
 } // namespace qh

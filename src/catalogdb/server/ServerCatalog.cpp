@@ -552,6 +552,52 @@ void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
+StoreError ServerCatalog::ReadChangeMark(QString& mark) {
+    mMayReconnect = true;
+    if (const int rc = Ready(); rc != 0)
+        return rc;
+    // The server's snapshot changes with every transaction that writes, and again when it ends,
+    // anywhere on the server: so an unchanged one means the catalog is as it was. A new
+    // connection (another backend) counts as a change.
+    PgResult result;
+    if (const int rc = Settle(mSession.Exec(
+            mReadOnly ? QStringLiteral("SELECT pg_current_snapshot()::text, "
+                                       "set_config('default_transaction_read_only', 'on', false)")
+                      : QStringLiteral("SELECT pg_current_snapshot()::text"),
+            {}, &result));
+        rc != 0)
+        return rc;
+    mark = QString::number(mSession.backendPid()) + QLatin1Char(':') +
+           (result.rows() > 0 ? result.text(0, 0) : QString());
+    return {};
+}
+
+StoreError ServerCatalog::FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                        const std::vector<int>& columns,
+                                        std::vector<QString>& texts, bool& found) {
+    texts.assign(columns.size(), QString());
+    found = false;
+    std::vector<int> wanted{nameColumn};
+    wanted.insert(wanted.end(), columns.begin(), columns.end());
+    // The server sends a table's rows in its own order; the first with the name is the row.
+    TableRows rows;
+    if (const int rc = ReadColumns(table, QString(), wanted, false, rows); rc != 0)
+        return IsServerFailure(rc) ? rc : 0;
+    const auto text = [&](int row, size_t k) {
+        const auto& cell = rows.cells[size_t(row) * wanted.size() + k];
+        return cell ? QString::fromUtf8(*cell) : QString();
+    };
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (text(r, 0) != name)
+            continue;
+        for (size_t k = 0; k < columns.size(); ++k)
+            texts[k] = text(r, k + 1);
+        found = true;
+        break;
+    }
+    return {};
+}
+
 int ServerCatalog::BeginTransaction() {
     const int rc = mSession.ExecScript(QStringLiteral("BEGIN"));
     mInTransaction = rc == 0;

@@ -58,6 +58,15 @@ public:
     StoreError CheckWritable(const QString& table, QString* why) override;
     // The database, the server and the login, and whether the connection is encrypted.
     QStringList Describe(const QString& filePath) const override;
+    QString ShownName() const override { return displayName(); }
+    StoreError ReadChangeMark(QString& mark) override;
+    StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
+                             const std::vector<int>& columns, std::vector<QString>& texts,
+                             bool& found) override;
+    // For a reader that must never write: every transaction of the session is read-only, also
+    // after a new connection. Takes effect at the next ReadChangeMark, which every read of
+    // such a reader begins with.
+    void KeepReadOnly() { mReadOnly = true; }
 
     int BeginTransaction() override;
     int CommitTransaction() override;
@@ -116,6 +125,7 @@ private:
     PgSession mSession;
     bool mMayReconnect = true;
     bool mInTransaction = false;
+    bool mReadOnly = false;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
 };

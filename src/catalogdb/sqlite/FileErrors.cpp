@@ -1,5 +1,6 @@
 #include "catalogdb/sqlite/FileErrors.h"
 
+#include <cerrno>
 #include <sqlite3.h>
 
 namespace qh {
@@ -37,6 +38,12 @@ QString DescribeFileError(int error, const QString& databaseWords) {
         return QStringLiteral("Die Datenbank hat die Änderung abgewiesen. Sie meldet: ") + own;
     default: return QStringLiteral("Die Datenbank meldet den Fehler %1: ").arg(error) + own;
     }
+}
+
+int WithFileSizeLimitAsFull(sqlite3* db, int rc) {
+    if (db && (rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
+        return SQLITE_FULL;
+    return rc;
 }
 
 } // namespace qh

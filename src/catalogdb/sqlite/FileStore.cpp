@@ -1,7 +1,7 @@
 #include "catalogdb/sqlite/FileStore.h"
 
 #include "catalogdb/SqlText.h"
-#include "catalogdb/SystemError.h"
+#include "catalogdb/sqlite/FileErrors.h"
 #include "catalogdb/sqlite/FileTables.h"
 #include "catalogdb/sqlite/GermanCollation.h"
 #include "catalogdb/sqlite/Statement.h"
@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
-static_assert(qh::kStoreMisuse == SQLITE_MISUSE);
+// The store's codes that name the file's own failures.
+static_assert(qh::kStoreMisuse == SQLITE_MISUSE && qh::kStoreReadOnly == SQLITE_READONLY &&
+              qh::kStoreNoSuchRow == SQLITE_RANGE && qh::kStoreCannotOpen == SQLITE_CANTOPEN);
 
 namespace qh {
 
@@ -97,6 +99,7 @@ int FileStore::OpenInMemory() {
 }
 
 int FileStore::Close() {
+    mFinds.clear();
     mKept.clear();
     mKnownColumns = KnownColumns{};
     const int rc = sqlite3_close(mDb.get());
@@ -275,6 +278,102 @@ StoreError FileStore::CheckWritable(const QString& /*table*/, QString* why) {
 
 QStringList FileStore::Describe(const QString& filePath) const {
     return {QStringLiteral("Katalog: ") + QDir::toNativeSeparators(filePath)};
+}
+
+QString FileStore::ShownName() const {
+    return QDir::toNativeSeparators(mPath);
+}
+
+StoreError FileStore::ReadChangeMark(QString& mark) {
+    // SQLite's data version changes with every commit of another connection to the file.
+    Statement* st = KeptStatement(QStringLiteral("PRAGMA data_version"));
+    if (!st)
+        return mDb ? SQLITE_ERROR : SQLITE_MISUSE;
+    st->Reset();
+    const int step = st->Step();
+    const long long version = step == SQLITE_ROW ? st->ColumnInt64(0) : 0;
+    st->Reset();
+    if (step != SQLITE_ROW)
+        return step == SQLITE_DONE ? SQLITE_ERROR : step;
+    mark = QString::number(version);
+    return {};
+}
+
+StoreError FileStore::FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                    const std::vector<int>& columns, std::vector<QString>& texts,
+                                    bool& found) {
+    texts.assign(columns.size(), QString());
+    found = false;
+    auto it = mFinds.find(table);
+    if (it == mFinds.end()) {
+        // The first row of the table's own order whose name is exactly this one: the name
+        // compared as text, letter for letter, whatever collation its column declares.
+        TableQuery query;
+        if (const int rc = BuildTableQuery(*this, table, QString(), query, TableKind::Table);
+            rc != SQLITE_OK)
+            return IsFileFailure(rc) ? rc : SQLITE_OK;
+        if (query.columns.size() <= nameColumn)
+            return {};
+        query.statement.reset();
+        const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
+        const QString rowid = query.hasRowid ? query.rowidAlias : QStringLiteral("NULL");
+        RowFinds finds;
+        finds.scan = std::make_unique<Statement>(
+            mDb.get(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
+                           QStringLiteral(" WHERE CAST(") +
+                           QuoteIdentifier(query.columns.at(nameColumn)) +
+                           QStringLiteral(" AS TEXT) = ?1 COLLATE BINARY") +
+                           (query.hasRowid ? QStringLiteral(" ORDER BY ") + rowid : QString()) +
+                           QStringLiteral(" LIMIT 1"));
+        if (!finds.scan->ok())
+            return IsFileFailure(finds.scan->status()) ? finds.scan->status() : SQLITE_OK;
+        if (query.hasRowid)
+            finds.byRowid = std::make_unique<Statement>(
+                mDb.get(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
+                               QStringLiteral(" WHERE ") + rowid + QStringLiteral(" = ?1"));
+        it = mFinds.emplace(table, std::move(finds)).first;
+    }
+    RowFinds& finds = it->second;
+    // Row ids stay as they are while the catalog does not change, and a reader whose catalog
+    // changed forgets them; the row's name is checked all the same.
+    const auto readRow = [&](Statement& st) {
+        const int rc = st.Step();
+        if (rc == SQLITE_ROW && st.ColumnText(1 + nameColumn) == name) {
+            found = true;
+            if (!st.IsNull(0))
+                finds.rowids[name] = st.ColumnInt64(0);
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const int column = 1 + columns[k];
+                if (column < st.ColumnCount() && !st.IsNull(column))
+                    texts[k] = st.ColumnText(column);
+            }
+        }
+        st.Reset();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    };
+    if (finds.byRowid) {
+        if (const auto known = finds.rowids.find(name); known != finds.rowids.end()) {
+            finds.byRowid->Reset();
+            finds.byRowid->BindInt64(1, known->second);
+            if (const int rc = readRow(*finds.byRowid); rc != SQLITE_OK) {
+                mFinds.erase(it);
+                return rc;
+            }
+            if (found)
+                return {};
+        }
+    }
+    finds.scan->Reset();
+    finds.scan->BindText(1, name);
+    if (const int rc = readRow(*finds.scan); rc != SQLITE_OK) {
+        mFinds.erase(it);
+        return rc;
+    }
+    return {};
+}
+
+void FileStore::ForgetFoundRows() {
+    mFinds.clear();
 }
 
 int FileStore::BeginTransaction() {

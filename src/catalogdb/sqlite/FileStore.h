@@ -77,6 +77,12 @@ public:
                          const std::vector<CellWrite>& writes) override;
     StoreError CheckWritable(const QString& table, QString* why) override;
     QStringList Describe(const QString& filePath) const override;
+    QString ShownName() const override;
+    StoreError ReadChangeMark(QString& mark) override;
+    StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
+                             const std::vector<int>& columns, std::vector<QString>& texts,
+                             bool& found) override;
+    void ForgetFoundRows() override;
 
     int BeginTransaction() override;
     int CommitTransaction() override;
@@ -95,6 +101,14 @@ private:
     std::unique_ptr<sqlite3, Closer> mDb;
     QString mPath;
     mutable KnownColumns mKnownColumns;
+    // The look-up of a row by name in one table: the scan for the first row with the name, and
+    // once a name's row is known, the read of that row by its id.
+    struct RowFinds {
+        std::unique_ptr<Statement> scan;
+        std::unique_ptr<Statement> byRowid;
+        std::map<QString, long long> rowids;
+    };
+    std::map<QString, RowFinds> mFinds;
     // Declared last: the statements are finalized before the database is closed.
     mutable std::map<QString, std::unique_ptr<Statement>> mKept;
 };
