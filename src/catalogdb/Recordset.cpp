@@ -57,7 +57,10 @@ int Recordset::OpenWhere(const Connection& connection, const QString& table, con
         return rc;
     };
     TableQuery query;
-    if (const int rc = BuildTableQuery(connection, table, order, query); rc != SQLITE_OK)
+    // A category is a table, which spares the look into the schema the query would take.
+    if (const int rc = BuildTableQuery(connection, table, order, query,
+                                       name ? TableKind::Table : TableKind::Unknown);
+        rc != SQLITE_OK)
         return failed(rc);
     QString sql = query.sql;
     if (name) {
