@@ -43,29 +43,22 @@ void EntryView::ShowSelected() {
     // Nothing counts as shown until its row was read whole: a save must never take a row it
     // did not read (or the previous entry's) as its base.
     DropShown();
-    if (const StoreError error =
-            OpenTable(mState.gConnection.get(), mState.gRecordset, table, QString());
-        error.failed()) {
+    // Only the rows the database finds under that name are read. Where none of them reads as
+    // the name (the database cannot pick them out, or stores the name in another form), the
+    // whole table is: the entry is the first row in table order whose name reads so.
+    bool found = false;
+    StoreError error = SeekEntry(table, name, true, found);
+    if (!found && !IsStoreFailure(error.code))
+        error = SeekEntry(table, name, false, found);
+    if (error.failed()) {
         ReportNotRead(caption, error);
         return;
-    }
-    Recordset& rows = *mState.gRecordset;
-    bool found = false;
-    while (!found && !rows.AtEnd()) {
-        std::optional<QString> value;
-        if (const StoreError error = rows.Cell(kNameColumn, value); error.failed()) {
-            ReportNotRead(caption, error);
-            return;
-        }
-        if (value && *value == name)
-            found = true;
-        else
-            rows.MoveNext();
     }
     if (!found) {
         ReportGone(caption);
         return;
     }
+    Recordset& rows = *mState.gRecordset;
     ShownEntry shown{table, name, {}, true};
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         // A table narrower than the catalog's layout reads as empty in the missing columns.
@@ -110,6 +103,27 @@ void EntryView::ShowSelected() {
     mSyncingCombo = true;
     mUi.cbSearch->setCurrentIndex(index);
     mSyncingCombo = false;
+}
+
+StoreError EntryView::SeekEntry(const QString& table, const QString& name, bool namedOnly,
+                                bool& found) {
+    found = false;
+    const Connection* connection = mState.gConnection.get();
+    if (StoreError error = namedOnly ? OpenNamedRows(connection, mState.gRecordset, table, name)
+                                     : OpenTable(connection, mState.gRecordset, table, QString());
+        error.failed())
+        return error;
+    Recordset& rows = *mState.gRecordset;
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+        std::optional<QString> value;
+        if (StoreError error = rows.Cell(kNameColumn, value); error.failed())
+            return error;
+        if (value && *value == name) {
+            found = true;
+            return {};
+        }
+    }
+    return {};
 }
 
 void EntryView::DropShown() {

@@ -5,6 +5,7 @@
 #include "catalogdb/Recordset.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace qh {
@@ -65,17 +66,33 @@ QStringList GetCategoryTables(const Connection* connection, int* error) {
     return names;
 }
 
-StoreError OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
-                     const QString& table, const QString& order) {
+namespace {
+
+StoreError OpenRecordset(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+                         const std::function<StoreError(Recordset&)>& open) {
     if (!recordset)
         return kStoreMisuse;
     recordset->Close();
     if (!connection || !connection->IsOpen())
         return kStoreMisuse;
-    StoreError error = recordset->Open(*connection, table, order);
+    StoreError error = open(*recordset);
     if (!error.failed())
         recordset->MoveFirst();
     return error;
+}
+
+} // namespace
+
+StoreError OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+                     const QString& table, const QString& order) {
+    return OpenRecordset(connection, recordset,
+                         [&](Recordset& rows) { return rows.Open(*connection, table, order); });
+}
+
+StoreError OpenNamedRows(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+                         const QString& table, const QString& name) {
+    return OpenRecordset(connection, recordset,
+                         [&](Recordset& rows) { return rows.OpenNamed(*connection, table, name); });
 }
 
 int CloseObject(std::unique_ptr<Connection>& connection) {

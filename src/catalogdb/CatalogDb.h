@@ -31,6 +31,10 @@ QStringList GetCategoryTables(const Connection* connection, int* error = nullptr
 // Points the recordset at all rows of one table, optionally ordered by a column name or number.
 StoreError OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
                      const QString& table, const QString& order);
+// Points the recordset at the rows of one table that may be the entry `name`
+// (Recordset::OpenNamed).
+StoreError OpenNamedRows(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+                         const QString& table, const QString& name);
 
 // Closes the object and releases it; when closing fails the reference stays.
 int CloseObject(std::unique_ptr<Connection>& connection);

@@ -69,8 +69,11 @@ public:
     // The tables and views the catalog holds, in any order.
     virtual StoreError ListRelations(std::vector<Relation>& relations) = 0;
     // Every column of all rows of a table, ordered by a column name or number (or in key order
-    // when `order` is empty), with the keys that find each row again.
-    virtual StoreError ReadRows(const QString& table, const QString& order, TableRows& rows) = 0;
+    // when `order` is empty), with the keys that find each row again. With `named`, only the
+    // rows whose name column as text is one of those bytes (compared bytewise), in the table's
+    // own order; a table without a name column of its own gives kStoreNoSuchRow.
+    virtual StoreError ReadRows(const QString& table, const QString& order,
+                                const QByteArrayList& named, TableRows& rows) = 0;
     // Some columns of all rows of a table into a snapshot (see TableSnapshot).
     virtual StoreError ReadSnapshot(const QString& table, const QString& order,
                                     const std::vector<int>& columns, TableKind kind,

@@ -4,14 +4,41 @@
 
 namespace qh {
 
+namespace {
+
+// The stored texts that read as `name`, for a name without U+FFFD: the name's own bytes, and the
+// same after a byte-order mark, which reading drops.
+QByteArrayList StoredForms(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    return {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
+}
+
+} // namespace
+
 StoreError Recordset::Open(const Connection& connection, const QString& table,
                            const QString& order) {
+    return OpenWhere(connection, table, order, nullptr);
+}
+
+StoreError Recordset::OpenNamed(const Connection& connection, const QString& table,
+                                const QString& name) {
+    if (name.contains(QChar::ReplacementCharacter)) {
+        Close();
+        return kStoreNoSuchRow;
+    }
+    return OpenWhere(connection, table, QString(), &name);
+}
+
+StoreError Recordset::OpenWhere(const Connection& connection, const QString& table,
+                                const QString& order, const QString* name) {
     Close();
     CatalogStore* store = connection.store();
     if (!store)
         return kStoreMisuse;
     TableRows read;
-    if (StoreError error = store->ReadRows(table, order, read); error.failed())
+    if (StoreError error =
+            store->ReadRows(table, order, name ? StoredForms(*name) : QByteArrayList(), read);
+        error.failed())
         return error;
     std::vector<Row> rows(size_t(read.rowCount()));
     for (size_t r = 0; r < rows.size(); ++r) {

@@ -21,6 +21,14 @@ class Connection;
 class Recordset {
 public:
     StoreError Open(const Connection& connection, const QString& table, const QString& order);
+    // Open without an order, of a table the catalog lists as one (a category), for the rows
+    // whose name column may read as `name` only: the database compares the stored text with it
+    // (and with it after a byte-order mark, which reading drops), so the rows come in the
+    // table's own order and the caller still compares what they read as. Fails with a code
+    // that is no failure of the store where the database cannot pick them out: a table without
+    // a name column of its own, a name holding U+FFFD (which stands for any bytes that are not
+    // UTF-8).
+    StoreError OpenNamed(const Connection& connection, const QString& table, const QString& name);
     StoreError Close();
     bool IsOpen() const { return mOpen; }
 
@@ -44,6 +52,9 @@ public:
     StoreError Update();
 
 private:
+    StoreError OpenWhere(const Connection& connection, const QString& table, const QString& order,
+                         const QString* name);
+
     struct Row {
         long long key = 0;
         std::vector<std::optional<QByteArray>> cells;

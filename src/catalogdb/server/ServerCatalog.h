@@ -38,7 +38,8 @@ public:
 
     // The relations the catalog can reach by their bare names.
     StoreError ListRelations(std::vector<Relation>& relations) override;
-    StoreError ReadRows(const QString& table, const QString& order, TableRows& rows) override;
+    StoreError ReadRows(const QString& table, const QString& order, const QByteArrayList& named,
+                        TableRows& rows) override;
     StoreError ReadSnapshot(const QString& table, const QString& order,
                             const std::vector<int>& columns, TableKind kind,
                             TableSnapshot& snapshot) override;
@@ -96,9 +97,10 @@ private:
         // after the key (-1: the server's order stands); it follows the wanted columns when
         // they do not hold it.
         int germanOrder = -1;
+        PgParams params;
     };
     int BuildSelect(const TableInfo& info, const QString& order, const std::vector<int>& columns,
-                    bool withKeys, SelectPlan& plan) const;
+                    bool withKeys, SelectPlan& plan, const QByteArrayList& named = {}) const;
     void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
     // The table to write into, ready: a view or a gone table cannot be written.
     int WritableTable(const QString& table, TableInfo& info);
@@ -106,9 +108,10 @@ private:
     int Commit(Transaction& transaction, const QString& table);
     // All rows of a table, ordered by a column name or number (or in key order when `order` is
     // empty). `columns` lists the positions wanted (all when empty); a position the table does
-    // not have reads as null.
+    // not have reads as null. With `named`, only the rows whose name column as text is one of
+    // those bytes (compared bytewise).
     int ReadColumns(const QString& table, const QString& order, const std::vector<int>& columns,
-                    bool withKeys, TableRows& rows);
+                    bool withKeys, TableRows& rows, const QByteArrayList& named = {});
     // After the connection broke with the COMMIT on its way: asks over a new connection whether
     // the row holds what was written.
     int CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,

@@ -1,5 +1,6 @@
 #include "catalogdb/sqlite/FileStore.h"
 
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/sqlite/FileErrors.h"
 #include "catalogdb/sqlite/FileTables.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <sqlite3.h>
 
 // The store's codes that name the file's own failures.
@@ -135,16 +137,42 @@ StoreError FileStore::ListRelations(std::vector<Relation>& relations) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-StoreError FileStore::ReadRows(const QString& table, const QString& order, TableRows& rows) {
+StoreError FileStore::ReadRows(const QString& table, const QString& order,
+                               const QByteArrayList& named, TableRows& rows) {
     const auto failed = [&](int rc) {
         return StoreError(rc, QString::fromUtf8(sqlite3_errmsg(mDb.get())));
     };
     TableQuery query;
-    if (const int rc = BuildTableQuery(*this, table, order, query); rc != SQLITE_OK)
+    // A category is a table, which spares the look into the schema the query would take.
+    if (const int rc = BuildTableQuery(*this, table, order, query,
+                                       named.isEmpty() ? TableKind::Unknown : TableKind::Table);
+        rc != SQLITE_OK)
         return failed(rc);
-    Statement st(mDb.get(), query.sql);
+    QString sql = query.sql;
+    if (!named.isEmpty()) {
+        // Without an order the query ends after its FROM. The cast compares what reading gives
+        // for any type of value, and keeps an index out, so the rows come in the table's order.
+        if (query.columns.size() <= kNameColumn)
+            return SQLITE_RANGE;
+        const QString& column = query.columns.at(kNameColumn);
+        if (std::count_if(query.columns.begin(), query.columns.end(), [&](const QString& other) {
+                return other.compare(column, Qt::CaseInsensitive) == 0;
+            }) != 1)
+            return SQLITE_RANGE; // a view's two columns of one name
+        QStringList marks;
+        for (int i = 1; i <= named.size(); ++i)
+            marks << Placeholder(i);
+        sql += QStringLiteral(" WHERE CAST(") + QuoteIdentifier(column) +
+               QStringLiteral(" AS TEXT) COLLATE BINARY IN (") + marks.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
+    }
+    Statement st(mDb.get(), sql);
     if (!st.ok())
         return failed(st.status());
+    for (int i = 0; i < int(named.size()); ++i) {
+        if (const int rc = st.BindUtf8(i + 1, named.at(i)); rc != SQLITE_OK)
+            return failed(rc);
+    }
     const int offset = query.hasRowid ? 1 : 0;
     const int width = st.ColumnCount() - offset;
     TableRows read;

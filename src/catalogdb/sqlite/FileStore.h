@@ -67,7 +67,8 @@ public:
     KnownColumns& knownColumns() const { return mKnownColumns; }
 
     StoreError ListRelations(std::vector<Relation>& relations) override;
-    StoreError ReadRows(const QString& table, const QString& order, TableRows& rows) override;
+    StoreError ReadRows(const QString& table, const QString& order, const QByteArrayList& named,
+                        TableRows& rows) override;
     StoreError ReadSnapshot(const QString& table, const QString& order,
                             const std::vector<int>& columns, TableKind kind,
                             TableSnapshot& snapshot) override;
