@@ -21,11 +21,11 @@ void SortSchemaListing(std::vector<Relation>& rows) {
 
 // The tables listing: "TABLE", "VIEW" or "SYSTEM TABLE" for each table and view, by type, then
 // name.
-int ReadSchemaListing(const Connection& connection, std::vector<Relation>& rows) {
-    if (const StoreError error = connection.store()->ListRelations(rows); error.failed())
-        return error.code;
+StoreError ReadSchemaListing(const Connection& connection, std::vector<Relation>& rows) {
+    if (StoreError error = connection.store()->ListRelations(rows); error.failed())
+        return error;
     SortSchemaListing(rows);
-    return 0;
+    return {};
 }
 
 } // namespace
@@ -37,27 +37,18 @@ int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataS
     return connection->Open(dataSource);
 }
 
-int OpenServerConnection(std::unique_ptr<Connection>& connection, const QString& conninfo,
-                         QString* reason) {
+StoreError OpenServerConnection(std::unique_ptr<Connection>& connection, const QString& conninfo) {
     if (!connection)
         connection = std::make_unique<Connection>();
-    return connection->OpenServer(conninfo, reason);
+    return connection->OpenServer(conninfo);
 }
 
-QStringList GetCategoryTables(const Connection* connection, int* error) {
-    if (error)
-        *error = 0;
-    if (!connection || !connection->IsOpen()) {
-        if (error)
-            *error = kStoreMisuse;
-        return {};
-    }
+StoreResult<QStringList> GetCategoryTables(const Connection* connection) {
+    if (!connection || !connection->IsOpen())
+        return StoreError(kStoreMisuse);
     std::vector<Relation> rows;
-    if (const int rc = ReadSchemaListing(*connection, rows); rc != 0) {
-        if (error)
-            *error = rc;
-        return {};
-    }
+    if (StoreError error = ReadSchemaListing(*connection, rows); error.failed())
+        return error;
     QStringList names;
     for (const Relation& row : rows) {
         if (row.type == QLatin1String("TABLE") && row.name != kLogTable)

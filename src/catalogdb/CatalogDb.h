@@ -19,14 +19,13 @@ inline const QString kLogTable = QStringLiteral("_Log_");
 int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataSource,
                    const QString& user, const QString& password);
 // Opens a catalog on a PostgreSQL server, named by a libpq connection string or URI (user and
-// password come from it, from ~/.pgpass or a service file, never from the program). `reason`
-// receives a German sentence about a failure, naming the server without its password.
-int OpenServerConnection(std::unique_ptr<Connection>& connection, const QString& conninfo,
-                         QString* reason = nullptr);
+// password come from it, from ~/.pgpass or a service file, never from the program). A failure's
+// sentence names the server without its password.
+StoreError OpenServerConnection(std::unique_ptr<Connection>& connection, const QString& conninfo);
 
-// The category tables: every ordinary table but "_Log_", by ascending name. Empty on failure;
-// `error`, when given, receives the failure's number (0 when the listing could be read).
-QStringList GetCategoryTables(const Connection* connection, int* error = nullptr);
+// The category tables: every ordinary table but "_Log_", by ascending name; or why the listing
+// could not be read.
+StoreResult<QStringList> GetCategoryTables(const Connection* connection);
 
 // Points the recordset at all rows of one table, optionally ordered by a column name or number.
 StoreError OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,

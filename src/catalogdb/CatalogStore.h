@@ -90,9 +90,8 @@ public:
     virtual StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
                                  const std::vector<CellWrite>& writes) = 0;
     // Whether this program can write the catalog (`table`, or any category table when empty):
-    // no code, or one with a German sentence in `why` that says what stops it and what gives
-    // write access.
-    virtual StoreError CheckWritable(const QString& table, QString* why) = 0;
+    // no code, or one whose sentence says what stops it and what gives write access.
+    virtual StoreError CheckWritable(const QString& table) = 0;
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same catalog or the catalog went away. Nothing for a file.
     virtual void Watch(QObject* /*context*/, std::function<void(ServerEvent)> /*handler*/) {}

@@ -13,31 +13,29 @@ sqlite3* Connection::handle() const {
     return mFile ? mFile->handle() : nullptr;
 }
 
-int Connection::OpenServer(const QString& conninfo, QString* reason) {
-    return OpenServerWith(conninfo, reason, false);
+StoreError Connection::OpenServer(const QString& conninfo) {
+    return OpenServerWith(conninfo, false);
 }
 
-int Connection::OpenServerReadOnly(const QString& conninfo, QString* reason) {
-    return OpenServerWith(conninfo, reason, true);
+StoreError Connection::OpenServerReadOnly(const QString& conninfo) {
+    return OpenServerWith(conninfo, true);
 }
 
-int Connection::OpenServerWith(const QString& conninfo, QString* reason, bool readOnly) {
+StoreError Connection::OpenServerWith(const QString& conninfo, bool readOnly) {
     if (IsOpen())
         return kStoreMisuse;
-    QString why;
-    if (!CheckConnInfo(conninfo, &why)) {
-        if (reason)
-            *reason = why;
-        return kServerUnreachable;
-    }
+    StoreError refused(kServerUnreachable);
+    if (!CheckConnInfo(conninfo, &refused.sentence))
+        return refused;
     auto server = std::make_unique<ServerCatalog>();
     if (readOnly)
         server->KeepReadOnly();
-    if (const int rc = server->Open(conninfo, reason); rc != 0)
-        return rc;
+    refused.sentence.clear();
+    if (refused.code = server->Open(conninfo, &refused.sentence); refused.failed())
+        return refused;
     mServer = server.get();
     mStore = std::move(server);
-    return 0;
+    return {};
 }
 
 int Connection::OpenFile(const std::function<int(FileStore&)>& open) {
@@ -68,10 +66,10 @@ void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> 
         mStore->Watch(context, std::move(handler));
 }
 
-int Connection::CheckWritable(const QString& table, QString* why) {
+StoreError Connection::CheckWritable(const QString& table) {
     if (!mStore)
         return kStoreMisuse;
-    return mStore->CheckWritable(table, why).code;
+    return mStore->CheckWritable(table);
 }
 
 int Connection::Close() {

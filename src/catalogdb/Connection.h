@@ -33,13 +33,12 @@ public:
     // The create mode, for a catalog being built: a new, empty database in memory. 0 on success,
     // else an SQLite result code.
     int OpenInMemory();
-    // Connects to a server catalog named by a libpq connection string or URI. 0 on success;
-    // else a server number and, in `reason`, a German sentence naming the server without its
-    // password.
-    int OpenServer(const QString& conninfo, QString* reason);
+    // Connects to a server catalog named by a libpq connection string or URI: no code, or a
+    // server number whose sentence names the server without its password.
+    StoreError OpenServer(const QString& conninfo);
     // The same for a reader that must never write: the server runs every transaction of this
     // connection read-only.
-    int OpenServerReadOnly(const QString& conninfo, QString* reason);
+    StoreError OpenServerReadOnly(const QString& conninfo);
     // 0 on success; kStoreMisuse when the connection is not open.
     int Close();
 
@@ -52,19 +51,18 @@ public:
     FileStore* file() const { return mFile; }
     // The server catalog; null for the file.
     ServerCatalog* server() const { return mServer; }
-    // Whether the catalog can be written by this program, asked before any text is typed: 0,
-    // or a number with a German sentence in `why` that says what stops it and what gives write
-    // access. A file opened read-only because it could not be written at the start is opened
-    // again for writing once it can be. `table` names the table to be written; empty: any
-    // category table.
-    int CheckWritable(const QString& table, QString* why);
+    // Whether the catalog can be written by this program, asked before any text is typed: no
+    // code, or one whose sentence says what stops it and what gives write access. A file
+    // opened read-only because it could not be written at the start is opened again for
+    // writing once it can be. `table` names the table to be written; empty: any category table.
+    StoreError CheckWritable(const QString& table);
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same server catalog or the server went away. Nothing for a file.
     void WatchServer(QObject* context, std::function<void(ServerEvent)> handler);
 
 private:
     int OpenFile(const std::function<int(FileStore&)>& open);
-    int OpenServerWith(const QString& conninfo, QString* reason, bool readOnly);
+    StoreError OpenServerWith(const QString& conninfo, bool readOnly);
 
     std::unique_ptr<CatalogStore> mStore;
     FileStore* mFile = nullptr;

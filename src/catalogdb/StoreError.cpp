@@ -6,7 +6,7 @@
 namespace qh {
 
 QString StoreError::words() const {
-    return DescribeStoreError(code, databaseWords);
+    return sentence.isEmpty() ? DescribeStoreError(code, databaseWords) : sentence;
 }
 
 bool IsStoreFailure(int error) {

@@ -16,17 +16,17 @@ void ReadAhead(const Connection& connection, const QStringList& tables, const QS
         store->ReadAhead(tables, order, columns);
 }
 
-int TableSnapshot::Read(const Connection& connection, const QString& table, const QString& order,
-                        std::vector<int> columns, TableKind kind) {
+StoreError TableSnapshot::Read(const Connection& connection, const QString& table,
+                               const QString& order, std::vector<int> columns, TableKind kind) {
     Clear();
     mWidth = columns.size();
     CatalogStore* store = connection.store();
     if (!store)
         return kStoreMisuse;
-    const int rc = store->ReadSnapshot(table, order, columns, kind, *this).code;
-    if (rc != 0)
+    StoreError error = store->ReadSnapshot(table, order, columns, kind, *this);
+    if (error.failed())
         Clear();
-    return rc;
+    return error;
 }
 
 void TableSnapshot::Clear() {

@@ -24,8 +24,8 @@ void ReadAhead(const Connection& connection, const QStringList& tables, const QS
 // allocation per row. Without an order the rows come in the table's own order (by row id).
 class TableSnapshot {
 public:
-    int Read(const Connection& connection, const QString& table, const QString& order,
-             std::vector<int> columns, TableKind kind = TableKind::Unknown);
+    StoreError Read(const Connection& connection, const QString& table, const QString& order,
+                    std::vector<int> columns, TableKind kind = TableKind::Unknown);
     int rowCount() const { return mWidth == 0 ? 0 : int((mStarts.size() - 1) / mWidth); }
     // The k-th of the columns read, of one row; throws std::out_of_range outside the snapshot.
     // Valid until the next Read.

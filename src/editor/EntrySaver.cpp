@@ -104,12 +104,14 @@ bool EntrySaver::Save() {
     }
     // A catalog that became writable since edit mode began is opened for writing here, so the
     // retry the message offers can succeed.
-    if (QString why; mState.gConnection &&
-                     mState.gConnection->CheckWritable(
-                         mState.gNewEntry ? QString() : mState.gCurrentCategory, &why) != 0) {
+    if (const StoreError refused = mState.gConnection
+                                       ? mState.gConnection->CheckWritable(
+                                             mState.gNewEntry ? QString() : mState.gCurrentCategory)
+                                       : StoreError();
+        refused.failed()) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
-                              EntryLines() + QStringLiteral("\r\n\r\n") + why +
+                              EntryLines() + QStringLiteral("\r\n\r\n") + refused.sentence +
                               QStringLiteral("\r\n\r\nDie Texte bleiben stehen."),
                           QStringLiteral("Fehler"), Dialogs::Icon::Error);
         return false;

@@ -60,8 +60,11 @@ bool OpenCatalog(MainWindow& window, QString& reason, QString& lookedFor) {
         return false;
     }
     if (choice.IsServer()) {
-        if (OpenServerConnection(state.gConnection, choice.server, &reason) != 0)
+        if (const StoreError refused = OpenServerConnection(state.gConnection, choice.server);
+            refused.failed()) {
+            reason = refused.sentence;
             return false;
+        }
         state.gConnection->WatchServer(
             &window, [&window](ServerEvent event) { window.ShowServerNotice(event); });
         return true;

@@ -37,10 +37,10 @@ bool WebCatalog::OpenConnection(QString* reason) {
     mConnection = std::make_unique<Connection>();
     mTreeValid = false;
     if (mChoice.IsServer()) {
-        QString why;
-        if (mConnection->OpenServerReadOnly(mChoice.server, &why) != 0) {
+        if (const StoreError refused = mConnection->OpenServerReadOnly(mChoice.server);
+            refused.failed()) {
             if (reason)
-                *reason = why;
+                *reason = refused.sentence;
             mConnection.reset();
             return false;
         }
@@ -118,10 +118,10 @@ int WebCatalog::LoadTree() {
     mCategories.clear();
     mCategoryByName.clear();
     mCaptions.clear();
-    int error = 0;
-    const QStringList tables = GetCategoryTables(mConnection.get(), &error);
-    if (error != 0)
-        return error;
+    const StoreResult<QStringList> listing = GetCategoryTables(mConnection.get());
+    if (!listing)
+        return listing.error().code;
+    const QStringList& tables = *listing;
     TableSnapshot rows;
     QStringList captions;
     for (const QString& table : tables) {
@@ -130,7 +130,8 @@ int WebCatalog::LoadTree() {
         // As in the window: a table without the usual columns is a category without entries,
         // but a catalog that cannot be read is no catalog at all.
         if (const int rc =
-                rows.Read(*mConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
+                rows.Read(*mConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table)
+                    .code;
             rc != 0) {
             if (IsStoreFailure(rc))
                 return rc;
@@ -250,7 +251,7 @@ int WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     if (!mConnection)
         return kStoreMisuse;
     TableSnapshot rows;
-    if (const int rc = rows.Read(*mConnection, kLogTable, QString(), {0, 1, 2, 3}); rc != 0)
+    if (const int rc = rows.Read(*mConnection, kLogTable, QString(), {0, 1, 2, 3}).code; rc != 0)
         return IsStoreFailure(rc) ? rc : 0; // no help table: empty pages, as in the window
     if (rows.rowCount() > 0) {
         for (int k = 0; k < 4; ++k)
@@ -269,8 +270,10 @@ int WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested,
     const TextMatcher matcher(wanted); // one for the whole search
     for (const WebCategory& category : mCategories) {
         if (const int rc =
-                snapshot.Read(*mConnection, category.table, kFunctionColumn,
-                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
+                snapshot
+                    .Read(*mConnection, category.table, kFunctionColumn,
+                          {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table)
+                    .code;
             rc != 0) {
             // A partial result is never passed off as the whole one.
             if (IsStoreFailure(rc))

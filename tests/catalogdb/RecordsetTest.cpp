@@ -75,7 +75,7 @@ TEST_P(RecordsetTest, OddTableNamesAreQuoted) {
     for (const QString& name : names)
         catalog.AddCategory(name, {Entry::Full(name.mid(1))});
     Open();
-    EXPECT_EQ(GetCategoryTables(connection.get()).size(), names.size());
+    EXPECT_EQ(GetCategoryTables(connection.get()).value().size(), names.size());
     for (const QString& name : names)
         EXPECT_EQ(Names(name, QStringLiteral("Function")), QStringList{name.mid(1)})
             << name.toStdString();

@@ -153,7 +153,7 @@ TEST_F(ServerCatalogTest, AReaderBrowsesButASaveIsRefusedWithTheReason) {
     const QString reader = catalog.AddReader();
     std::unique_ptr<Connection> asReader;
     ASSERT_EQ(OpenServerConnection(asReader, catalog.conninfo(reader)), 0);
-    EXPECT_EQ(GetCategoryTables(asReader.get()).size(), 3);
+    EXPECT_EQ(GetCategoryTables(asReader.get()).value().size(), 3);
     const int rc = Save(asReader.get(), QStringLiteral("Left"), QStringLiteral("vom Leser"));
     EXPECT_EQ(rc, kServerDenied);
     EXPECT_TRUE(IsStoreFailure(rc));
@@ -163,7 +163,7 @@ TEST_F(ServerCatalogTest, AReaderBrowsesButASaveIsRefusedWithTheReason) {
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Strings")).at(1).at(2),
               QStringLiteral("Beschreibung von Left"));
     // After the refusal the same connection goes on reading.
-    EXPECT_EQ(GetCategoryTables(asReader.get()).size(), 3);
+    EXPECT_EQ(GetCategoryTables(asReader.get()).value().size(), 3);
 }
 
 TEST_F(ServerCatalogTest, ARowHeldByAnotherSessionMakesTheSaveGiveUp) {
@@ -249,9 +249,9 @@ protected:
 TEST_F(PrivateServerTest, AStoppedServerIsNamedWithoutItsPassword) {
     ASSERT_TRUE(server.Stop());
     std::unique_ptr<Connection> connection;
-    QString reason;
-    EXPECT_EQ(OpenServerConnection(connection, server.ConnInfo(database), &reason),
-              kServerUnreachable);
+    const StoreError opened = OpenServerConnection(connection, server.ConnInfo(database));
+    const QString reason = opened.sentence;
+    EXPECT_EQ(opened.code, kServerUnreachable);
     EXPECT_FALSE(connection && connection->IsOpen());
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Der Datenbankserver ("))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("host=") + server.socketDir()));
@@ -332,8 +332,9 @@ TEST(UnreachableServer, OpeningGivesUpInsteadOfHanging) {
                              QString::number(ntohs(address.sin_port)) +
                              QStringLiteral(" dbname=quandor user=anna");
     std::unique_ptr<Connection> connection;
-    QString reason;
-    EXPECT_EQ(OpenServerConnection(connection, conninfo, &reason), kServerUnreachable);
+    const StoreError opened = OpenServerConnection(connection, conninfo);
+    const QString reason = opened.sentence;
+    EXPECT_EQ(opened.code, kServerUnreachable);
     EXPECT_TRUE(reason.contains(QStringLiteral("127.0.0.1"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("timeout"), Qt::CaseInsensitive) ||
                 reason.contains(QStringLiteral("Zeitüberschreitung")))

@@ -191,7 +191,7 @@ TEST(ServerReadAhead, GivesTheRowsOfEachTableAsItsOwnReadDoesInOneRoundTrip) {
         EXPECT_EQ(catalog.Open(connection), 0);
         std::vector<QStringList> read;
         const long long before = PgSession::RoundTrips();
-        EXPECT_EQ(GetCategoryTables(connection.get()), tables);
+        EXPECT_EQ(GetCategoryTables(connection.get()).value(), tables);
         if (ahead)
             ReadAhead(*connection, tables, QStringLiteral("Function"), columns);
         TableSnapshot rows;
@@ -225,7 +225,7 @@ TEST(ServerReadAhead, RowsReadAheadAreNotTakenAfterASave) {
     catalog.AddStandardCatalog();
     std::unique_ptr<Connection> connection;
     ASSERT_EQ(catalog.Open(connection), 0);
-    const QStringList tables = GetCategoryTables(connection.get());
+    const QStringList tables = GetCategoryTables(connection.get()).value();
     ReadAhead(*connection, tables, QStringLiteral("Function"), {1, 2});
     // A save by this copy between the read ahead and the reads.
     std::unique_ptr<Recordset> rows = std::make_unique<Recordset>();
@@ -274,7 +274,10 @@ protected:
     }
     int Open(const QString& user, bool tcp, QString& reason) {
         std::unique_ptr<Connection> connection;
-        return OpenServerConnection(connection, server.ConnInfo(database, user, tcp), &reason);
+        const StoreError opened =
+            OpenServerConnection(connection, server.ConnInfo(database, user, tcp));
+        reason = opened.sentence;
+        return opened.code;
     }
 
     LocalPgServer server;

@@ -453,9 +453,9 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
     ASSERT_EQ(OpenConnection(file, reference, QString(), QString()), 0);
     std::unique_ptr<Connection> copy;
     ASSERT_EQ(server.Open(copy), 0);
-    QStringList tables = GetCategoryTables(file.get());
+    QStringList tables = GetCategoryTables(file.get()).value();
     ASSERT_FALSE(tables.isEmpty());
-    EXPECT_EQ(GetCategoryTables(copy.get()), tables);
+    EXPECT_EQ(GetCategoryTables(copy.get()).value(), tables);
     if (!GetParam().access)
         tables << kLogTable;
     EXPECT_EQ(CatalogContents(copy.get(), tables), CatalogContents(file.get(), tables));
@@ -537,8 +537,8 @@ TEST(ImportFromServer, CopiesTheServerCatalogIntoANewFile) {
     ASSERT_EQ(OpenConnection(file, target, QString(), QString()), 0);
     std::unique_ptr<Connection> original;
     ASSERT_EQ(server.Open(original), 0);
-    const QStringList tables = GetCategoryTables(original.get()) << kLogTable;
-    EXPECT_EQ(GetCategoryTables(file.get()) << kLogTable, tables);
+    const QStringList tables = QStringList(GetCategoryTables(original.get()).value()) << kLogTable;
+    EXPECT_EQ(QStringList(GetCategoryTables(file.get()).value()) << kLogTable, tables);
     EXPECT_EQ(CatalogContents(file.get(), tables), CatalogContents(original.get(), tables));
     // New entries of the copy get the next key.
     auto rows = std::make_unique<Recordset>();

@@ -125,7 +125,7 @@ QString CatalogFixture::conninfo(const QString& user) const {
 
 int CatalogFixture::Open(std::unique_ptr<Connection>& connection) const {
     if (mEngine == Engine::Postgres)
-        return OpenServerConnection(connection, conninfo());
+        return OpenServerConnection(connection, conninfo()).code;
     return OpenConnection(connection, dbPath(), QString(), QString());
 }
 

@@ -714,7 +714,12 @@ int ServerCatalog::WritableTable(const QString& table, TableInfo& info) {
     return info.isTable ? 0 : kServerReadOnly;
 }
 
-StoreError ServerCatalog::CheckWritable(const QString& table, QString* why) {
+StoreError ServerCatalog::CheckWritable(const QString& table) {
+    const auto refused = [](int code, QString sentence) {
+        StoreError error(code);
+        error.sentence = std::move(sentence);
+        return error;
+    };
     int rc = Ready();
     PgResult result;
     if (rc == 0)
@@ -729,34 +734,31 @@ StoreError ServerCatalog::CheckWritable(const QString& table, QString* why) {
                 "has_table_privilege(to_regclass(quote_ident($1)), 'UPDATE') END"),
             {table.toUtf8()}, &result));
     if (rc != 0) {
-        if (why)
-            *why = QStringLiteral("Ob der Katalog geändert werden darf, ließ sich nicht "
-                                  "feststellen.\r\n") +
-                   DescribeServerError(rc);
-        return rc;
+        return refused(rc, QStringLiteral("Ob der Katalog geändert werden darf, ließ sich nicht "
+                                          "feststellen.\r\n") +
+                               DescribeServerError(rc));
     }
     const QString again = QStringLiteral("Danach genügt es, „Bearbeiten“ oder „Neu“ erneut zu "
                                          "wählen; das Programm muss nicht neu starten.");
     if (result.rows() > 0 && result.bytes(0, 0) == "t") {
-        if (why)
-            *why = QStringLiteral("Der Katalog kann nicht geändert werden: der Datenbankserver (") +
-                   displayName() +
-                   QStringLiteral(") nimmt gerade nur Lesezugriffe an.\r\n\r\nSobald er "
-                                  "wieder Änderungen annimmt, ") +
-                   again.mid(again.indexOf(QLatin1String("genügt")));
-        return kServerReadOnly;
+        return refused(
+            kServerReadOnly,
+            QStringLiteral("Der Katalog kann nicht geändert werden: der Datenbankserver (") +
+                displayName() +
+                QStringLiteral(") nimmt gerade nur Lesezugriffe an.\r\n\r\nSobald er "
+                               "wieder Änderungen annimmt, ") +
+                again.mid(again.indexOf(QLatin1String("genügt"))));
     }
     // A table that is gone meanwhile gives no answer here; the save itself will say so.
     if (result.rows() > 0 && result.bytes(0, 2) == "f") {
         const QString user = result.text(0, 1);
-        if (why)
-            *why = QStringLiteral("Der Katalog kann nicht geändert werden: die Anmeldung „") +
-                   user + QStringLiteral("“ am Datenbankserver (") + displayName() +
-                   QStringLiteral(") darf ihn nur lesen.\r\n\r\nSchreibrecht gibt die "
-                                  "Pflege-Rolle des Katalogs; ein Verwalter des Servers "
-                                  "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
-                   user + QStringLiteral(";\r\n") + again;
-        return kServerDenied;
+        return refused(kServerDenied,
+                       QStringLiteral("Der Katalog kann nicht geändert werden: die Anmeldung „") +
+                           user + QStringLiteral("“ am Datenbankserver (") + displayName() +
+                           QStringLiteral(") darf ihn nur lesen.\r\n\r\nSchreibrecht gibt die "
+                                          "Pflege-Rolle des Katalogs; ein Verwalter des Servers "
+                                          "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
+                           user + QStringLiteral(";\r\n") + again);
     }
     return 0;
 }

@@ -56,7 +56,7 @@ public:
                          const std::vector<CellWrite>& writes) override;
     // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
     // take writes at all.
-    StoreError CheckWritable(const QString& table, QString* why) override;
+    StoreError CheckWritable(const QString& table) override;
     // The database, the server and the login, and whether the connection is encrypted.
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override { return displayName(); }

@@ -282,14 +282,18 @@ StoreError FileStore::Write(const QString& sql, const QString& table, const Tabl
     return SQLITE_OK;
 }
 
-StoreError FileStore::CheckWritable(const QString& /*table*/, QString* why) {
+StoreError FileStore::CheckWritable(const QString& /*table*/) {
     if (!mDb)
         return SQLITE_MISUSE;
     if (mPath.isEmpty())
         return SQLITE_OK; // a catalog being built in memory
-    const int rc = CheckFileWritable(mPath, sqlite3_db_readonly(mDb.get(), "main") == 1, why);
-    if (rc != kReopenForWriting)
-        return rc;
+    StoreError refused;
+    const int rc =
+        CheckFileWritable(mPath, sqlite3_db_readonly(mDb.get(), "main") == 1, &refused.sentence);
+    if (rc != kReopenForWriting) {
+        refused.code = rc;
+        return rc == SQLITE_OK ? StoreError() : refused;
+    }
     // Opened read-only at the start, writable now: a new handle, the same store, so recordsets
     // keep pointing at it.
     std::unique_ptr<sqlite3, Closer> old = std::move(mDb);
@@ -297,11 +301,11 @@ StoreError FileStore::CheckWritable(const QString& /*table*/, QString* why) {
     if (reopened == SQLITE_OK && sqlite3_db_readonly(mDb.get(), "main") != 1)
         return SQLITE_OK;
     mDb = std::move(old);
-    if (why)
-        *why = QStringLiteral("Der Katalog kann nicht geändert werden: die Datei ") + mPath +
-               QStringLiteral(" ließ sich nicht zum Schreiben öffnen.\r\n") +
-               StoreError(reopened == SQLITE_OK ? SQLITE_READONLY : reopened).words();
-    return SQLITE_READONLY;
+    refused.code = SQLITE_READONLY;
+    refused.sentence = QStringLiteral("Der Katalog kann nicht geändert werden: die Datei ") +
+                       mPath + QStringLiteral(" ließ sich nicht zum Schreiben öffnen.\r\n") +
+                       StoreError(reopened == SQLITE_OK ? SQLITE_READONLY : reopened).words();
+    return refused;
 }
 
 QStringList FileStore::Describe(const QString& filePath) const {

@@ -76,7 +76,7 @@ public:
                          const std::vector<CellWrite>& writes, long long& key) override;
     StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
                          const std::vector<CellWrite>& writes) override;
-    StoreError CheckWritable(const QString& table, QString* why) override;
+    StoreError CheckWritable(const QString& table) override;
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override;
     StoreError ReadChangeMark(QString& mark) override;
