@@ -32,8 +32,9 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
 
 // Says that the rows of these tables are about to be read one table after another, with the
 // same order and columns (a load, a search): a server catalog fetches them all in one round
-// trip instead of one or two per table. Nothing for the file, whose reads cost no round trip.
-// Each read afterwards still reports its own failure.
+// trip instead of one or two per table; the file's connection learns the column names of all of
+// them from one statement instead of preparing one per table. Each read afterwards still
+// reports its own failure.
 void ReadAhead(const Connection& connection, const QStringList& tables, const QString& order,
                const std::vector<int>& columns);
 
