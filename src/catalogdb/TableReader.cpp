@@ -435,6 +435,7 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
             return nullKeys[size_t(a)] != 0; // null first, as in SQLite
         return GermanCompare(cell(a), cell(b)) < 0;
     });
+    mSortedByText = true;
     return SQLITE_OK;
 }
 
@@ -442,6 +443,7 @@ void TableSnapshot::Clear() {
     mText.resize(0); // keeps the buffer for the next table
     mStarts.assign(1, 0);
     mRowOrder.clear();
+    mSortedByText = false;
 }
 
 bool TableSnapshot::Append(const char* utf8, qsizetype bytes) {

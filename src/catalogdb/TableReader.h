@@ -51,6 +51,10 @@ public:
     // The k-th of the columns read, of one row; throws std::out_of_range outside the snapshot.
     // Valid until the next Read.
     QStringView at(int row, int k) const;
+    // Whether the rows were put in the order asked for here, by GermanCompare of the order
+    // column's texts as `at` gives them (null ones first, as empty texts); false when SQLite
+    // sorted them or no order was asked for.
+    bool sortedByText() const { return mSortedByText; }
 
 private:
     int ReadFile(const Connection& connection, const QString& table, const QString& order,
@@ -68,5 +72,6 @@ private:
     std::vector<int> mRowOrder;        // the rows as read, in the order asked for; empty: as read
     size_t mWidth = 0;
     bool mSchemaChecked = false; // the kept column names fit the file's schema version
+    bool mSortedByText = false;
 };
 } // namespace qh
