@@ -33,6 +33,7 @@ void TableSnapshot::Clear() {
     mText.resize(0); // keeps the buffer for the next table
     mStarts.assign(1, 0);
     mRowOrder.clear();
+    mSortedByText = false;
 }
 
 bool TableSnapshot::Append(const char* utf8, qsizetype bytes) {
@@ -66,6 +67,7 @@ void TableSnapshot::SortRowsBy(int k, const std::vector<char>& nullKeys) {
             return nullKeys[size_t(a)] != 0; // null first, as in SQLite
         return GermanCompare(cell(a), cell(b)) < 0;
     });
+    mSortedByText = true;
 }
 
 QStringView TableSnapshot::at(int row, int k) const {

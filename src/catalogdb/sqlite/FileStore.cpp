@@ -203,6 +203,12 @@ StoreError FileStore::ReadSnapshot(const QString& table, const QString& order,
     return ReadFileSnapshot(*this, table, order, columns, kind, snapshot);
 }
 
+void FileStore::ReadAhead(const QStringList& tables, const QString& /*order*/,
+                          const std::vector<int>& /*columns*/) {
+    if (mDb)
+        LearnFileColumns(*this, tables);
+}
+
 bool FileStore::RowStillThere(const QString& table, const TableShape& shape, long long key) const {
     Statement st(mDb.get(), QStringLiteral("SELECT 1 FROM ") + QuoteIdentifier(table) +
                                 QStringLiteral(" WHERE ") + shape.keyColumn +

@@ -72,6 +72,8 @@ public:
     StoreError ReadSnapshot(const QString& table, const QString& order,
                             const std::vector<int>& columns, TableKind kind,
                             TableSnapshot& snapshot) override;
+    void ReadAhead(const QStringList& tables, const QString& order,
+                   const std::vector<int>& columns) override;
     StoreError InsertRow(const QString& table, const TableShape& shape,
                          const std::vector<CellWrite>& writes, long long& key) override;
     StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,

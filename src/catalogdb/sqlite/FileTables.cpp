@@ -7,6 +7,8 @@
 #include "catalogdb/sqlite/GermanCollation.h"
 #include "catalogdb/sqlite/Statement.h"
 
+#include <QSet>
+#include <map>
 #include <sqlite3.h>
 
 namespace qh {
@@ -200,6 +202,63 @@ int BuildTableQuery(const FileStore& file, const QString& table, const QString& 
     }
     query.sql = QStringLiteral("SELECT *") + from + OrderBy(column, QString());
     return SQLITE_OK; // the caller prepares it and reports what fails
+}
+
+namespace {
+
+// What defines a table's columns in its CREATE TABLE text: everything from the first
+// parenthesis on, which holds the column list whole (a name with a parenthesis in it only adds
+// to it) and which every ALTER TABLE rewrites. Tables whose texts agree there have the same
+// columns. Empty for texts of another kind (a virtual table's module decides its columns).
+QStringView ColumnsPart(const QString& sql) {
+    if (!sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+        return {};
+    const qsizetype open = sql.indexOf(QLatin1Char('('));
+    return open < 0 ? QStringView() : QStringView(sql).mid(open);
+}
+
+} // namespace
+
+// The column names of the tables, with the version of the schema they belong to: the tables'
+// CREATE texts are read in one pass, and each shape's names are taken from one table of it. A
+// pass over ten thousand categories of one shape then prepares one statement per table instead
+// of two. On any failure nothing more is kept, and each read looks its names up itself.
+void LearnFileColumns(const FileStore& file, const QStringList& tables) {
+    FileStore::KnownColumns& known = file.knownColumns();
+    QSet<QString> unknown;
+    for (const QString& table : tables) {
+        if (!known.Find(table))
+            unknown.insert(table);
+    }
+    if (unknown.size() < 2)
+        return; // one table costs the same either way
+    sqlite3* db = file.handle();
+    Statement st(db, QStringLiteral("SELECT (SELECT schema_version FROM pragma_schema_version), "
+                                    "name, sql FROM sqlite_master WHERE type = 'table'"));
+    long long version = -1;
+    std::map<QString, QStringList> shapes; // tables by the text that defines their columns
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        version = st.ColumnInt64(0);
+        const QString name = st.ColumnText(1);
+        if (!unknown.contains(name))
+            continue;
+        if (const QStringView part = ColumnsPart(st.ColumnText(2)); !part.isEmpty())
+            shapes[part.toString()] << name;
+    }
+    if (rc != SQLITE_DONE || version < 0)
+        return;
+    if (known.schemaVersion != version) {
+        known.Clear();
+        known.schemaVersion = version;
+    }
+    for (const auto& [part, ofShape] : shapes) {
+        QStringList names;
+        if (ofShape.size() < 2 || KnownTableColumns(db, ofShape.first(), names) != SQLITE_OK)
+            continue;
+        for (const QString& table : ofShape)
+            known.Add(table, names);
+    }
 }
 
 namespace {

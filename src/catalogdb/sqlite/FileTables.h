@@ -28,6 +28,10 @@ struct TableQuery {
 int BuildTableQuery(const FileStore& file, const QString& table, const QString& order,
                     TableQuery& query, TableKind kind = TableKind::Unknown);
 
+// Learns the column names of the tables from one statement, ahead of a pass that reads them
+// one after another: tables of one shape share the names of one of them.
+void LearnFileColumns(const FileStore& file, const QStringList& tables);
+
 // Reads some columns of all rows of a table of the file into `snapshot` (see TableSnapshot).
 int ReadFileSnapshot(const FileStore& file, const QString& table, const QString& order,
                      const std::vector<int>& columns, TableKind kind, TableSnapshot& snapshot);
