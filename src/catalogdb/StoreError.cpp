@@ -24,7 +24,7 @@ QString DescribeStoreError(int error, const QString& databaseWords) {
         return QStringLiteral("Der Eintrag ist nicht mehr in der Tabelle; ein anderes Programm hat "
                               "sie geändert.");
     if (IsServerError(error))
-        return DescribeServerError(error);
+        return DescribeServerError(error, databaseWords);
     return DescribeFileError(error, databaseWords);
 }
 

@@ -146,11 +146,11 @@ public:
         const QString quoted = mSession.Quote(table.name);
         if (mSession.ExecScript(QStringLiteral("CREATE TABLE ") + quoted + QStringLiteral(" (") +
                                 columns.join(QStringLiteral(", ")) + QLatin1Char(')')) != 0)
-            return failed(LastServerReason());
+            return failed(mSession.serverWords());
 
         if (mSession.Exec(QStringLiteral("COPY ") + quoted + QStringLiteral(" (") +
                           names.join(QStringLiteral(", ")) + QStringLiteral(") FROM STDIN")) != 0)
-            return failed(LastServerReason());
+            return failed(mSession.serverWords());
         pg_conn* conn = mSession.handle();
         QByteArray chunk;
         bool sent = true;
@@ -190,7 +190,7 @@ public:
                     QStringLiteral("), false)"),
                 {table.name.toUtf8(), table.columns[0].name.toUtf8()});
             if (rc != 0)
-                return failed(LastServerReason());
+                return failed(mSession.serverWords());
         }
         summary.rows = (long long)table.rows.size();
         summary.columns = int(table.columns.size());
@@ -282,7 +282,7 @@ public:
                                          "c.oid"),
                           {}, &tables) != 0) {
             *error = QStringLiteral("Der Katalog auf dem Server (%1) lässt sich nicht lesen: %2")
-                         .arg(mSession.displayName(), LastServerReason());
+                         .arg(mSession.displayName(), mSession.serverWords());
             return false;
         }
         for (int r = 0; r < tables.rows(); ++r)
@@ -293,7 +293,7 @@ public:
     bool Read(const QString& name, SourceTable& table, QString* error) {
         const auto failed = [&] {
             *error = QStringLiteral("Die Tabelle „%1“ lässt sich vom Server nicht lesen: %2")
-                         .arg(name, LastServerReason());
+                         .arg(name, mSession.serverWords());
             return false;
         };
         table.name = name;
@@ -411,7 +411,7 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
                                     "'v', 'm', 'f')"),
                      {}, &existing) != 0) {
         report.error = QStringLiteral("Die Zieldatenbank (%1) lässt sich nicht lesen: %2")
-                           .arg(target, LastServerReason());
+                           .arg(target, session.serverWords());
         return report;
     }
     if (existing.bytes(0, 1) == "t") {
@@ -435,7 +435,7 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         return report;
     };
     if (session.ExecScript(QStringLiteral("BEGIN")) != 0)
-        return fail(LastServerReason());
+        return fail(session.serverWords());
     ServerWriter writer(session);
     for (const SourceTable& table : tables) {
         ImportedTable summary{table.name, 0, 0, 0};
@@ -451,7 +451,7 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
     }
     if (session.ExecScript(QStringLiteral("COMMIT")) != 0)
         return fail(QStringLiteral("Die Zieldatenbank (%1) hat die Tabellen nicht angenommen: %2")
-                        .arg(target, LastServerReason()));
+                        .arg(target, session.serverWords()));
     report.ok = true;
     return report;
 }

@@ -45,8 +45,7 @@ void EntrySaver::ReportNotSaved(const StoreError& error) const {
         dialogs().Message(mUi.window,
                           QStringLiteral("Ob der Eintrag gespeichert wurde, ist nicht sicher.\r\n"
                                          "\r\n") +
-                              EntryLines() + QStringLiteral("\r\n\r\n") +
-                              DescribeStoreError(error.code) +
+                              EntryLines() + QStringLiteral("\r\n\r\n") + error.words() +
                               QStringLiteral("\r\n\r\nDie Texte bleiben stehen. „Übernehmen“ "
                                              "prüft es beim nächsten Mal und speichert, was "
                                              "noch fehlt."),

@@ -65,12 +65,12 @@ QString WebCatalog::Describe() const {
     return QDir::toNativeSeparators(mPath);
 }
 
-int WebCatalog::CurrentVersion(QString& version) {
+StoreError WebCatalog::CurrentVersion(QString& version) {
     if (!mConnection && !OpenConnection(nullptr))
         return kStoreCannotOpen;
     if (mChoice.IsServer()) {
         // Every request is an action of its own: a connection that broke is made again.
-        return mConnection->store()->ReadChangeMark(version).code;
+        return mConnection->store()->ReadChangeMark(version);
     }
     // A catalog put in place of the old one (a conversion, a restored copy) is another file.
     struct stat info {};
@@ -84,43 +84,43 @@ int WebCatalog::CurrentVersion(QString& version) {
     }
     mIdentity = identity;
     QString dataVersion;
-    if (const int rc = mConnection->store()->ReadChangeMark(dataVersion).code; rc != 0)
-        return rc;
+    if (StoreError error = mConnection->store()->ReadChangeMark(dataVersion); error.failed())
+        return error;
     version = QString::number(identity.inode) + QLatin1Char(':') + QString::number(identity.size) +
               QLatin1Char(':') + QString::number(identity.modified) + QLatin1Char(':') +
               dataVersion;
     return 0;
 }
 
-int WebCatalog::Refresh() {
+StoreError WebCatalog::Refresh() {
     QString version;
-    if (const int rc = CurrentVersion(version); rc != 0) {
+    if (StoreError error = CurrentVersion(version); error.failed()) {
         mTreeValid = false;
-        return rc;
+        return error;
     }
     if (mTreeValid && version == mVersion)
         return 0;
     mTreeValid = false;
     ++mGeneration;
-    if (const int rc = LoadTree(); rc != 0) {
+    if (StoreError error = LoadTree(); error.failed()) {
         mCategories.clear();
         mCategoryByName.clear();
         mCaptions.clear();
-        return rc;
+        return error;
     }
     mVersion = version;
     mTreeValid = true;
     return 0;
 }
 
-int WebCatalog::LoadTree() {
+StoreError WebCatalog::LoadTree() {
     mConnection->store()->ForgetFoundRows();
     mCategories.clear();
     mCategoryByName.clear();
     mCaptions.clear();
     const StoreResult<QStringList> listing = GetCategoryTables(mConnection.get());
     if (!listing)
-        return listing.error().code;
+        return listing.error();
     const QStringList& tables = *listing;
     TableSnapshot rows;
     QStringList captions;
@@ -129,12 +129,11 @@ int WebCatalog::LoadTree() {
         category.table = table;
         // As in the window: a table without the usual columns is a category without entries,
         // but a catalog that cannot be read is no catalog at all.
-        if (const int rc =
-                rows.Read(*mConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table)
-                    .code;
-            rc != 0) {
-            if (IsStoreFailure(rc))
-                return rc;
+        if (StoreError error =
+                rows.Read(*mConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
+            error.failed()) {
+            if (IsStoreFailure(error.code))
+                return error;
         } else {
             const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
             category.names.reserve(rows.rowCount());
@@ -227,8 +226,8 @@ int WebCatalog::FindCategory(const QString& name) const {
     return mCategoryByName.value(name, -1);
 }
 
-int WebCatalog::ReadEntry(const QString& table, const QString& name, std::array<QString, 6>& texts,
-                          bool& found) {
+StoreError WebCatalog::ReadEntry(const QString& table, const QString& name,
+                                 std::array<QString, 6>& texts, bool& found) {
     texts = {};
     found = false;
     if (!mConnection)
@@ -237,22 +236,22 @@ int WebCatalog::ReadEntry(const QString& table, const QString& name, std::array<
     for (int k = 0; k < kTextColumnCount; ++k)
         columns.push_back(TextColumn(k));
     std::vector<QString> read;
-    if (const int rc = mConnection->store()
-                           ->FindRowByName(table, kNameColumn, name, columns, read, found)
-                           .code;
-        rc != 0)
-        return rc;
+    if (StoreError error =
+            mConnection->store()->FindRowByName(table, kNameColumn, name, columns, read, found);
+        error.failed())
+        return error;
     std::copy(read.begin(), read.end(), texts.begin());
     return 0;
 }
 
-int WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
+StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     texts = {};
     if (!mConnection)
         return kStoreMisuse;
     TableSnapshot rows;
-    if (const int rc = rows.Read(*mConnection, kLogTable, QString(), {0, 1, 2, 3}).code; rc != 0)
-        return IsStoreFailure(rc) ? rc : 0; // no help table: empty pages, as in the window
+    if (StoreError error = rows.Read(*mConnection, kLogTable, QString(), {0, 1, 2, 3});
+        error.failed())
+        return IsStoreFailure(error.code) ? error : StoreError(); // no help table: empty pages
     if (rows.rowCount() > 0) {
         for (int k = 0; k < 4; ++k)
             texts[size_t(k)] = rows.at(0, k).toString();
@@ -260,8 +259,8 @@ int WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     return 0;
 }
 
-int WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
-                       int& rowsSearched) {
+StoreError WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested,
+                              QStringList& hits, int& rowsSearched) {
     hits.clear();
     rowsSearched = 0;
     if (!mConnection)
@@ -269,15 +268,13 @@ int WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested,
     TableSnapshot snapshot;
     const TextMatcher matcher(wanted); // one for the whole search
     for (const WebCategory& category : mCategories) {
-        if (const int rc =
-                snapshot
-                    .Read(*mConnection, category.table, kFunctionColumn,
-                          {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table)
-                    .code;
-            rc != 0) {
+        if (StoreError error =
+                snapshot.Read(*mConnection, category.table, kFunctionColumn,
+                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
+            error.failed()) {
             // A partial result is never passed off as the whole one.
-            if (IsStoreFailure(rc))
-                return rc;
+            if (IsStoreFailure(error.code))
+                return error;
             continue;
         }
         const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');

@@ -134,15 +134,16 @@ protected:
         ASSERT_EQ(catalog.Open(connection), 0);
     }
     // Changes the description of one entry through the program's own recordset.
-    int Save(Connection* on, const QString& name, const QString& text) {
+    StoreError Save(Connection* on, const QString& name, const QString& text) {
         auto rows = std::make_unique<Recordset>();
-        if (const int rc = OpenTable(on, rows, QStringLiteral("_Strings"), QString()).code; rc != 0)
-            return rc;
+        if (StoreError error = OpenTable(on, rows, QStringLiteral("_Strings"), QString());
+            error.failed())
+            return error;
         while (!rows->AtEnd() && rows->CellText(1) != name)
             rows->MoveNext();
         EXPECT_FALSE(rows->AtEnd());
         EXPECT_EQ(rows->SetCell(2, text), 0);
-        return rows->Update().code;
+        return rows->Update();
     }
 
     CatalogFixture catalog{Engine::Postgres};
@@ -154,12 +155,14 @@ TEST_F(ServerCatalogTest, AReaderBrowsesButASaveIsRefusedWithTheReason) {
     std::unique_ptr<Connection> asReader;
     ASSERT_EQ(OpenServerConnection(asReader, catalog.conninfo(reader)), 0);
     EXPECT_EQ(GetCategoryTables(asReader.get()).value().size(), 3);
-    const int rc = Save(asReader.get(), QStringLiteral("Left"), QStringLiteral("vom Leser"));
-    EXPECT_EQ(rc, kServerDenied);
-    EXPECT_TRUE(IsStoreFailure(rc));
-    EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("keine Berechtigung")))
-        << DescribeStoreError(rc).toStdString();
-    EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("permission denied")));
+    const StoreError refused =
+        Save(asReader.get(), QStringLiteral("Left"), QStringLiteral("vom Leser"));
+    EXPECT_EQ(refused.code, kServerDenied);
+    EXPECT_TRUE(IsStoreFailure(refused.code));
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("keine Berechtigung")))
+        << refused.words().toStdString();
+    // The server's own words, kept with the failure they belong to.
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("permission denied")));
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Strings")).at(1).at(2),
               QStringLiteral("Beschreibung von Left"));
     // After the refusal the same connection goes on reading.
@@ -170,7 +173,7 @@ TEST_F(ServerCatalogTest, ARowHeldByAnotherSessionMakesTheSaveGiveUp) {
     RawSession other(catalog.conninfo());
     other.Exec("BEGIN");
     other.Exec("SELECT * FROM \"_Strings\" WHERE \"Function\" = 'Left' FOR UPDATE");
-    const int rc = Save(connection.get(), QStringLiteral("Left"), QStringLiteral("wartet"));
+    const int rc = Save(connection.get(), QStringLiteral("Left"), QStringLiteral("wartet")).code;
     EXPECT_EQ(rc, kServerBusy);
     EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("anderen Programm benutzt")));
     other.Exec("ROLLBACK");

@@ -28,15 +28,9 @@ bool IsServerError(int error);
 // Whether a server's failure means the catalog could not be read at all: not reached, gone,
 // busy, or this login may not read it.
 bool IsServerFailure(int error);
-// A German sentence for a failure of the catalog server, with the server's own words of the
-// last failure on the next line.
-QString DescribeServerError(int error);
-// The server's own words about the failure of the running operation of any session of this
-// process; empty when none failed since it began. Never holds a password.
-QString LastServerReason();
-// Each operation of the catalog begins with this, so its message never carries the words of an
-// earlier operation's failure.
-void ForgetServerReason();
+// A German sentence for a failure of the catalog server, with the server's own words about it
+// on the next line.
+QString DescribeServerError(int error, const QString& serverWords = QString());
 
 // A libpq connection string as it may be shown: every setting but the passwords.
 QString ConnInfoForDisplay(const QString& conninfo);
@@ -156,6 +150,13 @@ public:
     // For tests, which play a silent server and cannot wait ten seconds each time.
     static void SetReplyTimeoutMs(int ms);
 
+    // The server's own words about the failure of this session's running operation; empty when
+    // none failed since it began. Never holds a password.
+    const QString& serverWords() const { return mServerWords; }
+    // Each operation of the catalog begins with this, so its words are never those of an
+    // earlier operation's failure.
+    void ForgetServerWords() { mServerWords.clear(); }
+
 private:
     int FinishConnecting(QString* reason);
     int Setup(QString* reason);
@@ -177,6 +178,7 @@ private:
     int mStatementTimeoutMs = kStatementTimeoutMs;
     int mBackendPid = 0;
     QByteArray mBackendStart;
+    QString mServerWords;
 };
 
 } // namespace qh

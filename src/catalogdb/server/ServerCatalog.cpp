@@ -205,7 +205,7 @@ void ServerCatalog::SocketReadable() {
 }
 
 int ServerCatalog::Ready() {
-    ForgetServerReason();
+    mSession.ForgetServerWords();
     if (!mSession.IsOpen())
         return kStoreMisuse; // never opened, or closed
     if (!mSession.IsBroken())
@@ -294,7 +294,7 @@ int ServerCatalog::Describe(const QString& table, TableInfo& info) {
     return 0;
 }
 
-StoreError ServerCatalog::ListRelations(std::vector<Relation>& relations) {
+int ServerCatalog::ListRelationsCode(std::vector<Relation>& relations) {
     mTables->ahead.clear(); // a new pass begins
     if (const int rc = Ready(); rc != 0)
         return rc;
@@ -392,14 +392,48 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
     return 0;
 }
 
+StoreError ServerCatalog::Reported(int rc) const {
+    return rc == 0 ? StoreError() : StoreError(rc, mSession.serverWords());
+}
+
+StoreError ServerCatalog::ListRelations(std::vector<Relation>& relations) {
+    return Reported(ListRelationsCode(relations));
+}
+
 StoreError ServerCatalog::ReadRows(const QString& table, const QString& order,
                                    const QByteArrayList& named, TableRows& rows) {
-    return ReadColumns(table, order, {}, true, rows, named);
+    return Reported(ReadColumns(table, order, {}, true, rows, named));
 }
 
 StoreError ServerCatalog::ReadSnapshot(const QString& table, const QString& order,
-                                       const std::vector<int>& columns, TableKind /*kind*/,
+                                       const std::vector<int>& columns, TableKind kind,
                                        TableSnapshot& snapshot) {
+    return Reported(ReadSnapshotCode(table, order, columns, kind, snapshot));
+}
+
+StoreError ServerCatalog::InsertRow(const QString& table, const TableShape& shape,
+                                    const std::vector<CellWrite>& writes, long long& key) {
+    return Reported(InsertRowCode(table, shape, writes, key));
+}
+
+StoreError ServerCatalog::UpdateRow(const QString& table, const TableShape& shape, long long& key,
+                                    const std::vector<CellWrite>& writes) {
+    return Reported(UpdateRowCode(table, shape, key, writes));
+}
+
+StoreError ServerCatalog::ReadChangeMark(QString& mark) {
+    return Reported(ReadChangeMarkCode(mark));
+}
+
+StoreError ServerCatalog::FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                        const std::vector<int>& columns,
+                                        std::vector<QString>& texts, bool& found) {
+    return Reported(FindRowByNameCode(table, nameColumn, name, columns, texts, found));
+}
+
+int ServerCatalog::ReadSnapshotCode(const QString& table, const QString& order,
+                                    const std::vector<int>& columns, TableKind /*kind*/,
+                                    TableSnapshot& snapshot) {
     TableRows rows;
     if (const int rc = ReadColumns(table, order, columns, false, rows); rc != 0)
         return rc;
@@ -570,7 +604,7 @@ void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
-StoreError ServerCatalog::ReadChangeMark(QString& mark) {
+int ServerCatalog::ReadChangeMarkCode(QString& mark) {
     mMayReconnect = true;
     if (const int rc = Ready(); rc != 0)
         return rc;
@@ -590,9 +624,9 @@ StoreError ServerCatalog::ReadChangeMark(QString& mark) {
     return {};
 }
 
-StoreError ServerCatalog::FindRowByName(const QString& table, int nameColumn, const QString& name,
-                                        const std::vector<int>& columns,
-                                        std::vector<QString>& texts, bool& found) {
+int ServerCatalog::FindRowByNameCode(const QString& table, int nameColumn, const QString& name,
+                                     const std::vector<int>& columns, std::vector<QString>& texts,
+                                     bool& found) {
     texts.assign(columns.size(), QString());
     found = false;
     std::vector<int> wanted{nameColumn};
@@ -715,8 +749,8 @@ int ServerCatalog::WritableTable(const QString& table, TableInfo& info) {
 }
 
 StoreError ServerCatalog::CheckWritable(const QString& table) {
-    const auto refused = [](int code, QString sentence) {
-        StoreError error(code);
+    const auto refused = [this](int code, QString sentence) {
+        StoreError error = Reported(code);
         error.sentence = std::move(sentence);
         return error;
     };
@@ -736,7 +770,7 @@ StoreError ServerCatalog::CheckWritable(const QString& table) {
     if (rc != 0) {
         return refused(rc, QStringLiteral("Ob der Katalog geändert werden darf, ließ sich nicht "
                                           "feststellen.\r\n") +
-                               DescribeServerError(rc));
+                               DescribeServerError(rc, mSession.serverWords()));
     }
     const QString again = QStringLiteral("Danach genügt es, „Bearbeiten“ oder „Neu“ erneut zu "
                                          "wählen; das Programm muss nicht neu starten.");
@@ -763,8 +797,8 @@ StoreError ServerCatalog::CheckWritable(const QString& table) {
     return 0;
 }
 
-StoreError ServerCatalog::InsertRow(const QString& table, const TableShape& /*shape*/,
-                                    const std::vector<CellWrite>& writes, long long& key) {
+int ServerCatalog::InsertRowCode(const QString& table, const TableShape& /*shape*/,
+                                 const std::vector<CellWrite>& writes, long long& key) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return rc;
@@ -794,8 +828,8 @@ StoreError ServerCatalog::InsertRow(const QString& table, const TableShape& /*sh
     return rc;
 }
 
-StoreError ServerCatalog::UpdateRow(const QString& table, const TableShape& /*shape*/,
-                                    long long& key, const std::vector<CellWrite>& writes) {
+int ServerCatalog::UpdateRowCode(const QString& table, const TableShape& /*shape*/, long long& key,
+                                 const std::vector<CellWrite>& writes) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return rc;

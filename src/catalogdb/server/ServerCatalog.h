@@ -82,6 +82,20 @@ public:
     PgSession& session() { return mSession; }
 
 private:
+    // The code with the server's words about it.
+    StoreError Reported(int rc) const;
+    int ListRelationsCode(std::vector<Relation>& relations);
+    int ReadSnapshotCode(const QString& table, const QString& order,
+                         const std::vector<int>& columns, TableKind kind, TableSnapshot& snapshot);
+    int InsertRowCode(const QString& table, const TableShape& shape,
+                      const std::vector<CellWrite>& writes, long long& key);
+    int UpdateRowCode(const QString& table, const TableShape& shape, long long& key,
+                      const std::vector<CellWrite>& writes);
+    int ReadChangeMarkCode(QString& mark);
+    int FindRowByNameCode(const QString& table, int nameColumn, const QString& name,
+                          const std::vector<int>& columns, std::vector<QString>& texts,
+                          bool& found);
+
     struct TableInfo;
     struct Tables;
     class Watcher;
