@@ -30,7 +30,4 @@ struct AppState {
     KeyTracker keys;
 };
 
-// "major.minor.patch" of this build.
-QString VersionText();
-
 } // namespace qh

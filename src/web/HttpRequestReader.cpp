@@ -116,7 +116,7 @@ HttpRequestReader::Result HttpRequestReader::Next(HttpRequest& request) {
             mFinal = Result::Ended;
             mBuffer.clear();
         }
-        return Result::Ready;
+        return Result::GotRequest;
     }
     if (mScanned > mMaxHeadBytes || mBuffer.size() > mMaxHeadBytes) {
         if (mInHead)

@@ -34,10 +34,10 @@ struct HttpRequest {
 class HttpRequestReader {
 public:
     enum class Result {
-        NeedMore, // no complete request yet
-        Ready,    // `request` holds the next request
-        Refused,  // the request is faulty; answer refusalStatus() and close
-        Ended,    // the last request was read (Connection: close, HTTP/1.0, a body)
+        NeedMore,   // no complete request yet
+        GotRequest, // `request` holds the next request
+        Refused,    // the request is faulty; answer refusalStatus() and close
+        Ended,      // the last request was read (Connection: close, HTTP/1.0, a body)
     };
 
     explicit HttpRequestReader(qsizetype maxHeadBytes) : mMaxHeadBytes(maxHeadBytes) {}

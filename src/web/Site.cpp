@@ -146,7 +146,7 @@ QString Site::Frame(const QString& title, const QString& main, const QString& ty
                           "aria-live=\"polite\"></p>\n</body>\n</html>\n");
 }
 
-WebReply Site::Handle(const WebRequest& request) {
+WebReply Site::ReplyTo(const WebRequest& request) {
     const QList<QByteArray> segments = request.path.mid(1).split('/');
     const QByteArray first = segments.value(0);
     if (request.path.isEmpty() || request.path.at(0) != '/')

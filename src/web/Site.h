@@ -18,7 +18,7 @@ class Site {
 public:
     explicit Site(WebCatalog& catalog) : mCatalog(catalog) {}
 
-    WebReply Handle(const WebRequest& request);
+    WebReply ReplyTo(const WebRequest& request);
 
 private:
     WebReply StartPage();
