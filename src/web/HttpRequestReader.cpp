@@ -103,7 +103,7 @@ HttpRequestReader::Result HttpRequestReader::Next(HttpRequest& request) {
             continue;
         }
         // The empty line: the head is whole.
-        if (!Complete())
+        if (!CheckWholeHead())
             return mFinal;
         request = std::move(mRequest);
         mRequest = HttpRequest();
@@ -203,7 +203,7 @@ bool HttpRequestReader::TakeHeaderLine(const QByteArray& line) {
     return true;
 }
 
-bool HttpRequestReader::Complete() {
+bool HttpRequestReader::CheckWholeHead() {
     HttpRequest& request = mRequest;
     int hosts = 0;
     int lengths = 0;

@@ -61,7 +61,7 @@ private:
     bool TakeRequestLine(const QByteArray& line);
     bool TakeHeaderLine(const QByteArray& line);
     // Once the empty line is there: the checks that need the whole head.
-    bool Complete();
+    bool CheckWholeHead();
 
     qsizetype mMaxHeadBytes;
     QByteArray mBuffer;
