@@ -44,18 +44,6 @@ bool IsDigit(char c) {
 
 } // namespace
 
-QByteArray HttpRequest::Header(const QByteArray& lowerName) const {
-    QByteArray joined;
-    for (const auto& [name, value] : headers) {
-        if (name != lowerName)
-            continue;
-        if (!joined.isEmpty())
-            joined += ", ";
-        joined += value;
-    }
-    return joined;
-}
-
 void HttpRequestReader::Feed(const QByteArray& bytes) {
     if (mFinal == Result::NeedMore)
         mBuffer += bytes;

@@ -6,6 +6,7 @@
 #include "web/HttpRequestReader.h"
 #include "web/Site.h"
 #include "web/WebReply.h"
+#include "web/WebRequest.h"
 
 namespace qh {
 

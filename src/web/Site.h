@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/WebReply.h"
+#include "web/WebRequest.h"
 
 #include <QHash>
 #include <QString>
