@@ -1,4 +1,4 @@
-#include "catalogdb/SystemError.h"
+#include "base/SystemError.h"
 
 #include <cerrno>
 
