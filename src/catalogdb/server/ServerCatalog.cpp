@@ -668,6 +668,17 @@ void ServerCatalog::RollbackTransaction() {
         mSession.ExecScript(QStringLiteral("ROLLBACK"));
 }
 
+int ServerCatalog::BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
+                               PgResult& result) {
+    if (!transaction.ok())
+        return Settle(transaction.status());
+    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
+        transaction.Rollback();
+        return Settle(rc);
+    }
+    return 0;
+}
+
 int ServerCatalog::Commit(Transaction& transaction, const QString& table) {
     // Sent with the commit: the other copies hear of it only when the row is there.
     int rc = mSession.Exec(QStringLiteral("SELECT pg_notify($1, $2)"),
@@ -814,13 +825,9 @@ int ServerCatalog::InsertRowCode(const QString& table, const TableShape& /*shape
                         info.keyOutput();
 
     Transaction transaction(*this);
-    if (!transaction.ok())
-        return Settle(transaction.status());
     PgResult result;
-    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
-        transaction.Rollback();
-        return Settle(rc);
-    }
+    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
+        return rc;
     key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
     const int rc = Commit(transaction, table);
     if (rc == kServerUnsure && result.rows() > 0)
@@ -860,13 +867,9 @@ int ServerCatalog::UpdateRowCode(const QString& table, const TableShape& /*shape
                         info.keyOutput();
 
     Transaction transaction(*this);
-    if (!transaction.ok())
-        return Settle(transaction.status());
     PgResult result;
-    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
-        transaction.Rollback();
-        return Settle(rc);
-    }
+    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
+        return rc;
     if (result.rows() == 0) {
         QStringList written;
         for (const CellWrite& write : writes)

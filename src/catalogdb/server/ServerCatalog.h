@@ -118,6 +118,9 @@ private:
     void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
     // The table to write into, ready: a view or a gone table cannot be written.
     int WritableTable(const QString& table, TableInfo& info);
+    // The write of a save, in the transaction it begins: 0, or the failure, rolled back.
+    int BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
+                    PgResult& result);
     // Tells the other copies of the change to `table` and commits.
     int Commit(Transaction& transaction, const QString& table);
     // All rows of a table, ordered by a column name or number (or in key order when `order` is
