@@ -85,7 +85,7 @@ QStringList CatalogTables(const QString& catalog) {
 class JetImportTest : public ::testing::Test {
 protected:
     QString Sample(const QString& name) {
-        const QString copy = mDir.filePath(name);
+        QString copy = mDir.filePath(name);
         CopyAccessSample(name, copy);
         return copy;
     }
