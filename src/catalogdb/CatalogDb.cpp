@@ -41,7 +41,7 @@ int ReadSchemaListing(const Connection& connection, std::vector<SchemaRow>& rows
     Statement st(connection.handle(),
                  QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
                                 "('table','view')"));
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW) {
         const QString name = st.ColumnText(1);
         QString type = QStringLiteral("VIEW");

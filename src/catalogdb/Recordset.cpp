@@ -42,7 +42,7 @@ int Recordset::Open(const Connection& connection, const QString& table, const QS
     const int offset = query.hasRowid ? 1 : 0;
     const int width = st.ColumnCount() - offset;
     std::vector<Row> rows;
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW) {
         Row row;
         row.rowid = query.hasRowid ? st.ColumnInt64(0) : 0;

@@ -22,7 +22,7 @@ namespace {
 int TableColumns(sqlite3* db, const QString& table, QStringList& names) {
     Statement st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
     st.BindText(1, table);
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW)
         names << st.ColumnText(0);
     if (rc != SQLITE_DONE)
@@ -83,7 +83,7 @@ int KeptTableColumns(const Connection& connection, const QString& table, QString
     if (!st)
         return TableColumns(connection.handle(), table, names);
     st->BindText(1, table);
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st->Step()) == SQLITE_ROW)
         names << st->ColumnText(0);
     st->Reset();
@@ -221,7 +221,7 @@ void ReadAhead(const Connection& connection, const QStringList& tables, const QS
 }
 
 int TableSnapshot::Read(const Connection& connection, const QString& table, const QString& order,
-                        std::vector<int> columns, TableKind kind) {
+                        const std::vector<int>& columns, TableKind kind) {
     Clear();
     mWidth = columns.size();
     if (ServerCatalog* server = connection.server()) {
@@ -350,7 +350,7 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
                 clean = Append(bytes.data(), bytes.size());
             }
             if (k == sortHere) {
-                nullKeys.push_back(null);
+                nullKeys.push_back(char(null));
                 plainKeys = plainKeys && clean && (null || text);
             }
         }

@@ -7,8 +7,8 @@
 
 namespace qh {
 
-Transaction::Transaction(sqlite3* db) : mDb(db) {
-    mStatus = db ? InjectedSqliteFault() : SQLITE_MISUSE;
+Transaction::Transaction(sqlite3* db)
+    : mDb(db), mStatus(db ? InjectedSqliteFault() : SQLITE_MISUSE) {
     if (mStatus == SQLITE_OK)
         mStatus = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     mOpen = mStatus == SQLITE_OK;

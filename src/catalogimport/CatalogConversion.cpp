@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <ranges>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -70,9 +69,11 @@ QString Field(const QString& output, const QString& key) {
 // The German reason the reading process gave, without libmdb's English lines.
 QString ReasonFrom(const QString& errors) {
     const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : std::ranges::reverse_view(lines)) {
-        if (line.startsWith(QStringLiteral("Fehler: ")))
-            return line.mid(8).trimmed();
+    // Backwards; a reverse range view of a QList is past what clang-tidy parses here.
+    // NOLINTNEXTLINE(modernize-loop-convert)
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(QStringLiteral("Fehler: ")))
+            return line->mid(8).trimmed();
     }
     return {};
 }
