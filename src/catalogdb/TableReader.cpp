@@ -247,7 +247,7 @@ void LearnColumns(const Connection& connection, const QStringList& tables) {
                                     "name, sql FROM sqlite_master WHERE type = 'table'"));
     long long version = -1;
     std::map<QString, QStringList> shapes; // tables by the text that defines their columns
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW) {
         version = st.ColumnInt64(0);
         const QString name = st.ColumnText(1);
