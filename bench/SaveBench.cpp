@@ -20,7 +20,7 @@ namespace {
 // A copy of the generated catalog, since saves change it.
 QString CopyOfCatalog(int tables, int rows) {
     const GeneratedCatalog& catalog = CatalogOfSize(tables, rows);
-    const QString dir = catalog.dir() + QStringLiteral("-save");
+    QString dir = catalog.dir() + QStringLiteral("-save");
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     QFile::copy(catalog.dbPath(), dir + QStringLiteral("/Data.mdb"));

@@ -66,7 +66,7 @@ QString ServerCatalog(int tables, const QString& purpose, int link = kSocket) {
         ImportIntoServer(catalog.dbPath(), Server().ConnInfo(database, QString()));
     if (!report.ok)
         std::fprintf(stderr, "import failed: %s\n", report.error.toLocal8Bit().constData());
-    const QString dir = catalog.dir() + QStringLiteral("-server-") + key;
+    QString dir = catalog.dir() + QStringLiteral("-server-") + key;
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     QString conninfo = Server().ConnInfo(database, QString(), link == kTcp);

@@ -23,8 +23,8 @@ const std::vector<bool>& OddLetters() {
     static const std::vector<bool> odd = [] {
         std::vector<bool> table(0x10000);
         for (char32_t u = 0x80; u < 0x10000; ++u) {
-            const char16_t c = char16_t(u);
-            const char16_t lower = char16_t(QChar::toLower(u));
+            const auto c = char16_t(u);
+            const auto lower = char16_t(QChar::toLower(u));
             table[u] = QChar::isSurrogate(u) || QString(QChar(c)).toLower().size() != 1 ||
                        GermanComparePrimary(QStringView(&c, 1), QStringView(&lower, 1)) != 0;
         }
@@ -35,7 +35,7 @@ const std::vector<bool>& OddLetters() {
 
 bool HasOddLetter(QStringView text) {
     // Plain ASCII, as most captions are, needs no table.
-    const auto first =
+    const auto* const first =
         std::find_if(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
     if (first == text.end())
         return false;

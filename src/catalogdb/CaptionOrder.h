@@ -11,8 +11,8 @@ namespace qh {
 // Sorts captions in the German order the tree uses.
 void SortCaptions(QStringList& captions);
 // In a list sorted so: the first item equal to text ignoring case, or -1.
-int FindCaptionExact(const QStringList& sorted, const QString& text);
+int FindCaptionExact(const QStringList& items, const QString& text);
 // In a list sorted so: the first item that begins with text ignoring case, or -1.
-int FindCaptionPrefix(const QStringList& sorted, const QString& text);
+int FindCaptionPrefix(const QStringList& items, const QString& text);
 
 } // namespace qh

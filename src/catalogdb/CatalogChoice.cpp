@@ -10,7 +10,7 @@ namespace qh {
 
 namespace {
 
-constexpr qint64 kMostConfBytes = 64 * 1024;
+constexpr qint64 kMostConfBytes = qint64{64} * 1024;
 
 CatalogChoice Refused(const QString& why) {
     CatalogChoice choice;

@@ -94,7 +94,7 @@ public:
     virtual StoreError CheckWritable(const QString& table) = 0;
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same catalog or the catalog went away. Nothing for a file.
-    virtual void Watch(QObject* /*context*/, std::function<void(ServerEvent)> /*handler*/) {}
+    virtual void Watch(QObject* context, std::function<void(ServerEvent)> handler) = 0;
     // A key or a click of the user: a catalog whose connection broke may connect again.
     virtual void NoteUserAction() {}
     // What the catalog is, for the about box; `filePath` names the file the user chose.

@@ -175,8 +175,8 @@ int CompareAsciiStart(const Unit* a, qsizetype aSize, const Unit* b, qsizetype b
                       qsizetype& from) {
     const qsizetype common = std::min(aSize, bSize);
     for (qsizetype i = 0; i < common; ++i) {
-        const char32_t ua = char32_t(a[i]);
-        const char32_t ub = char32_t(b[i]);
+        const auto ua = char32_t(a[i]);
+        const auto ub = char32_t(b[i]);
         if ((ua | ub) >= 0x80) {
             from = i;
             return 2;

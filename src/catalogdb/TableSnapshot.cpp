@@ -17,7 +17,8 @@ void ReadAhead(const Connection& connection, const QStringList& tables, const QS
 }
 
 StoreError TableSnapshot::Read(const Connection& connection, const QString& table,
-                               const QString& order, std::vector<int> columns, TableKind kind) {
+                               const QString& order, const std::vector<int>& columns,
+                               TableKind kind) {
     Clear();
     mWidth = columns.size();
     CatalogStore* store = connection.store();

@@ -26,7 +26,7 @@ void ReadAhead(const Connection& connection, const QStringList& tables, const QS
 class TableSnapshot {
 public:
     StoreError Read(const Connection& connection, const QString& table, const QString& order,
-                    std::vector<int> columns, TableKind kind = TableKind::Unknown);
+                    const std::vector<int>& columns, TableKind kind = TableKind::Unknown);
     int rowCount() const { return mWidth == 0 ? 0 : int((mStarts.size() - 1) / mWidth); }
     // The k-th of the columns read, of one row; throws std::out_of_range outside the snapshot.
     // Valid until the next Read.

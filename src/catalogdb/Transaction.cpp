@@ -6,10 +6,8 @@ namespace {
 constexpr int kMisuse = 21; // the number every engine gives a call on a closed catalog
 } // namespace
 
-Transaction::Transaction(Transactional& engine) : mEngine(engine) {
-    mStatus = mEngine.BeginTransaction();
-    mOpen = mStatus == 0;
-}
+Transaction::Transaction(Transactional& engine)
+    : mEngine(engine), mStatus(engine.BeginTransaction()), mOpen(mStatus == 0) {}
 
 Transaction::~Transaction() {
     if (mOpen && mEngine.InTransaction())

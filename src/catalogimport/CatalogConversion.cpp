@@ -41,11 +41,11 @@ bool KeepOriginal(const QString& original, const QString& backup) {
 
 // The first of "<name>.jet", "<name>.jet.1", "<name>.jet.2", … that does not exist.
 QString NextBackupPath(const QString& databasePath) {
-    const QString first = databasePath + QStringLiteral(".jet");
+    QString first = databasePath + QStringLiteral(".jet");
     if (!Exists(first))
         return first;
     for (int number = 1;; ++number) {
-        const QString candidate = first + QLatin1Char('.') + QString::number(number);
+        QString candidate = first + QLatin1Char('.') + QString::number(number);
         if (!Exists(candidate))
             return candidate;
     }
@@ -69,6 +69,8 @@ QString ReportedValue(const QString& output, const QString& key) {
 // The German reason the reading process gave, without libmdb's English lines.
 QString ReasonFrom(const QString& errors) {
     const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Backwards; a reverse range view of a QList is past what clang-tidy parses here.
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         if (line->startsWith(QStringLiteral("Fehler: ")))
             return line->mid(8).trimmed();
@@ -143,12 +145,12 @@ ChildResult RunImportTool(const QString& tool, const QString& source, int workFd
 
 int DefaultTimeLimitSeconds(long long fileSize) {
     // Reading takes well under a second per megabyte; a loop never ends.
-    return int(60 + fileSize / (1024 * 1024) * 2);
+    return int(60 + fileSize / (1024LL * 1024) * 2);
 }
 
 long long DefaultMemoryLimitMb(long long fileSize) {
     // The program, its libraries, every row of one table and the new catalog twice over.
-    return 1024 + fileSize / (1024 * 1024) * 8;
+    return 1024 + fileSize / (1024LL * 1024) * 8;
 }
 
 CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,

@@ -13,10 +13,10 @@
 #include <mdbtools.h>
 
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <sys/stat.h>
 
 namespace qh {
@@ -203,9 +203,9 @@ bool ReadLongValueRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray*
     if (buffer[0] != kDataPage || row >= Int16At(buffer + rowCountOffset) ||
         rowCountOffset + 4 + 2 * row > pageSize)
         return false;
-    const int start = Int16At(buffer + rowCountOffset + 2 + 2 * row) & kRowOffsetMask;
+    const int start = Int16At(buffer + rowCountOffset + 2 + 2L * row) & kRowOffsetMask;
     const int end =
-        row == 0 ? int(pageSize) : Int16At(buffer + rowCountOffset + 2 * row) & kRowOffsetMask;
+        row == 0 ? int(pageSize) : Int16At(buffer + rowCountOffset + 2L * row) & kRowOffsetMask;
     if (start > end || end > pageSize || start < rowCountOffset)
         return false;
     *bytes = QByteArray(reinterpret_cast<const char*>(buffer) + start, end - start);
@@ -309,7 +309,7 @@ bool HasLiveRowsOnItsPages(MdbHandle* mdb, unsigned long definitionPage, qint64 
             continue;
         const int rows = Int16At(buffer + rowCountOffset);
         for (int row = 0; row < rows && rowCountOffset + 4 + 2 * row <= pageSize; ++row) {
-            if (!(Int16At(buffer + rowCountOffset + 2 + 2 * row) & kDeletedRow))
+            if (!(Int16At(buffer + rowCountOffset + 2 + 2L * row) & kDeletedRow))
                 return true;
         }
     }
@@ -537,7 +537,7 @@ QString CatalogDamage(MdbHandle* mdb, const std::vector<std::unique_ptr<MdbCatal
 // The list is read as strictly as a user table: libmdb skips a row it cannot read without a
 // word, and a lost row of this list is a lost table. Empty with the damage found.
 QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog) {
-    const QString unreadable = kCatalogUnreadable;
+    QString unreadable = kCatalogUnreadable;
     MdbCatalogEntry objects{};
     objects.mdb = mdb;
     objects.object_type = MDB_TABLE;
@@ -584,7 +584,7 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
         std::snprintf(entry->object_name, sizeof entry->object_name, "%s", buffers[1].data());
         entry->object_type = int(std::strtol(buffers[2].data(), nullptr, 10) & 0x7F);
         entry->table_pg = std::strtoul(buffers[0].data(), nullptr, 10) & 0x00FFFFFF;
-        entry->flags = std::strtoul(buffers[3].data(), nullptr, 10);
+        entry->flags = int(std::strtoul(buffers[3].data(), nullptr, 10));
         // Non-table objects are numbered with the top bits set; a table's number is its page.
         const unsigned long id = std::strtoul(buffers[0].data(), nullptr, 10) & 0xFFFFFFFFUL;
         numberedLikeTable.push_back(entry->object_type != MDB_TABLE && (id >> 24) == 0 &&
@@ -755,7 +755,7 @@ bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* erro
     std::vector<std::vector<char>> buffers(columnCount);
     std::vector<int> lengths(columnCount, 0);
     for (unsigned int c = 0; c < columnCount; ++c) {
-        MdbColumn* column = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
+        auto* column = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
         columns[c] = column;
         table.columns.push_back({QString::fromUtf8(column->name), IsIntegerType(column->col_type)});
         if (column->col_type == MDB_MEMO || column->col_type == MDB_OLE ||

@@ -76,7 +76,7 @@ bool ReadSqliteTables(const QString& source, std::vector<SourceTable>& tables, Q
         }
         Statement rows(db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
                                QStringLiteral(" FROM ") + QuoteIdentifier(name));
-        int rc;
+        int rc = SQLITE_OK;
         while ((rc = rows.Step()) == SQLITE_ROW) {
             std::vector<SourceValue> row;
             row.reserve(table.columns.size());

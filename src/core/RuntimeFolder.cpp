@@ -17,7 +17,7 @@ QString PrepareRuntimeFolder() {
     const passwd* entry = ::getpwuid(uid);
     const QString user =
         entry && entry->pw_name ? QFile::decodeName(entry->pw_name) : QString::number(uid);
-    const QString path = QDir::tempPath() + QStringLiteral("/runtime-") + user;
+    QString path = QDir::tempPath() + QStringLiteral("/runtime-") + user;
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return QString();

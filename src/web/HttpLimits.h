@@ -8,10 +8,10 @@ namespace qh {
 struct HttpLimits {
     // The longest request: the request line and the headers together (no request here has a
     // body). A GET needs a fraction of it.
-    qint64 maxRequestBytes = 16 * 1024;
+    qint64 maxRequestBytes = qint64{16} * 1024;
     // Answers a client has not read yet; beyond, its next requests wait until it reads, and a
     // client that reads nothing meets its deadline.
-    qint64 maxUnreadBytes = 8 * 1024 * 1024;
+    qint64 maxUnreadBytes = qint64{8} * 1024 * 1024;
     // From the connection, or the last answer, to the next complete request.
     int requestTimeoutMs = 10000;
     // Open connections of one worker; more are closed at once.

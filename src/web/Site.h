@@ -24,7 +24,7 @@ public:
 
 private:
     WebReply StartPage();
-    WebReply CategoryPage(const QString& category);
+    WebReply CategoryPage(const QString& name);
     WebReply EntryPage(const QString& caption);
     WebReply ShowEntry(TreePlace place);
     WebReply HelpPage(bool second);

@@ -233,6 +233,7 @@ StoreError WebCatalog::ReadEntry(const QString& table, const QString& name,
     if (!mConnection)
         return kStoreMisuse;
     std::vector<int> columns;
+    columns.reserve(kTextColumnCount);
     for (int k = 0; k < kTextColumnCount; ++k)
         columns.push_back(TextColumn(k));
     std::vector<QString> read;

@@ -66,14 +66,14 @@ public:
     // The entry whose caption is exactly this, in tree order; nullopt when none is.
     std::optional<TreePlace> FindCaption(const QString& caption) const;
     // The command line's rule: letter case aside, "category.name" or a bare name.
-    std::optional<TreePlace> FindJumpTarget(const QString& target) const;
+    std::optional<TreePlace> FindJumpTarget(const QString& text) const;
     // The quick find's rule: the first entry in tree order whose caption begins with the text,
     // letter case aside.
-    std::optional<TreePlace> FindQuickTarget(const QString& typed) const;
+    std::optional<TreePlace> FindQuickTarget(const QString& text) const;
     // The first entry whose name is exactly this (the help page's link to "SetDebugInfo").
     std::optional<TreePlace> FindName(const QString& name) const;
     // The category whose name (the table's without "_") is this.
-    int FindCategory(const QString& category) const;
+    int FindCategory(const QString& name) const;
 
     // The six texts of the entry, from the first row of its table with that name; `found` false
     // when there is none (any longer). 0 or the failure.

@@ -27,7 +27,7 @@ int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-    int rc;
+    int rc = -1;
     if (v6) {
         sockaddr_in6 sa{};
         sa.sin6_family = AF_INET6;

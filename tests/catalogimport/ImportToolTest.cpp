@@ -93,7 +93,7 @@ TEST(ImportTool, AnswersHelpAndVersionOnStandardOutput) {
 
 // A damaged copy of a sample in `dir`.
 QString Damaged(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     WriteFile(path, bytes);
     return path;
 }

@@ -85,7 +85,7 @@ QStringList CatalogTables(const QString& catalog) {
 class JetImportTest : public ::testing::Test {
 protected:
     QString Sample(const QString& name) {
-        const QString copy = mDir.filePath(name);
+        QString copy = mDir.filePath(name);
         CopyAccessSample(name, copy);
         return copy;
     }
@@ -243,7 +243,7 @@ TEST_F(JetImportTest, RefusesWhatItCannotReadAndLeavesNoTarget) {
     sqlite.AddStandardCatalog();
     const QByteArray nwind = ReadFile(AccessSample(QStringLiteral("nwind.mdb")));
     const QString cut = mDir.filePath(QStringLiteral("cut.mdb"));
-    WriteFile(cut, nwind.left(4096 * 3));
+    WriteFile(cut, nwind.left(qsizetype{4096} * 3));
     const QString random = mDir.filePath(QStringLiteral("random.mdb"));
     WriteFile(random, QByteArray(nwind.left(32)) + QByteArray(20000, '\x5a'));
     const QString empty = mDir.filePath(QStringLiteral("empty.mdb"));

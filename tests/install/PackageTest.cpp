@@ -229,7 +229,7 @@ TEST_F(Package, ProgramsAreHardenedAndStripped) {
     ASSERT_TRUE(commands.open(QIODevice::ReadOnly));
     const QJsonArray units = QJsonDocument::fromJson(commands.readAll()).array();
     int browserUnits = 0;
-    for (const QJsonValue& unit : units) {
+    for (const auto& unit : units) {
         const QString file = unit[QStringLiteral("file")].toString();
         if (!file.contains(QStringLiteral("/src/")))
             continue;
@@ -260,9 +260,7 @@ TEST_F(Package, MetainfoValidatesAndNamesTheDesktopFile) {
         const QString name = xml.name().toString();
         if (found.contains(name))
             continue;
-        if (name == QStringLiteral("content_rating"))
-            found.insert(name, xml.attributes().value(QStringLiteral("type")).toString());
-        else if (name == QStringLiteral("screenshot"))
+        if (name == QStringLiteral("content_rating") || name == QStringLiteral("screenshot"))
             found.insert(name, xml.attributes().value(QStringLiteral("type")).toString());
         else if (name == QStringLiteral("id") || name == QStringLiteral("summary") ||
                  name == QStringLiteral("launchable") || name == QStringLiteral("image"))
@@ -308,7 +306,7 @@ ToolRun RenderManPage(const QString& path) {
 
 TEST_F(Package, ManPagesRenderWithTheirCommandLineWords) {
     struct Page {
-        const char* file;
+        const char* file = nullptr;
         QStringList words;
     };
     const Page pages[] = {

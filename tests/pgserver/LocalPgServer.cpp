@@ -45,7 +45,7 @@ int FreePort() {
 // server's user must pass through every folder above it, which a TMPDIR of root's own would not
 // let it do.
 QString TemporaryBase() {
-    const QString base = QDir::tempPath();
+    QString base = QDir::tempPath();
     if (::geteuid() != 0)
         return base;
     QString path = QFileInfo(base).canonicalFilePath();
@@ -72,7 +72,7 @@ QString MakeServerFolder(QString* error) {
                      QString::fromLocal8Bit(std::strerror(errno));
         return QString();
     }
-    const QString folder = QFile::decodeName(pattern);
+    QString folder = QFile::decodeName(pattern);
     const QByteArray socket = pattern + "/socket";
     bool ok = ::mkdir(socket.constData(), 0700) == 0;
     if (ok && RunningAsRoot()) {
@@ -305,9 +305,8 @@ QString LocalPgServer::Query(const QString& database, const QString& sql) const 
 }
 
 QString LocalPgServer::CreateDatabase(QString* error) {
-    const QString name = QStringLiteral("qh_") +
-                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_') +
-                         QString::number(++mDatabases);
+    QString name = QStringLiteral("qh_") + QString::number(QCoreApplication::applicationPid()) +
+                   QLatin1Char('_') + QString::number(++mDatabases);
     // Several test processes share one server; a database left by a crashed one goes first.
     Exec(QStringLiteral("postgres"),
          QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));

@@ -170,17 +170,17 @@ QByteArray HotJournal(const QString& folder) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(QFile::encodeName(old).constData(), &db), SQLITE_OK);
     const char* steps[] = {
-        "PRAGMA journal_mode=DELETE",
-        "PRAGMA cache_size=2",
+        "PRAGMA journal_mode=DELETE", "PRAGMA cache_size=2",
         "CREATE TABLE _Alt (ID INTEGER PRIMARY KEY, Function TEXT)",
+        // One statement over two lines.
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
         "INSERT INTO _Alt (Function) SELECT hex(randomblob(200)) FROM n",
-        "BEGIN",
-        "UPDATE _Alt SET Function = hex(randomblob(210))"};
+        "BEGIN", "UPDATE _Alt SET Function = hex(randomblob(210))"};
     for (const char* step : steps)
         EXPECT_EQ(sqlite3_exec(db, step, nullptr, nullptr, nullptr), SQLITE_OK) << step;
     // The small cache has sent changed pages into the file, so the journal is on the disk.
-    const QByteArray journal = ReadFile(old + QStringLiteral("-journal"));
+    QByteArray journal = ReadFile(old + QStringLiteral("-journal"));
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     QFile::remove(old);

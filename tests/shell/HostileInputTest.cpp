@@ -167,7 +167,7 @@ QString LockPathWith(const QString& runtime, const QString& home,
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("HOME", QFile::encodeName(home));
     qunsetenv("XDG_CACHE_HOME");
-    const QString path = InstanceLockPath(QFileInfo(program).absolutePath());
+    QString path = InstanceLockPath(QFileInfo(program).absolutePath());
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     qputenv("HOME", savedHome);
     if (!savedCache.isNull())

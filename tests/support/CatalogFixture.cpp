@@ -110,7 +110,7 @@ CatalogFixture::~CatalogFixture() {
 }
 
 QString CatalogFixture::AddReader() {
-    const QString role = QStringLiteral("leser_") + mDatabase;
+    QString role = QStringLiteral("leser_") + mDatabase;
     Exec(QStringLiteral("DROP ROLE IF EXISTS ") + role + QStringLiteral("; CREATE ROLE ") + role +
          QStringLiteral(" LOGIN; GRANT CONNECT ON DATABASE ") + mDatabase + QStringLiteral(" TO ") +
          role + QStringLiteral("; GRANT USAGE ON SCHEMA public TO ") + role +

@@ -125,6 +125,8 @@ TracedRun RunKillingAtFileChange(const QString& program, const QStringList& argu
     bool execDone = false;
     int signal = 0;
     for (;;) {
+        // ptrace takes the signal to pass on in its pointer argument.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(long(signal))) != 0)
             break;
         signal = 0;
@@ -163,6 +165,8 @@ TracedRun RunKillingAtFileChange(const QString& program, const QStringList& argu
             continue;
         }
         __ptrace_syscall_info call{};
+        // ptrace takes the size of the answer in its pointer argument.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof call), &call) <=
             0)
             break;

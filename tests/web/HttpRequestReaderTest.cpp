@@ -54,7 +54,7 @@ std::vector<std::string> ReadAll(const QByteArray& bytes, qsizetype piece,
                 requests->push_back(request);
         }
         if (at >= bytes.size()) {
-            outcomes.push_back("weiter");
+            outcomes.emplace_back("weiter");
             return outcomes;
         }
     }
@@ -248,7 +248,7 @@ TEST(HttpRequestReader, RandomBytesEndInARequestARefusalOrAnEnd) {
         for (int i = int(random() % 4); i >= 0; --i)
             bytes += requests[random() % requests.size()];
         for (int i = int(random() % 4); i > 0; --i) {
-            const qsizetype at = qsizetype(random() % quint32(bytes.size()));
+            const auto at = qsizetype(random() % quint32(bytes.size()));
             switch (random() % 3) {
             case 0: bytes[at] = char(random() % 256); break;
             case 1: bytes.insert(at, pieces[random() % pieces.size()]); break;

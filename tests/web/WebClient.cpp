@@ -15,8 +15,7 @@ constexpr int kBoundMs = 20000;
 
 } // namespace
 
-RawConnection::RawConnection(quint16 port) {
-    mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+RawConnection::RawConnection(quint16 port) : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);

@@ -157,6 +157,8 @@ bool IsCopy(ExecStatusType status) {
 // counts.
 QString ServerWords(const char* message) {
     const QStringList lines = QString::fromUtf8(message ? message : "").split(QLatin1Char('\n'));
+    // Backwards; a reverse range view of a QList is past what clang-tidy parses here.
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         const qsizetype marker = line->indexOf(QLatin1String(":  "));
         if (marker > 0 && line->left(marker).trimmed().contains(QLatin1Char(' ')))
@@ -751,7 +753,7 @@ QString PgSession::Quote(const QString& name) const {
     char* quoted = PQescapeIdentifier(mConn.get(), utf8.constData(), size_t(utf8.size()));
     if (!quoted)
         return QuoteIdentifier(name);
-    const QString text = QString::fromUtf8(quoted);
+    QString text = QString::fromUtf8(quoted);
     PQfreemem(quoted);
     return text;
 }

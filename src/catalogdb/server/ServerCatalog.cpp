@@ -131,9 +131,14 @@ int ServerCatalog::Open(const QString& conninfo, QString* reason) {
 }
 
 void ServerCatalog::Close() {
-    delete mWatcher->notifier.data();
+    DropSocketWatch();
     Forget();
     mSession.Close();
+}
+
+void ServerCatalog::DropSocketWatch() {
+    delete mWatcher->notifier.data();
+    mWatcher->notifier = nullptr; // said here too, so that no path reads a deleted one
 }
 
 void ServerCatalog::Forget() {
@@ -147,7 +152,7 @@ void ServerCatalog::Listen() {
 }
 
 void ServerCatalog::WatchSocket() {
-    delete mWatcher->notifier.data();
+    DropSocketWatch();
     if (!mWatcher->handler || mSession.IsBroken())
         return;
     const int socket = PQsocket(mSession.handle());
@@ -213,7 +218,7 @@ int ServerCatalog::Ready() {
     if (!mMayReconnect)
         return kServerLost;
     mMayReconnect = false; // one attempt per action of the user
-    delete mWatcher->notifier.data();
+    DropSocketWatch();
     Forget();
     if (const int rc = mSession.Reconnect(nullptr); rc != 0)
         return rc;
@@ -225,7 +230,7 @@ int ServerCatalog::Ready() {
 // notifications that came with the answer are passed on.
 int ServerCatalog::Settle(int rc) {
     if (mSession.IsBroken()) {
-        delete mWatcher->notifier.data();
+        DropSocketWatch();
         mMayReconnect = false;
         // A server that went silent closes no socket the watcher could see.
         if (rc == kServerSilent)
@@ -698,7 +703,7 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
     const QByteArray oldPid = QByteArray::number(mSession.backendPid());
     const QByteArray oldStart = mSession.backendStart();
     // A new connection at once: the save is still the user's action.
-    delete mWatcher->notifier.data();
+    DropSocketWatch();
     Forget();
     if (mSession.Reconnect(nullptr) != 0)
         return Settle(kServerUnsure);

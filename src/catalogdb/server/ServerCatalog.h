@@ -136,6 +136,8 @@ private:
     static void TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
                          TableRows& rows);
     void Forget();
+    // Stops watching the connection's socket (it is closed, or about to be made anew).
+    void DropSocketWatch();
     void Listen();
     void WatchSocket();
     void CheckNotifications(bool deferred);

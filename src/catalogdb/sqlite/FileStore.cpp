@@ -125,7 +125,7 @@ Statement* FileStore::KeptStatement(const QString& sql) const {
 StoreError FileStore::ListRelations(std::vector<Relation>& relations) {
     Statement st(mDb.get(), QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
                                            "('table','view')"));
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW) {
         const QString name = st.ColumnText(1);
         QString type = QStringLiteral("VIEW");
@@ -177,7 +177,7 @@ StoreError FileStore::ReadRows(const QString& table, const QString& order,
     const int width = st.ColumnCount() - offset;
     TableRows read;
     read.width = width;
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW) {
         read.keys.push_back(query.hasRowid ? st.ColumnInt64(0) : 0);
         for (int c = 0; c < width; ++c) {

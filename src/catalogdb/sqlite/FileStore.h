@@ -72,6 +72,8 @@ public:
     StoreError ReadSnapshot(const QString& table, const QString& order,
                             const std::vector<int>& columns, TableKind kind,
                             TableSnapshot& snapshot) override;
+    // A file tells of no change by another program: it is read anew at F5.
+    void Watch(QObject* /*context*/, std::function<void(ServerEvent)> /*handler*/) override {}
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
     StoreError InsertRow(const QString& table, const TableShape& shape,

@@ -20,7 +20,7 @@ namespace {
 int TableColumns(sqlite3* db, const QString& table, QStringList& names) {
     Statement st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
     st.BindText(1, table);
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW)
         names << st.ColumnText(0);
     if (rc != SQLITE_DONE)
@@ -80,7 +80,7 @@ int KeptTableColumns(const FileStore& file, const QString& table, QStringList& n
     if (!st)
         return TableColumns(file.handle(), table, names);
     st->BindText(1, table);
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st->Step()) == SQLITE_ROW)
         names << st->ColumnText(0);
     st->Reset();
@@ -237,7 +237,7 @@ void LearnFileColumns(const FileStore& file, const QStringList& tables) {
                                     "name, sql FROM sqlite_master WHERE type = 'table'"));
     long long version = -1;
     std::map<QString, QStringList> shapes; // tables by the text that defines their columns
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW) {
         version = st.ColumnInt64(0);
         const QString name = st.ColumnText(1);
@@ -384,7 +384,7 @@ int ReadFileWith(const FileStore& file, const QString& table, const QString& ord
                 clean = snapshot.Append(bytes.data(), bytes.size());
             }
             if (k == sortHere) {
-                nullKeys.push_back(null);
+                nullKeys.push_back(char(null));
                 plainKeys = plainKeys && clean && (null || text);
             }
         }
