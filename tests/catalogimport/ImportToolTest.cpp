@@ -99,16 +99,23 @@ QString Damaged(const QTemporaryDir& dir, const QString& name, const QByteArray&
 }
 
 // Property data that a zeroed page turned into zeros sent libmdb's catalog reading into a loop
-// that filled the memory. The import does not read property data: these files convert whole.
-TEST(ImportTool, DamagedPropertyDataNeitherHangsNorEatsMemory) {
-    const std::vector<std::pair<const char*, int>> recipes = {
-        {"jet3_test.mdb", 46}, {"jet3_test.mdb", 49}, {"nwind.mdb", 747}};
-    for (const auto& [sample, page] : recipes) {
-        SCOPED_TRACE(std::string(sample) + " page " + std::to_string(page));
+// that filled the memory. The import takes only the column names from property data, to check
+// the definitions with; data that is damaged or missing (it is optional) leaves a table
+// unchecked, and these files convert whole.
+TEST(ImportTool, DamagedOrMissingPropertyDataNeitherHangsNorRefuses) {
+    const QByteArray jet3 = ReadFile(AccessSample(QStringLiteral("jet3_test.mdb")));
+    const std::vector<std::pair<const char*, QByteArray>> damages = {
+        {"jet3_test.mdb page 46 zeroed", ZeroPage(jet3, 46)},
+        {"jet3_test.mdb page 49 zeroed", ZeroPage(jet3, 49)},
+        {"nwind.mdb page 747 zeroed",
+         ZeroPage(ReadFile(AccessSample(QStringLiteral("nwind.mdb"))), 747)},
+        // The null mask of Table3's row in the table list: its property data (LvProp) NULL.
+        {"jet3_test.mdb without Table3's property data", SetByte(jet3, 0x9335, 0x00)},
+    };
+    for (const auto& [what, bytes] : damages) {
+        SCOPED_TRACE(what);
         QTemporaryDir dir;
-        const QString source =
-            Damaged(dir, QStringLiteral("damaged.mdb"),
-                    ZeroPage(ReadFile(AccessSample(QString::fromUtf8(sample))), page));
+        const QString source = Damaged(dir, QStringLiteral("damaged.mdb"), bytes);
         const QString target = dir.filePath(QStringLiteral("Data.mdb"));
         // Bounded, so that the fault shows as a failure and not as a machine out of memory.
         const ToolRun run = RunImport({source, target}, 30000, 1024);
@@ -267,6 +274,18 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
                        PagesMoved(jet3Bytes, 25, 54, false),
                        "Die Liste der Tabellen in %1 ist beschädigt: die Definition der Tabelle "
                        "„Table4“ ist die einer anderen."});
+    // The definitions of the empty tables Table3 (page 50) and Table4 (page 54) exchanged with
+    // that of the empty system table MSysModules: no row tells, the column names of the table
+    // list's property data do.
+    damages.push_back({"definitions of an empty system table and Table3 exchanged", jet3,
+                       PagesMoved(jet3Bytes, 25, 50, true),
+                       "Die Definition der Tabelle „Table3“ passt nicht zu ihrem Eintrag in der "
+                       "Liste der Tabellen: dort ist die Spalte „a“ genannt, die Definition hat "
+                       "keine solche Spalte (sie hat „__A__“). Die Datei ist beschädigt."});
+    damages.push_back({"definitions of an empty system table and Table4 exchanged", jet3,
+                       PagesMoved(jet3Bytes, 25, 54, true),
+                       "Die Definition der Tabelle „Table4“ passt nicht zu ihrem Eintrag in der "
+                       "Liste der Tabellen: dort ist die Spalte „data“ genannt"});
     for (const Damage& c : damages) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
