@@ -5,7 +5,6 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
 #include "core/AppState.h"
-#include "editor/CategoryChooser.h"
 #include "search/SearchDialog.h"
 
 #include <QAction>
@@ -75,17 +74,7 @@ protected:
     }
     // "Neu" with the category picked by a click in the chooser and the name typed.
     void New(const QString& table, const QString& name) {
-        dialogs.onModal = [&, table](QDialog& dialog) {
-            auto& chooser = static_cast<CategoryChooser&>(dialog);
-            const auto items = chooser.lb->findItems(table, Qt::MatchExactly);
-            ASSERT_EQ(items.size(), 1);
-            QTest::mouseClick(chooser.lb->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              chooser.lb->visualItemRect(items.first()).center());
-            driver.Click(chooser.butOK);
-        };
-        dialogs.inputAnswers = QStringList{name};
-        driver.ClickMenuItem(ui().mnuFile, ui().mnuNew);
-        dialogs.onModal = nullptr;
+        driver.ChooseNew(dialogs, table, name);
         ASSERT_TRUE(driver.state().gBusy) << "edit mode";
     }
     void ExpectTypingStartsAtEndOfFirstBox() {
@@ -155,16 +144,9 @@ TEST_P(EditorUserPath, ANewEntryAfterTheQuickFindIsSavedAndCanBeFound) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.MyFunc"));
     EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));
     ExpectTypingStartsAtEndOfFirstBox();
-    driver.TypeIntoFocus(QStringLiteral("Neue Funktion"));
-    driver.KeyIntoFocus(Qt::Key_Tab);
-    driver.TypeIntoFocus(QStringLiteral("Public Function MyFunc() As Long"));
-    driver.KeyIntoFocus(Qt::Key_Tab);
-    driver.TypeIntoFocus(QStringLiteral("keine"));
-    driver.ClickTab(1);
-    driver.Click(ui().txt[3]);
-    driver.TypeIntoFocus(QStringLiteral("Eine Zahl"));
-    driver.Click(ui().txt[5]);
-    driver.TypeIntoFocus(QStringLiteral("x = MyFunc()"));
+    driver.TypeEntry({QStringLiteral("Neue Funktion"),
+                      QStringLiteral("Public Function MyFunc() As Long"), QStringLiteral("keine"),
+                      QStringLiteral("Eine Zahl"), QStringLiteral("x = MyFunc()")});
     ASSERT_TRUE(ui().butOK->isEnabled());
     driver.Click(ui().butOK);
     ASSERT_FALSE(driver.state().gBusy);

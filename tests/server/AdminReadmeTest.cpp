@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 #include "catalogdb/CatalogDescription.h"
 #include "core/AppState.h"
-#include "editor/CategoryChooser.h"
 #include "search/SearchDialog.h"
 
 #include <QAction>
@@ -266,8 +265,7 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
             auto& search = static_cast<SearchDialog&>(dialog);
             driver.TypeIntoFocus(QStringLiteral("mid"));
             driver.KeyIntoFocus(Qt::Key_Return);
-            for (int i = 0; i < search.lb->count(); ++i)
-                hits << search.lb->item(i)->text();
+            hits = test::ListLines(search.lb);
         };
         driver.ClickMenuItem(driver.ui().mnuSearch, driver.ui().mnuSearch1);
         dialogs.onModal = nullptr;
@@ -317,28 +315,11 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
                                    "= 'Left'")),
               QStringLiteral("Beschreibung von Left gepflegt"));
 
-    dialogs.onModal = [&](QDialog& dialog) {
-        auto& chooser = static_cast<CategoryChooser&>(dialog);
-        const auto items = chooser.lb->findItems(QStringLiteral("_Neu"), Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1);
-        QTest::mouseClick(chooser.lb->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          chooser.lb->visualItemRect(items.first()).center());
-        driver.Click(chooser.butOK);
-    };
-    dialogs.inputAnswers = QStringList{QStringLiteral("Erste")};
-    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuNew);
-    dialogs.onModal = nullptr;
+    driver.ChooseNew(dialogs, QStringLiteral("_Neu"), QStringLiteral("Erste"));
     ASSERT_TRUE(driver.state().gBusy) << "edit mode";
-    driver.TypeIntoFocus(QStringLiteral("Die erste neue Funktion"));
-    driver.KeyIntoFocus(Qt::Key_Tab);
-    driver.TypeIntoFocus(QStringLiteral("Public Function Erste() As Long"));
-    driver.KeyIntoFocus(Qt::Key_Tab);
-    driver.TypeIntoFocus(QStringLiteral("keine"));
-    driver.ClickTab(1);
-    driver.Click(driver.ui().txt[3]);
-    driver.TypeIntoFocus(QStringLiteral("Eine Zahl"));
-    driver.Click(driver.ui().txt[5]);
-    driver.TypeIntoFocus(QStringLiteral("x = Erste()"));
+    driver.TypeEntry({QStringLiteral("Die erste neue Funktion"),
+                      QStringLiteral("Public Function Erste() As Long"), QStringLiteral("keine"),
+                      QStringLiteral("Eine Zahl"), QStringLiteral("x = Erste()")});
     ASSERT_TRUE(driver.ui().butOK->isEnabled());
     driver.Click(driver.ui().butOK);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();

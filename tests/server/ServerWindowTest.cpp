@@ -10,7 +10,6 @@
 #include "catalogdb/ServerCatalog.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
-#include "editor/CategoryChooser.h"
 #include "search/SearchDialog.h"
 #include "shell/MainWindow.h"
 
@@ -698,28 +697,11 @@ TEST_F(RelayedWindow, ANewEntryWhoseAnswerWasLostIsNotAddedTwice) {
     WindowDriver driver(catalog, QStringLiteral("work"));
     ASSERT_TRUE(driver.Load());
     // "Neu": the category clicked in the chooser, the name typed.
-    dialogs.onModal = [&](QDialog& dialog) {
-        auto& chooser = static_cast<CategoryChooser&>(dialog);
-        const auto items = chooser.lb->findItems(kStrings, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1);
-        QTest::mouseClick(chooser.lb->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          chooser.lb->visualItemRect(items.first()).center());
-        driver.Click(chooser.butOK);
-    };
-    dialogs.inputAnswers = QStringList{QStringLiteral("Neu")};
-    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuNew);
-    dialogs.onModal = nullptr;
+    driver.ChooseNew(dialogs, kStrings, QStringLiteral("Neu"));
     ASSERT_TRUE(driver.state().gBusy);
-    driver.TypeIntoFocus(QStringLiteral("Eine neue Funktion"));
-    driver.KeyIntoFocus(Qt::Key_Tab);
-    driver.TypeIntoFocus(QStringLiteral("Public Function Neu()"));
-    driver.KeyIntoFocus(Qt::Key_Tab);
-    driver.TypeIntoFocus(QStringLiteral("keine"));
-    driver.ClickTab(1);
-    driver.Click(driver.ui().txt[3]);
-    driver.TypeIntoFocus(QStringLiteral("Eine Zahl"));
-    driver.Click(driver.ui().txt[5]);
-    driver.TypeIntoFocus(QStringLiteral("x = Neu()"));
+    driver.TypeEntry({QStringLiteral("Eine neue Funktion"), QStringLiteral("Public Function Neu()"),
+                      QStringLiteral("keine"), QStringLiteral("Eine Zahl"),
+                      QStringLiteral("x = Neu()")});
     ASSERT_TRUE(driver.ui().butOK->isEnabled());
     relay.HoldAt(TcpRelay::Direction::ToServer, "COMMIT");
     {
@@ -788,8 +770,7 @@ PassCost CostOfAPass(int categories) {
         driver.TypeIntoFocus(QStringLiteral("suchwort"));
         driver.KeyIntoFocus(Qt::Key_Return);
         cost.search = PgSession::RoundTrips() - before;
-        for (int i = 0; i < search.lb->count(); ++i)
-            cost.hits << search.lb->item(i)->text();
+        cost.hits = test::ListLines(search.lb);
         cost.hits << search.lbl->text();
         search.reject();
     };

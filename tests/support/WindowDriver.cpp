@@ -1,9 +1,12 @@
 #include "WindowDriver.h"
 
+#include "FakeDialogs.h"
+
 #include "browser/BoxText.h"
 #include "browser/TreeNodes.h"
 #include "core/AppState.h"
 #include "core/KeyTracker.h"
+#include "editor/CategoryChooser.h"
 #include "uikit/Heading.h"
 
 #include <QAction>
@@ -13,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -155,6 +159,33 @@ void WindowDriver::ClickMenuItem(QMenu* menu, QAction* item) {
 void WindowDriver::ClickTab(int index) {
     QTabBar* tabs = ui().TS;
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+}
+
+void WindowDriver::ChooseNew(FakeDialogs& dialogs, const QString& category, const QString& name) {
+    dialogs.onModal = [this, category](QDialog& dialog) {
+        auto& chooser = static_cast<CategoryChooser&>(dialog);
+        const auto items = chooser.lb->findItems(category, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        QTest::mouseClick(chooser.lb->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          chooser.lb->visualItemRect(items.first()).center());
+        Click(chooser.butOK);
+    };
+    dialogs.inputAnswers = QStringList{name};
+    ClickMenuItem(ui().mnuFile, ui().mnuNew);
+    dialogs.onModal = nullptr;
+}
+
+void WindowDriver::TypeEntry(const TypedEntry& entry) {
+    TypeIntoFocus(entry.description);
+    KeyIntoFocus(Qt::Key_Tab);
+    TypeIntoFocus(entry.declaration);
+    KeyIntoFocus(Qt::Key_Tab);
+    TypeIntoFocus(entry.arguments);
+    ClickTab(1);
+    Click(ui().txt[3]);
+    TypeIntoFocus(entry.returnValue);
+    Click(ui().txt[5]);
+    TypeIntoFocus(entry.example);
 }
 
 QStringList WindowDriver::BoxTexts() const {

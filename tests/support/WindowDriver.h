@@ -13,6 +13,17 @@ class QWindow;
 
 namespace qh::test {
 
+class FakeDialogs;
+
+// The texts a user types into the form of a new entry (the notes box stays empty).
+struct TypedEntry {
+    QString description;
+    QString declaration;
+    QString arguments;
+    QString returnValue;
+    QString example;
+};
+
 // The lines of a list box, top to bottom.
 QStringList ListLines(const QListWidget* list);
 
@@ -45,6 +56,12 @@ public:
     // Opens the menu on the menu bar with a click and clicks the item.
     void ClickMenuItem(QMenu* menu, QAction* item);
     void ClickTab(int index);
+    // "Neu" as a user chooses it: the menu item, the category clicked in the chooser, the name
+    // typed into the input box.
+    void ChooseNew(FakeDialogs& dialogs, const QString& category, const QString& name);
+    // Fills the form as a user does after "Neu": the first three texts with Tab between them,
+    // then on the second tab a click into the return value and one into the example.
+    void TypeEntry(const TypedEntry& entry);
 
     // The texts of the six entry boxes.
     QStringList BoxTexts() const;
