@@ -484,6 +484,17 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
     return -1;
 }
 
+// The index of the first text, memo, OLE or other variable column that the row's null mask
+// calls NULL although its slot holds bytes; -1 when there is none. Access stores nothing for a
+// NULL of such a column, so a flipped bit of the mask would drop the value without a word.
+int NullWithContent(const std::vector<MdbColumn*>& columns, const std::vector<MdbField>& fields) {
+    for (size_t c = 0; c < fields.size(); ++c) {
+        if (!columns[c]->is_fixed && fields[c].is_null && fields[c].siz > 0)
+            return int(c);
+    }
+    return -1;
+}
+
 // A stored text (text or memo column) as UTF-8 into row[c]. A NUL in it would cut it short
 // wherever it is shown, and Access never stores one: such a text refuses the table.
 bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<JetValue>& row,
@@ -661,7 +672,8 @@ QString ReadCatalog(MdbHandle* mdb, qint64 fileSize,
             mdb_find_row(mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0 ||
             mdb_crack_row(table, rowStart & kRowOffsetMask, rowSize, fields.data()) < 0 ||
             FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields,
-                            mostColumns) != -1)
+                            mostColumns) != -1 ||
+            NullWithContent(columns, fields) != -1)
             return QStringLiteral("ihre Zeile %1 ist nicht lesbar.").arg(catalog.size() + 1);
         auto entry = std::make_unique<MdbCatalogEntry>();
         *entry = MdbCatalogEntry{};
@@ -895,6 +907,15 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
                                           "beschädigt.")
                                .arg(name, table.columns[size_t(bad)].name)
                                .arg(table.rows.size() + 1);
+            return false;
+        }
+        if (const int bad = NullWithContent(columns, fields); bad != -1) {
+            *error = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in der Zeile "
+                                    "%3 als leer (NULL) vermerkt, die Zeile hält aber %4 Bytes für "
+                                    "ihn; die Datei ist beschädigt.")
+                         .arg(name, table.columns[size_t(bad)].name)
+                         .arg(table.rows.size() + 1)
+                         .arg(fields[size_t(bad)].siz);
             return false;
         }
         for (unsigned int c = 0; c < columnCount; ++c) {

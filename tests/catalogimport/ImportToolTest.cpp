@@ -98,6 +98,17 @@ QString Damaged(const QTemporaryDir& dir, const QString& name, const QByteArray&
     return path;
 }
 
+// jet3_test.mdb with Table3's row in the table list holding no property data, as Access may
+// write it: the 12 bytes of its LvProp value go to the Owner column before it (their offsets
+// move to its end), and the null mask marks LvProp NULL.
+QByteArray WithoutTable3Properties(QByteArray file) {
+    constexpr qsizetype kRow = 0x92f4; // on page 18, 67 bytes, 17 columns, 11 of them variable
+    file.replace(kRow + 39, 12, QByteArray(12, '\0'));
+    file.replace(kRow + 54, 7, QByteArray(7, '\x33'));
+    file[kRow + 65] = '\0';
+    return file;
+}
+
 // Property data that a zeroed page turned into zeros sent libmdb's catalog reading into a loop
 // that filled the memory. The import takes only the column names from property data, to check
 // the definitions with; data that is damaged or missing (it is optional) leaves a table
@@ -109,8 +120,7 @@ TEST(ImportTool, DamagedOrMissingPropertyDataNeitherHangsNorRefuses) {
         {"jet3_test.mdb page 49 zeroed", ZeroPage(jet3, 49)},
         {"nwind.mdb page 747 zeroed",
          ZeroPage(ReadFile(AccessSample(QStringLiteral("nwind.mdb"))), 747)},
-        // The null mask of Table3's row in the table list: its property data (LvProp) NULL.
-        {"jet3_test.mdb without Table3's property data", SetByte(jet3, 0x9335, 0x00)},
+        {"jet3_test.mdb without Table3's property data", WithoutTable3Properties(jet3)},
     };
     for (const auto& [what, bytes] : damages) {
         SCOPED_TRACE(what);
@@ -241,6 +251,10 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"odd length of a UCS-2 text", "DateTestDatabase.mdb", 0x14FE9, QByteArray(1, '\0'),
          "In der Tabelle „DateTest“ hat der Text der Spalte „LongTextCol“ in der Zeile mit "
          "IDCol = 1 eine ungerade Länge"},
+        // The null mask of a row marking a text NULL whose slot holds "Geitost".
+        {"text marked NULL", "nwind.mdb", 0x11D77A, "\xfd",
+         "In der Tabelle „Products“ ist der Wert der Spalte „ProductName“ in der Zeile 33 als "
+         "leer (NULL) vermerkt, die Zeile hält aber 7 Bytes für ihn; die Datei ist beschädigt."},
         // The definition counts one row of the two the table holds.
         {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
          "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
