@@ -273,33 +273,39 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
     }
     // Whole pages of jet3_test.mdb moved: the definition of Table1 (page 29) exchanged with a
     // system table's (MSysQueries, page 4; MSysModules, page 25), and MSysModules' copied over
-    // Table4's (page 54).
+    // Table4's (page 54). The definitions of the empty tables Table3 (page 50) and Table4
+    // exchanged with that of the empty system table MSysModules: no row tells, the column names
+    // of the table list's property data do.
+    struct PageMove {
+        const char* what;
+        int from;
+        int to;
+        bool exchange;
+        const char* message;
+    };
+    const std::vector<PageMove> moves = {
+        {"a system table's definition in place of a table's", 4, 29, true,
+         "Die Definition der Tabelle „Table1“ ist beschädigt: an ihrer Stelle steht die einer "
+         "Systemtabelle."},
+        {"definitions of a system table and a table exchanged", 25, 29, true,
+         "Die Definition der Tabelle „Table1“ ist beschädigt: sie nennt keine Zeilen, auf ihren "
+         "Seiten stehen aber welche."},
+        {"a definition copied over another", 25, 54, false,
+         "Die Liste der Tabellen in %1 ist beschädigt: die Definition der Tabelle „Table4“ ist "
+         "die einer anderen."},
+        {"definitions of an empty system table and Table3 exchanged", 25, 50, true,
+         "Die Definition der Tabelle „Table3“ passt nicht zu ihrem Eintrag in der Liste der "
+         "Tabellen: dort ist die Spalte „a“ genannt, die Definition hat keine solche Spalte (sie "
+         "hat „__A__“). Die Datei ist beschädigt."},
+        {"definitions of an empty system table and Table4 exchanged", 25, 54, true,
+         "Die Definition der Tabelle „Table4“ passt nicht zu ihrem Eintrag in der Liste der "
+         "Tabellen: dort ist die Spalte „data“ genannt"},
+    };
     const QString jet3 = QStringLiteral("jet3_test.mdb");
     const QByteArray jet3Bytes = ReadFile(AccessSample(jet3));
-    damages.push_back({"a system table's definition in place of a table's", jet3,
-                       PagesMoved(jet3Bytes, 4, 29, true),
-                       "Die Definition der Tabelle „Table1“ ist beschädigt: an ihrer Stelle "
-                       "steht die einer Systemtabelle."});
-    damages.push_back({"definitions of a system table and a table exchanged", jet3,
-                       PagesMoved(jet3Bytes, 25, 29, true),
-                       "Die Definition der Tabelle „Table1“ ist beschädigt: sie nennt keine "
-                       "Zeilen, auf ihren Seiten stehen aber welche."});
-    damages.push_back({"a definition copied over another", jet3,
-                       PagesMoved(jet3Bytes, 25, 54, false),
-                       "Die Liste der Tabellen in %1 ist beschädigt: die Definition der Tabelle "
-                       "„Table4“ ist die einer anderen."});
-    // The definitions of the empty tables Table3 (page 50) and Table4 (page 54) exchanged with
-    // that of the empty system table MSysModules: no row tells, the column names of the table
-    // list's property data do.
-    damages.push_back({"definitions of an empty system table and Table3 exchanged", jet3,
-                       PagesMoved(jet3Bytes, 25, 50, true),
-                       "Die Definition der Tabelle „Table3“ passt nicht zu ihrem Eintrag in der "
-                       "Liste der Tabellen: dort ist die Spalte „a“ genannt, die Definition hat "
-                       "keine solche Spalte (sie hat „__A__“). Die Datei ist beschädigt."});
-    damages.push_back({"definitions of an empty system table and Table4 exchanged", jet3,
-                       PagesMoved(jet3Bytes, 25, 54, true),
-                       "Die Definition der Tabelle „Table4“ passt nicht zu ihrem Eintrag in der "
-                       "Liste der Tabellen: dort ist die Spalte „data“ genannt"});
+    for (const PageMove& m : moves)
+        damages.push_back(
+            {m.what, jet3, PagesMoved(jet3Bytes, m.from, m.to, m.exchange), m.message});
     for (const Damage& c : damages) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
