@@ -43,28 +43,22 @@ void EntryView::ShowSelected() {
     // Nothing counts as shown until its row was read whole: a save must never take a row it
     // did not read (or the previous entry's) as its base.
     DropShown();
-    const int rc = OpenTable(mState.gConnection.get(), mState.gRecordset, table, QString());
+    // Only the rows the database finds under that name are read. Where none of them reads as
+    // the name (the database cannot pick them out, or stores the name in another form), the
+    // whole table is: the entry is the first row in table order whose name reads so.
+    bool found = false;
+    int rc = SeekEntry(table, name, true, found);
+    if (!found && !IsStoreFailure(rc))
+        rc = SeekEntry(table, name, false, found);
     if (rc != 0) {
         ReportNotRead(caption, rc);
         return;
-    }
-    Recordset& rows = *mState.gRecordset;
-    bool found = false;
-    while (!found && !rows.AtEnd()) {
-        std::optional<QString> value;
-        if (const int field = rows.Field(kNameColumn, value); field != 0) {
-            ReportNotRead(caption, field);
-            return;
-        }
-        if (value && *value == name)
-            found = true;
-        else
-            rows.MoveNext();
     }
     if (!found) {
         ReportGone(caption);
         return;
     }
+    Recordset& rows = *mState.gRecordset;
     ShownEntry shown{table, name, {}, true};
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         // A table narrower than the catalog's layout reads as empty in the missing columns.
@@ -109,6 +103,26 @@ void EntryView::ShowSelected() {
     mSyncingCombo = true;
     mUi.cbSearch->setCurrentIndex(index);
     mSyncingCombo = false;
+}
+
+int EntryView::SeekEntry(const QString& table, const QString& name, bool namedOnly, bool& found) {
+    found = false;
+    const Connection* connection = mState.gConnection.get();
+    const int rc = namedOnly ? OpenNamedRows(connection, mState.gRecordset, table, name)
+                             : OpenTable(connection, mState.gRecordset, table, QString());
+    if (rc != 0)
+        return rc;
+    Recordset& rows = *mState.gRecordset;
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+        std::optional<QString> value;
+        if (const int field = rows.Field(kNameColumn, value); field != 0)
+            return field;
+        if (value && *value == name) {
+            found = true;
+            return 0;
+        }
+    }
+    return 0;
 }
 
 void EntryView::DropShown() {

@@ -56,6 +56,9 @@ public:
 private:
     // No entry on display: the heading says "Funktion" and nothing is remembered as shown.
     void DropShown();
+    // Opens the table's rows (only those the database finds under `name`, or all of them) and
+    // moves to the first whose name reads as `name`; `found` stays false when none does.
+    int SeekEntry(const QString& table, const QString& name, bool namedOnly, bool& found);
     void ReportNotRead(const QString& caption, int error) const;
     void ReportGone(const QString& caption) const;
 

@@ -7,6 +7,7 @@
 #include "catalogdb/Statement.h"
 
 #include <algorithm>
+#include <functional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -94,17 +95,33 @@ QStringList GetCategoryTables(const Connection* connection, int* error) {
     return names;
 }
 
-int OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
-              const QString& table, const QString& order) {
+namespace {
+
+int OpenRecordset(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+                  const std::function<int(Recordset&)>& open) {
     if (!recordset)
         return SQLITE_MISUSE;
     recordset->Close();
     if (!connection || !connection->IsOpen())
         return SQLITE_MISUSE;
-    const int rc = recordset->Open(*connection, table, order);
+    const int rc = open(*recordset);
     if (rc == SQLITE_OK)
         recordset->MoveFirst();
     return rc;
+}
+
+} // namespace
+
+int OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+              const QString& table, const QString& order) {
+    return OpenRecordset(connection, recordset,
+                         [&](Recordset& rows) { return rows.Open(*connection, table, order); });
+}
+
+int OpenNamedRows(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+                  const QString& table, const QString& name) {
+    return OpenRecordset(connection, recordset,
+                         [&](Recordset& rows) { return rows.OpenNamed(*connection, table, name); });
 }
 
 int CloseObject(std::unique_ptr<Connection>& connection) {

@@ -39,6 +39,10 @@ QString DescribeStoreError(int error, const QString& databaseMessage = QString()
 // Points the recordset at all rows of one table, optionally ordered by a column name or number.
 int OpenTable(const Connection* connection, std::unique_ptr<Recordset>& recordset,
               const QString& table, const QString& order);
+// Points the recordset at the rows of one table that may be the entry `name`
+// (Recordset::OpenNamed).
+int OpenNamedRows(const Connection* connection, std::unique_ptr<Recordset>& recordset,
+                  const QString& table, const QString& name);
 
 // Closes the object and releases it; when closing fails the reference stays.
 int CloseObject(std::unique_ptr<Connection>& connection);

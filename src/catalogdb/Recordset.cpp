@@ -1,5 +1,6 @@
 #include "catalogdb/Recordset.h"
 
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/ServerCatalog.h"
 #include "catalogdb/SqlText.h"
@@ -7,6 +8,7 @@
 #include "catalogdb/TableReader.h"
 #include "catalogdb/Transaction.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 static_assert(qh::kRowGone == SQLITE_NOTFOUND);
@@ -22,23 +24,68 @@ QString DatabaseWords(const Connection& connection) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
 }
 
+// The stored texts that read as `name`, for a name without U+FFFD: the name's own bytes, and the
+// same after a byte-order mark, which reading drops.
+QByteArrayList StoredForms(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    return {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
+}
+
 } // namespace
 
 int Recordset::Open(const Connection& connection, const QString& table, const QString& order) {
+    return OpenWhere(connection, table, order, nullptr);
+}
+
+int Recordset::OpenNamed(const Connection& connection, const QString& table, const QString& name) {
+    if (name.contains(QChar::ReplacementCharacter)) {
+        Close();
+        mErrorMessage.clear();
+        return SQLITE_RANGE;
+    }
+    return OpenWhere(connection, table, QString(), &name);
+}
+
+int Recordset::OpenWhere(const Connection& connection, const QString& table, const QString& order,
+                         const QString* name) {
     Close();
     mErrorMessage.clear();
     if (connection.server())
-        return OpenOnServer(connection, table, order);
+        return OpenOnServer(connection, table, order, name);
     const auto failed = [&](int rc) {
         mErrorMessage = DatabaseWords(connection);
         return rc;
     };
     TableQuery query;
-    if (const int rc = BuildTableQuery(connection, table, order, query); rc != SQLITE_OK)
+    // A category is a table, which spares the look into the schema the query would take.
+    if (const int rc = BuildTableQuery(connection, table, order, query,
+                                       name ? TableKind::Table : TableKind::Unknown);
+        rc != SQLITE_OK)
         return failed(rc);
-    Statement st(connection.handle(), query.sql);
+    QString sql = query.sql;
+    if (name) {
+        // Without an order the query ends after its FROM. The cast compares what reading gives
+        // for any type of value, and keeps an index out, so the rows come in the table's order.
+        if (query.columns.size() <= kNameColumn)
+            return SQLITE_RANGE;
+        const QString& column = query.columns.at(kNameColumn);
+        if (std::count_if(query.columns.begin(), query.columns.end(), [&](const QString& other) {
+                return other.compare(column, Qt::CaseInsensitive) == 0;
+            }) != 1)
+            return SQLITE_RANGE; // a view's two columns of one name
+        sql += QStringLiteral(" WHERE CAST(") + QuoteIdentifier(column) +
+               QStringLiteral(" AS TEXT) COLLATE BINARY IN (?1, ?2)");
+    }
+    Statement st(connection.handle(), sql);
     if (!st.ok())
         return failed(st.status());
+    if (name) {
+        const QByteArrayList forms = StoredForms(*name);
+        for (int i = 0; i < int(forms.size()); ++i) {
+            if (const int rc = st.BindUtf8(i + 1, forms.at(i)); rc != SQLITE_OK)
+                return failed(rc);
+        }
+    }
     const int offset = query.hasRowid ? 1 : 0;
     const int width = st.ColumnCount() - offset;
     std::vector<Row> rows;
@@ -71,9 +118,11 @@ int Recordset::Open(const Connection& connection, const QString& table, const QS
 }
 
 int Recordset::OpenOnServer(const Connection& connection, const QString& table,
-                            const QString& order) {
+                            const QString& order, const QString* name) {
     ServerRows read;
-    if (const int rc = connection.server()->ReadRows(table, order, {}, true, read); rc != 0)
+    if (const int rc = connection.server()->ReadRows(table, order, {}, true, read,
+                                                     name ? StoredForms(*name) : QByteArrayList());
+        rc != 0)
         return rc;
     std::vector<Row> rows(size_t(read.rowCount()));
     for (size_t r = 0; r < rows.size(); ++r) {

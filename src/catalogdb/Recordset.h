@@ -24,6 +24,14 @@ inline constexpr int kRowChanged = 0x100 | 12; // an extended code of SQLITE_NOT
 class Recordset {
 public:
     int Open(const Connection& connection, const QString& table, const QString& order);
+    // Open without an order, of a table the catalog lists as one (a category), for the rows
+    // whose name column may read as `name` only: the
+    // database compares the stored text with it (and with it after a byte-order mark, which
+    // reading drops), so the rows come in the table's own order and the caller still compares
+    // what they read as. Fails with a code that is no failure of the store where the database
+    // cannot pick them out: a table without a name column of its own, a name holding U+FFFD
+    // (which stands for any bytes that are not UTF-8).
+    int OpenNamed(const Connection& connection, const QString& table, const QString& name);
     int Close();
     bool IsOpen() const { return mOpen; }
 
@@ -51,7 +59,10 @@ public:
 
 private:
     bool RowStillThere() const;
-    int OpenOnServer(const Connection& connection, const QString& table, const QString& order);
+    int OpenWhere(const Connection& connection, const QString& table, const QString& order,
+                  const QString* name);
+    int OpenOnServer(const Connection& connection, const QString& table, const QString& order,
+                     const QString* name);
     int UpdateOnServer();
 
     struct Row {

@@ -1,5 +1,6 @@
 #include "catalogdb/ServerCatalog.h"
 
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/Recordset.h"
 
@@ -349,8 +350,8 @@ int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relat
 }
 
 int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
-                               const std::vector<int>& columns, bool withKeys,
-                               SelectPlan& plan) const {
+                               const std::vector<int>& columns, bool withKeys, SelectPlan& plan,
+                               const QByteArrayList& named) const {
     QString orderBy;
     int textPosition = -1;
     if (!order.isEmpty()) {
@@ -404,16 +405,31 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
         if (held == plan.wanted.end())
             select << mSession.Quote(info.columns.at(textPosition));
     }
+    QString where;
+    plan.params.clear();
+    if (!named.isEmpty()) {
+        if (kNameColumn >= info.columns.size())
+            return kServerRefused;
+        QStringList marks;
+        for (const QByteArray& text : named) {
+            plan.params.emplace_back(text);
+            marks << Placeholder(int(plan.params.size()));
+        }
+        where = QStringLiteral(" WHERE ") + mSession.Quote(info.columns.at(kNameColumn)) +
+                QStringLiteral("::text COLLATE \"C\" IN (") + marks.join(QStringLiteral(", ")) +
+                QLatin1Char(')');
+    }
     plan.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-               QStringLiteral(" FROM ") + info.quoted + orderBy;
+               QStringLiteral(" FROM ") + info.quoted + where + orderBy;
     return 0;
 }
 
 int ServerCatalog::ReadRows(const QString& table, const QString& order,
-                            const std::vector<int>& columns, bool withKeys, ServerRows& rows) {
+                            const std::vector<int>& columns, bool withKeys, ServerRows& rows,
+                            const QByteArrayList& named) {
     rows = ServerRows{};
     if (const auto ahead = mTables->ahead.find(table);
-        ahead != mTables->ahead.end() && ahead->second.order == order &&
+        named.isEmpty() && ahead != mTables->ahead.end() && ahead->second.order == order &&
         ahead->second.columns == columns && ahead->second.withKeys == withKeys) {
         const Tables::Ahead taken = std::move(ahead->second);
         mTables->ahead.erase(ahead);
@@ -427,7 +443,7 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
     PgResult result;
     const auto known = mTables->byName.find(table);
     if (known != mTables->byName.end() &&
-        BuildSelect(known->second, order, columns, withKeys, plan) == 0) {
+        BuildSelect(known->second, order, columns, withKeys, plan, named) == 0) {
         // The rows, read as the table was last seen, and how the table is now, in one round
         // trip; only when it changed meanwhile are the rows read again.
         info = known->second;
@@ -435,7 +451,7 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
         int read = 0;
         const int rc =
             mSession.ExecBoth(ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")),
-                              {table.toUtf8()}, now, plan.sql, {}, result, read);
+                              {table.toUtf8()}, now, plan.sql, plan.params, result, read);
         if (rc != 0)
             return Settle(rc);
         std::map<QString, TableInfo> found;
@@ -447,9 +463,10 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
         if (!(found.begin()->second == info)) {
             info = found.begin()->second;
             mTables->byName[table] = info;
-            if (const int built = BuildSelect(info, order, columns, withKeys, plan); built != 0)
+            if (const int built = BuildSelect(info, order, columns, withKeys, plan, named);
+                built != 0)
                 return Settle(built);
-            if (const int again = mSession.Exec(plan.sql, {}, &result); again != 0)
+            if (const int again = mSession.Exec(plan.sql, plan.params, &result); again != 0)
                 return Settle(again);
         } else if (read != 0) {
             return Settle(read);
@@ -457,9 +474,9 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
     } else {
         if (const int rc = Describe(table, info); rc != 0)
             return rc;
-        if (const int built = BuildSelect(info, order, columns, withKeys, plan); built != 0)
+        if (const int built = BuildSelect(info, order, columns, withKeys, plan, named); built != 0)
             return built;
-        if (const int rc = mSession.Exec(plan.sql, {}, &result); rc != 0)
+        if (const int rc = mSession.Exec(plan.sql, plan.params, &result); rc != 0)
             return Settle(rc);
     }
     TakeRows(info, plan, result, rows);

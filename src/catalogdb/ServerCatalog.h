@@ -65,9 +65,10 @@ public:
     int ListRelations(std::vector<std::pair<QString, QString>>& relations);
     // All rows of a table, ordered by a column name or number (or in key order when `order` is
     // empty). `columns` lists the positions wanted (all when empty); a position the table does
-    // not have reads as null.
+    // not have reads as null. With `named`, only the rows whose name column as text is one of
+    // those bytes (compared bytewise).
     int ReadRows(const QString& table, const QString& order, const std::vector<int>& columns,
-                 bool withKeys, ServerRows& rows);
+                 bool withKeys, ServerRows& rows, const QByteArrayList& named = {});
     // Reads the rows of many tables in one round trip, for the ReadRows calls of a pass over them
     // that follow with the same order and columns (the load, the search): each table's rows go
     // to the first such call. The next read ahead, listing, write or new connection drops what
@@ -108,9 +109,10 @@ private:
         // after the key (-1: the server's order stands); it follows the wanted columns when
         // they do not hold it.
         int germanOrder = -1;
+        PgParams params;
     };
     int BuildSelect(const TableInfo& info, const QString& order, const std::vector<int>& columns,
-                    bool withKeys, SelectPlan& plan) const;
+                    bool withKeys, SelectPlan& plan, const QByteArrayList& named = {}) const;
     void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
     // The table to write into, ready: a view or a gone table cannot be written.
     int WritableTable(const QString& table, TableInfo& info);

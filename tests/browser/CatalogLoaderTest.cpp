@@ -14,30 +14,9 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace qh {
 namespace {
-
-// The SQL text of every statement a connection runs while it lives.
-class RunStatements {
-public:
-    explicit RunStatements(sqlite3* db) : mDb(db) {
-        const auto note = [](unsigned, void* context, void* statement, void*) -> int {
-            static_cast<RunStatements*>(context)->texts
-                << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
-            return 0;
-        };
-        sqlite3_trace_v2(mDb, SQLITE_TRACE_STMT, note, this);
-    }
-    ~RunStatements() { sqlite3_trace_v2(mDb, 0, nullptr, nullptr); }
-    RunStatements(const RunStatements&) = delete;
-    RunStatements& operator=(const RunStatements&) = delete;
-    QStringList texts;
-
-private:
-    sqlite3* mDb;
-};
 
 // The tree shows names only: the load reads no other column of a category table, so entries
 // with texts of any length cost it nothing, and the rows are sorted by name alone.
@@ -52,12 +31,8 @@ TEST(CatalogLoaderReads, OnlyTheNamesOfTheCategoryTables) {
     ASSERT_TRUE(driver.Load());
     RunStatements run(driver.state().gConnection->handle());
     driver.KeyIntoFocus(Qt::Key_F5);
-    QStringList reads;
-    for (const QString& text : run.texts) {
-        if (text.contains(QStringLiteral("FROM \"_Strings\"")) ||
-            text.contains(QStringLiteral("FROM \"_Datum\"")))
-            reads << text;
-    }
+    const QStringList reads =
+        run.Reading(QStringLiteral("_Strings")) + run.Reading(QStringLiteral("_Datum"));
     ASSERT_EQ(reads.size(), 2) << run.texts.join(QLatin1Char('\n')).toStdString();
     for (const QString& text : reads) {
         EXPECT_TRUE(text.startsWith(QStringLiteral("SELECT t.\"Function\" FROM ")))

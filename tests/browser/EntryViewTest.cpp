@@ -135,7 +135,62 @@ TEST_P(EntryViewTest, EntryWhoseRowWentAwayShowsNothing) {
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("nicht mehr im Katalog")));
 }
 
+// The show reads a stored name without a byte-order mark before it: "Mark" shows the row first
+// in the table that reads so, whichever of the two forms it holds.
+TEST_P(EntryViewTest, NameAfterAByteOrderMarkReadsAsTheName) {
+    Entry marked = Entry::Full(QChar(0xFEFF) + QStringLiteral("Mark"));
+    marked.description = QStringLiteral("mit Marke");
+    Entry plain = Entry::Full(QStringLiteral("Mark"));
+    plain.description = QStringLiteral("ohne Marke");
+    catalog.AddCategory(QStringLiteral("_Marken"), {marked, plain});
+    Start();
+    driver->ClickNode(QStringLiteral("_Marken"), QStringLiteral("Mark"));
+    EXPECT_EQ(driver->Heading(), QStringLiteral("Marken.Mark"));
+    EXPECT_EQ(driver->BoxTexts().at(0), QStringLiteral("mit Marke"));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EntryViewTest, testing::ValuesIn(AllEngines()), EngineCaseName());
+
+// The show reads the rows of the entry's name, not the whole table.
+TEST(EntryViewReads, OnlyTheRowsOfTheName) {
+    CatalogFixture catalog;
+    catalog.AddCategory(QStringLiteral("_Strings"),
+                        {Entry::Full(QStringLiteral("Left")), Entry::Full(QStringLiteral("Mid"))});
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    RunStatements run(driver.state().gConnection->handle());
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Mid"));
+    ASSERT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Mid"));
+    const QStringList reads = run.Reading(QStringLiteral("_Strings"));
+    ASSERT_EQ(reads.size(), 1) << run.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reads.at(0).contains(QStringLiteral(" WHERE "))) << reads.at(0).toStdString();
+}
+
+// Names that are not valid UTF-8 read with U+FFFD in place of the bad bytes, so one name in the
+// tree stands for every such spelling: the row first in the table is shown for each of them,
+// also where a later row holds that very text.
+TEST(EntryViewReads, NamesWithBytesThatAreNotUtf8ShowTheFirstRowOfTheirReading) {
+    CatalogFixture catalog;
+    catalog.AddCategory(QStringLiteral("_Bytes"), {});
+    catalog.Exec(QStringLiteral(
+        "INSERT INTO \"_Bytes\" (\"Function\", \"Beschreibung\") VALUES "
+        "(CAST(X'4D61FF72' AS TEXT), 'erste'), (CAST(X'4D61FE72' AS TEXT), 'zweite'), "
+        "(CAST(X'4D61EFBFBD72' AS TEXT), 'dritte')"));
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    QTreeWidgetItem* bytes = driver.Node(QStringLiteral("_Bytes"));
+    ASSERT_EQ(bytes->childCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(bytes->child(i)->text(0), QStringLiteral("Ma\uFFFDr"));
+        driver.ClickNode(bytes->child(i));
+        EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("erste"));
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
 
 } // namespace
 } // namespace qh

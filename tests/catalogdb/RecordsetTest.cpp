@@ -213,6 +213,50 @@ TEST_P(RecordsetTest, ViewsAndTablesWithoutFunctionColumn) {
     EXPECT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Kurz"), QString()), 0);
 }
 
+// The rows that may be one entry, in table order: its name exactly (not in another letter case)
+// and after a byte-order mark, which reading drops.
+TEST_P(RecordsetTest, OpenNamedReadsTheRowsOfOneName) {
+    catalog.AddCategory(QStringLiteral("_Strings"),
+                        {Entry::Full(QStringLiteral("Left"), QStringLiteral("1")),
+                         Entry::Full(QStringLiteral("left"), QStringLiteral("2")),
+                         Entry::Full(QChar(0xFEFF) + QStringLiteral("Left"), QStringLiteral("3")),
+                         Entry::Full(QStringLiteral("Mid"), QStringLiteral("4")),
+                         Entry::Full(QStringLiteral("Left"), QStringLiteral("5"))});
+    catalog.Exec(QStringLiteral("CREATE TABLE \"_Kurz\" (\"a\" TEXT)"));
+    Open();
+    ASSERT_EQ(OpenNamedRows(connection.get(), recordset, QStringLiteral("_Strings"),
+                            QStringLiteral("Left")),
+              0);
+    QStringList stamps;
+    for (; !recordset->AtEnd(); recordset->MoveNext()) {
+        EXPECT_EQ(recordset->FieldText(1), QStringLiteral("Left"));
+        stamps << recordset->FieldText(8);
+    }
+    EXPECT_EQ(stamps, (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5")}));
+    // The row read so is written back as any other.
+    ASSERT_EQ(OpenNamedRows(connection.get(), recordset, QStringLiteral("_Strings"),
+                            QStringLiteral("Mid")),
+              0);
+    ASSERT_EQ(recordset->SetField(2, QStringLiteral("neu")), 0);
+    ASSERT_EQ(recordset->Update(), 0);
+    EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2).at(3), QStringLiteral("neu"));
+
+    ASSERT_EQ(OpenNamedRows(connection.get(), recordset, QStringLiteral("_Strings"),
+                            QStringLiteral("Fehlt")),
+              0);
+    EXPECT_TRUE(recordset->AtEnd());
+    // Where the database cannot pick the rows out, it says so with no failure of the store: a
+    // table without a name column, a name standing for bytes that are not UTF-8.
+    for (const auto& [table, name] :
+         {std::pair(QStringLiteral("_Kurz"), QStringLiteral("Left")),
+          std::pair(QStringLiteral("_Strings"), QStringLiteral("L\uFFFDft"))}) {
+        const int rc = OpenNamedRows(connection.get(), recordset, table, name);
+        EXPECT_NE(rc, 0) << table.toStdString();
+        EXPECT_FALSE(IsStoreFailure(rc)) << rc;
+        EXPECT_FALSE(recordset->IsOpen());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest, testing::ValuesIn(test::AllEngines()),
                          test::EngineCaseName());
 

@@ -6,6 +6,7 @@
 #include "FakeDialogs.h"
 #include "KillAtSyscall.h"
 #include "LocalPgServer.h"
+#include "RunStatements.h"
 #include "SchemaReads.h"
 #include "ServerFaultTools.h"
 #include "TcpRelay.h"
@@ -29,6 +30,7 @@ using test::ReadFile;
 using test::ReadOnlyFile;
 using test::RelayTarget;
 using test::RunKillingAtFileChange;
+using test::RunStatements;
 using test::RunTool;
 using test::SchemaReads;
 using test::ScrambledPages;
