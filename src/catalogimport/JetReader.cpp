@@ -466,6 +466,9 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
             return kRowDamaged;
     }
     const unsigned char* nullMask = page + rowEnd - maskSize + 1;
+    // Access leaves the bits of the mask's last byte past the row's columns clear.
+    if (rowColumns % 8 != 0 && nullMask[maskSize - 1] >> (rowColumns % 8) != 0)
+        return kRowDamaged;
     for (size_t c = 0; c < fields.size(); ++c) {
         const MdbField& field = fields[c];
         const MdbColumn& column = *columns[c];

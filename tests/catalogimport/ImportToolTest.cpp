@@ -251,6 +251,10 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"odd length of a UCS-2 text", "DateTestDatabase.mdb", 0x14FE9, QByteArray(1, '\0'),
          "In der Tabelle „DateTest“ hat der Text der Spalte „LongTextCol“ in der Zeile mit "
          "IDCol = 1 eine ungerade Länge"},
+        // The null mask of a row of five columns set to 0x90: four values NULL, and a bit
+        // past the row's columns.
+        {"null mask past the columns", "nwind.mdb", 0xD30F7, "\x90",
+         "In der Tabelle „Order Details“ ist der Aufbau der Zeile"},
         // The null mask of a row marking a text NULL whose slot holds "Geitost".
         {"text marked NULL", "nwind.mdb", 0x11D77A, "\xfd",
          "In der Tabelle „Products“ ist der Wert der Spalte „ProductName“ in der Zeile 33 als "
