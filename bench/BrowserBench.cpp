@@ -12,6 +12,7 @@
 #include "core/AppState.h"
 #include "core/VirtualKeys.h"
 #include "shell/MainWindow.h"
+#include "uikit/Heading.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -170,7 +171,7 @@ void BM_QuickFindEnter(benchmark::State& state) {
     QuickFindWindow w(int(state.range(0)));
     for (auto _ : state)
         w.window.quickFind().Jump();
-    state.counters["found"] = w.window.state().gEntryCaption == LastCaption(int(state.range(0)));
+    state.counters["found"] = HeadingText(w.window.ui().lbl[0]) == LastCaption(int(state.range(0)));
 }
 
 // Down and Up from the item before the last: two steps, two entries shown.

@@ -11,18 +11,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 declare -A allowed=(
-    [catalogdb]=""
-    [catalogimport]="catalogdb"
-    [core]="catalogdb"
-    [uikit]="core catalogdb"
-    [browser]="uikit core catalogdb"
-    [search]="browser uikit core catalogdb"
-    [editor]="browser uikit core catalogdb"
-    [info]="browser uikit core catalogdb"
-    [shell]="search editor info browser uikit core catalogimport catalogdb"
-    [tools]="web catalogimport catalogdb"
+    [base]=""
+    [catalogdb]="base"
+    [catalogimport]="catalogdb base"
+    [core]="catalogdb base"
+    [uikit]="core catalogdb base"
+    [browser]="uikit core catalogdb base"
+    [search]="browser uikit core catalogdb base"
+    [editor]="browser uikit core catalogdb base"
+    [info]="browser uikit core catalogdb base"
+    [shell]="search editor info browser uikit core catalogimport catalogdb base"
+    [tools]="web catalogimport catalogdb base"
     [app]="shell"
-    [web]="catalogdb"
+    [web]="catalogdb base"
 )
 # src/web still opens the file catalog with SQLite itself (WebCatalog.cpp); until those calls
 # move into catalogdb it is let through here, and nothing else above the store is.

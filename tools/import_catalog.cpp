@@ -16,15 +16,15 @@
 // file, reading an SQLite catalog and the copy into a server have none of it, since a large
 // catalog on a slow server may take its time. A server that goes away is found by the
 // connection's keepalives, and the message names the server.
+#include "base/UniqueFd.h"
+#include "base/WriteAll.h"
 #include "catalogdb/PgSession.h"
 #include "catalogdb/Sanitizer.h"
-#include "catalogdb/UniqueFd.h"
 #include "catalogimport/AccessFile.h"
 #include "catalogimport/CatalogConversion.h"
 #include "catalogimport/CatalogImage.h"
 #include "catalogimport/JetImport.h"
 #include "catalogimport/ServerImport.h"
-#include "catalogimport/WorkFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -46,15 +46,7 @@ char gTimeMessage[256];
 char gMemoryMessage[256];
 
 void Say(const QString& text) {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::write(gMessageFd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written <= 0)
-            return;
-        done += written;
-    }
+    qh::WriteAll(gMessageFd, (text + QLatin1Char('\n')).toUtf8());
 }
 
 void OutOfTime(int) {
@@ -155,15 +147,9 @@ int WriteIntoDescriptor(int fd, const QString& source, int seconds) {
     QString error;
     if (!catalog.OpenBytes(image, &error) || !qh::CheckCatalog(catalog.handle(), &counts, &error))
         return Fail(error);
-    qsizetype done = 0;
-    while (done < image.size()) {
-        const ssize_t written =
-            ::pwrite(fd, image.constData() + done, size_t(image.size() - done), done);
-        if (written <= 0)
-            return Fail(QStringLiteral("Die neue Datenbank kann nicht geschrieben werden: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        done += written;
-    }
+    if (const int failed = qh::WriteAllAt(fd, image, 0); failed != 0)
+        return Fail(QStringLiteral("Die neue Datenbank kann nicht geschrieben werden: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(failed))));
     if (::fsync(fd) != 0)
         return Fail(QStringLiteral("Die neue Datenbank kann nicht gesichert werden."));
     QTextStream out(stdout);

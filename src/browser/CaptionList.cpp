@@ -49,14 +49,15 @@ constexpr int kFewItems = 64;
 
 } // namespace
 
-void CaptionList::SetCaptions(QStringList captions, QTreeWidget* tree, std::vector<int> starts) {
+void CaptionList::SetCaptions(QStringList captions, QTreeWidget* tree, std::vector<int> starts,
+                              const std::vector<bool>& sortedRuns) {
     if (starts.empty() || starts.front() != 0 || starts.back() != int(captions.size()) ||
         !std::is_sorted(starts.begin(), starts.end())) {
         SetCaptions(std::move(captions)); // not a load's runs: sorted, without nodes
         return;
     }
     mStarts = std::move(starts); // before Reset, which the merge below does not need
-    MergeRuns(captions);
+    MergeRuns(captions, sortedRuns);
     std::vector<int> order = std::move(mOrder);
     std::vector<int> rowOfOrder = std::move(mRowOfOrder);
     std::vector<int> categoryStarts = std::move(mStarts);
@@ -72,7 +73,7 @@ void CaptionList::SetCaptions(QStringList captions, QTreeWidget* tree, std::vect
     }
 }
 
-void CaptionList::MergeRuns(QStringList& captions) {
+void CaptionList::MergeRuns(QStringList& captions, const std::vector<bool>& sortedRuns) {
     mOrder.clear();
     mRowOfOrder.clear();
     // Runs in order one after another, each sorted, are the whole list sorted: nothing moves.
@@ -83,8 +84,10 @@ void CaptionList::MergeRuns(QStringList& captions) {
         const int end = mStarts[c + 1];
         if (first == end)
             continue;
-        sorted = (lastOfRun < 0 || !Before(captions.at(first), captions.at(lastOfRun))) &&
-                 std::is_sorted(captions.begin() + first, captions.begin() + end, Before);
+        const bool known = c < sortedRuns.size() && sortedRuns[c];
+        sorted =
+            (lastOfRun < 0 || !Before(captions.at(first), captions.at(lastOfRun))) &&
+            (known || std::is_sorted(captions.begin() + first, captions.begin() + end, Before));
         lastOfRun = end - 1;
     }
     if (sorted)

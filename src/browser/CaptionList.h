@@ -22,8 +22,10 @@ public:
     // A load's captions in tree order, with the tree they come from: the entries of category
     // node c are captions[starts[c]] to captions[starts[c + 1] - 1], already in the German
     // order (a run that is not is sorted here). Among equal captions the first in tree order
-    // comes first.
-    void SetCaptions(QStringList captions, QTreeWidget* tree, std::vector<int> starts);
+    // comes first. `sortedRuns[c]` true says that run c is known to be in that order, so it is
+    // not looked through again.
+    void SetCaptions(QStringList captions, QTreeWidget* tree, std::vector<int> starts,
+                     const std::vector<bool>& sortedRuns = {});
     // Captions without nodes, in any order (sorted here).
     void SetCaptions(QStringList captions);
     // The tree is being filled anew: the nodes are no longer those of the list.
@@ -59,7 +61,7 @@ private:
     // The place in tree order of an item.
     int OrderOf(int row) const { return mOrder.empty() ? row : mOrder[size_t(row)]; }
     // Sorts the items by the German order where the runs do not already give it.
-    void MergeRuns(QStringList& captions);
+    void MergeRuns(QStringList& captions, const std::vector<bool>& sortedRuns);
 
     QStringList mItems;
     // The nodes are found in the tree: category c holds the entries of tree order starts[c]

@@ -62,7 +62,7 @@ CaptionList* CaptionListOf(QComboBox* combo) {
 }
 
 void SetCaptionList(QComboBox* combo, QStringList captions, QTreeWidget* tree,
-                    std::vector<int> starts) {
+                    std::vector<int> starts, const std::vector<bool>& sortedRuns) {
     // Filling the list is no edit of the text: the box stays as the user left it.
     const QString text = combo->currentText();
     const QSignalBlocker block(combo);
@@ -71,7 +71,7 @@ void SetCaptionList(QComboBox* combo, QStringList captions, QTreeWidget* tree,
         list = new CaptionList(combo);
         combo->setModel(list);
     }
-    list->SetCaptions(std::move(captions), tree, std::move(starts));
+    list->SetCaptions(std::move(captions), tree, std::move(starts), sortedRuns);
     combo->setCurrentIndex(-1);
     combo->setEditText(text);
 }
@@ -90,6 +90,9 @@ void CatalogLoader::LoadCatalog() {
     // the German order the table was read in.
     QStringList captions;
     std::vector<int> starts;
+    // The runs the snapshot put in the German order itself: one prefix before each name keeps
+    // that order, so the caption list need not look through them again.
+    std::vector<bool> sortedRuns;
     FrameClock counterClock;
     mEntriesRead = 0;
 
@@ -128,6 +131,7 @@ void CatalogLoader::LoadCatalog() {
         QTreeWidgetItem* category = MakeCategoryNode(table, bold, red);
         pending.Add(category);
         starts.push_back(int(captions.size()));
+        sortedRuns.push_back(false);
         ++categoryCount;
         // Both counters are drawn once per frame: for a catalog of many small categories,
         // setting them at every category costs more than reading it.
@@ -148,6 +152,7 @@ void CatalogLoader::LoadCatalog() {
             continue; // the category stays, without entries
         }
 
+        sortedRuns.back() = rows.sortedByText();
         const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
         QList<QTreeWidgetItem*> entries;
         entries.reserve(rows.rowCount());
@@ -177,7 +182,7 @@ void CatalogLoader::LoadCatalog() {
     // The list is built anew at every load, so an entry saved or added since the start can be
     // found like any other.
     starts.push_back(int(captions.size()));
-    SetCaptionList(mUi.cbSearch, std::move(captions), mUi.TV, std::move(starts));
+    SetCaptionList(mUi.cbSearch, std::move(captions), mUi.TV, std::move(starts), sortedRuns);
 
     mUi.frameCount->setVisible(false);
     mUi.lblCount[0]->setText(QStringLiteral("0"));

@@ -71,7 +71,6 @@ void EntryView::ShowSelected() {
     }
     mShown = std::move(shown);
     SetHeading(mUi.lbl[0], caption, kRed);
-    mState.gEntryCaption = HeadingText(mUi.lbl[0]);
     for (int box = 0; box < kTextColumnCount; ++box) {
         if (const std::optional<QString>& value = mShown.column(TextColumn(box)))
             SetBoxText(mUi.txt[size_t(box)], *value);
@@ -127,7 +126,6 @@ int EntryView::SeekEntry(const QString& table, const QString& name, bool namedOn
 
 void EntryView::DropShown() {
     ForgetShown();
-    mState.gEntryCaption.clear();
     SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
 }
 

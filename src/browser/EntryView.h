@@ -1,10 +1,8 @@
 #pragma once
 
-#include "catalogdb/CatalogColumns.h"
+#include "browser/ShownEntry.h"
 
 #include <QString>
-#include <array>
-#include <optional>
 
 class QTreeWidgetItem;
 
@@ -13,21 +11,6 @@ namespace qh {
 struct AppState;
 
 struct MainUi;
-
-// The row an entry was last shown from: the table it was read from, its name, and its columns
-// from the name to the stamp as they were read, so an edit can tell whether another program
-// changed the row meanwhile.
-struct ShownEntry {
-    QString table;
-    QString name;
-    std::array<std::optional<QString>, kStampColumn - kNameColumn + 1> columns;
-    bool read = false; // true only when every column was read from the row in this show
-
-    std::optional<QString>& column(int c) { return columns.at(size_t(c - kNameColumn)); }
-    const std::optional<QString>& column(int c) const {
-        return columns.at(size_t(c - kNameColumn));
-    }
-};
 
 // Shows one entry: its caption in the first heading box and its six texts in the entry boxes.
 class EntryView {

@@ -11,8 +11,6 @@
 
 namespace qh {
 
-bool gInAutoComplete = false;
-
 namespace {
 
 // The 1-based place of the first occurrence, 0 when it does not occur.
@@ -30,7 +28,6 @@ int FindInItems(int count, ItemText itemText, const QString& text, int position,
         if (position < 0 ? p > 0 : p == position)
             return i;
     }
-    gInAutoComplete = false;
     return -1;
 }
 
@@ -46,10 +43,7 @@ int FindInList(const QComboBox* list, const QString& text, int position, bool ca
     // The quick-find list is sorted by its case-folded text, so "begins with" is a binary search.
     if (const CaptionList* captions = CaptionsOf(list);
         captions && position == 1 && !caseSensitive) {
-        const int row = captions->FindPrefix(text);
-        if (row < 0)
-            gInAutoComplete = false;
-        return row;
+        return captions->FindPrefix(text);
     }
     return FindInItems(
         list->count(), [list](int i) { return list->itemText(i); }, text, position, caseSensitive);
@@ -71,11 +65,11 @@ int FindStringExact(const QComboBox* list, const QString& text) {
     return list->findText(text, Qt::MatchFixedString);
 }
 
-int AutoComplete(QComboBox* combo) {
-    const int key = GetPressedKey();
-    if (key == kVkBackspace || key == kVkDelete || gInAutoComplete || !combo)
+int AutoComplete(QComboBox* combo, AppState& state) {
+    const int key = GetPressedKey(state.keys);
+    if (key == kVkBackspace || key == kVkDelete || state.gInAutoComplete || !combo)
         return -1;
-    gInAutoComplete = true;
+    state.gInAutoComplete = true;
     const QString typed = combo->currentText();
     const int index = FindInList(combo, typed, 1, false);
     if (index >= 0) {
@@ -86,12 +80,11 @@ int AutoComplete(QComboBox* combo) {
                 edit->setSelection(int(typed.size()), int(item.size() - typed.size()));
         }
     }
-    gInAutoComplete = false;
+    state.gInAutoComplete = false;
     return index;
 }
 
-int GetPressedKey() {
-    KeyTracker& keys = KeyTracker::instance();
+int GetPressedKey(KeyTracker& keys) {
     for (int k = 0; k < 256; ++k) {
         if (keys.AsyncKeyState(k) == 0x8001)
             return k;

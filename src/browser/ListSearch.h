@@ -7,9 +7,8 @@ class QListWidget;
 
 namespace qh {
 
-// True while the completion changes the box's text itself, so the change it causes does not
-// complete again.
-extern bool gInAutoComplete;
+struct AppState;
+class KeyTracker;
 
 // The index of the first item that holds the text: anywhere (position < 0), at that 1-based
 // position (position >= 0; 1 means it begins with the text, 0 that it does not hold it).
@@ -21,10 +20,11 @@ int FindInList(const QListWidget* list, const QString& text, int position, bool 
 int FindStringExact(const QComboBox* list, const QString& text);
 
 // Completes the combo box's text to the first item it begins with and selects the completed
-// part. Returns that item's index, or -1.
-int AutoComplete(QComboBox* combo);
+// part. Returns that item's index, or -1. Nothing happens after Backspace or Delete, or while
+// `state.gInAutoComplete` says the completion is already under way.
+int AutoComplete(QComboBox* combo, AppState& state);
 
 // The virtual-key code of the first key pressed since it was last asked about and still down.
-int GetPressedKey();
+int GetPressedKey(KeyTracker& keys);
 
 } // namespace qh

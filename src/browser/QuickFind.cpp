@@ -67,7 +67,7 @@ void QuickFind::JumpToItem(int index) {
 }
 
 void QuickFind::TextChanged() {
-    const int index = AutoComplete(mUi.cbSearch);
+    const int index = AutoComplete(mUi.cbSearch, mState);
     if (index >= 0 && index != mUi.cbSearch->currentIndex())
         MakeCurrentKeepingText(index);
 }

@@ -1,7 +1,7 @@
 #include "catalogdb/Statement.h"
 
 #include "catalogdb/CallFaults.h"
-#include "catalogdb/SystemError.h"
+#include "catalogdb/FileSizeLimit.h"
 
 #include <sqlite3.h>
 

@@ -7,8 +7,10 @@
 #include "catalogdb/SqlText.h"
 #include "catalogdb/Statement.h"
 
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -214,10 +216,69 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
     return SQLITE_OK; // the caller prepares it and reports what fails
 }
 
+namespace {
+
+// What defines a table's columns in its CREATE TABLE text: everything from the first
+// parenthesis on, which holds the column list whole (a name with a parenthesis in it only adds
+// to it) and which every ALTER TABLE rewrites. Tables whose texts agree there have the same
+// columns. Empty for texts of another kind (a virtual table's module decides its columns).
+QStringView ColumnsPart(const QString& sql) {
+    if (!sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+        return {};
+    const qsizetype open = sql.indexOf(QLatin1Char('('));
+    return open < 0 ? QStringView() : QStringView(sql).mid(open);
+}
+
+// The column names of the tables, with the version of the schema they belong to: the tables'
+// CREATE texts are read in one pass, and each shape's names are taken from one table of it. A
+// pass over ten thousand categories of one shape then prepares one statement per table instead
+// of two. On any failure nothing more is kept, and each read looks its names up itself.
+void LearnColumns(const Connection& connection, const QStringList& tables) {
+    Connection::KnownColumns& known = connection.knownColumns();
+    QSet<QString> unknown;
+    for (const QString& table : tables) {
+        if (!known.Find(table))
+            unknown.insert(table);
+    }
+    if (unknown.size() < 2)
+        return; // one table costs the same either way
+    sqlite3* db = connection.handle();
+    Statement st(db, QStringLiteral("SELECT (SELECT schema_version FROM pragma_schema_version), "
+                                    "name, sql FROM sqlite_master WHERE type = 'table'"));
+    long long version = -1;
+    std::map<QString, QStringList> shapes; // tables by the text that defines their columns
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        version = st.ColumnInt64(0);
+        const QString name = st.ColumnText(1);
+        if (!unknown.contains(name))
+            continue;
+        if (const QStringView part = ColumnsPart(st.ColumnText(2)); !part.isEmpty())
+            shapes[part.toString()] << name;
+    }
+    if (rc != SQLITE_DONE || version < 0)
+        return;
+    if (known.schemaVersion != version) {
+        known.Clear();
+        known.schemaVersion = version;
+    }
+    for (const auto& [part, ofShape] : shapes) {
+        QStringList names;
+        if (ofShape.size() < 2 || KnownTableColumns(db, ofShape.first(), names) != SQLITE_OK)
+            continue;
+        for (const QString& table : ofShape)
+            known.Add(table, names);
+    }
+}
+
+} // namespace
+
 void ReadAhead(const Connection& connection, const QStringList& tables, const QString& order,
                const std::vector<int>& columns) {
     if (ServerCatalog* server = connection.server())
         server->ReadAhead(tables, order, columns, false);
+    else if (connection.handle())
+        LearnColumns(connection, tables);
 }
 
 int TableSnapshot::Read(const Connection& connection, const QString& table, const QString& order,
@@ -374,6 +435,7 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
             return nullKeys[size_t(a)] != 0; // null first, as in SQLite
         return GermanCompare(cell(a), cell(b)) < 0;
     });
+    mSortedByText = true;
     return SQLITE_OK;
 }
 
@@ -381,6 +443,7 @@ void TableSnapshot::Clear() {
     mText.resize(0); // keeps the buffer for the next table
     mStarts.assign(1, 0);
     mRowOrder.clear();
+    mSortedByText = false;
 }
 
 bool TableSnapshot::Append(const char* utf8, qsizetype bytes) {

@@ -32,8 +32,9 @@ int BuildTableQuery(const Connection& connection, const QString& table, const QS
 
 // Says that the rows of these tables are about to be read one table after another, with the
 // same order and columns (a load, a search): a server catalog fetches them all in one round
-// trip instead of one or two per table. Nothing for the file, whose reads cost no round trip.
-// Each read afterwards still reports its own failure.
+// trip instead of one or two per table; the file's connection learns the column names of all of
+// them from one statement instead of preparing one per table. Each read afterwards still
+// reports its own failure.
 void ReadAhead(const Connection& connection, const QStringList& tables, const QString& order,
                const std::vector<int>& columns);
 
@@ -50,6 +51,10 @@ public:
     // The k-th of the columns read, of one row; throws std::out_of_range outside the snapshot.
     // Valid until the next Read.
     QStringView at(int row, int k) const;
+    // Whether the rows were put in the order asked for here, by GermanCompare of the order
+    // column's texts as `at` gives them (null ones first, as empty texts); false when SQLite
+    // sorted them or no order was asked for.
+    bool sortedByText() const { return mSortedByText; }
 
 private:
     int ReadFile(const Connection& connection, const QString& table, const QString& order,
@@ -67,5 +72,6 @@ private:
     std::vector<int> mRowOrder;        // the rows as read, in the order asked for; empty: as read
     size_t mWidth = 0;
     bool mSchemaChecked = false; // the kept column names fit the file's schema version
+    bool mSortedByText = false;
 };
 } // namespace qh

@@ -1,7 +1,7 @@
 #include "catalogdb/Transaction.h"
 
+#include "catalogdb/FileSizeLimit.h"
 #include "catalogdb/Statement.h"
-#include "catalogdb/SystemError.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #include "catalogimport/AccessFile.h"
 
-#include "catalogdb/SystemError.h"
+#include "base/SystemError.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "catalogimport/CatalogConversion.h"
 
+#include "base/SystemError.h"
+#include "base/WorkFile.h"
 #include "catalogdb/Sanitizer.h"
-#include "catalogdb/SystemError.h"
 #include "catalogimport/AccessFile.h"
 #include "catalogimport/CatalogImage.h"
-#include "catalogimport/WorkFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "catalogimport/JetImport.h"
 
+#include "base/WorkFile.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/Statement.h"
 #include "catalogdb/Transaction.h"
 #include "catalogimport/CatalogImage.h"
 #include "catalogimport/JetReader.h"
-#include "catalogimport/WorkFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
+#include "core/KeyTracker.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,12 +21,13 @@ struct AppState {
     QString gDatabasePath;
     QStringList gCategoryTables;
     QString gCurrentCategory;
-    QString gEntryCaption;
     bool gBusy = false;
     bool gNewEntry = false;
+    // True while the quick find completes its own text, so the change that causes does not
+    // complete again.
+    bool gInAutoComplete = false;
+    // The keyboard as the window's key preview sees it.
+    KeyTracker keys;
 };
-
-// "major.minor.patch" of this build.
-QString VersionText();
 
 } // namespace qh

@@ -5,11 +5,6 @@
 
 namespace qh {
 
-KeyTracker& KeyTracker::instance() {
-    static KeyTracker tracker;
-    return tracker;
-}
-
 void KeyTracker::Press(int virtualKey) {
     if (virtualKey <= 0 || virtualKey > 255)
         return;

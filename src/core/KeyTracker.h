@@ -6,10 +6,9 @@ namespace qh {
 
 // Keeps the state of the keyboard as the window's key preview sees it, in Windows virtual-key
 // codes: which keys are down and which were pressed since they were last asked about.
+// The window's state holds one.
 class KeyTracker {
 public:
-    static KeyTracker& instance();
-
     void Press(int virtualKey);
     void Release(int virtualKey);
     // Bit 15 set while the key is down, bit 0 when it was pressed since the last call for it.

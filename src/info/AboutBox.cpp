@@ -8,8 +8,8 @@ namespace qh {
 QString AboutText(const QString& title, const QString& version, const QStringList& catalogLines) {
     const QString crlf = QStringLiteral("\r\n");
     QString text = title + QLatin1Char(' ') + version + crlf + crlf +
-                   QStringLiteral(" Geschrieben von") + crlf + AuthorSettings::name + crlf + crlf +
-                   QStringLiteral("   ") + AuthorSettings::contact + QStringLiteral("   ");
+                   QStringLiteral(" Geschrieben von") + crlf + Maintainer::name + crlf + crlf +
+                   QStringLiteral("   ") + Maintainer::contact + QStringLiteral("   ");
     if (!catalogLines.isEmpty())
         text += crlf + crlf + catalogLines.join(crlf);
     return text;

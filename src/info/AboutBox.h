@@ -8,7 +8,7 @@ class QWidget;
 namespace qh {
 
 // Who maintains the program, as the about box names them. The one place these are kept.
-struct AuthorSettings {
+struct Maintainer {
     static inline const QString name = QStringLiteral("Matthias Quandt");
     static inline const QString contact = QStringLiteral("hilfe@quandor-software.de");
 };

@@ -22,7 +22,7 @@ void DeferredBoxText::SetText(const QString& text) {
     mPendingFile.clear();
     mWaiting = true;
     if (mBox->isVisible())
-        Fill();
+        ShowPendingText();
 }
 
 void DeferredBoxText::SetFile(const QString& path) {
@@ -30,16 +30,16 @@ void DeferredBoxText::SetFile(const QString& path) {
     mPendingFile = path;
     mWaiting = true;
     if (mBox->isVisible())
-        Fill();
+        ShowPendingText();
 }
 
 bool DeferredBoxText::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mBox && event->type() == QEvent::Show && mWaiting)
-        Fill();
+        ShowPendingText();
     return false;
 }
 
-void DeferredBoxText::Fill() {
+void DeferredBoxText::ShowPendingText() {
     mWaiting = false;
     if (!mPendingFile.isEmpty()) {
         QFile file(mPendingFile);

@@ -28,7 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Fill();
+    void ShowPendingText();
 
     QPlainTextEdit* mBox;
     QString mPending;

@@ -12,6 +12,7 @@
 #include "core/Dialogs.h"
 #include "core/EventPump.h"
 #include "core/FrameClock.h"
+#include "core/PaintThrottle.h"
 #include "uikit/MainUi.h"
 #include "uikit/Twips.h"
 #include "uikit/WindowHelpers.h"

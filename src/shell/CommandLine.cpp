@@ -1,7 +1,7 @@
 #include "shell/CommandLine.h"
 
 #include "catalogdb/CatalogDescription.h"
-#include "core/AppState.h"
+#include "core/VersionText.h"
 
 namespace qh {
 

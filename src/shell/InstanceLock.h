@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogdb/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <QString>
 

@@ -65,7 +65,7 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
     mLastKeyReceiver = widget;
 
     if (type == QEvent::KeyPress) {
-        KeyTracker::instance().Press(VirtualKeyOf(*key));
+        mState.keys.Press(VirtualKeyOf(*key));
         if (widget->window() != mWindow)
             return false;
         if (PreviewKeyPress(*key))
@@ -78,7 +78,7 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (!key->isAutoRepeat())
-        KeyTracker::instance().Release(VirtualKeyOf(*key));
+        mState.keys.Release(VirtualKeyOf(*key));
     if (widget == mUi.cbSearch)
         mQuickFind.KeyUp(VirtualKeyOf(*key));
     return false;

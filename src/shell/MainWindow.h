@@ -8,6 +8,7 @@
 #include "editor/EntrySaver.h"
 #include "info/HelpPages.h"
 #include "info/HistoryReport.h"
+#include "shell/StartupOptions.h"
 #include "uikit/MainUi.h"
 
 #include <QMainWindow>
@@ -19,12 +20,6 @@ namespace qh {
 
 class KeyPreview;
 enum class ServerEvent;
-
-struct StartupOptions {
-    QString appDir;              // the program folder; the catalog and History.txt lie here
-    QString commandLine;         // the program's arguments as one text
-    QString catalog = QString(); // --katalog=<connection string>; null when not given
-};
 
 // The program's one long-lived window: it builds the layout and wires each control's events
 // to the subsystem that handles them.

@@ -9,6 +9,7 @@
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/RuntimeFolder.h"
+#include "core/VersionText.h"
 #include "shell/AccessCatalogPrompt.h"
 #include "shell/ApplicationSetup.h"
 #include "shell/CommandLine.h"
@@ -156,7 +157,7 @@ bool LoadMainWindow(MainWindow& window) {
     }
     window.entryView().ClearEntryBoxes(true);
     ui.frame[1]->raise();
-    ScreenFit::Apply(&window);
+    ScreenFit::FitWindow(&window);
     window.show();
     window.loader().LoadCatalog();
     if (!startTarget.isEmpty())

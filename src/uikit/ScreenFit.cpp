@@ -16,7 +16,7 @@ ScreenFit::ScreenFit(QMainWindow* window) : QObject(window), mWindow(window) {
     window->installEventFilter(this);
 }
 
-bool ScreenFit::Apply(QMainWindow* window) {
+bool ScreenFit::FitWindow(QMainWindow* window) {
     if (!window)
         return false;
     auto* fit = window->findChild<ScreenFit*>(QString(), Qt::FindDirectChildrenOnly);

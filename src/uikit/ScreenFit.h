@@ -17,7 +17,7 @@ public:
     explicit ScreenFit(QMainWindow* window);
     // Fits the window now; a second call on the same window reuses its ScreenFit. Returns
     // whether the window scrolls.
-    static bool Apply(QMainWindow* window);
+    static bool FitWindow(QMainWindow* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -44,18 +44,6 @@ bool IsDigit(char c) {
 
 } // namespace
 
-QByteArray HttpRequest::Header(const QByteArray& lowerName) const {
-    QByteArray joined;
-    for (const auto& [name, value] : headers) {
-        if (name != lowerName)
-            continue;
-        if (!joined.isEmpty())
-            joined += ", ";
-        joined += value;
-    }
-    return joined;
-}
-
 void HttpRequestReader::Feed(const QByteArray& bytes) {
     if (mFinal == Result::NeedMore)
         mBuffer += bytes;
@@ -103,7 +91,7 @@ HttpRequestReader::Result HttpRequestReader::Next(HttpRequest& request) {
             continue;
         }
         // The empty line: the head is whole.
-        if (!Complete())
+        if (!CheckWholeHead())
             return mFinal;
         request = std::move(mRequest);
         mRequest = HttpRequest();
@@ -116,7 +104,7 @@ HttpRequestReader::Result HttpRequestReader::Next(HttpRequest& request) {
             mFinal = Result::Ended;
             mBuffer.clear();
         }
-        return Result::Ready;
+        return Result::GotRequest;
     }
     if (mScanned > mMaxHeadBytes || mBuffer.size() > mMaxHeadBytes) {
         if (mInHead)
@@ -203,7 +191,7 @@ bool HttpRequestReader::TakeHeaderLine(const QByteArray& line) {
     return true;
 }
 
-bool HttpRequestReader::Complete() {
+bool HttpRequestReader::CheckWholeHead() {
     HttpRequest& request = mRequest;
     int hosts = 0;
     int lengths = 0;

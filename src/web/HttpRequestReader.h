@@ -1,30 +1,11 @@
 #pragma once
 
+#include "web/HttpRequest.h"
+
 #include <QByteArray>
 #include <QString>
-#include <utility>
-#include <vector>
 
 namespace qh {
-
-// One request as the reader took it off the connection: the head only, since no request this
-// server answers has a body.
-struct HttpRequest {
-    QByteArray method;    // as sent; methods are case-sensitive
-    QByteArray path;      // the target up to '?', still percent-encoded
-    QByteArray query;     // after '?', still encoded; empty when there is none
-    int minorVersion = 1; // HTTP/1.0 or HTTP/1.1
-    // Whether the connection stays open for another request after the answer.
-    bool keepAlive = true;
-    // Whether a body follows (Content-Length above 0). It is never read: the answer is the
-    // last one on the connection.
-    bool bodyFollows = false;
-    // Header fields in the order sent, names in lower case, values without the blanks around.
-    std::vector<std::pair<QByteArray, QByteArray>> headers;
-
-    // The field's values joined by ", " as a list field is; empty when it was not sent.
-    QByteArray Header(const QByteArray& lowerName) const;
-};
 
 // Reads HTTP/1.1 requests from the bytes a client sends, as they come, strictly: the request
 // line "METHOD SP /origin-form SP HTTP/1.x", then "name: value" lines (no folded lines), ended
@@ -34,10 +15,10 @@ struct HttpRequest {
 class HttpRequestReader {
 public:
     enum class Result {
-        NeedMore, // no complete request yet
-        Ready,    // `request` holds the next request
-        Refused,  // the request is faulty; answer refusalStatus() and close
-        Ended,    // the last request was read (Connection: close, HTTP/1.0, a body)
+        NeedMore,   // no complete request yet
+        GotRequest, // `request` holds the next request
+        Refused,    // the request is faulty; answer refusalStatus() and close
+        Ended,      // the last request was read (Connection: close, HTTP/1.0, a body)
     };
 
     explicit HttpRequestReader(qsizetype maxHeadBytes) : mMaxHeadBytes(maxHeadBytes) {}
@@ -61,7 +42,7 @@ private:
     bool TakeRequestLine(const QByteArray& line);
     bool TakeHeaderLine(const QByteArray& line);
     // Once the empty line is there: the checks that need the whole head.
-    bool Complete();
+    bool CheckWholeHead();
 
     qsizetype mMaxHeadBytes;
     QByteArray mBuffer;

@@ -6,6 +6,7 @@
 #include "web/HttpRequestReader.h"
 #include "web/Site.h"
 #include "web/WebReply.h"
+#include "web/WebRequest.h"
 
 namespace qh {
 
@@ -108,7 +109,7 @@ void HttpWorker::AnswerWhatHasCome(GuardedSocket* socket) {
                 return;
             reader.Feed(socket->readAll());
             break;
-        case HttpRequestReader::Result::Ready: Answer(socket, request); break;
+        case HttpRequestReader::Result::GotRequest: Answer(socket, request); break;
         case HttpRequestReader::Result::Refused:
             Refuse(socket, reader.refusalStatus(), reader.refusalReason());
             return;
@@ -139,7 +140,7 @@ void HttpWorker::Answer(GuardedSocket* socket, const HttpRequest& request) {
     WebRequest web;
     web.path = request.path;
     web.query = WebRequest::ParseQuery(request.query);
-    Write(socket, mSite.Handle(web), &request, head, close);
+    Write(socket, mSite.ReplyTo(web), &request, head, close);
 }
 
 void HttpWorker::Refuse(GuardedSocket* socket, int status, const QString& reason) {

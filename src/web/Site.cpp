@@ -114,7 +114,7 @@ WebReply Site::Redirect(const QString& location) {
     return reply;
 }
 
-QString Site::Frame(const QString& title, const QString& main, const QString& typed) {
+QString Site::WholePage(const QString& title, const QString& main, const QString& typed) {
     return QStringLiteral(
                "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -146,7 +146,7 @@ QString Site::Frame(const QString& title, const QString& main, const QString& ty
                           "aria-live=\"polite\"></p>\n</body>\n</html>\n");
 }
 
-WebReply Site::Handle(const WebRequest& request) {
+WebReply Site::ReplyTo(const WebRequest& request) {
     const QList<QByteArray> segments = request.path.mid(1).split('/');
     const QByteArray first = segments.value(0);
     if (request.path.isEmpty() || request.path.at(0) != '/')
@@ -170,7 +170,7 @@ WebReply Site::Handle(const WebRequest& request) {
         if (first == "springen")
             return Jump(request);
         if (first == "vervollstaendigen")
-            return Completion(request);
+            return CompletionList(request);
         if (first == "zufall")
             return RandomEntry();
         if (first == "hilfe")
@@ -210,7 +210,7 @@ WebReply Site::StartPage() {
         main += QStringLiteral("</li>\n");
     }
     main += QStringLiteral("</ul>\n");
-    return Html(Frame(QString(), main));
+    return Html(WholePage(QString(), main));
 }
 
 WebReply Site::CategoryPage(const QString& name) {
@@ -227,7 +227,7 @@ WebReply Site::CategoryPage(const QString& name) {
                 QStringLiteral("\">") + H(entry) + QStringLiteral("</a></li>\n");
     main += QStringLiteral("</ul>\n<p>") + QString::number(category.names.size()) +
             QStringLiteral(" Funktionen/subs</p>\n");
-    return Html(Frame(category.table, main));
+    return Html(WholePage(category.table, main));
 }
 
 WebReply Site::EntryPage(const QString& caption) {
@@ -285,7 +285,7 @@ WebReply Site::ShowEntry(TreePlace place) {
         }
     }
     main += QStringLiteral("</article>\n");
-    return Html(Frame(caption, main, caption));
+    return Html(WholePage(caption, main, caption));
 }
 
 WebReply Site::HelpPage(bool second) {
@@ -308,7 +308,7 @@ WebReply Site::HelpPage(bool second) {
         block(0, "Deklaration im Projekt (1)", true);
         block(1, "Deklaration im Projekt (2)", true);
         main += QStringLiteral("<p><a href=\"/hilfe/logging\">Logging</a></p>\n");
-        return Html(Frame(QStringLiteral("Hilfe"), main));
+        return Html(WholePage(QStringLiteral("Hilfe"), main));
     }
     main += QStringLiteral("<h1>Hilfe</h1>\n");
     block(2, "DLL debuggen", false);
@@ -317,7 +317,7 @@ WebReply Site::HelpPage(bool second) {
                 QStringLiteral("</p>\n");
     block(3, "Logging", false);
     main += QStringLiteral("<p><a href=\"/hilfe\">&lt; Zurück</a></p>\n");
-    return Html(Frame(QStringLiteral("Hilfe Logging"), main));
+    return Html(WholePage(QStringLiteral("Hilfe Logging"), main));
 }
 
 WebReply Site::SearchPage(const WebRequest& request) {
@@ -357,24 +357,25 @@ WebReply Site::SearchPage(const WebRequest& request) {
     }
     main += QStringLiteral("<p class=\"ergebniszeile\" id=\"ergebniszeile\">") + H(line) +
             QStringLiteral("</p>\n</section>\n");
-    return Html(Frame(QStringLiteral("Suchen"), main));
+    return Html(WholePage(QStringLiteral("Suchen"), main));
 }
 
 WebReply Site::Jump(const WebRequest& request) {
     const QString typed = request.Field(QStringLiteral("ziel"));
     if (const auto place = mCatalog.FindQuickTarget(typed))
         return Redirect(EntryHref(mCatalog.Caption(*place)));
-    WebReply reply = Html(
-        Frame(QStringLiteral("Schnellsuche"),
-              typed.isEmpty() ? QStringLiteral("<p>Bitte den Anfang eines Eintrags eingeben.</p>\n")
-                              : QStringLiteral("<p>Kein Eintrag beginnt mit „") + H(typed) +
-                                    QStringLiteral("“.</p>\n"),
-              typed),
-        404);
+    WebReply reply =
+        Html(WholePage(QStringLiteral("Schnellsuche"),
+                       typed.isEmpty()
+                           ? QStringLiteral("<p>Bitte den Anfang eines Eintrags eingeben.</p>\n")
+                           : QStringLiteral("<p>Kein Eintrag beginnt mit „") + H(typed) +
+                                 QStringLiteral("“.</p>\n"),
+                       typed),
+             404);
     return reply;
 }
 
-WebReply Site::Completion(const WebRequest& request) {
+WebReply Site::CompletionList(const WebRequest& request) {
     const QString typed = request.Field(QStringLiteral("text"));
     QJsonArray items;
     const QStringList& captions = mCatalog.captions();
@@ -398,9 +399,10 @@ WebReply Site::Completion(const WebRequest& request) {
 WebReply Site::RandomEntry() {
     const int count = mCatalog.entryCount();
     if (count == 0) {
-        WebReply reply = Html(Frame(QStringLiteral("Funktion per Zufall"),
-                                    QStringLiteral("<p>Der Katalog enthält keinen Eintrag.</p>\n")),
-                              404);
+        WebReply reply =
+            Html(WholePage(QStringLiteral("Funktion per Zufall"),
+                           QStringLiteral("<p>Der Katalog enthält keinen Eintrag.</p>\n")),
+                 404);
         reply.revalidate = false;
         return reply;
     }
@@ -426,9 +428,10 @@ WebReply Site::Asset(const QByteArray& name) {
 }
 
 WebReply Site::NotFound(const QString& text) {
-    return Html(Frame(QStringLiteral("Nicht gefunden"),
-                      QStringLiteral("<h1>Nicht gefunden</h1>\n<p class=\"hinweis\">") + H(text) +
-                          QStringLiteral("</p>\n<p><a href=\"/suche\">Zur Suche</a></p>\n")),
+    return Html(WholePage(QStringLiteral("Nicht gefunden"),
+                          QStringLiteral("<h1>Nicht gefunden</h1>\n<p class=\"hinweis\">") +
+                              H(text) +
+                              QStringLiteral("</p>\n<p><a href=\"/suche\">Zur Suche</a></p>\n")),
                 404);
 }
 

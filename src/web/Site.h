@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/WebReply.h"
+#include "web/WebRequest.h"
 
 #include <QHash>
 #include <QString>
@@ -18,7 +19,7 @@ class Site {
 public:
     explicit Site(WebCatalog& catalog) : mCatalog(catalog) {}
 
-    WebReply Handle(const WebRequest& request);
+    WebReply ReplyTo(const WebRequest& request);
 
 private:
     WebReply StartPage();
@@ -28,14 +29,14 @@ private:
     WebReply HelpPage(bool second);
     WebReply SearchPage(const WebRequest& request);
     WebReply Jump(const WebRequest& request);
-    WebReply Completion(const WebRequest& request);
+    WebReply CompletionList(const WebRequest& request);
     WebReply RandomEntry();
     WebReply Asset(const QByteArray& name);
     WebReply NotFound(const QString& text);
     WebReply StoreFailure(int error);
 
     // The whole page around `main`: head, the quick find and the links of the menus.
-    QString Frame(const QString& title, const QString& main, const QString& typed = QString());
+    QString WholePage(const QString& title, const QString& main, const QString& typed = QString());
     static WebReply Html(const QString& page, int status = 200);
     static WebReply Redirect(const QString& location);
 

@@ -101,7 +101,8 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
         QString why;
         QString catalog;
         QMetaObject::invokeMethod(
-            worker, [&] { ok = worker->Setup(fd, &why, &catalog); }, Qt::BlockingQueuedConnection);
+            worker, [&] { ok = worker->OpenCatalogAndListen(fd, &why, &catalog); },
+            Qt::BlockingQueuedConnection);
         if (!ok) {
             ::close(fd);
             if (reason)

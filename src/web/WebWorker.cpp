@@ -17,7 +17,7 @@ WebWorker::~WebWorker() {
     delete mHttp;
 }
 
-bool WebWorker::Setup(int listeningSocket, QString* reason, QString* catalog) {
+bool WebWorker::OpenCatalogAndListen(int listeningSocket, QString* reason, QString* catalog) {
     mCatalog = std::make_unique<WebCatalog>(mProgramFolder, mCatalogOption);
     if (!mCatalog->Open(reason))
         return false;

@@ -21,7 +21,7 @@ public:
     ~WebWorker() override;
 
     // In the worker's thread: opens the catalog and takes over the listening socket.
-    bool Setup(int listeningSocket, QString* reason, QString* catalog);
+    bool OpenCatalogAndListen(int listeningSocket, QString* reason, QString* catalog);
 
 private:
     QString mProgramFolder;

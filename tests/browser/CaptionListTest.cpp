@@ -82,12 +82,17 @@ TEST(CaptionList, MergedRunsGiveTheSortedListAndTheFirstNodeInTreeOrder) {
         });
 
         CaptionList list;
-        list.SetCaptions(captions, &tree, starts);
-        ASSERT_EQ(list.rowCount(), int(sorted.size()));
-        for (int row = 0; row < list.rowCount(); ++row) {
-            EXPECT_EQ(list.at(row), sorted[size_t(row)].caption) << row;
-            EXPECT_EQ(list.NodeOf(row), sorted[size_t(row)].node) << row;
-            EXPECT_EQ(list.RowOf(sorted[size_t(row)].node, sorted[size_t(row)].caption), row);
+        // The same list whether or not the load says which runs it sorted itself.
+        for (const bool told : {false, true}) {
+            const std::vector<bool> sortedRuns =
+                told ? std::vector<bool>(size_t(categories), seed % 5 != 0) : std::vector<bool>();
+            list.SetCaptions(captions, &tree, starts, sortedRuns);
+            ASSERT_EQ(list.rowCount(), int(sorted.size()));
+            for (int row = 0; row < list.rowCount(); ++row) {
+                EXPECT_EQ(list.at(row), sorted[size_t(row)].caption) << row << told;
+                EXPECT_EQ(list.NodeOf(row), sorted[size_t(row)].node) << row << told;
+                EXPECT_EQ(list.RowOf(sorted[size_t(row)].node, sorted[size_t(row)].caption), row);
+            }
         }
         for (int probe = 0; probe < 200; ++probe) {
             QString text = RandomText(random, 4);

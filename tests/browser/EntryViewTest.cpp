@@ -43,7 +43,8 @@ TEST_P(EntryViewTest, ClickingAnEntryShowsItsSixTexts) {
     driver->ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     EXPECT_EQ(driver->Heading(), QStringLiteral("Strings.Left"));
     EXPECT_EQ(driver->HeadingColour(), kRed);
-    EXPECT_EQ(driver->state().gEntryCaption, QStringLiteral("Strings.Left"));
+    EXPECT_EQ(driver->window().entryView().shown().table, QStringLiteral("_Strings"));
+    EXPECT_EQ(driver->window().entryView().shown().name, QStringLiteral("Left"));
     const Entry e = Entry::Full(QStringLiteral("Left"));
     EXPECT_EQ(driver->BoxTexts(),
               (QStringList{*e.description, *e.declaration, *e.arguments, *e.returnValue, *e.notes,
@@ -73,7 +74,6 @@ TEST_P(EntryViewTest, ClickingACategoryClearsButKeepsPageTabAndQuickFind) {
     EXPECT_FALSE(ui().butDeclareCopy->isEnabled());
     EXPECT_EQ(ui().TS->currentIndex(), 1);
     EXPECT_EQ(ui().cbSearch->currentText(), QStringLiteral("Strings.Left"));
-    EXPECT_EQ(driver->state().gEntryCaption, QStringLiteral("Strings.Left"));
 }
 
 TEST_P(EntryViewTest, TwoRowsOfOneNameShowTheFirst) {
@@ -130,7 +130,7 @@ TEST_P(EntryViewTest, EntryWhoseRowWentAwayShowsNothing) {
     EXPECT_EQ(driver->BoxTexts(), QStringList(6, QString()));
     // Neither the entry shown before stays (a save would go into its row) nor the gone one.
     EXPECT_EQ(driver->Heading(), QStringLiteral("Funktion"));
-    EXPECT_TRUE(driver->state().gEntryCaption.isEmpty());
+    EXPECT_TRUE(driver->window().entryView().shown().name.isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("nicht mehr im Katalog")));
 }

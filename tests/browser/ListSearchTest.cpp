@@ -31,9 +31,6 @@ TEST(FindInList, PositionRule) {
                   c.expected)
             << c.text << " at " << c.position;
     }
-    gInAutoComplete = true;
-    FindInList(&list, QStringLiteral("nothing"), 1, false);
-    EXPECT_FALSE(gInAutoComplete) << "no match clears the completion flag";
 }
 
 TEST(CaptionList, BinarySearchesAgreeWithAPlainScan) {
@@ -64,45 +61,60 @@ TEST(CaptionList, BinarySearchesAgreeWithAPlainScan) {
 }
 
 TEST(AutoComplete, CompletesToTheFirstItemAndLeavesAnEqualTextAlone) {
-    KeyTracker::instance().Reset();
+    AppState state;
     QComboBox combo;
     combo.setEditable(true);
     combo.addItems({QStringLiteral("Strings.Left"), QStringLiteral("Strings.Mid")});
     combo.setEditText(QStringLiteral("strings.m"));
-    EXPECT_EQ(AutoComplete(&combo), 1);
+    EXPECT_EQ(AutoComplete(&combo, state), 1);
     EXPECT_EQ(combo.currentText(), QStringLiteral("Strings.Mid"));
     EXPECT_EQ(combo.lineEdit()->selectedText(), QStringLiteral("id"));
 
     combo.setEditText(QStringLiteral("strings.left"));
-    EXPECT_EQ(AutoComplete(&combo), 0);
+    EXPECT_EQ(AutoComplete(&combo, state), 0);
     EXPECT_EQ(combo.currentText(), QStringLiteral("strings.left"));
 
     // The empty text begins every item: the first is filled in, wholly selected.
     combo.setEditText(QString());
-    EXPECT_EQ(AutoComplete(&combo), 0);
+    EXPECT_EQ(AutoComplete(&combo, state), 0);
     EXPECT_EQ(combo.lineEdit()->selectedText(), QStringLiteral("Strings.Left"));
 
-    gInAutoComplete = true;
-    EXPECT_EQ(AutoComplete(&combo), -1);
-    gInAutoComplete = false;
+    // No match: nothing is completed, and the next change completes again.
+    combo.setEditText(QStringLiteral("zzz"));
+    EXPECT_EQ(AutoComplete(&combo, state), -1);
+    EXPECT_EQ(combo.currentText(), QStringLiteral("zzz"));
+    EXPECT_FALSE(state.gInAutoComplete);
+
+    // While a completion runs, the change it causes completes nothing.
+    combo.setEditText(QStringLiteral("strings.m"));
+    state.gInAutoComplete = true;
+    EXPECT_EQ(AutoComplete(&combo, state), -1);
+    EXPECT_EQ(combo.currentText(), QStringLiteral("strings.m"));
+    state.gInAutoComplete = false;
+
+    // Nor does it after Backspace or Delete, so the text can be shortened.
+    for (const int key : {8, 46}) {
+        state.keys.Press(key);
+        EXPECT_EQ(AutoComplete(&combo, state), -1) << key;
+        state.keys.Release(key);
+    }
 }
 
 TEST(GetPressedKey, ReportsAKeyDownAndPressedSinceAskedOnce) {
-    KeyTracker& keys = KeyTracker::instance();
-    keys.Reset();
-    EXPECT_EQ(GetPressedKey(), 0);
+    KeyTracker keys;
+    EXPECT_EQ(GetPressedKey(keys), 0);
     keys.Press(8);
-    EXPECT_EQ(GetPressedKey(), 8);
-    EXPECT_EQ(GetPressedKey(), 0) << "asked once already";
+    EXPECT_EQ(GetPressedKey(keys), 8);
+    EXPECT_EQ(GetPressedKey(keys), 0) << "asked once already";
     keys.Release(8);
     keys.Press(65);
     keys.Release(65);
-    EXPECT_EQ(GetPressedKey(), 0) << "released again";
+    EXPECT_EQ(GetPressedKey(keys), 0) << "released again";
     keys.Press(46);
     keys.Press(8);
-    EXPECT_EQ(GetPressedKey(), 8) << "the lowest code first";
-    EXPECT_EQ(GetPressedKey(), 46) << "the sweep stopped at 8 and had not asked about 46";
-    EXPECT_EQ(GetPressedKey(), 0);
+    EXPECT_EQ(GetPressedKey(keys), 8) << "the lowest code first";
+    EXPECT_EQ(GetPressedKey(keys), 46) << "the sweep stopped at 8 and had not asked about 46";
+    EXPECT_EQ(GetPressedKey(keys), 0);
 }
 
 } // namespace

@@ -267,6 +267,66 @@ TEST(TableSnapshot, SortsByNameAsSqliteWould) {
     }
 }
 
+// Before a pass over many tables the file's connection learns their columns from their CREATE
+// texts, one statement per shape of table instead of one per table; each table still reads the
+// column at its own place, whatever its text says and whatever was changed in it.
+TEST(TableSnapshot, ReadAheadLearnsTheColumnsOncePerShape) {
+    CatalogFixture catalog;
+    QStringList tables;
+    QStringList expected;
+    const QString usual =
+        QStringLiteral(" (\"ID\" INTEGER PRIMARY KEY, \"Function\" TEXT, \"x\" TEXT)");
+    for (int t = 0; t < 10; ++t) {
+        const QString table = QStringLiteral("_A") + QString::number(t);
+        catalog.Exec(QStringLiteral("CREATE TABLE \"") + table + QLatin1Char('"') + usual +
+                     QStringLiteral("; INSERT INTO \"") + table +
+                     QStringLiteral("\" VALUES (1, 'name', 'x')"));
+        tables << table;
+        expected << QStringLiteral("name");
+    }
+    // Shapes of their own, each with the name at place 1: another order of the columns, tables
+    // changed since they were made (their CREATE texts change with them; _A9's "Function" is
+    // now its third column), names holding a parenthesis.
+    catalog.Exec(QStringLiteral(
+        "CREATE TABLE \"_B\" (\"ID\" INTEGER PRIMARY KEY, \"x\" TEXT, \"Function\" TEXT);"
+        "INSERT INTO \"_B\" VALUES (1, 'name', 'x');"
+        "ALTER TABLE \"_A8\" ADD COLUMN \"z\" TEXT;"
+        "ALTER TABLE \"_A9\" RENAME COLUMN \"Function\" TO \"Name\";"
+        "ALTER TABLE \"_A9\" RENAME COLUMN \"x\" TO \"Function\";"
+        "CREATE TABLE \"_C(1\" (\"Function\" TEXT, \"x\" TEXT);"
+        "INSERT INTO \"_C(1\" VALUES ('x', 'name');"
+        "CREATE TABLE \"_C(2\" (\"x\" TEXT, \"Function\" TEXT);"
+        "INSERT INTO \"_C(2\" VALUES ('x', 'name')"));
+    tables << QStringLiteral("_B") << QStringLiteral("_C(1") << QStringLiteral("_C(2");
+    expected << QStringLiteral("name") << QStringLiteral("name") << QStringLiteral("name");
+
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    int selects = 0;
+    const auto count = [](void* context, int action, const char*, const char*, const char*,
+                          const char*) {
+        if (action == SQLITE_SELECT)
+            ++*static_cast<int*>(context);
+        return SQLITE_OK;
+    };
+    sqlite3_set_authorizer(connection->handle(), count, &selects);
+    ReadAhead(*connection, tables, kFunctionColumn, {kNameColumn});
+    QStringList read;
+    for (const QString& table : tables) {
+        TableSnapshot snapshot;
+        ASSERT_EQ(
+            snapshot.Read(*connection, table, kFunctionColumn, {kNameColumn}, TableKind::Table), 0)
+            << table.toStdString();
+        read << (snapshot.rowCount() == 1 ? snapshot.at(0, 0).toString() : QStringLiteral("?"));
+    }
+    sqlite3_set_authorizer(connection->handle(), nullptr, nullptr);
+    EXPECT_EQ(read, expected);
+    // One read per table, the pass over the CREATE texts (a statement with a subquery), one
+    // look at the shape of the eight, and one for each of the five tables of a shape of their
+    // own.
+    EXPECT_LE(selects, int(tables.size()) + 2 + 1 + 5);
+}
+
 TEST(EntryCaption, IsBuiltAndTakenApartAtTheFirstDot) {
     EXPECT_EQ(EntryCaption(QStringLiteral("_Strings"), QStringLiteral("Left")),
               QStringLiteral("Strings.Left"));

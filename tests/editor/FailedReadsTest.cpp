@@ -29,7 +29,7 @@ protected:
     void ExpectNoEntryShown() {
         EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
         EXPECT_EQ(driver.HeadingColour(), kBlack);
-        EXPECT_TRUE(driver.state().gEntryCaption.isEmpty());
+        EXPECT_TRUE(driver.window().entryView().shown().name.isEmpty());
         EXPECT_EQ(driver.BoxTexts(), QStringList(6, QString()));
         emit ui().mnuFile->aboutToShow();
         EXPECT_FALSE(ui().mnuEdit->isEnabled());

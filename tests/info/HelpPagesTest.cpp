@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "browser/BoxText.h"
 #include "core/AppState.h"
+#include "core/VersionText.h"
 #include "info/AboutBox.h"
 
 #include <QAction>
@@ -146,7 +147,7 @@ TEST_P(HelpPagesTest, MissingEmptyOrNullLogLeavesTheBoxesEmpty) {
 TEST(AboutBox, TextTitleAndIcon) {
     EXPECT_EQ(AboutText(QStringLiteral("QuandorDLL Hilfesystem"), QStringLiteral("1.0.128")),
               QStringLiteral("QuandorDLL Hilfesystem 1.0.128\r\n\r\n Geschrieben von\r\n") +
-                  AuthorSettings::name + QStringLiteral("\r\n\r\n   ") + AuthorSettings::contact +
+                  Maintainer::name + QStringLiteral("\r\n\r\n   ") + Maintainer::contact +
                   QStringLiteral("   "));
     CatalogFixture catalog;
     catalog.AddLog({});
@@ -162,7 +163,7 @@ TEST(AboutBox, TextTitleAndIcon) {
         EXPECT_TRUE(shown.text.startsWith(QStringLiteral("QuandorDLL Hilfesystem ") +
                                           VersionText() + QStringLiteral("\r\n")));
         // After the maker's lines: which catalog is open.
-        EXPECT_TRUE(shown.text.endsWith(AuthorSettings::contact +
+        EXPECT_TRUE(shown.text.endsWith(Maintainer::contact +
                                         QStringLiteral("   \r\n\r\nKatalog: ") + catalog.dbPath()))
             << shown.text.toStdString();
     }

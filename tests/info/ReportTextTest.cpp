@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qh {
 namespace {
@@ -70,6 +72,33 @@ TEST(WriteTextFile, ReplacesTheFileWithTheTextAndACrLf) {
     EXPECT_EQ(file.readAll(), QByteArray("kurz\r\n"));
     EXPECT_NE(WriteTextFile(dir.filePath(QStringLiteral("fehlt/History.txt")), QStringLiteral("x")),
               0);
+}
+
+// A report replaces the old one with the old one's permissions, whatever the umask; a first
+// report gets what the umask leaves; the folder holds nothing else afterwards. A folder that is
+// not there gives its error number and says why.
+TEST(WriteTextFile, KeepsTheOldPermissionsAndLeavesNothingElse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("History.txt"));
+    const auto mode = [&path] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const mode_t saved = ::umask(027);
+    EXPECT_EQ(WriteTextFile(path, QStringLiteral("erster")), 0);
+    EXPECT_EQ(mode(), 0640);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    EXPECT_EQ(WriteTextFile(path, QStringLiteral("zweiter")), 0);
+    ::umask(saved);
+    EXPECT_EQ(mode(), 0664);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("History.txt")});
+    QString reason;
+    EXPECT_EQ(WriteTextFile(dir.filePath(QStringLiteral("fehlt/History.txt")), QStringLiteral("x"),
+                            &reason),
+              ENOENT);
+    EXPECT_TRUE(reason.contains(QStringLiteral("Die Datei oder der Ordner fehlt.")))
+        << reason.toStdString();
 }
 
 } // namespace

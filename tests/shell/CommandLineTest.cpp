@@ -1,6 +1,7 @@
 #include "shell/CommandLine.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
+#include "core/VersionText.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

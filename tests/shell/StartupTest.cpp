@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/AppState.h"
+#include "core/VersionText.h"
 #include "uikit/Heading.h"
 
 #include <QAction>

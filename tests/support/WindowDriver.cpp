@@ -5,7 +5,6 @@
 #include "browser/BoxText.h"
 #include "browser/TreeNodes.h"
 #include "core/AppState.h"
-#include "core/KeyTracker.h"
 #include "editor/CategoryChooser.h"
 #include "uikit/Heading.h"
 
@@ -36,7 +35,6 @@ WindowDriver::WindowDriver(const CatalogFixture& catalog, const QString& command
     : WindowDriver(catalog.dir(), commandLine) {}
 
 WindowDriver::WindowDriver(const QString& folder, const QString& commandLine) {
-    KeyTracker::instance().Reset();
     mWindow = std::make_unique<MainWindow>(StartupOptions{folder, commandLine});
 }
 

@@ -23,7 +23,7 @@ std::string Describe(Result result, const HttpRequest& request, const HttpReques
     case Result::NeedMore: return "weiter";
     case Result::Ended: return "Ende";
     case Result::Refused: return "Ablehnung " + std::to_string(reader.refusalStatus());
-    case Result::Ready: break;
+    case Result::GotRequest: break;
     }
     std::string line = request.method.toStdString() + ' ' + request.path.toStdString();
     if (!request.query.isEmpty())
@@ -48,7 +48,7 @@ std::vector<std::string> ReadAll(const QByteArray& bytes, qsizetype piece,
             if (result == Result::NeedMore)
                 break;
             outcomes.push_back(Describe(result, request, reader));
-            if (result != Result::Ready)
+            if (result != Result::GotRequest)
                 return outcomes;
             if (requests)
                 requests->push_back(request);
@@ -268,7 +268,7 @@ TEST(HttpRequestReader, RandomBytesEndInARequestARefusalOrAnEnd) {
             for (;;) {
                 HttpRequest request;
                 last = reader.Next(request);
-                if (last != Result::Ready)
+                if (last != Result::GotRequest)
                     break;
                 ++ready;
                 ASSERT_TRUE(request.path.startsWith('/'));

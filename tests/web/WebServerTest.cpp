@@ -11,6 +11,7 @@
 #include "web/GuardedSocket.h"
 #include "web/HtmlText.h"
 #include "web/WebCatalog.h"
+#include "web/WebReply.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,16 @@ TEST_P(WebPages, AnUnchangedPageIsAnswered304AndAChangeShowsAtTheNextRequest) {
     web.catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("Zuletzt"))});
     EXPECT_EQ(Page("/Datum.Zuletzt").status, 200);
     EXPECT_TRUE(Page("/vervollstaendigen?text=datum.z").body.contains("Datum.Zuletzt"));
+}
+
+// A body's tag is a quoted hash of its bytes: equal bodies, equal tags; a changed byte, another.
+TEST(EntityTag, IsAQuotedHashOfTheBody) {
+    const QRegularExpression form(QStringLiteral("^\"[0-9a-f]{24}\"$"));
+    const QByteArray tag = EntityTagOf("<p>eins</p>");
+    EXPECT_TRUE(form.match(QString::fromLatin1(tag)).hasMatch()) << tag.constData();
+    EXPECT_EQ(EntityTagOf("<p>eins</p>"), tag);
+    EXPECT_NE(EntityTagOf("<p>Eins</p>"), tag);
+    EXPECT_TRUE(form.match(QString::fromLatin1(EntityTagOf(QByteArray()))).hasMatch());
 }
 
 TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {

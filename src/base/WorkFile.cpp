@@ -1,6 +1,7 @@
-#include "catalogimport/WorkFile.h"
+#include "base/WorkFile.h"
 
-#include "catalogdb/SystemError.h"
+#include "base/SystemError.h"
+#include "base/WriteAll.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -13,35 +14,43 @@
 
 namespace qh {
 
-namespace {
-
-QByteArray RandomName() {
-    return ".quandor-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".neu";
-}
-
-QString Failed(const QString& what, int error) {
-    return what + QLatin1Char(' ') + SystemErrorText(error);
-}
-
-} // namespace
-
 WorkFile::~WorkFile() {
     RemoveName();
 }
 
-bool WorkFile::Create(const QString& folder, mode_t mode, QString* reason) {
+QByteArray WorkFile::RandomName() const {
+    return '.' + mNamePrefix + QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+           ".neu";
+}
+
+bool WorkFile::Fail(const QString& what, int error, QString* reason) {
+    mError = error;
+    *reason = what + QLatin1Char(' ') + SystemErrorText(error);
+    return false;
+}
+
+bool WorkFile::OpenFolder(const QString& folder, QString* reason) {
     mFolder = folder;
     mDir.Reset(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!mDir.IsValid()) {
-        *reason =
-            Failed(QStringLiteral("Der Ordner %1 lässt sich nicht öffnen.").arg(folder), errno);
-        return false;
-    }
+    if (!mDir.IsValid())
+        return Fail(QStringLiteral("Der Ordner %1 lässt sich nicht öffnen.").arg(folder), errno,
+                    reason);
+    return true;
+}
+
+bool WorkFile::Create(const QString& folder, mode_t mode, QString* reason,
+                      const WorkFileOptions& options) {
+    return OpenFolder(folder, reason) && Create(mode, reason, options);
+}
+
+bool WorkFile::Create(mode_t mode, QString* reason, const WorkFileOptions& options) {
+    mNamePrefix = options.namePrefix;
 #ifdef O_TMPFILE
-    mFd.Reset(::openat(mDir.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    if (options.unnamed)
+        mFd.Reset(::openat(mDir.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
 #endif
     for (int attempt = 0; attempt < 100 && !mFd.IsValid(); ++attempt) {
-        // No unnamed files on this file system: a name nobody else would choose, made here.
+        // No unnamed file here: a name nobody else would choose, made here.
         const QByteArray name = RandomName();
         mFd.Reset(::openat(mDir.get(), name.constData(),
                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -50,42 +59,30 @@ bool WorkFile::Create(const QString& folder, mode_t mode, QString* reason) {
         else if (errno != EEXIST)
             break;
     }
-    if (!mFd.IsValid()) {
-        *reason = Failed(
-            QStringLiteral("Im Ordner %1 lässt sich keine neue Datei anlegen.").arg(folder), errno);
-        return false;
-    }
+    if (!mFd.IsValid())
+        return Fail(
+            QStringLiteral("Im Ordner %1 lässt sich keine neue Datei anlegen.").arg(mFolder), errno,
+            reason);
     struct stat st {};
     ::fstat(mFd.get(), &st);
     mDev = st.st_dev;
     mIno = st.st_ino;
-    ::fchmod(mFd.get(), mode); // whatever the umask says
+    if (options.modeAsGiven)
+        ::fchmod(mFd.get(), mode); // whatever the umask says
     return true;
 }
 
 bool WorkFile::WriteAll(const QByteArray& bytes, QString* reason) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::pwrite(mFd.get(), bytes.constData() + done, size_t(bytes.size() - done), done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *reason = Failed(QStringLiteral("Die neue Datei kann nicht geschrieben werden."),
-                             written == 0 ? EIO : errno);
-            return false;
-        }
-        done += written;
-    }
+    if (const int error = WriteAllAt(mFd.get(), bytes, 0); error != 0)
+        return Fail(QStringLiteral("Die neue Datei kann nicht geschrieben werden."), error, reason);
     return true;
 }
 
-bool WorkFile::ReadAll(QByteArray* bytes, QString* reason) const {
+bool WorkFile::ReadAll(QByteArray* bytes, QString* reason) {
+    const QString what = QStringLiteral("Die neue Datei kann nicht gelesen werden.");
     struct stat st {};
-    if (::fstat(mFd.get(), &st) != 0) {
-        *reason = Failed(QStringLiteral("Die neue Datei kann nicht gelesen werden."), errno);
-        return false;
-    }
+    if (::fstat(mFd.get(), &st) != 0)
+        return Fail(what, errno, reason);
     bytes->resize(qsizetype(st.st_size));
     qsizetype done = 0;
     while (done < bytes->size()) {
@@ -93,11 +90,8 @@ bool WorkFile::ReadAll(QByteArray* bytes, QString* reason) const {
             ::pread(mFd.get(), bytes->data() + done, size_t(bytes->size() - done), done);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            *reason = Failed(QStringLiteral("Die neue Datei kann nicht gelesen werden."),
-                             got == 0 ? EIO : errno);
-            return false;
-        }
+        if (got <= 0)
+            return Fail(what, got == 0 ? EIO : errno, reason);
         done += got;
     }
     return true;
@@ -106,8 +100,15 @@ bool WorkFile::ReadAll(QByteArray* bytes, QString* reason) const {
 bool WorkFile::Sync(QString* reason) {
     if (::fsync(mFd.get()) == 0)
         return true;
-    *reason = Failed(QStringLiteral("Die neue Datei kann nicht gesichert werden."), errno);
-    return false;
+    return Fail(QStringLiteral("Die neue Datei kann nicht gesichert werden."), errno, reason);
+}
+
+bool WorkFile::Close(QString* reason) {
+    if (!Name(reason))
+        return false;
+    if (mFd.Close())
+        return true;
+    return Fail(QStringLiteral("Die neue Datei kann nicht geschrieben werden."), errno, reason);
 }
 
 bool WorkFile::LinkAs(const QString& path, QString* reason) {
@@ -122,9 +123,10 @@ bool WorkFile::LinkAs(const QString& path, QString* reason) {
         linked = ::linkat(mDir.get(), mName.constData(), AT_FDCWD, target.constData(), 0);
     }
     if (linked != 0) {
-        *reason = errno == EEXIST
-                      ? QStringLiteral("%1 gibt es schon; sie wird nicht überschrieben.").arg(path)
-                      : Failed(QStringLiteral("%1 kann nicht angelegt werden.").arg(path), errno);
+        if (errno != EEXIST)
+            return Fail(QStringLiteral("%1 kann nicht angelegt werden.").arg(path), errno, reason);
+        mError = EEXIST;
+        *reason = QStringLiteral("%1 gibt es schon; sie wird nicht überschrieben.").arg(path);
         return false;
     }
     RemoveName();
@@ -146,21 +148,27 @@ bool WorkFile::Name(QString* reason) {
         if (errno != EEXIST)
             break;
     }
-    *reason = Failed(
+    return Fail(
         QStringLiteral("Die neue Datei kann nicht in den Ordner %1 gelegt werden.").arg(mFolder),
-        errno);
-    return false;
+        errno, reason);
 }
 
 bool WorkFile::RenameOver(const QString& path, QString* reason) {
+    return Rename(AT_FDCWD, QFile::encodeName(path), path, reason);
+}
+
+bool WorkFile::RenameOverName(const QByteArray& name, QString* reason) {
+    return Rename(mDir.get(), name, QFile::decodeName(name), reason);
+}
+
+bool WorkFile::Rename(int targetDir, const QByteArray& target, const QString& shown,
+                      QString* reason) {
     if (!Name(reason))
         return false;
-    if (::renameat(mDir.get(), mName.constData(), AT_FDCWD, QFile::encodeName(path).constData()) !=
-        0) {
-        *reason = Failed(QStringLiteral("%1 kann nicht ersetzt werden.").arg(path), errno);
-        return false;
-    }
+    if (::renameat(mDir.get(), mName.constData(), targetDir, target.constData()) != 0)
+        return Fail(QStringLiteral("%1 kann nicht ersetzt werden.").arg(shown), errno, reason);
     mName.clear();
+    // The rename itself reaches the disk with the folder.
     ::fsync(mDir.get());
     return true;
 }

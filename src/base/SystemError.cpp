@@ -1,7 +1,6 @@
-#include "catalogdb/SystemError.h"
+#include "base/SystemError.h"
 
 #include <cerrno>
-#include <sqlite3.h>
 
 namespace qh {
 
@@ -27,12 +26,6 @@ QString SystemErrorText(int error) {
     case ETXTBSY: return QStringLiteral("Die Datei wird gerade benutzt.");
     default: return QStringLiteral("Das System meldet den Fehler Nummer %1.").arg(error);
     }
-}
-
-int WithFileSizeLimitAsFull(sqlite3* db, int rc) {
-    if (db && (rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
-        return SQLITE_FULL;
-    return rc;
 }
 
 } // namespace qh

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QString>
-
 struct sqlite3;
 
 namespace qh {
-
-// A German sentence for an error number of the system (errno), for messages to the user.
-QString SystemErrorText(int error);
 
 // SQLite reports a write past the file size limit (EFBIG) as a failed write, a full disk
 // (ENOSPC) as SQLITE_FULL; to the user both are a disk that takes no more. `rc` with that

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace qh {
+
+// "major.minor.patch" of this build.
+QString VersionText();
+
+} // namespace qh
