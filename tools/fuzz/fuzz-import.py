@@ -215,6 +215,11 @@ def table_verdict(clean, damaged):
     added = collections.Counter(other)
     added.subtract(collections.Counter(rows))
     added = [r for r, n in added.items() for _ in range(max(n, 0))]
+    # A row that came over once more than it is there, in place of one that is missing: a page
+    # of the table copied over another of its pages. Its rows are lost, not changed.
+    present = collections.Counter(rows)
+    if any(present[row] > 0 for row in added):
+        return "lost"
     # Each row that differs is paired with the damaged row most like it.
     for row in sorted(r for r, n in missing.items() for _ in range(max(n, 0))):
         best = max(range(len(added)), key=lambda i: sum(a == b for a, b in zip(row, added[i])))
