@@ -253,7 +253,9 @@ void LearnColumns(const Connection& connection, const QStringList& tables) {
         const QString name = st.ColumnText(1);
         if (!unknown.contains(name))
             continue;
-        if (const QStringView part = ColumnsPart(st.ColumnText(2)); !part.isEmpty())
+        // The view points into sql, which must outlive it.
+        const QString sql = st.ColumnText(2);
+        if (const QStringView part = ColumnsPart(sql); !part.isEmpty())
             shapes[part.toString()] << name;
     }
     if (rc != SQLITE_DONE || version < 0)
