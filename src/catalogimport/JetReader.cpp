@@ -12,11 +12,13 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 
 namespace qh {
@@ -266,6 +268,76 @@ bool ReadLongValue(MdbHandle* mdb, const MdbField& field, qint64 fileSize, QByte
     return !fault->goesOn && value->size() == qint64(length);
 }
 
+// The names of the columns that a table's property data (the LvProp value of its row in the
+// table list) holds properties for; nothing when the data is not well formed. The data is a
+// mark ("KKD" in Jet 3, "MR2" later) and a run of blocks, each its length, its kind and its
+// contents: a pool of property names (0x80), then one list of values for the table itself (0x00)
+// and one per column (0x01) that starts with the name it belongs to.
+std::optional<QStringList> PropertyColumnNames(MdbHandle* mdb, const QByteArray& data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype size = data.size();
+    if (size < 4 || data.left(4) != QByteArray(IS_JET3(mdb) ? "KKD" : "MR2", 4))
+        return std::nullopt;
+    constexpr int kColumnValues = 0x01;
+    QStringList names;
+    for (qsizetype at = 4; at < size;) {
+        if (size - at < 6)
+            return std::nullopt;
+        const quint32 length = Int32At(bytes + at);
+        if (length < 6 || length > quint64(size - at))
+            return std::nullopt;
+        if (Int16At(bytes + at + 4) == kColumnValues) {
+            // The list's own length, the length of the name and the name itself.
+            const unsigned char* list = bytes + at + 6;
+            const qint64 listSize = qint64(length) - 6;
+            if (listSize < 6)
+                return std::nullopt;
+            const int nameSize = Int16At(list + 4);
+            if (Int32At(list) != quint32(6 + nameSize) || 6 + nameSize > listSize)
+                return std::nullopt;
+            std::vector<char> name(size_t(nameSize) * 3 + 16);
+            const int converted = mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(list) + 6,
+                                                    size_t(nameSize), name.data(), name.size());
+            if (converted < 0 || size_t(converted) + 4 >= name.size())
+                return std::nullopt;
+            // Access allows no dot in a column name: such a list belongs to something else.
+            const QString column = QString::fromUtf8(name.data(), converted);
+            if (!column.isEmpty() && !column.contains(QLatin1Char('.')))
+                names.append(column);
+        }
+        at += qsizetype(length);
+    }
+    return names;
+}
+
+// The first of the columns the table list names for a table that its definition lacks; empty
+// when each is there. Access compares column names without regard to case.
+QString ColumnMissingFromDefinition(const QStringList& listed,
+                                    const std::vector<SourceColumn>& columns) {
+    for (const QString& name : listed) {
+        const bool found = std::any_of(columns.begin(), columns.end(), [&](const SourceColumn& c) {
+            return c.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!found)
+            return name;
+    }
+    return {};
+}
+
+// Column names for a message: „A“, „B“ und „C“, the first few of a long list.
+QString QuotedColumns(const std::vector<SourceColumn>& columns) {
+    constexpr size_t kShown = 5;
+    QStringList quoted;
+    for (size_t i = 0; i < columns.size() && i < kShown; ++i)
+        quoted.append(QStringLiteral("„%1“").arg(columns[i].name));
+    if (columns.size() > kShown)
+        return quoted.join(QStringLiteral(", ")) +
+               QStringLiteral(" und %1 weitere").arg(columns.size() - kShown);
+    const QString last = quoted.takeLast();
+    return quoted.isEmpty() ? last
+                            : quoted.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
 // How a row is named in a message: by the value of its first column where that is a short
 // text, else by its number.
 QString RowName(const std::vector<SourceValue>& row, const QString& firstColumn, size_t number) {
@@ -394,6 +466,9 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
             return kRowDamaged;
     }
     const unsigned char* nullMask = page + rowEnd - maskSize + 1;
+    // Access leaves the bits of the mask's last byte past the row's columns clear.
+    if (rowColumns % 8 != 0 && nullMask[maskSize - 1] >> (rowColumns % 8) != 0)
+        return kRowDamaged;
     for (size_t c = 0; c < fields.size(); ++c) {
         const MdbField& field = fields[c];
         const MdbColumn& column = *columns[c];
@@ -407,6 +482,17 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
             continue;
         if (field.siz < 0 || field.start < rowStart + countSize ||
             qint64(field.start) + field.siz > dataEnd)
+            return int(c);
+    }
+    return -1;
+}
+
+// The index of the first text, memo, OLE or other variable column that the row's null mask
+// calls NULL although its slot holds bytes; -1 when there is none. Access stores nothing for a
+// NULL of such a column, so a flipped bit of the mask would drop the value without a word.
+int NullWithContent(const std::vector<MdbColumn*>& columns, const std::vector<MdbField>& fields) {
+    for (size_t c = 0; c < fields.size(); ++c) {
+        if (!columns[c]->is_fixed && fields[c].is_null && fields[c].siz > 0)
             return int(c);
     }
     return -1;
@@ -456,6 +542,9 @@ struct JetReader::Handle {
     bool password = false;
     // The catalog as read here; libmdb's tables point into it, so it lives as long as they do.
     std::vector<std::unique_ptr<MdbCatalogEntry>> catalog;
+    // For each user table with readable property data, by its definition page: the columns
+    // that data names.
+    std::map<unsigned long, QStringList> listedColumns;
     ~Handle() {
         if (mdb)
             mdb_close(mdb);
@@ -536,7 +625,13 @@ QString CatalogDamage(MdbHandle* mdb, const std::vector<std::unique_ptr<MdbCatal
 //
 // The list is read as strictly as a user table: libmdb skips a row it cannot read without a
 // word, and a lost row of this list is a lost table. Empty with the damage found.
-QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog) {
+//
+// Of each user table's property data only the names of its columns are taken, into
+// listedColumns, to be held against its definition. The data is optional, and a file whose
+// property data cannot be read still holds all its rows: such a table is not checked.
+QString ReadCatalog(MdbHandle* mdb, qint64 fileSize,
+                    std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog,
+                    std::map<unsigned long, QStringList>& listedColumns) {
     QString unreadable = kCatalogUnreadable;
     MdbCatalogEntry objects{};
     objects.mdb = mdb;
@@ -560,8 +655,12 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
             return unreadable;
     }
     std::vector<MdbColumn*> columns;
-    for (unsigned int c = 0; c < table->num_cols; ++c)
+    std::optional<size_t> properties;
+    for (unsigned int c = 0; c < table->num_cols; ++c) {
         columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c)));
+        if (std::strcmp(columns.back()->name, "LvProp") == 0 && columns.back()->col_type == MDB_OLE)
+            properties = c;
+    }
     std::vector<MdbField> fields(table->num_cols);
     std::vector<bool> numberedLikeTable;
     const int mostColumns = MostColumns(mdb, kCatalogPage);
@@ -576,7 +675,8 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
             mdb_find_row(mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0 ||
             mdb_crack_row(table, rowStart & kRowOffsetMask, rowSize, fields.data()) < 0 ||
             FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields,
-                            mostColumns) != -1)
+                            mostColumns) != -1 ||
+            NullWithContent(columns, fields) != -1)
             return QStringLiteral("ihre Zeile %1 ist nicht lesbar.").arg(catalog.size() + 1);
         auto entry = std::make_unique<MdbCatalogEntry>();
         *entry = MdbCatalogEntry{};
@@ -589,6 +689,14 @@ QString ReadCatalog(MdbHandle* mdb, std::vector<std::unique_ptr<MdbCatalogEntry>
         const unsigned long id = std::strtoul(buffers[0].data(), nullptr, 10) & 0xFFFFFFFFUL;
         numberedLikeTable.push_back(entry->object_type != MDB_TABLE && (id >> 24) == 0 &&
                                     entry->table_pg != 0);
+        QByteArray propertyData;
+        LongValueFault fault;
+        if (properties && entry->object_type == MDB_TABLE && !IsSystemObject(*entry) &&
+            !fields[*properties].is_null &&
+            ReadLongValue(mdb, fields[*properties], fileSize, &propertyData, &fault)) {
+            if (const auto names = PropertyColumnNames(mdb, propertyData))
+                listedColumns[entry->table_pg] = *names;
+        }
         catalog.push_back(std::move(entry));
     }
     // libmdb ends the list quietly at a page it cannot read and skips a row marked deleted.
@@ -659,7 +767,8 @@ bool JetReader::Open(const QString& path, QString* error) {
     }
     if (!catalogPageIsTable)
         return unreadable();
-    const QString damage = ReadCatalog(mdb, handle->catalog);
+    const QString damage =
+        ReadCatalog(mdb, handle->fileSize, handle->catalog, handle->listedColumns);
     if (damage == kCatalogUnreadable)
         return unreadable();
     if (!damage.isEmpty()) {
@@ -803,6 +912,15 @@ bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* erro
                                .arg(table.rows.size() + 1);
             return false;
         }
+        if (const int bad = NullWithContent(columns, fields); bad != -1) {
+            *error = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in der Zeile "
+                                    "%3 als leer (NULL) vermerkt, die Zeile hält aber %4 Bytes für "
+                                    "ihn; die Datei ist beschädigt.")
+                         .arg(name, table.columns[size_t(bad)].name)
+                         .arg(table.rows.size() + 1)
+                         .arg(fields[size_t(bad)].siz);
+            return false;
+        }
         for (unsigned int c = 0; c < columnCount; ++c) {
             const MdbField& field = fields[c];
             MdbColumn* column = columns[c];
@@ -889,6 +1007,21 @@ bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* erro
                      .arg(table.rows.size())
                      .arg(def->num_rows);
         return false;
+    }
+    // The table list names the columns a table has properties for. A definition page swapped
+    // with an empty table's reads as that table, without a row to give it away; only names of
+    // columns it does not have do.
+    if (const auto listed = mHandle->listedColumns.find(definitionPage);
+        listed != mHandle->listedColumns.end()) {
+        if (const QString missing = ColumnMissingFromDefinition(listed->second, table.columns);
+            !missing.isEmpty()) {
+            *error = QStringLiteral("Die Definition der Tabelle „%1“ passt nicht zu ihrem Eintrag "
+                                    "in der Liste der Tabellen: dort ist die Spalte „%2“ genannt, "
+                                    "die Definition hat keine solche Spalte (sie hat %3). Die "
+                                    "Datei ist beschädigt.")
+                         .arg(name, missing, QuotedColumns(table.columns));
+            return false;
+        }
     }
     return true;
 }

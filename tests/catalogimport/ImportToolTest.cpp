@@ -98,17 +98,34 @@ QString Damaged(const QTemporaryDir& dir, const QString& name, const QByteArray&
     return path;
 }
 
+// jet3_test.mdb with Table3's row in the table list holding no property data, as Access may
+// write it: the 12 bytes of its LvProp value go to the Owner column before it (their offsets
+// move to its end), and the null mask marks LvProp NULL.
+QByteArray WithoutTable3Properties(QByteArray file) {
+    constexpr qsizetype kRow = 0x92f4; // on page 18, 67 bytes, 17 columns, 11 of them variable
+    file.replace(kRow + 39, 12, QByteArray(12, '\0'));
+    file.replace(kRow + 54, 7, QByteArray(7, '\x33'));
+    file[kRow + 65] = '\0';
+    return file;
+}
+
 // Property data that a zeroed page turned into zeros sent libmdb's catalog reading into a loop
-// that filled the memory. The import does not read property data: these files convert whole.
-TEST(ImportTool, DamagedPropertyDataNeitherHangsNorEatsMemory) {
-    const std::vector<std::pair<const char*, int>> recipes = {
-        {"jet3_test.mdb", 46}, {"jet3_test.mdb", 49}, {"nwind.mdb", 747}};
-    for (const auto& [sample, page] : recipes) {
-        SCOPED_TRACE(std::string(sample) + " page " + std::to_string(page));
+// that filled the memory. The import takes only the column names from property data, to check
+// the definitions with; data that is damaged or missing (it is optional) leaves a table
+// unchecked, and these files convert whole.
+TEST(ImportTool, DamagedOrMissingPropertyDataNeitherHangsNorRefuses) {
+    const QByteArray jet3 = ReadFile(AccessSample(QStringLiteral("jet3_test.mdb")));
+    const std::vector<std::pair<const char*, QByteArray>> damages = {
+        {"jet3_test.mdb page 46 zeroed", ZeroPage(jet3, 46)},
+        {"jet3_test.mdb page 49 zeroed", ZeroPage(jet3, 49)},
+        {"nwind.mdb page 747 zeroed",
+         ZeroPage(ReadFile(AccessSample(QStringLiteral("nwind.mdb"))), 747)},
+        {"jet3_test.mdb without Table3's property data", WithoutTable3Properties(jet3)},
+    };
+    for (const auto& [what, bytes] : damages) {
+        SCOPED_TRACE(what);
         QTemporaryDir dir;
-        const QString source =
-            Damaged(dir, QStringLiteral("damaged.mdb"),
-                    ZeroPage(ReadFile(AccessSample(QString::fromUtf8(sample))), page));
+        const QString source = Damaged(dir, QStringLiteral("damaged.mdb"), bytes);
         const QString target = dir.filePath(QStringLiteral("Data.mdb"));
         // Bounded, so that the fault shows as a failure and not as a machine out of memory.
         const ToolRun run = RunImport({source, target}, 30000, 1024);
@@ -234,6 +251,14 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"odd length of a UCS-2 text", "DateTestDatabase.mdb", 0x14FE9, QByteArray(1, '\0'),
          "In der Tabelle „DateTest“ hat der Text der Spalte „LongTextCol“ in der Zeile mit "
          "IDCol = 1 eine ungerade Länge"},
+        // The null mask of a row of five columns set to 0x90: four values NULL, and a bit
+        // past the row's columns.
+        {"null mask past the columns", "nwind.mdb", 0xD30F7, "\x90",
+         "In der Tabelle „Order Details“ ist der Aufbau der Zeile"},
+        // The null mask of a row marking a text NULL whose slot holds "Geitost".
+        {"text marked NULL", "nwind.mdb", 0x11D77A, "\xfd",
+         "In der Tabelle „Products“ ist der Wert der Spalte „ProductName“ in der Zeile 33 als "
+         "leer (NULL) vermerkt, die Zeile hält aber 7 Bytes für ihn; die Datei ist beschädigt."},
         // The definition counts one row of the two the table holds.
         {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
          "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
@@ -252,21 +277,39 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
     }
     // Whole pages of jet3_test.mdb moved: the definition of Table1 (page 29) exchanged with a
     // system table's (MSysQueries, page 4; MSysModules, page 25), and MSysModules' copied over
-    // Table4's (page 54).
+    // Table4's (page 54). The definitions of the empty tables Table3 (page 50) and Table4
+    // exchanged with that of the empty system table MSysModules: no row tells, the column names
+    // of the table list's property data do.
+    struct PageMove {
+        const char* what;
+        int from;
+        int to;
+        bool exchange;
+        const char* message;
+    };
+    const std::vector<PageMove> moves = {
+        {"a system table's definition in place of a table's", 4, 29, true,
+         "Die Definition der Tabelle „Table1“ ist beschädigt: an ihrer Stelle steht die einer "
+         "Systemtabelle."},
+        {"definitions of a system table and a table exchanged", 25, 29, true,
+         "Die Definition der Tabelle „Table1“ ist beschädigt: sie nennt keine Zeilen, auf ihren "
+         "Seiten stehen aber welche."},
+        {"a definition copied over another", 25, 54, false,
+         "Die Liste der Tabellen in %1 ist beschädigt: die Definition der Tabelle „Table4“ ist "
+         "die einer anderen."},
+        {"definitions of an empty system table and Table3 exchanged", 25, 50, true,
+         "Die Definition der Tabelle „Table3“ passt nicht zu ihrem Eintrag in der Liste der "
+         "Tabellen: dort ist die Spalte „a“ genannt, die Definition hat keine solche Spalte (sie "
+         "hat „__A__“). Die Datei ist beschädigt."},
+        {"definitions of an empty system table and Table4 exchanged", 25, 54, true,
+         "Die Definition der Tabelle „Table4“ passt nicht zu ihrem Eintrag in der Liste der "
+         "Tabellen: dort ist die Spalte „data“ genannt"},
+    };
     const QString jet3 = QStringLiteral("jet3_test.mdb");
     const QByteArray jet3Bytes = ReadFile(AccessSample(jet3));
-    damages.push_back({"a system table's definition in place of a table's", jet3,
-                       PagesMoved(jet3Bytes, 4, 29, true),
-                       "Die Definition der Tabelle „Table1“ ist beschädigt: an ihrer Stelle "
-                       "steht die einer Systemtabelle."});
-    damages.push_back({"definitions of a system table and a table exchanged", jet3,
-                       PagesMoved(jet3Bytes, 25, 29, true),
-                       "Die Definition der Tabelle „Table1“ ist beschädigt: sie nennt keine "
-                       "Zeilen, auf ihren Seiten stehen aber welche."});
-    damages.push_back({"a definition copied over another", jet3,
-                       PagesMoved(jet3Bytes, 25, 54, false),
-                       "Die Liste der Tabellen in %1 ist beschädigt: die Definition der Tabelle "
-                       "„Table4“ ist die einer anderen."});
+    for (const PageMove& m : moves)
+        damages.push_back(
+            {m.what, jet3, PagesMoved(jet3Bytes, m.from, m.to, m.exchange), m.message});
     for (const Damage& c : damages) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;

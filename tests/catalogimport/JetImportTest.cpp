@@ -308,9 +308,11 @@ TEST_F(JetImportTest, ALongValueThatCannotBeReadWholeFailsTheImport) {
 // German before SQLite refuses them in English.
 TEST_F(JetImportTest, ColumnNamesSqliteTakesForOneAreRefusedInGerman) {
     const QString source = mDir.filePath(QStringLiteral("columns.mdb"));
-    // Table3 has the columns "a" and "b"; the second becomes "A".
-    WriteFile(source,
-              SetByte(ReadFile(AccessSample(QStringLiteral("jet3_test.mdb"))), 0x19062, 'A'));
+    // Table3 has the columns "a" and "b"; the second becomes "A" in its definition and in the
+    // property data of the table list, which names it too (a mismatch there is damage).
+    WriteFile(source, SetByte(SetByte(ReadFile(AccessSample(QStringLiteral("jet3_test.mdb"))),
+                                      0x19062, 'A'),
+                              0xa3a9, 'A'));
     const ImportReport report = ImportAccessCatalog(source, Target());
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.error, QStringLiteral("Die Tabelle „Table3“ hat zwei Spalten mit dem Namen "

@@ -27,8 +27,11 @@ Each run is sorted into:
   different     exit code 0, the catalog differs, in one of three ways:
     changed     a value (or a table or column name) came over with other bytes, none lost:
                 damage to the contents themselves, which no reader can tell from a text
-    null        a value came over as NULL, or a NULL as a value: a flip of a row's null mask,
-                which no reader can detect either
+    null        a value came over as NULL, or a NULL as a value: a flip of a row's null mask
+                at a fixed-size column (a NULL of a text or other variable column holds no
+                bytes, so that flip is refused), or a column count lowered so that the row
+                reads like one written before its last columns were added; no reader can tell
+                either
     lost        rows or tables missing, or a value cut short or empty: data lost without a word
 
 The recipes of every crash, hang, memory, lost and null run are printed, so that they can
@@ -212,6 +215,11 @@ def table_verdict(clean, damaged):
     added = collections.Counter(other)
     added.subtract(collections.Counter(rows))
     added = [r for r, n in added.items() for _ in range(max(n, 0))]
+    # A row that came over once more than it is there, in place of one that is missing: a page
+    # of the table copied over another of its pages. Its rows are lost, not changed.
+    present = collections.Counter(rows)
+    if any(present[row] > 0 for row in added):
+        return "lost"
     # Each row that differs is paired with the damaged row most like it.
     for row in sorted(r for r, n in missing.items() for _ in range(max(n, 0))):
         best = max(range(len(added)), key=lambda i: sum(a == b for a, b in zip(row, added[i])))
