@@ -78,11 +78,8 @@ void SetCaptionList(QComboBox* combo, QStringList captions, QTreeWidget* tree,
 
 } // namespace
 
-void CatalogLoader::LoadCatalog() {
-    if (sLoading || !mState.gConnection)
-        return; // a load is running, or the window is closing
-    sLoading = true;
-
+// What one load has read so far, and when it next draws it.
+struct CatalogLoader::Run {
     int categoryCount = 0;
     int entryCount = 0;
     int pumpCount = 0;
@@ -94,32 +91,27 @@ void CatalogLoader::LoadCatalog() {
     // that order, so the caption list need not look through them again.
     std::vector<bool> sortedRuns;
     FrameClock counterClock;
+    FrameClock treeClock{kTreeFillMs};
+    PendingNodes pending;
+    QFont bold;
+    QBrush red{QColor(0xFF, 0x00, 0x00)};
+    bool firstPump = true;
+    StoreError readError;
+};
+
+void CatalogLoader::LoadCatalog() {
+    if (sLoading || !mState.gConnection)
+        return; // a load is running, or the window is closing
+    sLoading = true;
+
+    Run run;
     mEntriesRead = 0;
-
-    SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
-
-    mUi.frameCount->setVisible(true);
-    mUi.frameCount->raise();
-    mUi.window->repaint();
-    DoEvents();
+    ShowLoadStarting();
 
     const StoreResult<QStringList> listing = GetCategoryTables(mState.gConnection.get());
     mState.gCategoryTables = listing.value();
-    StoreError readError = IsStoreFailure(listing.error().code) ? listing.error() : StoreError();
-    // The quick find must not reach the nodes of the old tree through the list.
-    if (CaptionList* list = CaptionListOf(mUi.cbSearch))
-        list->ForgetNodes();
-    mUi.TV->clear();
-    // Drawn empty at once, so that the old catalog does not stay on screen while the first
-    // tables are read; from then on the tree is drawn as it fills. (Repainting the tree itself
-    // would leave its viewport, where the nodes are, as it was.)
-    mUi.TV->viewport()->repaint();
-    PendingNodes pending;
-    FrameClock treeClock(kTreeFillMs);
-    QFont bold = mUi.TV->font();
-    bold.setBold(true);
-    const QBrush red(QColor(0xFF, 0x00, 0x00));
-    bool firstPump = true;
+    run.readError = IsStoreFailure(listing.error().code) ? listing.error() : StoreError();
+    StartEmptyTree(run);
 
     // The rows are read through a snapshot of the loader's own, so handlers that run at the
     // pump points and move the shared recordset cannot slip another table's rows in here.
@@ -128,69 +120,115 @@ void CatalogLoader::LoadCatalog() {
     if (mState.gConnection)
         ReadAhead(*mState.gConnection, tables, kFunctionColumn, {kNameColumn});
     for (const QString& table : tables) {
-        QTreeWidgetItem* category = MakeCategoryNode(table, bold, red);
-        pending.Add(category);
-        starts.push_back(int(captions.size()));
-        sortedRuns.push_back(false);
-        ++categoryCount;
-        // Both counters are drawn once per frame: for a catalog of many small categories,
-        // setting them at every category costs more than reading it.
-        if (counterClock.Due()) {
-            mUi.lblCount[0]->setText(QString::number(categoryCount));
-            mUi.lblCount[1]->setText(QString::number(entryCount));
-        }
-        if (!mState.gConnection)
+        if (!ReadCategory(run, rows, table))
             break;
-        // Every name of the listing is an ordinary table; looking each one up in the schema
-        // again would make the load quadratic in the number of tables. Only the names are
-        // read: the tree shows nothing else.
-        if (const StoreError error = rows.Read(*mState.gConnection, table, kFunctionColumn,
-                                               {kNameColumn}, TableKind::Table);
-            error.failed()) {
-            if (!readError.failed() && IsStoreFailure(error.code))
-                readError = error;
-            continue; // the category stays, without entries
-        }
-
-        sortedRuns.back() = rows.sortedByText();
-        const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
-        QList<QTreeWidgetItem*> entries;
-        entries.reserve(rows.rowCount());
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            const QString name = rows.at(r, 0).toString();
-            entries.append(new QTreeWidgetItem(QStringList{name}));
-            captions.append(prefix + name);
-            mEntriesRead = ++entryCount;
-            if (++pumpCount >= kPumpEvery) {
-                pumpCount = 0;
-                // The counter and the tree can only be drawn while events run; drawing them more
-                // often than the screen shows them would cost more than the load itself. The
-                // first pump shows the tree with what has been read so far.
-                if (counterClock.Due())
-                    mUi.lblCount[1]->setText(QString::number(entryCount));
-                if (treeClock.Due() || firstPump)
-                    pending.MoveInto(mUi.TV);
-                firstPump = false;
-                DoEvents();
-            }
-        }
-        // A category's entries go in at once: one insertion for the view instead of one per row.
-        category->addChildren(entries);
     }
-    pending.MoveInto(mUi.TV);
+    run.pending.MoveInto(mUi.TV);
 
     // The list is built anew at every load, so an entry saved or added since the start can be
     // found like any other.
-    starts.push_back(int(captions.size()));
-    SetCaptionList(mUi.cbSearch, std::move(captions), mUi.TV, std::move(starts), sortedRuns);
+    run.starts.push_back(int(run.captions.size()));
+    SetCaptionList(mUi.cbSearch, std::move(run.captions), mUi.TV, std::move(run.starts),
+                   run.sortedRuns);
 
+    ShowLoadDone(run);
+    sLoading = false;
+    WarnIfIncomplete(run.readError);
+}
+
+void CatalogLoader::ShowLoadStarting() {
+    SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
+
+    mUi.frameCount->setVisible(true);
+    mUi.frameCount->raise();
+    mUi.window->repaint();
+    DoEvents();
+}
+
+void CatalogLoader::StartEmptyTree(Run& run) {
+    // The quick find must not reach the nodes of the old tree through the list.
+    if (CaptionList* list = CaptionListOf(mUi.cbSearch))
+        list->ForgetNodes();
+    mUi.TV->clear();
+    // Drawn empty at once, so that the old catalog does not stay on screen while the first
+    // tables are read; from then on the tree is drawn as it fills. (Repainting the tree itself
+    // would leave its viewport, where the nodes are, as it was.)
+    mUi.TV->viewport()->repaint();
+    // The tree's fill interval counts from the moment it is drawn empty.
+    run.treeClock = FrameClock(kTreeFillMs);
+    run.bold = mUi.TV->font();
+    run.bold.setBold(true);
+}
+
+bool CatalogLoader::ReadCategory(Run& run, TableSnapshot& rows, const QString& table) {
+    QTreeWidgetItem* category = MakeCategoryNode(table, run.bold, run.red);
+    run.pending.Add(category);
+    run.starts.push_back(int(run.captions.size()));
+    run.sortedRuns.push_back(false);
+    ++run.categoryCount;
+    // Both counters are drawn once per frame: for a catalog of many small categories,
+    // setting them at every category costs more than reading it.
+    if (run.counterClock.Due()) {
+        mUi.lblCount[0]->setText(QString::number(run.categoryCount));
+        mUi.lblCount[1]->setText(QString::number(run.entryCount));
+    }
+    if (!mState.gConnection)
+        return false;
+    // Every name of the listing is an ordinary table; looking each one up in the schema
+    // again would make the load quadratic in the number of tables. Only the names are
+    // read: the tree shows nothing else.
+    if (const StoreError error =
+            rows.Read(*mState.gConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
+        error.failed()) {
+        if (!run.readError.failed() && IsStoreFailure(error.code))
+            run.readError = error;
+        return true; // the category stays, without entries
+    }
+    run.sortedRuns.back() = rows.sortedByText();
+    AddEntries(run, rows, category, table);
+    return true;
+}
+
+void CatalogLoader::AddEntries(Run& run, const TableSnapshot& rows, QTreeWidgetItem* category,
+                               const QString& table) {
+    const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
+    QList<QTreeWidgetItem*> entries;
+    entries.reserve(rows.rowCount());
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString name = rows.at(r, 0).toString();
+        entries.append(new QTreeWidgetItem(QStringList{name}));
+        run.captions.append(prefix + name);
+        mEntriesRead = ++run.entryCount;
+        if (++run.pumpCount >= kPumpEvery) {
+            run.pumpCount = 0;
+            PumpWhileLoading(run);
+        }
+    }
+    // A category's entries go in at once: one insertion for the view instead of one per row.
+    category->addChildren(entries);
+}
+
+void CatalogLoader::PumpWhileLoading(Run& run) {
+    // The counter and the tree can only be drawn while events run; drawing them more often
+    // than the screen shows them would cost more than the load itself. The first pump shows
+    // the tree with what has been read so far.
+    if (run.counterClock.Due())
+        mUi.lblCount[1]->setText(QString::number(run.entryCount));
+    if (run.treeClock.Due() || run.firstPump)
+        run.pending.MoveInto(mUi.TV);
+    run.firstPump = false;
+    DoEvents();
+}
+
+void CatalogLoader::ShowLoadDone(const Run& run) {
     mUi.frameCount->setVisible(false);
     mUi.lblCount[0]->setText(QStringLiteral("0"));
     mUi.lblCount[1]->setText(QStringLiteral("0"));
-    mUi.lblOver->setText(QString::number(entryCount) + QStringLiteral(" Funktionen/subs in ") +
-                         QString::number(categoryCount) + QStringLiteral(" Kategorien"));
-    sLoading = false;
+    mUi.lblOver->setText(QString::number(run.entryCount) + QStringLiteral(" Funktionen/subs in ") +
+                         QString::number(run.categoryCount) + QStringLiteral(" Kategorien"));
+}
 
+void CatalogLoader::WarnIfIncomplete(const StoreError& readError) {
     // A catalog that is locked or damaged must not pass for an empty one.
     if (readError != 0) {
         dialogs().Message(

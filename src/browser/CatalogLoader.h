@@ -1,8 +1,13 @@
 #pragma once
 
+class QString;
+class QTreeWidgetItem;
+
 namespace qh {
 
 struct AppState;
+struct StoreError;
+class TableSnapshot;
 
 struct MainUi;
 
@@ -18,6 +23,18 @@ public:
     int EntriesRead() const { return mEntriesRead; }
 
 private:
+    struct Run;
+
+    void ShowLoadStarting();
+    void StartEmptyTree(Run& run);
+    // Adds one category node and its entries; false when the connection is gone.
+    bool ReadCategory(Run& run, TableSnapshot& rows, const QString& table);
+    void AddEntries(Run& run, const TableSnapshot& rows, QTreeWidgetItem* category,
+                    const QString& table);
+    void PumpWhileLoading(Run& run);
+    void ShowLoadDone(const Run& run);
+    void WarnIfIncomplete(const StoreError& readError);
+
     MainUi& mUi;
     AppState& mState;
     bool sLoading = false;
