@@ -285,17 +285,11 @@ int ReadFileSnapshot(const FileStore& file, const QString& table, const QString&
 
 namespace {
 
-int ReadFileWith(const FileStore& file, const QString& table, const QString& order,
-                 const std::vector<int>& columns, TableKind kind, bool currentSchema,
-                 TableSnapshot& snapshot, bool sortInSql) {
-    sqlite3* db = file.handle();
-    if (!db)
-        return SQLITE_MISUSE;
-    // A catalog of many tables would otherwise prepare a statement per table just to learn
-    // its columns: they are kept while the schema's version stays.
-    // The version is looked at once per snapshot (one pass over the tables), and a table whose
-    // statement SQLite had to prepare anew because the schema changed meanwhile is read again
-    // with its columns looked up afresh.
+// A catalog of many tables would otherwise prepare a statement per table just to learn its
+// columns: they are kept while the schema's version stays. The version is looked at once per
+// snapshot (one pass over the tables), and a table whose statement SQLite had to prepare anew
+// because the schema changed meanwhile is read again with its columns looked up afresh.
+int CheckKnownColumns(const FileStore& file, bool currentSchema, TableSnapshot& snapshot) {
     FileStore::KnownColumns& known = file.knownColumns();
     if (!snapshot.layoutChecked() || currentSchema) {
         long long version = 0;
@@ -307,46 +301,52 @@ int ReadFileWith(const FileStore& file, const QString& table, const QString& ord
             known.Clear();
         }
     }
-    QStringList names;
+    return SQLITE_OK;
+}
+
+// The table's column names, kept from an earlier read or looked up and kept from now on.
+int ColumnNamesOf(const FileStore& file, const QString& table, bool currentSchema,
+                  QStringList& names) {
+    FileStore::KnownColumns& known = file.knownColumns();
     if (const QStringList* kept = known.Find(table)) {
         names = *kept;
-    } else {
-        if (const int rc = currentSchema ? KeptTableColumns(file, table, names)
-                                         : KnownTableColumns(db, table, names);
-            rc != SQLITE_OK)
-            return rc;
-        known.Add(table, names);
+        return SQLITE_OK;
     }
-    QString orderColumn;
-    if (!order.isEmpty()) {
-        if (const int rc = OrderColumn(names, order, orderColumn); rc != SQLITE_OK)
-            return rc;
-    }
-    if (kind == TableKind::Unknown)
-        kind = IsOrdinaryTable(db, table) ? TableKind::Table : TableKind::View;
-    // Only the columns asked for are selected: the texts of the others are never copied out
-    // of the file, and an order sorts the names alone instead of whole rows.
+    if (const int rc = currentSchema ? KeptTableColumns(file, table, names)
+                                     : KnownTableColumns(file.handle(), table, names);
+        rc != SQLITE_OK)
+        return rc;
+    known.Add(table, names);
+    return SQLITE_OK;
+}
+
+// Only the columns asked for are selected: the texts of the others are never copied out of
+// the file, and an order sorts the names alone instead of whole rows.
+QString SelectOnly(const QString& table, const QStringList& names,
+                   const std::vector<int>& columns) {
     QStringList select;
     for (const int column : columns)
         select << (column >= 0 && column < names.size() ? Qualified(names.at(column))
                                                         : QStringLiteral("NULL"));
     if (select.isEmpty())
         select << QStringLiteral("NULL");
-    const QString from = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                         QStringLiteral(" FROM ") + QuoteIdentifier(table) +
-                         QStringLiteral(" AS ") + kTableAlias;
-    const QString alias = kind == TableKind::Table ? RowidAlias(names) : QString();
-    // An order by a column read is sorted here, after the read: SQLite would sort in a file of
-    // its own once the names of a large table outgrow its cache. The rows come by row id, so
-    // equal names keep that order, as the ORDER BY's second key has them. Names that are not
-    // all text, or not all valid UTF-8, sort as SQLite sorts them only in SQLite.
-    int sortHere = -1;
-    if (!orderColumn.isEmpty() && !alias.isEmpty() && !sortInSql) {
-        for (size_t k = 0; k < columns.size() && sortHere < 0; ++k) {
-            if (columns[k] >= 0 && columns[k] < names.size() && names.at(columns[k]) == orderColumn)
-                sortHere = int(k);
-        }
+    return QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM ") + QuoteIdentifier(table) + QStringLiteral(" AS ") + kTableAlias;
+}
+
+// Which of the columns read is the order column, or -1.
+int ReadIndexOf(const QString& orderColumn, const QStringList& names,
+                const std::vector<int>& columns) {
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k] >= 0 && columns[k] < names.size() && names.at(columns[k]) == orderColumn)
+            return int(k);
     }
+    return -1;
+}
+
+// The statement of the read; sortHere becomes -1 when the rows cannot come by row id.
+std::unique_ptr<Statement> PrepareRead(sqlite3* db, const QString& from, const QString& orderColumn,
+                                       const QString& alias, int& sortHere) {
     std::unique_ptr<Statement> statement;
     if (!alias.isEmpty()) {
         // Rows come by row id, which costs no sort in a table that has one; equal names of an
@@ -363,12 +363,13 @@ int ReadFileWith(const FileStore& file, const QString& table, const QString& ord
     if (!statement)
         statement =
             std::make_unique<Statement>(db, from + QualifiedOrderBy(orderColumn, QString()));
-    Statement& st = *statement;
-    if (!st.ok())
-        return st.status();
-    const int width = int(columns.size());
-    std::vector<char> nullKeys; // of the sort column, by row
-    bool plainKeys = true;
+    return statement;
+}
+
+// Copies the rows into the snapshot. For the sort column it notes which keys are null, and
+// whether all of them are plain text that can be sorted here.
+int CopyRows(Statement& st, int width, int sortHere, bool currentSchema, TableSnapshot& snapshot,
+             std::vector<char>& nullKeys, bool& plainKeys) {
     int rc = st.Step();
     if (!currentSchema && st.Reprepared())
         return SQLITE_SCHEMA; // read again with the columns as they are now
@@ -389,7 +390,45 @@ int ReadFileWith(const FileStore& file, const QString& table, const QString& ord
             }
         }
     }
-    if (rc != SQLITE_DONE)
+    return rc;
+}
+
+int ReadFileWith(const FileStore& file, const QString& table, const QString& order,
+                 const std::vector<int>& columns, TableKind kind, bool currentSchema,
+                 TableSnapshot& snapshot, bool sortInSql) {
+    sqlite3* db = file.handle();
+    if (!db)
+        return SQLITE_MISUSE;
+    if (const int rc = CheckKnownColumns(file, currentSchema, snapshot); rc != SQLITE_OK)
+        return rc;
+    QStringList names;
+    if (const int rc = ColumnNamesOf(file, table, currentSchema, names); rc != SQLITE_OK)
+        return rc;
+    QString orderColumn;
+    if (!order.isEmpty()) {
+        if (const int rc = OrderColumn(names, order, orderColumn); rc != SQLITE_OK)
+            return rc;
+    }
+    if (kind == TableKind::Unknown)
+        kind = IsOrdinaryTable(db, table) ? TableKind::Table : TableKind::View;
+    const QString from = SelectOnly(table, names, columns);
+    const QString alias = kind == TableKind::Table ? RowidAlias(names) : QString();
+    // An order by a column read is sorted here, after the read: SQLite would sort in a file of
+    // its own once the names of a large table outgrow its cache. The rows come by row id, so
+    // equal names keep that order, as the ORDER BY's second key has them. Names that are not
+    // all text, or not all valid UTF-8, sort as SQLite sorts them only in SQLite.
+    int sortHere = -1;
+    if (!orderColumn.isEmpty() && !alias.isEmpty() && !sortInSql)
+        sortHere = ReadIndexOf(orderColumn, names, columns);
+    const std::unique_ptr<Statement> statement =
+        PrepareRead(db, from, orderColumn, alias, sortHere);
+    if (!statement->ok())
+        return statement->status();
+    std::vector<char> nullKeys; // of the sort column, by row
+    bool plainKeys = true;
+    if (const int rc = CopyRows(*statement, int(columns.size()), sortHere, currentSchema, snapshot,
+                                nullKeys, plainKeys);
+        rc != SQLITE_DONE)
         return rc;
     if (sortHere < 0)
         return SQLITE_OK;
