@@ -153,6 +153,128 @@ long long DefaultMemoryLimitMb(long long fileSize) {
     return 1024 + fileSize / (1024LL * 1024) * 8;
 }
 
+namespace {
+
+// A link is followed to the file it points to: that file is converted, so the link still leads
+// to the catalog afterwards, and the backup holds the Access bytes, not the link.
+bool FollowLink(const QString& databasePath, QString& real, QString& error) {
+    const QFileInfo info(databasePath);
+    real = QFileInfo(databasePath).absoluteFilePath();
+    if (!info.isSymLink())
+        return true;
+    real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        error = QStringLiteral("%1 ist eine Verknüpfung auf eine Datei, die es nicht gibt.")
+                    .arg(databasePath);
+        return false;
+    }
+    if (!ExistingCompanions(databasePath).isEmpty() &&
+        QFileInfo(databasePath).absolutePath() != QFileInfo(real).absolutePath()) {
+        error = QStringLiteral("Neben der Verknüpfung %1 liegen noch Dateien einer "
+                               "früheren Datenbank (%2); bitte erst entfernen.")
+                    .arg(databasePath, ExistingCompanions(databasePath).join(QStringLiteral(", ")));
+        return false;
+    }
+    return true;
+}
+
+// Opens the Access file, kept open through the conversion; invalid when it is none.
+UniqueFd OpenAccessFile(const QString& real, struct stat& st, QString& error) {
+    UniqueFd source = OpenRegularFile(real, &error);
+    if (!source.IsValid())
+        return source;
+    ::fstat(source.get(), &st);
+    char head[19];
+    if (::pread(source.get(), head, sizeof head, 0) != ssize_t(sizeof head) ||
+        !IsAccessHeader(QByteArray(head, sizeof head))) {
+        error = QStringLiteral("%1 ist keine Access-Datenbank.").arg(real);
+        return {};
+    }
+    return source;
+}
+
+ChildResult RunImport(const ConversionOptions& options, const QString& real, int workFd,
+                      long long fileSize) {
+    const QString tool = options.importTool.isEmpty() ? QCoreApplication::applicationDirPath() +
+                                                            QStringLiteral("/quandor-import")
+                                                      : options.importTool;
+    const int seconds =
+        options.timeLimitSeconds > 0 ? options.timeLimitSeconds : DefaultTimeLimitSeconds(fileSize);
+    const long long memoryMb =
+        options.memoryLimitMb > 0 ? options.memoryLimitMb : DefaultMemoryLimitMb(fileSize);
+    return RunImportTool(tool, real, workFd, seconds, memoryMb);
+}
+
+// The reading process said what it wrote; the file must hold just that, undamaged.
+bool CheckWrittenCatalog(WorkFile& work, const ChildResult& child, QString& error) {
+    QByteArray image;
+    CatalogImage catalog;
+    CatalogCounts counts;
+    if (!work.ReadAll(&image, &error) || !catalog.OpenBytes(image, &error) ||
+        !CheckCatalog(catalog.handle(), &counts, &error))
+        return false;
+    if (counts.tables == 0 ||
+        QString::number(counts.tables) != ReportedValue(child.output, QStringLiteral("Tabellen")) ||
+        QString::number(counts.rows) != ReportedValue(child.output, QStringLiteral("Zeilen"))) {
+        error = QStringLiteral("Die neue Datenbank ist unvollständig: %1 Tabellen mit %2 "
+                               "Zeilen statt %3 mit %4.")
+                    .arg(counts.tables)
+                    .arg(counts.rows)
+                    .arg(ReportedValue(child.output, QStringLiteral("Tabellen")),
+                         ReportedValue(child.output, QStringLiteral("Zeilen")));
+        return false;
+    }
+    return true;
+}
+
+// Keeps the Access file under the first free backup name; empty with `error` when none can be
+// made.
+QString KeepBackup(const QString& real, QString& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString candidate = NextBackupPath(real);
+        if (KeepOriginal(real, candidate))
+            return candidate;
+        if (errno != EEXIST) {
+            error = QStringLiteral("Die Sicherung %1 kann nicht angelegt werden. %2")
+                        .arg(candidate, SystemErrorText(errno));
+            return {};
+        }
+    }
+    error = QStringLiteral("Es kann keine Sicherung der Access-Datei angelegt werden.");
+    return {};
+}
+
+// Puts the moved files back and drops the backup.
+void UndoBackup(const QString& real, const QString& backup, CatalogConversion& result) {
+    for (const QString& moved : result.movedAside) {
+        MoveWithoutReplacing(backup + moved.mid(real.size()), moved);
+    }
+    result.movedAside.clear();
+    QFile::remove(backup);
+}
+
+// SQLite plays a journal it finds beside a database into it, whatever file that is now: the
+// journal of an earlier catalog would wreck the new one. They go with the backup.
+bool MoveCompanionsAside(const QString& real, const QString& backup, CatalogConversion& result,
+                         QString& error) {
+    for (const QString& companion : ExistingCompanions(real)) {
+        const QString aside = backup + companion.mid(real.size());
+        if (!MoveWithoutReplacing(companion, aside)) {
+            const int why = errno;
+            UndoBackup(real, backup, result);
+            error = QStringLiteral("Neben %1 liegt noch %2 einer früheren Datenbank, und sie "
+                                   "lässt sich nicht beiseitelegen. %3 Bitte die Datei "
+                                   "entfernen und die Umwandlung wiederholen.")
+                        .arg(real, companion, SystemErrorText(why));
+            return false;
+        }
+        result.movedAside.append(companion);
+    }
+    return true;
+}
+
+} // namespace
+
 CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
                                               const ConversionOptions& options) {
     CatalogConversion result;
@@ -161,32 +283,14 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
         return result;
     };
 
-    // A link is followed to the file it points to: that file is converted, so the link still
-    // leads to the catalog afterwards, and the backup holds the Access bytes, not the link.
-    const QFileInfo info(databasePath);
-    QString real = QFileInfo(databasePath).absoluteFilePath();
-    if (info.isSymLink()) {
-        real = info.canonicalFilePath();
-        if (real.isEmpty())
-            return fail(QStringLiteral("%1 ist eine Verknüpfung auf eine Datei, die es nicht gibt.")
-                            .arg(databasePath));
-        if (!ExistingCompanions(databasePath).isEmpty() &&
-            QFileInfo(databasePath).absolutePath() != QFileInfo(real).absolutePath())
-            return fail(QStringLiteral("Neben der Verknüpfung %1 liegen noch Dateien einer "
-                                       "früheren Datenbank (%2); bitte erst entfernen.")
-                            .arg(databasePath,
-                                 ExistingCompanions(databasePath).join(QStringLiteral(", "))));
-    }
+    QString real;
     QString error;
-    const UniqueFd source = OpenRegularFile(real, &error);
-    if (!source.IsValid())
+    if (!FollowLink(databasePath, real, error))
         return fail(error);
     struct stat st {};
-    ::fstat(source.get(), &st);
-    char head[19];
-    if (::pread(source.get(), head, sizeof head, 0) != ssize_t(sizeof head) ||
-        !IsAccessHeader(QByteArray(head, sizeof head)))
-        return fail(QStringLiteral("%1 ist keine Access-Datenbank.").arg(real));
+    const UniqueFd source = OpenAccessFile(real, st, error);
+    if (!source.IsValid())
+        return fail(error);
 
     const QString folder = QFileInfo(real).absolutePath();
     WorkFile work;
@@ -194,75 +298,24 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
     if (!work.Create(folder, st.st_mode & 07777, &error))
         return fail(error);
 
-    const QString tool = options.importTool.isEmpty() ? QCoreApplication::applicationDirPath() +
-                                                            QStringLiteral("/quandor-import")
-                                                      : options.importTool;
-    const int seconds = options.timeLimitSeconds > 0 ? options.timeLimitSeconds
-                                                     : DefaultTimeLimitSeconds(st.st_size);
-    const long long memoryMb =
-        options.memoryLimitMb > 0 ? options.memoryLimitMb : DefaultMemoryLimitMb(st.st_size);
-    const ChildResult child = RunImportTool(tool, real, work.fd(), seconds, memoryMb);
+    const ChildResult child = RunImport(options, real, work.fd(), st.st_size);
     if (!child.ok)
         return fail(child.error);
-
-    // The reading process said what it wrote; the file must hold just that, undamaged.
-    QByteArray image;
-    CatalogImage catalog;
-    CatalogCounts counts;
-    if (!work.ReadAll(&image, &error) || !catalog.OpenBytes(image, &error) ||
-        !CheckCatalog(catalog.handle(), &counts, &error))
+    if (!CheckWrittenCatalog(work, child, error))
         return fail(error);
-    if (counts.tables == 0 ||
-        QString::number(counts.tables) != ReportedValue(child.output, QStringLiteral("Tabellen")) ||
-        QString::number(counts.rows) != ReportedValue(child.output, QStringLiteral("Zeilen")))
-        return fail(QStringLiteral("Die neue Datenbank ist unvollständig: %1 Tabellen mit %2 "
-                                   "Zeilen statt %3 mit %4.")
-                        .arg(counts.tables)
-                        .arg(counts.rows)
-                        .arg(ReportedValue(child.output, QStringLiteral("Tabellen")),
-                             ReportedValue(child.output, QStringLiteral("Zeilen"))));
     result.format = ReportedValue(child.output, QStringLiteral("Format"));
     result.password =
         ReportedValue(child.output, QStringLiteral("Kennwort")) == QLatin1String("ja");
     if (!work.Sync(&error))
         return fail(error);
 
-    QString backup;
-    for (int attempt = 0; attempt < 100 && backup.isEmpty(); ++attempt) {
-        const QString candidate = NextBackupPath(real);
-        if (KeepOriginal(real, candidate))
-            backup = candidate;
-        else if (errno != EEXIST)
-            return fail(QStringLiteral("Die Sicherung %1 kann nicht angelegt werden. %2")
-                            .arg(candidate, SystemErrorText(errno)));
-    }
+    const QString backup = KeepBackup(real, error);
     if (backup.isEmpty())
-        return fail(QStringLiteral("Es kann keine Sicherung der Access-Datei angelegt werden."));
-
-    // SQLite plays a journal it finds beside a database into it, whatever file that is now:
-    // the journal of an earlier catalog would wreck the new one. They go with the backup.
-    const auto undo = [&] {
-        for (const QString& moved : result.movedAside) {
-            MoveWithoutReplacing(backup + moved.mid(real.size()), moved);
-        }
-        result.movedAside.clear();
-        QFile::remove(backup);
-    };
-    for (const QString& companion : ExistingCompanions(real)) {
-        const QString aside = backup + companion.mid(real.size());
-        if (!MoveWithoutReplacing(companion, aside)) {
-            const int why = errno;
-            undo();
-            return fail(QStringLiteral("Neben %1 liegt noch %2 einer früheren Datenbank, und sie "
-                                       "lässt sich nicht beiseitelegen. %3 Bitte die Datei "
-                                       "entfernen und die Umwandlung wiederholen.")
-                            .arg(real, companion, SystemErrorText(why)));
-        }
-        result.movedAside.append(companion);
-    }
-
+        return fail(error);
+    if (!MoveCompanionsAside(real, backup, result, error))
+        return fail(error);
     if (!work.RenameOver(real, &error)) {
-        undo();
+        UndoBackup(real, backup, result);
         return fail(error);
     }
     result.ok = true;
