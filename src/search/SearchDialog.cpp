@@ -142,8 +142,29 @@ void SearchDialog::CheckBoxClicked() {
     butSearch->setEnabled(anyTicked);
 }
 
+// What one search has found so far, and when it next shows it.
+struct SearchDialog::Run {
+    Run(int searchId, const QString& text, QListWidget* list)
+        : id(searchId), matcher(text), listPaint(list) {}
+
+    const int id;
+    std::array<bool, 4> tested{};
+    // One matcher for the whole search: no lower-case copy of any text is made.
+    const TextMatcher matcher;
+    int hits = 0;
+    int rows = 0;
+    StoreError readError;
+    // Hits reach the list once per screen frame: the list lays itself out anew after every
+    // insertion, which at one line per row would make a search with many hits quadratic.
+    QStringList pending;
+    FrameClock frameClock;
+    PaintThrottle listPaint;
+    TableSnapshot snapshot;
+    std::vector<int> tableHits;
+};
+
 void SearchDialog::Search() {
-    const int run = ++mSearchRun; // a search still running from before stops at its next row
+    const int id = ++mSearchRun; // a search still running from before stops at its next row
     lb->clear();
     mHitRows.clear();
     const QString text = txt->text();
@@ -155,27 +176,11 @@ void SearchDialog::Search() {
     }
     const QScopedValueRollback searching(mSearching, true);
     frameCount->show();
-    std::array<bool, 4> tested{};
+    Run run(id, text, lb);
     for (size_t i = 0; i < chk.size(); ++i)
-        tested[i] = chk[i]->checkState() != Qt::Unchecked;
-    // One matcher for the whole search: no lower-case copy of any text is made.
-    const TextMatcher matcher(text);
+        run.tested[i] = chk[i]->checkState() != Qt::Unchecked;
 
-    int hits = 0;
-    int rows = 0;
-    StoreError readError;
-    // Hits reach the list once per screen frame: the list lays itself out anew after every
-    // insertion, which at one line per row would make a search with many hits quadratic.
-    QStringList pending;
-    const auto flush = [&] {
-        lb->addItems(pending);
-        pending.clear();
-    };
-    FrameClock frameClock;
-    PaintThrottle listPaint(lb);
     const QStringList tables = mState.gCategoryTables;
-    TableSnapshot snapshot;
-    std::vector<int> tableHits;
     // The rows are read as the tables hold them (no order): on a server all in one round trip.
     if (mState.gConnection)
         ReadAhead(*mState.gConnection, tables, QString(),
@@ -183,48 +188,68 @@ void SearchDialog::Search() {
     for (const QString& table : tables) {
         if (!mState.gConnection)
             return; // the window is closing
-        // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
-        // recordset at a pump point cannot change what is being searched. The loader's listing
-        // holds only ordinary tables. The rows are read as the table holds them; only the hits
-        // are put in the German order of their names.
-        if (const StoreError error =
-                snapshot.Read(*mState.gConnection, table, QString(),
-                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
-            error.failed()) {
-            if (!readError.failed() && IsStoreFailure(error.code))
-                readError = error;
-            continue;
-        }
-        const QString category = CategoryOfTable(table) + QLatin1Char('.');
-        tableHits.clear();
-        for (int r = 0; r < snapshot.rowCount(); ++r) {
-            if (SearchHit(snapshot, r, tested, matcher)) {
-                tableHits.push_back(r);
-                ++hits;
-            }
-            ++rows;
-            if (frameClock.Due()) {
-                flush();
-                lblFound->setText(QString::number(hits));
-                lblCount->setText(QString::number(rows));
-                listPaint.PaintAtNextPump();
-            }
-            DoEvents();
-            if (run != mSearchRun || mClosed)
-                return; // closed, or a newer search took over
-            listPaint.AfterPump();
-        }
-        std::stable_sort(tableHits.begin(), tableHits.end(), [&](int a, int b) {
-            return GermanCompare(snapshot.at(a, 0), snapshot.at(b, 0)) < 0;
-        });
-        for (const int r : tableHits) {
-            const QString name = snapshot.at(r, 0).toString();
-            pending << category + name;
-            mHitRows.push_back({table, name});
-        }
+        if (!SearchTable(run, table))
+            return; // closed, or a newer search took over
     }
-    flush();
+    FlushHits(run);
     EndProgress();
+    ShowSearchResult(run.readError);
+}
+
+bool SearchDialog::SearchTable(Run& run, const QString& table) {
+    // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
+    // recordset at a pump point cannot change what is being searched. The loader's listing
+    // holds only ordinary tables. The rows are read as the table holds them; only the hits
+    // are put in the German order of their names.
+    if (const StoreError error =
+            run.snapshot.Read(*mState.gConnection, table, QString(),
+                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
+        error.failed()) {
+        if (!run.readError.failed() && IsStoreFailure(error.code))
+            run.readError = error;
+        return true;
+    }
+    const QString category = CategoryOfTable(table) + QLatin1Char('.');
+    run.tableHits.clear();
+    for (int r = 0; r < run.snapshot.rowCount(); ++r) {
+        if (SearchHit(run.snapshot, r, run.tested, run.matcher)) {
+            run.tableHits.push_back(r);
+            ++run.hits;
+        }
+        ++run.rows;
+        if (run.frameClock.Due()) {
+            FlushHits(run);
+            lblFound->setText(QString::number(run.hits));
+            lblCount->setText(QString::number(run.rows));
+            run.listPaint.PaintAtNextPump();
+        }
+        DoEvents();
+        if (run.id != mSearchRun || mClosed)
+            return false;
+        run.listPaint.AfterPump();
+    }
+    AddTableHits(run, table, category);
+    return true;
+}
+
+void SearchDialog::AddTableHits(Run& run, const QString& table, const QString& category) {
+    const TableSnapshot& snapshot = run.snapshot;
+    std::stable_sort(run.tableHits.begin(), run.tableHits.end(), [&](int a, int b) {
+        return GermanCompare(snapshot.at(a, 0), snapshot.at(b, 0)) < 0;
+    });
+    for (const int r : run.tableHits) {
+        const QString name = snapshot.at(r, 0).toString();
+        run.pending << category + name;
+        mHitRows.push_back({table, name});
+    }
+}
+
+void SearchDialog::FlushHits(Run& run) {
+    lb->addItems(run.pending);
+    run.pending.clear();
+}
+
+void SearchDialog::ShowSearchResult(const StoreError& readError) {
     const int lines = lb->count();
     // A search that missed tables does not give its count as the answer; the words fit the
     // label as the count's do.

@@ -16,6 +16,7 @@ class QPushButton;
 namespace qh {
 
 struct AppState;
+struct StoreError;
 
 struct MainUi;
 class EntryView;
@@ -57,6 +58,13 @@ private:
     void CheckBoxClicked();
     // Hides the progress panel and sets its counters back to 0.
     void EndProgress();
+    struct Run;
+    // Searches one table's rows; false when the search was stopped meanwhile.
+    bool SearchTable(Run& run, const QString& table);
+    // Puts the table's hits, in the German order of their names, behind the pending lines.
+    void AddTableHits(Run& run, const QString& table, const QString& category);
+    void FlushHits(Run& run);
+    void ShowSearchResult(const StoreError& readError);
 
     MainUi& mUi;
     AppState& mState;
