@@ -599,6 +599,65 @@ int PgSession::GiveUpWaiting() {
     return kServerSilent;
 }
 
+// Leaves the connection as the importer's own calls (the copy) expect it: blocking, out of the
+// pipeline.
+void PgSession::LeaveCall(pg_conn* conn, bool pipeline) {
+    if (!mConn || IsBroken())
+        return;
+    if (pipeline)
+        PQexitPipelineMode(conn);
+    PQsetnonblocking(conn, 0);
+}
+
+bool PgSession::SendQueries(pg_conn* conn, const std::vector<PgQuery>& queries, bool pipeline) {
+    for (const PgQuery& query : queries) {
+        ++gStatementsSent;
+        const QByteArray text = query.sql.toUtf8();
+        bool sent = true;
+        if (query.script && !pipeline) {
+            sent = PQsendQuery(conn, text.constData()) == 1;
+        } else {
+            std::vector<const char*> values;
+            values.reserve(query.params.size());
+            for (const auto& param : query.params)
+                values.push_back(param ? param->constData() : nullptr);
+            sent = PQsendQueryParams(conn, text.constData(), int(values.size()), nullptr,
+                                     values.data(), nullptr, nullptr, 0) == 1;
+        }
+        // A sync point after each statement: one that fails leaves the next ones alone.
+        if (sent && pipeline)
+            sent = PQpipelineSync(conn) == 1;
+        if (!sent)
+            return false;
+    }
+    return true;
+}
+
+int PgSession::ReadAnswer(pg_conn* conn, bool pipeline, PgResult& answer, bool& copying) {
+    int waited = 0;
+    // A script's answer is its first failure, else its last result.
+    while ((waited = AwaitResult()) == 0) {
+        PGresult* next = PQgetResult(conn);
+        if (!next)
+            break;
+        const ExecStatusType status = PQresultStatus(next);
+        if (!answer.get() || IsOk(PQresultStatus(answer.get())))
+            answer = PgResult(next);
+        else
+            PQclear(next);
+        if (IsCopy(status)) {
+            copying = true; // the caller goes on with the copy
+            break;
+        }
+    }
+    if (waited == 0 && pipeline) {
+        waited = AwaitResult();
+        if (waited == 0)
+            PQclear(PQgetResult(conn)); // the sync point
+    }
+    return waited;
+}
+
 int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& results,
                     std::vector<int>& codes) {
     results.clear();
@@ -618,75 +677,25 @@ int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& 
         return kServerLost;
     }
     const bool pipeline = queries.size() > 1;
-    // Leaves the connection as the importer's own calls (the copy) expect it: blocking, out of
-    // the pipeline.
-    const auto leave = [&] {
-        if (!mConn || IsBroken())
-            return;
-        if (pipeline)
-            PQexitPipelineMode(conn);
-        PQsetnonblocking(conn, 0);
-    };
     if (PQsetnonblocking(conn, 1) != 0 || (pipeline && PQenterPipelineMode(conn) != 1)) {
         const int rc = Fail(nullptr);
-        leave();
+        LeaveCall(conn, pipeline);
         return rc;
     }
     ++gRoundTrips;
-    bool sent = true;
-    for (const PgQuery& query : queries) {
-        ++gStatementsSent;
-        const QByteArray text = query.sql.toUtf8();
-        if (query.script && !pipeline) {
-            sent = PQsendQuery(conn, text.constData()) == 1;
-        } else {
-            std::vector<const char*> values;
-            values.reserve(query.params.size());
-            for (const auto& param : query.params)
-                values.push_back(param ? param->constData() : nullptr);
-            sent = PQsendQueryParams(conn, text.constData(), int(values.size()), nullptr,
-                                     values.data(), nullptr, nullptr, 0) == 1;
-        }
-        // A sync point after each statement: one that fails leaves the next ones alone.
-        if (sent && pipeline)
-            sent = PQpipelineSync(conn) == 1;
-        if (!sent)
-            break;
-    }
-    if (!sent) {
+    if (!SendQueries(conn, queries, pipeline)) {
         const int rc = Fail(nullptr);
-        leave();
+        LeaveCall(conn, pipeline);
         return rc;
     }
 
     int first = 0;
     bool copying = false;
     for (size_t i = 0; i < queries.size() && !copying; ++i) {
-        int waited = 0;
         PgResult answer;
-        // A script's answer is its first failure, else its last result.
-        while ((waited = AwaitResult()) == 0) {
-            PGresult* next = PQgetResult(conn);
-            if (!next)
-                break;
-            const ExecStatusType status = PQresultStatus(next);
-            if (!answer.get() || IsOk(PQresultStatus(answer.get())))
-                answer = PgResult(next);
-            else
-                PQclear(next);
-            if (IsCopy(status)) {
-                copying = true; // the caller goes on with the copy
-                break;
-            }
-        }
-        if (waited == 0 && pipeline) {
-            waited = AwaitResult();
-            if (waited == 0)
-                PQclear(PQgetResult(conn)); // the sync point
-        }
-        if (waited != 0) {
+        if (const int waited = ReadAnswer(conn, pipeline, answer, copying); waited != 0) {
             codes[i] = waited == kServerSilent ? GiveUpWaiting() : waited;
-            leave();
+            LeaveCall(conn, pipeline);
             return first != 0 ? first : codes[i];
         }
         const ExecStatusType status =
@@ -699,7 +708,7 @@ int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& 
     if (copying)
         PQsetnonblocking(conn, 0);
     else
-        leave();
+        LeaveCall(conn, pipeline);
     return first;
 }
 

@@ -167,6 +167,14 @@ private:
     // kServerLost.
     int AwaitResult();
     int ReplyTimeoutMs() const;
+    // The pieces of Call.
+    void LeaveCall(pg_conn* conn, bool pipeline);
+    // Sends the statements, each followed by a sync point in a pipeline; false when one cannot
+    // be sent.
+    bool SendQueries(pg_conn* conn, const std::vector<PgQuery>& queries, bool pipeline);
+    // Reads the answer to one statement; 0, or kServerSilent or kServerLost. `copying` is set
+    // when the answer starts a copy.
+    int ReadAnswer(pg_conn* conn, bool pipeline, PgResult& answer, bool& copying);
 
     struct Finish {
         void operator()(pg_conn* conn) const;
