@@ -357,6 +357,13 @@ struct UniqueIndex {
 // list from where the columns end. An index it cannot map to columns is left out.
 std::vector<UniqueIndex> UniqueIndexes(MdbTableDef* def) {
     std::vector<UniqueIndex> unique;
+    // libmdb reads as many entries as the definition counts, following the definition's pages
+    // and keeping each; a damaged count with pages that lead in a circle would never end.
+    // Access keeps at most 32 indexes a table, and the list holds no data the import could
+    // lose, so a list far longer than that is not read.
+    constexpr unsigned int kMostIndexes = 1000;
+    if (def->num_idxs > kMostIndexes || def->num_real_idxs > kMostIndexes)
+        return unique;
     mdb_read_indices(def);
     if (!def->indices)
         return unique;
