@@ -8,7 +8,7 @@
 #include "LocalPgServer.h"
 #include "TcpRelay.h"
 #include "WindowRuns.h"
-#include "catalogdb/PgSession.h"
+#include "catalogdb/server/PgSession.h"
 #include "catalogimport/ServerImport.h"
 #include "core/AppState.h"
 #include "shell/MainWindow.h"

@@ -4,10 +4,11 @@
 # written "core/AppState.h" or <core/AppState.h>. The programs in app/ and tools/ are checked
 # the same way.
 #
-# The database libraries' own headers (sqlite3.h, libpq-fe.h and the rest of SQLite's and
-# libpq's) belong to the store layer: src/catalogdb, and src/catalogimport, which writes the
-# new SQLite catalog and copies it into a server with libpq's COPY. Everything above them and
-# the programs reach the databases through those two only.
+# The database libraries' own headers belong to the store's engines: SQLite's to
+# src/catalogdb/sqlite, libpq's to src/catalogdb/server, and both to src/catalogimport, which
+# writes the new SQLite catalog and copies it into a server with libpq's COPY. The rest of the
+# store talks to the engines through their interface, and everything above the store and the
+# programs reach the databases through the store only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 declare -A allowed=(
@@ -25,10 +26,11 @@ declare -A allowed=(
     [app]="shell"
     [web]="catalogdb base"
 )
-# src/web still opens the file catalog with SQLite itself (WebCatalog.cpp); until those calls
-# move into catalogdb it is let through here, and nothing else above the store is.
-store_layers=" catalogdb catalogimport web "
-store_headers='sqlite3\.h|sqlite3ext\.h|libpq-fe\.h|libpq-events\.h|libpq/[^>"]*|postgres_ext\.h'
+sqlite_headers='sqlite3\.h|sqlite3ext\.h'
+libpq_headers='libpq-fe\.h|libpq-events\.h|libpq/[^>"]*|postgres_ext\.h'
+# Where each library's headers may be included: folders below src/.
+sqlite_folders=" catalogdb/sqlite catalogimport "
+libpq_folders=" catalogdb/server catalogimport "
 
 project=""
 for folder in src/*/; do
@@ -54,13 +56,20 @@ for folder in src/*/ tools/ app/; do
             status=1
         fi
     done < <(grep -rnE "^\s*#\s*include\s*[\"<]($project)/" "$folder" || true)
-    if [[ $store_layers != *" $layer "* ]]; then
+    for library in sqlite libpq; do
+        headers_var=${library}_headers
+        folders_var=${library}_folders
         while IFS=: read -r file line text; do
-            echo "$file:$line: $layer must not include the database library's headers" \
-                "(only ${store_layers# } may)"
+            place=${file#src/}
+            allowed_here=false
+            for folder_allowed in ${!folders_var}; do
+                [[ $place == "$folder_allowed"/* ]] && allowed_here=true
+            done
+            $allowed_here && continue
+            echo "$file:$line: only${!folders_var% } may include the $library headers"
             status=1
-        done < <(grep -rnE "^\s*#\s*include\s*[\"<]($store_headers)[\">]" "$folder" || true)
-    fi
+        done < <(grep -rnE "^\s*#\s*include\s*[\"<](${!headers_var})[\">]" "$folder" || true)
+    done
     # Every include of the project names its folder.
     if grep -rnE '^\s*#\s*include\s*"[A-Za-z0-9_]+\.h"' "$folder"; then
         echo "$folder: includes above do not name their folder"

@@ -18,8 +18,8 @@
 // connection's keepalives, and the message names the server.
 #include "base/UniqueFd.h"
 #include "base/WriteAll.h"
-#include "catalogdb/PgSession.h"
 #include "catalogdb/Sanitizer.h"
+#include "catalogdb/server/PgSession.h"
 #include "catalogimport/AccessFile.h"
 #include "catalogimport/CatalogConversion.h"
 #include "catalogimport/CatalogImage.h"

@@ -3,7 +3,7 @@
 #include "browser/CaptionList.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/EventPump.h"
@@ -103,9 +103,9 @@ void CatalogLoader::LoadCatalog() {
     mUi.window->repaint();
     DoEvents();
 
-    int listingError = 0;
-    mState.gCategoryTables = GetCategoryTables(mState.gConnection.get(), &listingError);
-    int readError = IsStoreFailure(listingError) ? listingError : 0;
+    const StoreResult<QStringList> listing = GetCategoryTables(mState.gConnection.get());
+    mState.gCategoryTables = listing.value();
+    StoreError readError = IsStoreFailure(listing.error().code) ? listing.error() : StoreError();
     // The quick find must not reach the nodes of the old tree through the list.
     if (CaptionList* list = CaptionListOf(mUi.cbSearch))
         list->ForgetNodes();
@@ -144,11 +144,11 @@ void CatalogLoader::LoadCatalog() {
         // Every name of the listing is an ordinary table; looking each one up in the schema
         // again would make the load quadratic in the number of tables. Only the names are
         // read: the tree shows nothing else.
-        if (const int rc = rows.Read(*mState.gConnection, table, kFunctionColumn, {kNameColumn},
-                                     TableKind::Table);
-            rc != 0) {
-            if (readError == 0 && IsStoreFailure(rc))
-                readError = rc;
+        if (const StoreError error = rows.Read(*mState.gConnection, table, kFunctionColumn,
+                                               {kNameColumn}, TableKind::Table);
+            error.failed()) {
+            if (!readError.failed() && IsStoreFailure(error.code))
+                readError = error;
             continue; // the category stays, without entries
         }
 
@@ -196,7 +196,7 @@ void CatalogLoader::LoadCatalog() {
         dialogs().Message(
             mUi.window,
             QStringLiteral("Der Katalog konnte nicht vollständig gelesen werden.\r\n") +
-                DescribeStoreError(readError) +
+                readError.words() +
                 QStringLiteral("\r\n\r\nMit F5 (Datenbank neu einlesen) lässt er "
                                "sich später erneut laden."),
             QStringLiteral("Hinweis"), Dialogs::Icon::Warning);

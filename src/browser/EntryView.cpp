@@ -47,11 +47,11 @@ void EntryView::ShowSelected() {
     // the name (the database cannot pick them out, or stores the name in another form), the
     // whole table is: the entry is the first row in table order whose name reads so.
     bool found = false;
-    int rc = SeekEntry(table, name, true, found);
-    if (!found && !IsStoreFailure(rc))
-        rc = SeekEntry(table, name, false, found);
-    if (rc != 0) {
-        ReportNotRead(caption, rc);
+    StoreError error = SeekEntry(table, name, true, found);
+    if (!found && !IsStoreFailure(error.code))
+        error = SeekEntry(table, name, false, found);
+    if (error.failed()) {
+        ReportNotRead(caption, error);
         return;
     }
     if (!found) {
@@ -62,9 +62,9 @@ void EntryView::ShowSelected() {
     ShownEntry shown{table, name, {}, true};
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         // A table narrower than the catalog's layout reads as empty in the missing columns.
-        if (column < rows.FieldCount()) {
-            if (const int field = rows.Field(column, shown.column(column)); field != 0) {
-                ReportNotRead(caption, field);
+        if (column < rows.ColumnCount()) {
+            if (const StoreError error = rows.Cell(column, shown.column(column)); error.failed()) {
+                ReportNotRead(caption, error);
                 return;
             }
         }
@@ -104,24 +104,25 @@ void EntryView::ShowSelected() {
     mSyncingCombo = false;
 }
 
-int EntryView::SeekEntry(const QString& table, const QString& name, bool namedOnly, bool& found) {
+StoreError EntryView::SeekEntry(const QString& table, const QString& name, bool namedOnly,
+                                bool& found) {
     found = false;
     const Connection* connection = mState.gConnection.get();
-    const int rc = namedOnly ? OpenNamedRows(connection, mState.gRecordset, table, name)
-                             : OpenTable(connection, mState.gRecordset, table, QString());
-    if (rc != 0)
-        return rc;
+    if (StoreError error = namedOnly ? OpenNamedRows(connection, mState.gRecordset, table, name)
+                                     : OpenTable(connection, mState.gRecordset, table, QString());
+        error.failed())
+        return error;
     Recordset& rows = *mState.gRecordset;
     for (; !rows.AtEnd(); rows.MoveNext()) {
         std::optional<QString> value;
-        if (const int field = rows.Field(kNameColumn, value); field != 0)
-            return field;
+        if (StoreError error = rows.Cell(kNameColumn, value); error.failed())
+            return error;
         if (value && *value == name) {
             found = true;
-            return 0;
+            return {};
         }
     }
-    return 0;
+    return {};
 }
 
 void EntryView::DropShown() {
@@ -129,13 +130,10 @@ void EntryView::DropShown() {
     SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
 }
 
-void EntryView::ReportNotRead(const QString& caption, int error) const {
+void EntryView::ReportNotRead(const QString& caption, const StoreError& error) const {
     dialogs().Message(mUi.window,
                       QStringLiteral("Der Eintrag „") + caption +
-                          QStringLiteral("“ konnte nicht gelesen werden.\r\n") +
-                          DescribeStoreError(error, mState.gRecordset
-                                                        ? mState.gRecordset->ErrorMessage()
-                                                        : QString()) +
+                          QStringLiteral("“ konnte nicht gelesen werden.\r\n") + error.words() +
                           QStringLiteral("\r\n\r\nEin Klick auf den Eintrag liest ihn erneut."),
                       QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
 }

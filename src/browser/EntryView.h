@@ -11,6 +11,7 @@ namespace qh {
 struct AppState;
 
 struct MainUi;
+struct StoreError;
 
 // Shows one entry: its caption in the first heading box and its six texts in the entry boxes.
 class EntryView {
@@ -41,8 +42,8 @@ private:
     void DropShown();
     // Opens the table's rows (only those the database finds under `name`, or all of them) and
     // moves to the first whose name reads as `name`; `found` stays false when none does.
-    int SeekEntry(const QString& table, const QString& name, bool namedOnly, bool& found);
-    void ReportNotRead(const QString& caption, int error) const;
+    StoreError SeekEntry(const QString& table, const QString& name, bool namedOnly, bool& found);
+    void ReportNotRead(const QString& caption, const StoreError& error) const;
     void ReportGone(const QString& caption) const;
 
     MainUi& mUi;

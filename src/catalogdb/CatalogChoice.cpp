@@ -1,6 +1,6 @@
 #include "catalogdb/CatalogChoice.h"
 
-#include "catalogdb/PgSession.h"
+#include "catalogdb/server/PgSession.h"
 
 #include <QDir>
 #include <QFile>

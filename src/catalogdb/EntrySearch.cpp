@@ -1,6 +1,6 @@
 #include "catalogdb/EntrySearch.h"
 
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
 
 namespace qh {

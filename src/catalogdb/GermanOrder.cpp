@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <sqlite3.h>
 
 namespace qh {
 
@@ -195,11 +194,6 @@ int CompareAsciiStart(const Unit* a, qsizetype aSize, const Unit* b, qsizetype b
     return 3; // equal ignoring case; the case decides
 }
 
-int CollateUtf8(void*, int aBytes, const void* a, int bBytes, const void* b) {
-    return GermanCompareUtf8(static_cast<const char*>(a), aBytes, static_cast<const char*>(b),
-                             bBytes);
-}
-
 } // namespace
 
 int GermanCompare(QStringView a, QStringView b) {
@@ -252,11 +246,6 @@ bool GermanPrimaryStartsWith(QStringView text, QStringView prefix) {
         if (!wt.Next(ct) || ct != cp)
             return false;
     }
-}
-
-int RegisterGermanCollation(sqlite3* db) {
-    return sqlite3_create_collation_v2(db, kGermanCollation, SQLITE_UTF8, nullptr, CollateUtf8,
-                                       nullptr);
 }
 
 } // namespace qh

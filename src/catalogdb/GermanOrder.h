@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringView>
 
-struct sqlite3;
-
 namespace qh {
 
 // The order of a German dictionary, used for categories, entries and the quick-find list alike:
@@ -17,10 +15,5 @@ int GermanCompareUtf8(const char* a, int aBytes, const char* b, int bBytes);
 int GermanComparePrimary(QStringView a, QStringView b);
 // Whether text begins with prefix in that first step.
 bool GermanPrimaryStartsWith(QStringView text, QStringView prefix);
-
-// The collation's name in SQL: ORDER BY "Function" COLLATE DEUTSCH.
-inline constexpr char kGermanCollation[] = "DEUTSCH";
-// Registers the collation with a connection. An SQLite result code.
-int RegisterGermanCollation(sqlite3* db);
 
 } // namespace qh

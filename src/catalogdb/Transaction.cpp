@@ -1,34 +1,32 @@
 #include "catalogdb/Transaction.h"
 
-#include "catalogdb/FileSizeLimit.h"
-#include "catalogdb/Statement.h"
-
-#include <sqlite3.h>
-
 namespace qh {
 
-Transaction::Transaction(sqlite3* db)
-    : mDb(db), mStatus(db ? InjectedSqliteFault() : SQLITE_MISUSE) {
-    if (mStatus == SQLITE_OK)
-        mStatus = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    mOpen = mStatus == SQLITE_OK;
-}
+namespace {
+constexpr int kMisuse = 21; // the number every engine gives a call on a closed catalog
+} // namespace
+
+Transaction::Transaction(Transactional& engine)
+    : mEngine(engine), mStatus(engine.BeginTransaction()), mOpen(mStatus == 0) {}
 
 Transaction::~Transaction() {
-    // A failed COMMIT may leave the transaction open; sqlite3_get_autocommit tells.
-    if (mOpen && sqlite3_get_autocommit(mDb) == 0)
-        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (mOpen && mEngine.InTransaction())
+        mEngine.RollbackTransaction();
 }
 
 int Transaction::Commit() {
     if (!mOpen)
-        return mStatus != SQLITE_OK ? mStatus : SQLITE_MISUSE;
-    int rc = InjectedSqliteFault();
-    if (rc == SQLITE_OK)
-        rc = WithFileSizeLimitAsFull(mDb, sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr));
-    if (rc == SQLITE_OK)
+        return mStatus != 0 ? mStatus : kMisuse;
+    const int rc = mEngine.CommitTransaction();
+    if (rc == 0)
         mOpen = false;
     return rc;
+}
+
+void Transaction::Rollback() {
+    if (mOpen && mEngine.InTransaction())
+        mEngine.RollbackTransaction();
+    mOpen = false;
 }
 
 } // namespace qh

@@ -58,7 +58,7 @@ bool MoveWithoutReplacing(const QString& from, const QString& to) {
 }
 
 // What the reading process printed on standard output: "Key: value" lines.
-QString Field(const QString& output, const QString& key) {
+QString ReportedValue(const QString& output, const QString& key) {
     for (const QString& line : output.split(QLatin1Char('\n'))) {
         if (line.startsWith(key + QStringLiteral(": ")))
             return line.mid(key.size() + 2).trimmed();
@@ -213,16 +213,17 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
         !CheckCatalog(catalog.handle(), &counts, &error))
         return fail(error);
     if (counts.tables == 0 ||
-        QString::number(counts.tables) != Field(child.output, QStringLiteral("Tabellen")) ||
-        QString::number(counts.rows) != Field(child.output, QStringLiteral("Zeilen")))
+        QString::number(counts.tables) != ReportedValue(child.output, QStringLiteral("Tabellen")) ||
+        QString::number(counts.rows) != ReportedValue(child.output, QStringLiteral("Zeilen")))
         return fail(QStringLiteral("Die neue Datenbank ist unvollständig: %1 Tabellen mit %2 "
                                    "Zeilen statt %3 mit %4.")
                         .arg(counts.tables)
                         .arg(counts.rows)
-                        .arg(Field(child.output, QStringLiteral("Tabellen")),
-                             Field(child.output, QStringLiteral("Zeilen"))));
-    result.format = Field(child.output, QStringLiteral("Format"));
-    result.password = Field(child.output, QStringLiteral("Kennwort")) == QLatin1String("ja");
+                        .arg(ReportedValue(child.output, QStringLiteral("Tabellen")),
+                             ReportedValue(child.output, QStringLiteral("Zeilen"))));
+    result.format = ReportedValue(child.output, QStringLiteral("Format"));
+    result.password =
+        ReportedValue(child.output, QStringLiteral("Kennwort")) == QLatin1String("ja");
     if (!work.Sync(&error))
         return fail(error);
 

@@ -1,7 +1,7 @@
 #include "catalogimport/CatalogImage.h"
 
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -23,6 +23,8 @@ public:
     // The database in `bytes`, read only; `bytes` must outlive the image.
     bool OpenBytes(const QByteArray& bytes, QString* error);
     sqlite3* handle() const { return mConnection.handle(); }
+    // For a transaction over the image.
+    Transactional& transactions() const { return *mConnection.store(); }
     // The bytes of the database file, ready to be written.
     bool Serialize(QByteArray* bytes, QString* error) const;
 

@@ -3,8 +3,8 @@
 #include "base/WorkFile.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
 #include "catalogdb/Transaction.h"
+#include "catalogdb/sqlite/Statement.h"
 #include "catalogimport/CatalogImage.h"
 #include "catalogimport/JetReader.h"
 
@@ -28,7 +28,7 @@ QString SqliteError(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-QString CreateTableSql(const JetTable& table, bool rowKey) {
+QString CreateTableSql(const SourceTable& table, bool rowKey) {
     QStringList columns;
     for (size_t c = 0; c < table.columns.size(); ++c) {
         columns.append(
@@ -49,7 +49,7 @@ QString NameKey(const QString& name) {
     return key;
 }
 
-bool WriteTable(sqlite3* db, const JetTable& table, ImportedTable& summary, QString* error) {
+bool WriteTable(sqlite3* db, const SourceTable& table, ImportedTable& summary, QString* error) {
     const auto failed = [&](const QString& what) {
         *error = QStringLiteral("Die Tabelle „%1“ kann nicht geschrieben werden. Die Datenbank "
                                 "meldet: %2")
@@ -59,7 +59,7 @@ bool WriteTable(sqlite3* db, const JetTable& table, ImportedTable& summary, QStr
     // Access keeps column names apart that SQLite would take for one, and a damaged file can
     // hold anything: such a table is refused in words, before SQLite refuses it in English.
     QSet<QString> names;
-    for (const JetColumn& column : table.columns) {
+    for (const SourceColumn& column : table.columns) {
         if (names.contains(NameKey(column.name))) {
             *error = QStringLiteral("Die Tabelle „%1“ hat zwei Spalten mit dem Namen „%2“; "
                                     "sie kann so nicht übernommen werden.")
@@ -129,7 +129,7 @@ long long CharacterCount(const QByteArray& utf8) {
 
 // Column 0 keeps being the automatically numbered key of the catalog tables when its values
 // allow it: whole numbers, none missing, none twice.
-bool CanBeRowKey(const JetTable& table) {
+bool CanBeRowKey(const SourceTable& table) {
     if (table.columns.empty() || !table.columns[0].integer)
         return false;
     QSet<long long> seen;
@@ -159,7 +159,7 @@ ImportReport BuildCatalogImage(const QString& source, const QStringList& tables,
     if (!catalog.OpenEmpty(&report.error))
         return report;
     sqlite3* db = catalog.handle();
-    Transaction transaction(db);
+    Transaction transaction(catalog.transactions());
     if (!transaction.ok())
         return fail(SqliteError(db));
 
@@ -173,7 +173,7 @@ ImportReport BuildCatalogImage(const QString& source, const QStringList& tables,
                             .arg(source, name));
         seen.insert(NameKey(name));
         // One table in memory at a time: it is written before the next one is read.
-        JetTable table;
+        SourceTable table;
         QString error;
         if (!read(name, table, &error))
             return fail(error);
@@ -204,7 +204,7 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
     const bool password = reader.HasPassword();
     report = BuildCatalogImage(
         source, reader.UserTables(),
-        [&reader](const QString& name, JetTable& table, QString* error) {
+        [&reader](const QString& name, SourceTable& table, QString* error) {
             return reader.ReadTable(name, table, error);
         },
         image);

@@ -8,7 +8,7 @@
 
 namespace qh {
 
-struct JetTable;
+struct SourceTable;
 
 struct ImportedTable {
     QString name;
@@ -29,10 +29,10 @@ struct ImportReport {
 long long CharacterCount(const QByteArray& utf8);
 // Whether column 0 can stay the automatically numbered key: whole numbers, none missing, none
 // twice.
-bool CanBeRowKey(const JetTable& table);
+bool CanBeRowKey(const SourceTable& table);
 
 // Reads one table of a source by its name; false with a German reason.
-using TableReader = std::function<bool(const QString& name, JetTable& table, QString* error)>;
+using TableReader = std::function<bool(const QString& name, SourceTable& table, QString* error)>;
 
 // A new SQLite catalog in memory from the `tables` of `source` (named in messages), read one
 // after the other through `read`; returns the bytes of its file in `image`. The same table and

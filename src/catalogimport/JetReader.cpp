@@ -314,9 +314,9 @@ std::optional<QStringList> PropertyColumnNames(MdbHandle* mdb, const QByteArray&
 // The first of the columns the table list names for a table that its definition lacks; empty
 // when each is there. Access compares column names without regard to case.
 QString ColumnMissingFromDefinition(const QStringList& listed,
-                                    const std::vector<JetColumn>& columns) {
+                                    const std::vector<SourceColumn>& columns) {
     for (const QString& name : listed) {
-        const bool found = std::any_of(columns.begin(), columns.end(), [&](const JetColumn& c) {
+        const bool found = std::any_of(columns.begin(), columns.end(), [&](const SourceColumn& c) {
             return c.name.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (!found)
@@ -326,7 +326,7 @@ QString ColumnMissingFromDefinition(const QStringList& listed,
 }
 
 // Column names for a message: „A“, „B“ und „C“, the first few of a long list.
-QString QuotedColumns(const std::vector<JetColumn>& columns) {
+QString QuotedColumns(const std::vector<SourceColumn>& columns) {
     constexpr size_t kShown = 5;
     QStringList quoted;
     for (size_t i = 0; i < columns.size() && i < kShown; ++i)
@@ -341,7 +341,7 @@ QString QuotedColumns(const std::vector<JetColumn>& columns) {
 
 // How a row is named in a message: by the value of its first column where that is a short
 // text, else by its number.
-QString RowName(const std::vector<JetValue>& row, const QString& firstColumn, size_t number) {
+QString RowName(const std::vector<SourceValue>& row, const QString& firstColumn, size_t number) {
     if (!row.empty() && row[0] && row[0]->size() <= 64 && !row[0]->contains('\n'))
         return QStringLiteral("der Zeile mit %1 = %2").arg(firstColumn, QString::fromUtf8(*row[0]));
     return QStringLiteral("der Zeile %1").arg(number);
@@ -395,7 +395,7 @@ std::vector<UniqueIndex> UniqueIndexes(MdbTableDef* def) {
 // bytes are the same key under any collation, so comparing bytes never finds one Access would
 // allow; a key with a NULL is left out, Access allows such a key more than once. Empty when
 // every key is unique.
-QString DuplicateKey(const JetTable& table, const std::vector<UniqueIndex>& indexes) {
+QString DuplicateKey(const SourceTable& table, const std::vector<UniqueIndex>& indexes) {
     for (const UniqueIndex& index : indexes) {
         std::map<std::vector<QByteArray>, size_t> seen;
         for (size_t r = 0; r < table.rows.size(); ++r) {
@@ -582,8 +582,8 @@ int NullWithContent(const std::vector<MdbColumn*>& columns, const std::vector<Md
 
 // A stored text (text or memo column) as UTF-8 into row[c]. A NUL in it would cut it short
 // wherever it is shown, and Access never stores one: such a text refuses the table.
-bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<JetValue>& row,
-                 unsigned int c, const JetTable& table, QString* error) {
+bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<SourceValue>& row,
+                 unsigned int c, const SourceTable& table, QString* error) {
     // From Jet 4 on a text is UCS-2, two bytes a character, unless it starts with the mark of
     // the compressed form: an odd length means its bounds in the row were moved.
     if (!IS_JET3(mdb) && bytes.size() % 2 != 0 && !bytes.startsWith("\xff\xfe")) {
@@ -893,8 +893,8 @@ QStringList JetReader::UserTables() const {
     return names;
 }
 
-bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) {
-    table = JetTable{name, {}, {}};
+bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* error) {
+    table = SourceTable{name, {}, {}};
     if (!mHandle) {
         *error = QStringLiteral("Keine Access-Datenbank geöffnet.");
         return false;
@@ -979,7 +979,7 @@ bool JetReader::ReadTable(const QString& name, JetTable& table, QString* error) 
                 QStringLiteral("Eine Zeile der Tabelle „%1“ kann nicht gelesen werden.").arg(name);
             return false;
         }
-        std::vector<JetValue> row(columnCount);
+        std::vector<SourceValue> row(columnCount);
         if (const int bad = FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns,
                                             fields, mostColumns);
             bad != -1) {

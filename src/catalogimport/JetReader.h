@@ -12,17 +12,17 @@
 namespace qh {
 
 // A cell read from an Access file: UTF-8 text, or nothing for NULL.
-using JetValue = std::optional<QByteArray>;
+using SourceValue = std::optional<QByteArray>;
 
-struct JetColumn {
+struct SourceColumn {
     QString name;
     bool integer = false; // a whole-number type (byte, integer, long, autonumber)
 };
 
-struct JetTable {
+struct SourceTable {
     QString name;
-    std::vector<JetColumn> columns;
-    std::vector<std::vector<JetValue>> rows;
+    std::vector<SourceColumn> columns;
+    std::vector<std::vector<SourceValue>> rows;
 };
 
 // Reads the user tables of an Access file (Jet 3, Jet 4, ACE) through libmdb. Every value comes
@@ -48,7 +48,7 @@ public:
     QStringList UserTables() const;
     // Every row of the table. Memo and OLE values come whole or not at all: a value that is
     // shorter than the length its header stores fails the table, naming the row and column.
-    bool ReadTable(const QString& name, JetTable& table, QString* error);
+    bool ReadTable(const QString& name, SourceTable& table, QString* error);
 
 private:
     struct Handle;

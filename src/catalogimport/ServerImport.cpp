@@ -1,9 +1,9 @@
 #include "catalogimport/ServerImport.h"
 
 #include "catalogdb/Connection.h"
-#include "catalogdb/PgSession.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
+#include "catalogdb/server/PgSession.h"
+#include "catalogdb/sqlite/Statement.h"
 #include "catalogimport/JetImport.h"
 #include "catalogimport/JetReader.h"
 
@@ -29,14 +29,14 @@ bool IsSqliteFile(const QString& path) {
 }
 
 // The tables of an Access file, through the reader the in-place conversion uses too.
-bool ReadAccessTables(const QString& source, std::vector<JetTable>& tables, QString& format,
+bool ReadAccessTables(const QString& source, std::vector<SourceTable>& tables, QString& format,
                       QString* error) {
     JetReader reader;
     if (!reader.Open(source, error))
         return false;
     format = reader.FormatName();
     for (const QString& name : reader.UserTables()) {
-        JetTable table;
+        SourceTable table;
         if (!reader.ReadTable(name, table, error))
             return false;
         tables.push_back(std::move(table));
@@ -46,7 +46,7 @@ bool ReadAccessTables(const QString& source, std::vector<JetTable>& tables, QStr
 
 // The tables of an SQLite catalog in the order they were made, every value as text (blobs as
 // hexadecimal digits, as the Access reader gives binary values).
-bool ReadSqliteTables(const QString& source, std::vector<JetTable>& tables, QString* error) {
+bool ReadSqliteTables(const QString& source, std::vector<SourceTable>& tables, QString* error) {
     Connection connection;
     if (connection.Open(source) != SQLITE_OK) {
         *error = QStringLiteral("%1 lässt sich nicht als Katalog öffnen.").arg(source);
@@ -59,7 +59,7 @@ bool ReadSqliteTables(const QString& source, std::vector<JetTable>& tables, QStr
     while (list.Step() == SQLITE_ROW)
         names << list.ColumnText(0);
     for (const QString& name : names) {
-        JetTable table;
+        SourceTable table;
         table.name = name;
         Statement columns(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
         columns.BindText(1, name);
@@ -68,7 +68,7 @@ bool ReadSqliteTables(const QString& source, std::vector<JetTable>& tables, QStr
                 {columns.ColumnText(0),
                  columns.ColumnText(1).contains(QLatin1String("INT"), Qt::CaseInsensitive)});
         QStringList select;
-        for (const JetColumn& column : table.columns) {
+        for (const SourceColumn& column : table.columns) {
             const QString quoted = QuoteIdentifier(column.name);
             select << QStringLiteral("CASE typeof(") + quoted +
                           QStringLiteral(") WHEN 'blob' THEN hex(") + quoted +
@@ -78,7 +78,7 @@ bool ReadSqliteTables(const QString& source, std::vector<JetTable>& tables, QStr
                                QStringLiteral(" FROM ") + QuoteIdentifier(name));
         int rc = SQLITE_OK;
         while ((rc = rows.Step()) == SQLITE_ROW) {
-            std::vector<JetValue> row;
+            std::vector<SourceValue> row;
             row.reserve(table.columns.size());
             for (int c = 0; c < int(table.columns.size()); ++c) {
                 if (rows.IsNull(c))
@@ -98,7 +98,7 @@ bool ReadSqliteTables(const QString& source, std::vector<JetTable>& tables, QStr
 }
 
 // One value in COPY's text format.
-void AppendCopyValue(QByteArray& line, const JetValue& value) {
+void AppendCopyValue(QByteArray& line, const SourceValue& value) {
     if (!value) {
         line += "\\N";
         return;
@@ -118,7 +118,7 @@ class ServerWriter {
 public:
     explicit ServerWriter(PgSession& session) : mSession(session) {}
 
-    bool WriteTable(const JetTable& table, ImportedTable& summary, QString* error) {
+    bool WriteTable(const SourceTable& table, ImportedTable& summary, QString* error) {
         const auto failed = [&](const QString& what) {
             *error = QStringLiteral("Die Tabelle „%1“ kann nicht geschrieben werden: %2")
                          .arg(table.name, what);
@@ -126,7 +126,7 @@ public:
         };
         if (table.name.toUtf8().size() > kLongestName)
             return failed(QStringLiteral("der Name ist länger als %1 Byte.").arg(kLongestName));
-        for (const JetColumn& column : table.columns) {
+        for (const SourceColumn& column : table.columns) {
             if (column.name.toUtf8().size() > kLongestName)
                 return failed(QStringLiteral("der Spaltenname „%1“ ist länger als %2 Byte.")
                                   .arg(column.name)
@@ -146,11 +146,11 @@ public:
         const QString quoted = mSession.Quote(table.name);
         if (mSession.ExecScript(QStringLiteral("CREATE TABLE ") + quoted + QStringLiteral(" (") +
                                 columns.join(QStringLiteral(", ")) + QLatin1Char(')')) != 0)
-            return failed(LastServerReason());
+            return failed(mSession.serverWords());
 
         if (mSession.Exec(QStringLiteral("COPY ") + quoted + QStringLiteral(" (") +
                           names.join(QStringLiteral(", ")) + QStringLiteral(") FROM STDIN")) != 0)
-            return failed(LastServerReason());
+            return failed(mSession.serverWords());
         pg_conn* conn = mSession.handle();
         QByteArray chunk;
         bool sent = true;
@@ -190,7 +190,7 @@ public:
                     QStringLiteral("), false)"),
                 {table.name.toUtf8(), table.columns[0].name.toUtf8()});
             if (rc != 0)
-                return failed(LastServerReason());
+                return failed(mSession.serverWords());
         }
         summary.rows = (long long)table.rows.size();
         summary.columns = int(table.columns.size());
@@ -282,7 +282,7 @@ public:
                                          "c.oid"),
                           {}, &tables) != 0) {
             *error = QStringLiteral("Der Katalog auf dem Server (%1) lässt sich nicht lesen: %2")
-                         .arg(mSession.displayName(), LastServerReason());
+                         .arg(mSession.displayName(), mSession.serverWords());
             return false;
         }
         for (int r = 0; r < tables.rows(); ++r)
@@ -290,10 +290,10 @@ public:
         return true;
     }
 
-    bool Read(const QString& name, JetTable& table, QString* error) {
+    bool Read(const QString& name, SourceTable& table, QString* error) {
         const auto failed = [&] {
             *error = QStringLiteral("Die Tabelle „%1“ lässt sich vom Server nicht lesen: %2")
-                         .arg(name, LastServerReason());
+                         .arg(name, mSession.serverWords());
             return false;
         };
         table.name = name;
@@ -321,7 +321,7 @@ public:
         }
         table.rows.reserve(size_t(rows.rows()));
         for (int r = 0; r < rows.rows(); ++r) {
-            std::vector<JetValue> row;
+            std::vector<SourceValue> row;
             row.reserve(table.columns.size());
             for (int c = 0; c < rows.columns(); ++c) {
                 if (rows.isNull(r, c))
@@ -357,7 +357,7 @@ ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
     QByteArray image;
     report = BuildCatalogImage(
         session.displayName(), names,
-        [&server](const QString& name, JetTable& table, QString* error) {
+        [&server](const QString& name, SourceTable& table, QString* error) {
             return server.Read(name, table, error);
         },
         &image);
@@ -373,7 +373,7 @@ ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
 ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
                               const std::function<void()>& sourceRead) {
     ImportReport report;
-    std::vector<JetTable> tables;
+    std::vector<SourceTable> tables;
     if (IsAccessFile(source)) {
         if (!ReadAccessTables(source, tables, report.format, &report.error))
             return report;
@@ -411,7 +411,7 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
                                     "'v', 'm', 'f')"),
                      {}, &existing) != 0) {
         report.error = QStringLiteral("Die Zieldatenbank (%1) lässt sich nicht lesen: %2")
-                           .arg(target, LastServerReason());
+                           .arg(target, session.serverWords());
         return report;
     }
     if (existing.bytes(0, 1) == "t") {
@@ -435,9 +435,9 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         return report;
     };
     if (session.ExecScript(QStringLiteral("BEGIN")) != 0)
-        return fail(LastServerReason());
+        return fail(session.serverWords());
     ServerWriter writer(session);
-    for (const JetTable& table : tables) {
+    for (const SourceTable& table : tables) {
         ImportedTable summary{table.name, 0, 0, 0};
         QString error;
         if (!writer.WriteTable(table, summary, &error))
@@ -451,7 +451,7 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
     }
     if (session.ExecScript(QStringLiteral("COMMIT")) != 0)
         return fail(QStringLiteral("Die Zieldatenbank (%1) hat die Tabellen nicht angenommen: %2")
-                        .arg(target, LastServerReason()));
+                        .arg(target, session.serverWords()));
     report.ok = true;
     return report;
 }

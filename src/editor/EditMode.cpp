@@ -55,10 +55,13 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
 }
 
 bool EditMode::CatalogWritable(const QString& table) const {
-    QString why;
-    if (!mState.gConnection || mState.gConnection->CheckWritable(table, &why) == 0)
+    if (!mState.gConnection)
         return true;
-    dialogs().Message(mUi.window, why, QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+    const StoreError refused = mState.gConnection->CheckWritable(table);
+    if (!refused.failed())
+        return true;
+    dialogs().Message(mUi.window, refused.sentence, QStringLiteral("Hinweis"),
+                      Dialogs::Icon::Warning);
     return false;
 }
 

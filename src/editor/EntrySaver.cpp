@@ -27,17 +27,12 @@ bool IsValidDeclaration(const QString& declaration) {
            lower.startsWith(QLatin1String("public sub"));
 }
 
-QString EntrySaver::DatabaseWords() const {
-    // The words of this save's own failure: the recordset keeps them for its last operation only.
-    return mState.gRecordset ? mState.gRecordset->ErrorMessage() : QString();
-}
-
 QString EntrySaver::EntryLines() const {
     return QStringLiteral("Kategorie: ") + mState.gCurrentCategory +
            QStringLiteral("\r\nFunktion/Sub: ") + mEditMode.entryName();
 }
 
-void EntrySaver::ReportNotSaved(int error) const {
+void EntrySaver::ReportNotSaved(const StoreError& error) const {
     if (error == kRowChanged) {
         ReportChangedMeanwhile();
         return;
@@ -46,12 +41,11 @@ void EntrySaver::ReportNotSaved(int error) const {
         ReportNotFound();
         return;
     }
-    if (MayHaveLanded(error)) {
+    if (MayHaveLanded(error.code)) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Ob der Eintrag gespeichert wurde, ist nicht sicher.\r\n"
                                          "\r\n") +
-                              EntryLines() + QStringLiteral("\r\n\r\n") +
-                              DescribeStoreError(error) +
+                              EntryLines() + QStringLiteral("\r\n\r\n") + error.words() +
                               QStringLiteral("\r\n\r\nDie Texte bleiben stehen. „Übernehmen“ "
                                              "prüft es beim nächsten Mal und speichert, was "
                                              "noch fehlt."),
@@ -60,8 +54,7 @@ void EntrySaver::ReportNotSaved(int error) const {
     }
     dialogs().Message(mUi.window,
                       QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
-                          EntryLines() + QStringLiteral("\r\n\r\n") +
-                          DescribeStoreError(error, DatabaseWords()) +
+                          EntryLines() + QStringLiteral("\r\n\r\n") + error.words() +
                           QStringLiteral("\r\n\r\nDie Texte bleiben stehen; Sie können es erneut "
                                          "versuchen oder sie herauskopieren."),
                       QStringLiteral("Fehler"), Dialogs::Icon::Error);
@@ -110,12 +103,14 @@ bool EntrySaver::Save() {
     }
     // A catalog that became writable since edit mode began is opened for writing here, so the
     // retry the message offers can succeed.
-    if (QString why; mState.gConnection &&
-                     mState.gConnection->CheckWritable(
-                         mState.gNewEntry ? QString() : mState.gCurrentCategory, &why) != 0) {
+    if (const StoreError refused = mState.gConnection
+                                       ? mState.gConnection->CheckWritable(
+                                             mState.gNewEntry ? QString() : mState.gCurrentCategory)
+                                       : StoreError();
+        refused.failed()) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
-                              EntryLines() + QStringLiteral("\r\n\r\n") + why +
+                              EntryLines() + QStringLiteral("\r\n\r\n") + refused.sentence +
                               QStringLiteral("\r\n\r\nDie Texte bleiben stehen."),
                           QStringLiteral("Fehler"), Dialogs::Icon::Error);
         return false;
@@ -123,10 +118,10 @@ bool EntrySaver::Save() {
     if (mUi.txt[4]->document()->isEmpty())
         mUi.txt[4]->setPlainText(QStringLiteral("Keiner"));
 
-    int rc =
+    StoreError error =
         OpenTable(mState.gConnection.get(), mState.gRecordset, mState.gCurrentCategory, QString());
-    if (rc != 0) {
-        ReportNotSaved(rc);
+    if (error.failed()) {
+        ReportNotSaved(error);
         return false;
     }
     const QString& name = mEditMode.entryName();
@@ -138,12 +133,12 @@ bool EntrySaver::Save() {
         while (afterUnsure && !rows.AtEnd() && !HoldsUnsureSave(rows))
             rows.MoveNext();
         // Found: the new entry is there already and gets the texts as they are now.
-        if ((!afterUnsure || rows.AtEnd()) && (rc = rows.AddNew()) != 0) {
-            ReportNotSaved(rc);
+        if ((!afterUnsure || rows.AtEnd()) && (error = rows.AddNew()).failed()) {
+            ReportNotSaved(error);
             return false;
         }
     } else {
-        while (!rows.AtEnd() && rows.FieldText(kNameColumn) != name)
+        while (!rows.AtEnd() && rows.CellText(kNameColumn) != name)
             rows.MoveNext();
         if (rows.AtEnd()) {
             ReportNotFound();
@@ -172,16 +167,16 @@ bool EntrySaver::Save() {
     }
     columns.emplace_back(kStampColumn, ChangeStamp(mState.gNewEntry));
     for (const auto& [column, text] : columns) {
-        if (rc == 0)
-            rc = rows.SetField(column, text);
+        if (!error.failed())
+            error = rows.SetCell(column, text);
     }
     // One statement writes the whole row: it lands whole or not at all.
-    if (rc == 0)
-        rc = rows.Update();
-    if (MayHaveLanded(rc))
+    if (!error.failed())
+        error = rows.Update();
+    if (MayHaveLanded(error.code))
         mUnsure = UnsureSave{mState.gCurrentCategory, name, columns};
-    if (rc != 0) {
-        ReportNotSaved(rc);
+    if (error.failed()) {
+        ReportNotSaved(error);
         return false;
     }
     mUnsure.reset();
@@ -194,7 +189,7 @@ bool EntrySaver::HoldsUnsureSave(const Recordset& rows) const {
         return false;
     for (const auto& [column, text] : mUnsure->columns) {
         std::optional<QString> now;
-        if (rows.Field(column, now) != 0 || now != text)
+        if (rows.Cell(column, now).failed() || now != text)
             return false;
     }
     return true;
@@ -204,7 +199,7 @@ bool EntrySaver::StillAsShown(const Recordset& rows) const {
     const ShownEntry& base = mEditMode.base();
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         std::optional<QString> now;
-        rows.Field(column, now);
+        rows.Cell(column, now);
         if (now != base.column(column))
             return false;
     }

@@ -14,6 +14,7 @@ class CatalogLoader;
 class EditMode;
 class EntryView;
 class Recordset;
+struct StoreError;
 
 // "Übernehmen": checks the declaration and writes the entry with a fresh change stamp. A save
 // that fails says why and keeps edit mode with every text as typed.
@@ -28,9 +29,7 @@ public:
 
 private:
     QString EntryLines() const;
-    // What the database said about the failed write, after the German sentence.
-    QString DatabaseWords() const;
-    void ReportNotSaved(int error) const;
+    void ReportNotSaved(const StoreError& error) const;
     void ReportChangedMeanwhile() const;
     void ReportNotFound() const;
     void ReportNotRead() const;

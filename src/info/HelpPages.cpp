@@ -28,22 +28,22 @@ void HelpPages::OpenDeclarationHelp() {
     // A missing "_Log_", one without rows or with empty columns leaves the boxes empty. The
     // help texts are read with a recordset of their own: the shared one stays on the entry.
     auto log = std::make_unique<Recordset>();
-    const int rc =
-        mState.gConnection ? OpenTable(mState.gConnection.get(), log, kLogTable, QString()) : 0;
-    const bool read = mState.gConnection && rc == 0;
+    const StoreError error = mState.gConnection
+                                 ? OpenTable(mState.gConnection.get(), log, kLogTable, QString())
+                                 : StoreError();
+    const bool read = mState.gConnection && !error.failed();
     for (int i = 0; i < 4; ++i) {
         QPlainTextEdit* box = mUi.txtOver[size_t(i)];
-        SetBoxText(box, read ? log->FieldText(i) : QString());
+        SetBoxText(box, read ? log->CellText(i) : QString());
         QTextCursor caret = box->textCursor();
         caret.setPosition(std::min(1, box->document()->characterCount() - 1));
         box->setTextCursor(caret);
     }
     // A catalog without help texts shows empty pages; one that could not be read says so.
-    if (IsStoreFailure(rc)) {
+    if (IsStoreFailure(error.code)) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Die Hilfetexte konnten nicht gelesen werden.\r\n") +
-                              DescribeStoreError(rc, log->ErrorMessage()) +
-                              QStringLiteral("\r\n\r\nF1 liest sie erneut."),
+                              error.words() + QStringLiteral("\r\n\r\nF1 liest sie erneut."),
                           QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/EventPump.h"
@@ -45,20 +45,20 @@ void HistoryReport::Run() {
     mReportBox->Clear();
 
     QStringList lines;
-    int listingError = 0;
-    const QStringList tables = GetCategoryTables(mState.gConnection.get(), &listingError);
+    const StoreResult<QStringList> listing = GetCategoryTables(mState.gConnection.get());
+    const QStringList& tables = listing.value();
     // A table that could not be read is left out, and the report says it is not complete.
     // Without the listing nothing is known of the tables: any failure to read it counts.
-    int readError = listingError;
+    StoreError readError = listing.error();
     TableSnapshot rows;
     for (const QString& table : tables) {
         // The lines are sorted afterwards, so the tables are read in their own order. The
         // listing holds only ordinary tables.
-        if (const int rc = rows.Read(*mState.gConnection, table, QString(),
-                                     {kNameColumn, kStampColumn}, TableKind::Table);
-            rc != 0) {
-            if (readError == 0 && IsStoreFailure(rc))
-                readError = rc;
+        if (const StoreError error = rows.Read(*mState.gConnection, table, QString(),
+                                               {kNameColumn, kStampColumn}, TableKind::Table);
+            error.failed()) {
+            if (!readError.failed() && IsStoreFailure(error.code))
+                readError = error;
             continue;
         }
         const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
@@ -106,7 +106,7 @@ void HistoryReport::Run() {
             mUi.window,
             QStringLiteral("Die History ist nicht vollständig: nicht jede Tabelle des Katalogs "
                            "ließ sich lesen.\r\n") +
-                DescribeStoreError(readError) +
+                readError.words() +
                 QStringLiteral("\r\n\r\nHistory.txt enthält nur die gelesenen Einträge."),
             QStringLiteral("History"), Dialogs::Icon::Warning);
     }

@@ -6,7 +6,7 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/EntrySearch.h"
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
@@ -163,7 +163,7 @@ void SearchDialog::Search() {
 
     int hits = 0;
     int rows = 0;
-    int readError = 0;
+    StoreError readError;
     // Hits reach the list once per screen frame: the list lays itself out anew after every
     // insertion, which at one line per row would make a search with many hits quadratic.
     QStringList pending;
@@ -187,12 +187,12 @@ void SearchDialog::Search() {
         // recordset at a pump point cannot change what is being searched. The loader's listing
         // holds only ordinary tables. The rows are read as the table holds them; only the hits
         // are put in the German order of their names.
-        if (const int rc =
+        if (const StoreError error =
                 snapshot.Read(*mState.gConnection, table, QString(),
                               {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
-            rc != 0) {
-            if (readError == 0 && IsStoreFailure(rc))
-                readError = rc;
+            error.failed()) {
+            if (!readError.failed() && IsStoreFailure(error.code))
+                readError = error;
             continue;
         }
         const QString category = CategoryOfTable(table) + QLatin1Char('.');
@@ -237,8 +237,7 @@ void SearchDialog::Search() {
         dialogs().Message(this,
                           QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
                                          "Katalogs ließ sich lesen.\r\n") +
-                              DescribeStoreError(readError) +
-                              QStringLiteral("\r\n\r\n„Suchen“ sucht erneut."),
+                              readError.words() + QStringLiteral("\r\n\r\n„Suchen“ sucht erneut."),
                           QStringLiteral("Suchen"), Dialogs::Icon::Warning);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/CatalogDescription.h"
-#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/CatalogStore.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "info/AboutBox.h"
@@ -11,6 +11,7 @@
 #include "shell/KeyPreview.h"
 #include "shell/MainLayout.h"
 #include "shell/Startup.h"
+#include "shell/UserActionWatch.h"
 #include "uikit/Pages.h"
 #include "uikit/WindowHelpers.h"
 
@@ -51,6 +52,9 @@ MainWindow::MainWindow(StartupOptions options)
         this, mUi, mState, mQuickFind,
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
                                  [this] { ReadDatabaseClicked(); }, [this] { AboutClicked(); }});
+    // Installed last, so it sees a key before the key preview acts on it: F5 on a catalog whose
+    // connection broke connects again.
+    mUserActions = std::make_unique<UserActionWatch>(mState);
 }
 
 MainWindow::~MainWindow() = default;

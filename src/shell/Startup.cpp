@@ -4,8 +4,8 @@
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
-#include "catalogdb/OpenFailure.h"
-#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/sqlite/OpenFailure.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/RuntimeFolder.h"
@@ -61,8 +61,11 @@ bool OpenCatalog(MainWindow& window, QString& reason, QString& lookedFor) {
         return false;
     }
     if (choice.IsServer()) {
-        if (OpenServerConnection(state.gConnection, choice.server, &reason) != 0)
+        if (const StoreError refused = OpenServerConnection(state.gConnection, choice.server);
+            refused.failed()) {
+            reason = refused.sentence;
             return false;
+        }
         state.gConnection->WatchServer(
             &window, [&window](ServerEvent event) { window.ShowServerNotice(event); });
         return true;

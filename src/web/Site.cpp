@@ -154,8 +154,8 @@ WebReply Site::ReplyTo(const WebRequest& request) {
     if (segments.size() == 2 && first == "assets")
         return Asset(segments.at(1));
 
-    if (const int rc = mCatalog.Refresh(); rc != 0)
-        return StoreFailure(rc);
+    if (const StoreError error = mCatalog.Refresh(); error.failed())
+        return StoreFailure(error);
     // Any change of the catalog makes every kept page out of date.
     if (mPagesGeneration != mCatalog.generation()) {
         mEntryPages.clear();
@@ -259,8 +259,9 @@ WebReply Site::ShowEntry(TreePlace place) {
     const QString& name = category.names.at(place.entry);
     std::array<QString, 6> texts;
     bool found = false;
-    if (const int rc = mCatalog.ReadEntry(category.table, name, texts, found); rc != 0)
-        return StoreFailure(rc);
+    if (const StoreError error = mCatalog.ReadEntry(category.table, name, texts, found);
+        error.failed())
+        return StoreFailure(error);
     const QString caption = EntryCaption(category.table, name);
     if (!found)
         return NotFound(QStringLiteral("Die Funktion '") + caption +
@@ -290,8 +291,8 @@ WebReply Site::ShowEntry(TreePlace place) {
 
 WebReply Site::HelpPage(bool second) {
     std::array<QString, 4> texts;
-    if (const int rc = mCatalog.ReadHelp(texts); rc != 0)
-        return StoreFailure(rc);
+    if (const StoreError error = mCatalog.ReadHelp(texts); error.failed())
+        return StoreFailure(error);
     QString main;
     const auto block = [&](int k, const char* heading, bool copy) {
         const QString id = QStringLiteral("hilfe-") + QString::number(k);
@@ -347,8 +348,9 @@ WebReply Site::SearchPage(const WebRequest& request) {
     if (sent && !text.isEmpty()) {
         QStringList hits;
         int rows = 0;
-        if (const int rc = mCatalog.Search(text.toLower(), tested, hits, rows); rc != 0)
-            return StoreFailure(rc);
+        if (const StoreError error = mCatalog.Search(text.toLower(), tested, hits, rows);
+            error.failed())
+            return StoreFailure(error);
         main += QStringLiteral("<ol class=\"treffer\">\n");
         for (const QString& hit : hits)
             main += QStringLiteral("<li>") + EntryLink(hit) + QStringLiteral("</li>\n");
@@ -435,7 +437,7 @@ WebReply Site::NotFound(const QString& text) {
                 404);
 }
 
-WebReply Site::StoreFailure(int error) {
+WebReply Site::StoreFailure(const StoreError& error) {
     // No part of a catalog passes for the whole: the page says that it could not be read.
     WebReply reply;
     reply.status = 503;
@@ -446,7 +448,7 @@ WebReply Site::StoreFailure(int error) {
                   QStringLiteral("</title><link rel=\"stylesheet\" "
                                  "href=\"/assets/stil.css\"></head>\n<body><main><h1>Der Katalog "
                                  "konnte nicht gelesen werden.</h1>\n<p>") +
-                  H(DescribeStoreError(error)) +
+                  H(error.words()) +
                   QStringLiteral("</p>\n<p>Bitte die Seite später neu laden.</p></main></body>\n"
                                  "</html>\n"))
                      .toUtf8();

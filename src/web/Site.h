@@ -10,6 +10,7 @@
 namespace qh {
 
 class WebCatalog;
+struct StoreError;
 struct TreePlace;
 
 // The pages of the web view: start page, categories, entries, help pages, the search, the quick
@@ -33,7 +34,7 @@ private:
     WebReply RandomEntry();
     WebReply Asset(const QByteArray& name);
     WebReply NotFound(const QString& text);
-    WebReply StoreFailure(int error);
+    WebReply StoreFailure(const StoreError& error);
 
     // The whole page around `main`: head, the quick find and the links of the menus.
     QString WholePage(const QString& title, const QString& main, const QString& typed = QString());

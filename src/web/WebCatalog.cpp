@@ -5,39 +5,22 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/EntrySearch.h"
-#include "catalogdb/PgSession.h"
-#include "catalogdb/ServerCatalog.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
+#include "catalogdb/server/PgSession.h"
 
 #include <QDir>
 #include <QFile>
-#include <sqlite3.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace qh {
 
-namespace {
-
-// The server's snapshot changes with every transaction that writes, and again when it ends,
-// anywhere on the server: so an unchanged one means the catalog is as it was. The same
-// statement keeps the session to read-only transactions, also after a new connection.
-const QString kServerVersionSql = QStringLiteral(
-    "SELECT pg_current_snapshot()::text, set_config('default_transaction_read_only', 'on', "
-    "false)");
-
-} // namespace
-
 WebCatalog::WebCatalog(QString programFolder, QString option)
     : mProgramFolder(std::move(programFolder)), mOption(std::move(option)) {}
 
-WebCatalog::~WebCatalog() {
-    // Statements go before their connection.
-    mEntryQueries.clear();
-    mDataVersion.reset();
-}
+WebCatalog::~WebCatalog() = default;
 
 bool WebCatalog::Open(QString* reason) {
     mChoice = ChooseCatalog(mProgramFolder, mOption);
@@ -51,15 +34,13 @@ bool WebCatalog::Open(QString* reason) {
 }
 
 bool WebCatalog::OpenConnection(QString* reason) {
-    mEntryQueries.clear();
-    mDataVersion.reset();
     mConnection = std::make_unique<Connection>();
     mTreeValid = false;
     if (mChoice.IsServer()) {
-        QString why;
-        if (mConnection->OpenServer(mChoice.server, &why) != 0) {
+        if (const StoreError refused = mConnection->OpenServerReadOnly(mChoice.server);
+            refused.failed()) {
             if (reason)
-                *reason = why;
+                *reason = refused.sentence;
             mConnection.reset();
             return false;
         }
@@ -80,87 +61,67 @@ bool WebCatalog::OpenConnection(QString* reason) {
 
 QString WebCatalog::Describe() const {
     if (mChoice.IsServer())
-        return mConnection && mConnection->server() ? mConnection->server()->displayName()
-                                                    : ConnInfoForDisplay(mChoice.server);
+        return mConnection ? mConnection->store()->ShownName() : ConnInfoForDisplay(mChoice.server);
     return QDir::toNativeSeparators(mPath);
 }
 
-int WebCatalog::CurrentVersion(QString& version) {
+StoreError WebCatalog::CurrentVersion(QString& version) {
     if (!mConnection && !OpenConnection(nullptr))
-        return SQLITE_CANTOPEN;
-    if (ServerCatalog* server = mConnection->server()) {
-        PgSession& session = server->session();
-        if (session.IsBroken()) {
-            // Every request is an action of its own: a connection that broke is made again.
-            mTreeValid = false;
-            if (const int rc = session.Reconnect(nullptr); rc != 0)
-                return rc;
-        }
-        PgResult result;
-        if (const int rc = session.Exec(kServerVersionSql, {}, &result); rc != 0)
-            return rc;
-        version = result.rows() > 0 ? result.text(0, 0) : QString();
-        return 0;
+        return kStoreCannotOpen;
+    if (mChoice.IsServer()) {
+        // Every request is an action of its own: a connection that broke is made again.
+        return mConnection->store()->ReadChangeMark(version);
     }
     // A catalog put in place of the old one (a conversion, a restored copy) is another file.
     struct stat info {};
     if (::stat(QFile::encodeName(mPath).constData(), &info) != 0)
-        return SQLITE_CANTOPEN;
+        return kStoreCannotOpen;
     const FileIdentity identity{info.st_dev, info.st_ino, info.st_size,
                                 info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
     if (identity.device != mIdentity.device || identity.inode != mIdentity.inode) {
         if (!OpenConnection(nullptr))
-            return SQLITE_CANTOPEN;
+            return kStoreCannotOpen;
     }
     mIdentity = identity;
-    if (!mDataVersion)
-        mDataVersion = std::make_unique<Statement>(mConnection->handle(),
-                                                   QStringLiteral("PRAGMA data_version"));
-    Statement& st = *mDataVersion;
-    st.Reset();
-    const int step = st.Step();
-    const long long dataVersion = step == SQLITE_ROW ? st.ColumnInt64(0) : 0;
-    st.Reset();
-    if (step != SQLITE_ROW) {
-        mDataVersion.reset();
-        return step == SQLITE_DONE ? SQLITE_ERROR : step;
-    }
+    QString dataVersion;
+    if (StoreError error = mConnection->store()->ReadChangeMark(dataVersion); error.failed())
+        return error;
     version = QString::number(identity.inode) + QLatin1Char(':') + QString::number(identity.size) +
               QLatin1Char(':') + QString::number(identity.modified) + QLatin1Char(':') +
-              QString::number(dataVersion);
+              dataVersion;
     return 0;
 }
 
-int WebCatalog::Refresh() {
+StoreError WebCatalog::Refresh() {
     QString version;
-    if (const int rc = CurrentVersion(version); rc != 0) {
+    if (StoreError error = CurrentVersion(version); error.failed()) {
         mTreeValid = false;
-        return rc;
+        return error;
     }
     if (mTreeValid && version == mVersion)
         return 0;
     mTreeValid = false;
     ++mGeneration;
-    if (const int rc = LoadTree(); rc != 0) {
+    if (StoreError error = LoadTree(); error.failed()) {
         mCategories.clear();
         mCategoryByName.clear();
         mCaptions.clear();
-        return rc;
+        return error;
     }
     mVersion = version;
     mTreeValid = true;
     return 0;
 }
 
-int WebCatalog::LoadTree() {
-    mEntryQueries.clear();
+StoreError WebCatalog::LoadTree() {
+    mConnection->store()->ForgetFoundRows();
     mCategories.clear();
     mCategoryByName.clear();
     mCaptions.clear();
-    int error = 0;
-    const QStringList tables = GetCategoryTables(mConnection.get(), &error);
-    if (error != 0)
-        return error;
+    const StoreResult<QStringList> listing = GetCategoryTables(mConnection.get());
+    if (!listing)
+        return listing.error();
+    const QStringList& tables = *listing;
     TableSnapshot rows;
     QStringList captions;
     for (const QString& table : tables) {
@@ -168,11 +129,11 @@ int WebCatalog::LoadTree() {
         category.table = table;
         // As in the window: a table without the usual columns is a category without entries,
         // but a catalog that cannot be read is no catalog at all.
-        if (const int rc =
+        if (StoreError error =
                 rows.Read(*mConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
-            rc != 0) {
-            if (IsStoreFailure(rc))
-                return rc;
+            error.failed()) {
+            if (IsStoreFailure(error.code))
+                return error;
         } else {
             const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
             category.names.reserve(rows.rowCount());
@@ -265,109 +226,33 @@ int WebCatalog::FindCategory(const QString& name) const {
     return mCategoryByName.value(name, -1);
 }
 
-int WebCatalog::ReadEntry(const QString& table, const QString& name, std::array<QString, 6>& texts,
-                          bool& found) {
+StoreError WebCatalog::ReadEntry(const QString& table, const QString& name,
+                                 std::array<QString, 6>& texts, bool& found) {
     texts = {};
     found = false;
     if (!mConnection)
-        return SQLITE_MISUSE;
-    if (!mConnection->server())
-        return ReadEntryFromFile(table, name, texts, found);
-    // The server sends a table's rows in its own order; the first with the name is the entry.
-    TableSnapshot rows;
-    if (const int rc = rows.Read(*mConnection, table, QString(), {kNameColumn, 2, 3, 4, 5, 6, 7},
-                                 TableKind::Table);
-        rc != 0)
-        return IsStoreFailure(rc) ? rc : 0;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        if (rows.at(r, 0) != name)
-            continue;
-        for (int k = 0; k < kTextColumnCount; ++k)
-            texts[size_t(k)] = rows.at(r, k + 1).toString();
-        found = true;
-        break;
-    }
+        return kStoreMisuse;
+    std::vector<int> columns;
+    columns.reserve(kTextColumnCount);
+    for (int k = 0; k < kTextColumnCount; ++k)
+        columns.push_back(TextColumn(k));
+    std::vector<QString> read;
+    if (StoreError error =
+            mConnection->store()->FindRowByName(table, kNameColumn, name, columns, read, found);
+        error.failed())
+        return error;
+    std::copy(read.begin(), read.end(), texts.begin());
     return 0;
 }
 
-int WebCatalog::ReadEntryFromFile(const QString& table, const QString& name,
-                                  std::array<QString, 6>& texts, bool& found) {
-    auto it = mEntryQueries.find(table);
-    if (it == mEntryQueries.end()) {
-        // The first row of the table's own order whose name is exactly this one: the name
-        // compared as text, letter for letter, whatever collation its column declares.
-        TableQuery query;
-        if (const int rc = BuildTableQuery(*mConnection, table, QString(), query, TableKind::Table);
-            rc != 0)
-            return IsStoreFailure(rc) ? rc : 0;
-        if (query.columns.size() <= kNameColumn)
-            return 0;
-        query.statement.reset();
-        const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
-        const QString rowid = query.hasRowid ? query.rowidAlias : QStringLiteral("NULL");
-        EntryQueries queries;
-        queries.scan = std::make_unique<Statement>(
-            mConnection->handle(),
-            QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
-                QStringLiteral(" WHERE CAST(") + QuoteIdentifier(query.columns.at(kNameColumn)) +
-                QStringLiteral(" AS TEXT) = ?1 COLLATE BINARY") +
-                (query.hasRowid ? QStringLiteral(" ORDER BY ") + rowid : QString()) +
-                QStringLiteral(" LIMIT 1"));
-        if (!queries.scan->ok())
-            return IsStoreFailure(queries.scan->status()) ? queries.scan->status() : 0;
-        if (query.hasRowid)
-            queries.byRowid = std::make_unique<Statement>(
-                mConnection->handle(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") +
-                                           from + QStringLiteral(" WHERE ") + rowid +
-                                           QStringLiteral(" = ?1"));
-        it = mEntryQueries.emplace(table, std::move(queries)).first;
-    }
-    EntryQueries& queries = it->second;
-    // Row ids stay as they are while the catalog does not change, and any change reads the tree
-    // again and forgets them; the row's name is checked all the same.
-    const auto readRow = [&](Statement& st) {
-        const int rc = st.Step();
-        if (rc == SQLITE_ROW && st.ColumnText(1 + kNameColumn) == name) {
-            found = true;
-            if (!st.IsNull(0))
-                queries.rowids.insert(name, st.ColumnInt64(0));
-            for (int k = 0; k < kTextColumnCount; ++k) {
-                const int column = 1 + TextColumn(k);
-                if (column < st.ColumnCount() && !st.IsNull(column))
-                    texts[size_t(k)] = st.ColumnText(column);
-            }
-        }
-        st.Reset();
-        return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : rc;
-    };
-    if (queries.byRowid) {
-        if (const auto known = queries.rowids.constFind(name); known != queries.rowids.constEnd()) {
-            queries.byRowid->Reset();
-            queries.byRowid->BindInt64(1, known.value());
-            if (const int rc = readRow(*queries.byRowid); rc != 0) {
-                mEntryQueries.erase(it);
-                return rc;
-            }
-            if (found)
-                return 0;
-        }
-    }
-    queries.scan->Reset();
-    queries.scan->BindText(1, name);
-    if (const int rc = readRow(*queries.scan); rc != 0) {
-        mEntryQueries.erase(it);
-        return rc;
-    }
-    return 0;
-}
-
-int WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
+StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     texts = {};
     if (!mConnection)
-        return SQLITE_MISUSE;
+        return kStoreMisuse;
     TableSnapshot rows;
-    if (const int rc = rows.Read(*mConnection, kLogTable, QString(), {0, 1, 2, 3}); rc != 0)
-        return IsStoreFailure(rc) ? rc : 0; // no help table: empty pages, as in the window
+    if (StoreError error = rows.Read(*mConnection, kLogTable, QString(), {0, 1, 2, 3});
+        error.failed())
+        return IsStoreFailure(error.code) ? error : StoreError(); // no help table: empty pages
     if (rows.rowCount() > 0) {
         for (int k = 0; k < 4; ++k)
             texts[size_t(k)] = rows.at(0, k).toString();
@@ -375,22 +260,22 @@ int WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     return 0;
 }
 
-int WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
-                       int& rowsSearched) {
+StoreError WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested,
+                              QStringList& hits, int& rowsSearched) {
     hits.clear();
     rowsSearched = 0;
     if (!mConnection)
-        return SQLITE_MISUSE;
+        return kStoreMisuse;
     TableSnapshot snapshot;
     const TextMatcher matcher(wanted); // one for the whole search
     for (const WebCategory& category : mCategories) {
-        if (const int rc =
+        if (StoreError error =
                 snapshot.Read(*mConnection, category.table, kFunctionColumn,
                               {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
-            rc != 0) {
+            error.failed()) {
             // A partial result is never passed off as the whole one.
-            if (IsStoreFailure(rc))
-                return rc;
+            if (IsStoreFailure(error.code))
+                return error;
             continue;
         }
         const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');

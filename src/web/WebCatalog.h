@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogdb/CatalogChoice.h"
+#include "catalogdb/StoreError.h"
 
 #include <QHash>
 #include <QString>
@@ -15,7 +16,6 @@
 namespace qh {
 
 class Connection;
-class Statement;
 
 // One category as the window's tree shows it: the table's name and its entry names in the
 // window's order.
@@ -51,7 +51,7 @@ public:
 
     // Makes the tree match the catalog as it is now: read again when anyone changed it since.
     // 0, or the failure (the tree is then empty, never a part of it).
-    int Refresh();
+    StoreError Refresh();
 
     // Counts the readings of the tree: whatever was made from the catalog under an older count
     // is out of date.
@@ -77,14 +77,14 @@ public:
 
     // The six texts of the entry, from the first row of its table with that name; `found` false
     // when there is none (any longer). 0 or the failure.
-    int ReadEntry(const QString& table, const QString& name, std::array<QString, 6>& texts,
-                  bool& found);
+    StoreError ReadEntry(const QString& table, const QString& name, std::array<QString, 6>& texts,
+                         bool& found);
     // The four help texts of "_Log_" (empty when it has no row).
-    int ReadHelp(std::array<QString, 4>& texts);
+    StoreError ReadHelp(std::array<QString, 4>& texts);
     // The search dialog's search: captions of the rows that hold the text (lower-cased by the
     // caller) in one of the tested columns, categories in tree order and entries in name order.
-    int Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
-               int& rowsSearched);
+    StoreError Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
+                      int& rowsSearched);
 
 private:
     struct FileIdentity {
@@ -95,10 +95,8 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
     bool OpenConnection(QString* reason);
-    int CurrentVersion(QString& version);
-    int LoadTree();
-    int ReadEntryFromFile(const QString& table, const QString& name, std::array<QString, 6>& texts,
-                          bool& found);
+    StoreError CurrentVersion(QString& version);
+    StoreError LoadTree();
 
     QString mProgramFolder;
     QString mOption;
@@ -113,15 +111,6 @@ private:
     // Each category by its name (the table's without "_"), the first where names repeat.
     QHash<QString, int> mCategoryByName;
     QStringList mCaptions;
-    // The look-up of an entry in one table of the file, while the tree stands: the scan for the
-    // first row with a name, and once a name's row is known, the read of that row by its id.
-    struct EntryQueries {
-        std::unique_ptr<Statement> scan;
-        std::unique_ptr<Statement> byRowid;
-        QHash<QString, long long> rowids;
-    };
-    std::map<QString, EntryQueries> mEntryQueries;
-    std::unique_ptr<Statement> mDataVersion;
 };
 
 } // namespace qh

@@ -22,7 +22,7 @@ bool WebWorker::OpenCatalogAndListen(int listeningSocket, QString* reason, QStri
     if (!mCatalog->Open(reason))
         return false;
     // Read once now, so that a catalog that cannot be read is told at the start.
-    if (const int rc = mCatalog->Refresh(); rc != 0) {
+    if (mCatalog->Refresh().failed()) {
         if (reason)
             *reason = QStringLiteral("Der Katalog konnte nicht gelesen werden.");
         return false;

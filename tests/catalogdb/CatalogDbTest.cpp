@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
-#include "catalogdb/Statement.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +70,7 @@ TEST_P(StoreTest, CategoriesAreOrdinaryTablesButLogByName) {
     ASSERT_EQ(catalog.Open(connection), 0);
     // AUTOINCREMENT made sqlite_sequence, a system table: left out like the view; the server's
     // identity column made a sequence, which is no table at all.
-    EXPECT_EQ(GetCategoryTables(connection.get()),
+    EXPECT_EQ(GetCategoryTables(connection.get()).value(),
               (QStringList{QStringLiteral("_Datum"), QStringLiteral("_Strings")}));
 }
 
@@ -79,7 +79,7 @@ TEST_P(StoreTest, CategoriesComeInOneOrderOnBothEngines) {
         catalog.AddCategory(QString::fromUtf8(name), {});
     ASSERT_EQ(catalog.Open(connection), 0);
     // The German order: case ignored, Ä among the A.
-    EXPECT_EQ(GetCategoryTables(connection.get()),
+    EXPECT_EQ(GetCategoryTables(connection.get()).value(),
               (QStringList{QStringLiteral("_alpha"), QStringLiteral("_Alpha2"),
                            QString::fromUtf8("_\u00c4rger"), QStringLiteral("_Beta"),
                            QStringLiteral("_beta2"), QStringLiteral("_Zeit")}));
@@ -89,16 +89,16 @@ TEST_P(StoreTest, KeepsLogInOtherLetterCase) {
     // SQLite names ignore letter case, so "_log_" can only stand in a catalog without "_Log_".
     catalog.AddCategory(QStringLiteral("_log_"), {});
     ASSERT_EQ(catalog.Open(connection), 0);
-    EXPECT_EQ(GetCategoryTables(connection.get()), QStringList{QStringLiteral("_log_")});
+    EXPECT_EQ(GetCategoryTables(connection.get()).value(), QStringList{QStringLiteral("_log_")});
 }
 
 TEST_P(StoreTest, EmptyForOnlyLogAndForNoConnection) {
     catalog.AddLog({});
     ASSERT_EQ(catalog.Open(connection), 0);
-    EXPECT_TRUE(GetCategoryTables(connection.get()).isEmpty());
-    EXPECT_TRUE(GetCategoryTables(nullptr).isEmpty());
+    EXPECT_TRUE(GetCategoryTables(connection.get()).value().isEmpty());
+    EXPECT_TRUE(GetCategoryTables(nullptr).value().isEmpty());
     const Connection closed;
-    EXPECT_TRUE(GetCategoryTables(&closed).isEmpty());
+    EXPECT_TRUE(GetCategoryTables(&closed).value().isEmpty());
 }
 
 TEST_P(StoreTest, CloseObjectReleasesOnlyWhatClosed) {
@@ -118,10 +118,10 @@ TEST_P(StoreTest, CloseObjectReleasesOnlyWhatClosed) {
 TEST_P(StoreTest, ATableChangedAfterTheListingIsReadAsItIsNow) {
     catalog.AddStandardCatalog();
     ASSERT_EQ(catalog.Open(connection), 0);
-    ASSERT_EQ(GetCategoryTables(connection.get()).size(), 3);
+    ASSERT_EQ(GetCategoryTables(connection.get()).value().size(), 3);
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
-    ASSERT_EQ(rows->FieldText(2), QStringLiteral("Beschreibung von AddDays"));
+    ASSERT_EQ(rows->CellText(2), QStringLiteral("Beschreibung von AddDays"));
     catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" DROP COLUMN \"Beschreibung\";"
                                 "ALTER TABLE \"_Datum\" ADD COLUMN \"Beschreibung\" TEXT;"
                                 "UPDATE \"_Datum\" SET \"Beschreibung\" = 'hinten'"));
@@ -129,16 +129,16 @@ TEST_P(StoreTest, ATableChangedAfterTheListingIsReadAsItIsNow) {
         ASSERT_EQ(
             OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString::fromLatin1(order)),
             0);
-        EXPECT_EQ(rows->FieldCount(), 9);
-        EXPECT_EQ(rows->FieldText(2), QStringLiteral("Public Function AddDays() As String"))
+        EXPECT_EQ(rows->ColumnCount(), 9);
+        EXPECT_EQ(rows->CellText(2), QStringLiteral("Public Function AddDays() As String"))
             << "column 2 is the declaration now";
-        EXPECT_EQ(rows->FieldText(8), QStringLiteral("hinten"));
+        EXPECT_EQ(rows->CellText(8), QStringLiteral("hinten"));
     }
     catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" RENAME COLUMN \"Function\" TO \"Name\""));
     EXPECT_NE(
         OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QStringLiteral("Function")), 0);
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
-    EXPECT_EQ(rows->FieldText(1), QStringLiteral("AddDays"));
+    EXPECT_EQ(rows->CellText(1), QStringLiteral("AddDays"));
     catalog.Exec(QStringLiteral("DROP TABLE \"_Datum\""));
     EXPECT_NE(OpenTable(connection.get(), rows, QStringLiteral("_Datum"), QString()), 0);
 }
@@ -175,7 +175,7 @@ TEST(TableSnapshot, ReadsTheAskedColumnsAndRefusesPlacesOutside) {
 QStringList SnapshotRows(const Connection& connection, const QString& table, const QString& order,
                          TableKind kind, int* error) {
     TableSnapshot snapshot;
-    *error = snapshot.Read(connection, table, order, {0, 1}, kind);
+    *error = snapshot.Read(connection, table, order, {0, 1}, kind).code;
     QStringList rows;
     for (int r = 0; r < snapshot.rowCount(); ++r)
         rows << snapshot.at(r, 0) + QLatin1Char('|') + snapshot.at(r, 1);

@@ -17,7 +17,7 @@ protected:
         QStringList names;
         EXPECT_EQ(OpenTable(connection.get(), recordset, table, order), 0);
         for (; !recordset->AtEnd(); recordset->MoveNext())
-            names << recordset->FieldText(1);
+            names << recordset->CellText(1);
         return names;
     }
 
@@ -52,7 +52,7 @@ TEST_P(RecordsetTest, EmptyTableIsAtEndAndMissingTableIsNotOpen) {
     EXPECT_NE(OpenTable(connection.get(), recordset, QStringLiteral("_Fehlt"), QString()), 0);
     EXPECT_NE(recordset->Eof(atEnd), 0);
     EXPECT_NE(recordset->MoveNext(), 0);
-    EXPECT_TRUE(recordset->FieldText(1).isEmpty());
+    EXPECT_TRUE(recordset->CellText(1).isEmpty());
 }
 
 TEST_P(RecordsetTest, OrderTextMustNameAColumn) {
@@ -75,7 +75,7 @@ TEST_P(RecordsetTest, OddTableNamesAreQuoted) {
     for (const QString& name : names)
         catalog.AddCategory(name, {Entry::Full(name.mid(1))});
     Open();
-    EXPECT_EQ(GetCategoryTables(connection.get()).size(), names.size());
+    EXPECT_EQ(GetCategoryTables(connection.get()).value().size(), names.size());
     for (const QString& name : names)
         EXPECT_EQ(Names(name, QStringLiteral("Function")), QStringList{name.mid(1)})
             << name.toStdString();
@@ -88,9 +88,9 @@ TEST_P(RecordsetTest, NullColumnsReadAsNull) {
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
     std::optional<QString> value = QStringLiteral("x");
-    EXPECT_EQ(recordset->Field(3, value), 0);
+    EXPECT_EQ(recordset->Cell(3, value), 0);
     EXPECT_FALSE(value.has_value());
-    EXPECT_NE(recordset->Field(9, value), 0) << "there is no column 9";
+    EXPECT_NE(recordset->Cell(9, value), 0) << "there is no column 9";
 }
 
 TEST_P(RecordsetTest, AddNewAppendsARowWithAnAutomaticKey) {
@@ -98,8 +98,8 @@ TEST_P(RecordsetTest, AddNewAppendsARowWithAnAutomaticKey) {
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
     ASSERT_EQ(recordset->AddNew(), 0);
-    EXPECT_EQ(recordset->SetField(1, QStringLiteral("Neu")), 0);
-    EXPECT_EQ(recordset->SetField(8, QStringLiteral("01.01.2020/A")), 0);
+    EXPECT_EQ(recordset->SetCell(1, QStringLiteral("Neu")), 0);
+    EXPECT_EQ(recordset->SetCell(8, QStringLiteral("01.01.2020/A")), 0);
     EXPECT_EQ(recordset->Update(), 0);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 0),
               (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
@@ -129,7 +129,7 @@ TEST_P(RecordsetTest, UpdateChangesOnlyTheCurrentRow) {
                          Entry::Full(QStringLiteral("Mid"))});
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("geändert")), 0);
+    ASSERT_EQ(recordset->SetCell(2, QStringLiteral("geändert")), 0);
     ASSERT_EQ(recordset->Update(), 0);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2),
               (QStringList{QStringLiteral("geändert"), QStringLiteral("Beschreibung von Left"),
@@ -141,7 +141,7 @@ TEST_P(RecordsetTest, UpdateOfARowThatWentAwayFails) {
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
     catalog.Exec(QStringLiteral("DELETE FROM \"_Strings\""));
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("x")), 0);
+    ASSERT_EQ(recordset->SetCell(2, QStringLiteral("x")), 0);
     EXPECT_EQ(recordset->Update(), kRowGone);
 }
 
@@ -150,8 +150,8 @@ TEST_P(RecordsetTest, UpdateOfARowChangedMeanwhileWritesNothing) {
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
     catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Beschreibung\" = 'von B'"));
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("von A")), 0);
-    ASSERT_EQ(recordset->SetField(3, QStringLiteral("Public Sub Left()")), 0);
+    ASSERT_EQ(recordset->SetCell(2, QStringLiteral("von A")), 0);
+    ASSERT_EQ(recordset->SetCell(3, QStringLiteral("Public Sub Left()")), 0);
     EXPECT_EQ(recordset->Update(), kRowChanged);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2), QStringList{QStringLiteral("von B")});
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 3),
@@ -160,7 +160,7 @@ TEST_P(RecordsetTest, UpdateOfARowChangedMeanwhileWritesNothing) {
     catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Stand\" = 'anders'"));
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
     catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Stand\" = 'wieder anders'"));
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("von A")), 0);
+    ASSERT_EQ(recordset->SetCell(2, QStringLiteral("von A")), 0);
     EXPECT_EQ(recordset->Update(), 0);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2), QStringList{QStringLiteral("von A")});
 }
@@ -169,9 +169,9 @@ TEST_P(RecordsetTest, TwoUpdatesOfOneRowBothLand) {
     catalog.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left"))});
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("eins")), 0);
+    ASSERT_EQ(recordset->SetCell(2, QStringLiteral("eins")), 0);
     ASSERT_EQ(recordset->Update(), 0);
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("zwei")), 0);
+    ASSERT_EQ(recordset->SetCell(2, QStringLiteral("zwei")), 0);
     EXPECT_EQ(recordset->Update(), 0);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2), QStringList{QStringLiteral("zwei")});
 }
@@ -184,10 +184,10 @@ TEST_P(RecordsetTest, TablesWithoutKeyColumnCanBeChanged) {
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Ohne"), QString()), 0);
     ASSERT_EQ(recordset->MoveNext(), 0);
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("geändert")), 0);
+    ASSERT_EQ(recordset->SetCell(2, QStringLiteral("geändert")), 0);
     ASSERT_EQ(recordset->Update(), 0);
     ASSERT_EQ(recordset->AddNew(), 0);
-    ASSERT_EQ(recordset->SetField(1, QStringLiteral("Drei")), 0);
+    ASSERT_EQ(recordset->SetCell(1, QStringLiteral("Drei")), 0);
     ASSERT_EQ(recordset->Update(), 0);
     std::vector<QStringList> rows = catalog.Rows(QStringLiteral("_Ohne"));
     std::sort(rows.begin(), rows.end());
@@ -205,7 +205,7 @@ TEST_P(RecordsetTest, ViewsAndTablesWithoutFunctionColumn) {
                                 "CREATE TABLE \"_Kurz\" (a TEXT, b TEXT)"));
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Log_"), QString()), 0);
-    EXPECT_EQ(recordset->FieldText(0), QStringLiteral("Left"));
+    EXPECT_EQ(recordset->CellText(0), QStringLiteral("Left"));
     EXPECT_NE(recordset->AddNew(), 0) << "a view has no rows to add to";
     EXPECT_NE(
         OpenTable(connection.get(), recordset, QStringLiteral("_Kurz"), QStringLiteral("Function")),
@@ -229,15 +229,15 @@ TEST_P(RecordsetTest, OpenNamedReadsTheRowsOfOneName) {
               0);
     QStringList stamps;
     for (; !recordset->AtEnd(); recordset->MoveNext()) {
-        EXPECT_EQ(recordset->FieldText(1), QStringLiteral("Left"));
-        stamps << recordset->FieldText(8);
+        EXPECT_EQ(recordset->CellText(1), QStringLiteral("Left"));
+        stamps << recordset->CellText(8);
     }
     EXPECT_EQ(stamps, (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5")}));
     // The row read so is written back as any other.
     ASSERT_EQ(OpenNamedRows(connection.get(), recordset, QStringLiteral("_Strings"),
                             QStringLiteral("Mid")),
               0);
-    ASSERT_EQ(recordset->SetField(2, QStringLiteral("neu")), 0);
+    ASSERT_EQ(recordset->SetCell(2, QStringLiteral("neu")), 0);
     ASSERT_EQ(recordset->Update(), 0);
     EXPECT_EQ(catalog.Column(QStringLiteral("_Strings"), 2).at(3), QStringLiteral("neu"));
 
@@ -250,7 +250,7 @@ TEST_P(RecordsetTest, OpenNamedReadsTheRowsOfOneName) {
     for (const auto& [table, name] :
          {std::pair(QStringLiteral("_Kurz"), QStringLiteral("Left")),
           std::pair(QStringLiteral("_Strings"), QStringLiteral("L\uFFFDft"))}) {
-        const int rc = OpenNamedRows(connection.get(), recordset, table, name);
+        const int rc = OpenNamedRows(connection.get(), recordset, table, name).code;
         EXPECT_NE(rc, 0) << table.toStdString();
         EXPECT_FALSE(IsStoreFailure(rc)) << rc;
         EXPECT_FALSE(recordset->IsOpen());

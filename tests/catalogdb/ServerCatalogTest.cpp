@@ -1,12 +1,12 @@
 // What only a server catalog has: the choice of the catalog, connection strings without their
 // passwords, rights, locks, a server that goes away, and the word to the other running copies.
-#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/server/ServerCatalog.h"
 #include "TestSupport.h"
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
-#include "catalogdb/PgSession.h"
 #include "catalogdb/Recordset.h"
+#include "catalogdb/server/PgSession.h"
 
 #include <QDir>
 #include <QObject>
@@ -134,14 +134,15 @@ protected:
         ASSERT_EQ(catalog.Open(connection), 0);
     }
     // Changes the description of one entry through the program's own recordset.
-    int Save(Connection* on, const QString& name, const QString& text) {
+    StoreError Save(Connection* on, const QString& name, const QString& text) {
         auto rows = std::make_unique<Recordset>();
-        if (const int rc = OpenTable(on, rows, QStringLiteral("_Strings"), QString()); rc != 0)
-            return rc;
-        while (!rows->AtEnd() && rows->FieldText(1) != name)
+        if (StoreError error = OpenTable(on, rows, QStringLiteral("_Strings"), QString());
+            error.failed())
+            return error;
+        while (!rows->AtEnd() && rows->CellText(1) != name)
             rows->MoveNext();
         EXPECT_FALSE(rows->AtEnd());
-        EXPECT_EQ(rows->SetField(2, text), 0);
+        EXPECT_EQ(rows->SetCell(2, text), 0);
         return rows->Update();
     }
 
@@ -153,24 +154,26 @@ TEST_F(ServerCatalogTest, AReaderBrowsesButASaveIsRefusedWithTheReason) {
     const QString reader = catalog.AddReader();
     std::unique_ptr<Connection> asReader;
     ASSERT_EQ(OpenServerConnection(asReader, catalog.conninfo(reader)), 0);
-    EXPECT_EQ(GetCategoryTables(asReader.get()).size(), 3);
-    const int rc = Save(asReader.get(), QStringLiteral("Left"), QStringLiteral("vom Leser"));
-    EXPECT_EQ(rc, kServerDenied);
-    EXPECT_TRUE(IsStoreFailure(rc));
-    EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("keine Berechtigung")))
-        << DescribeStoreError(rc).toStdString();
-    EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("permission denied")));
+    EXPECT_EQ(GetCategoryTables(asReader.get()).value().size(), 3);
+    const StoreError refused =
+        Save(asReader.get(), QStringLiteral("Left"), QStringLiteral("vom Leser"));
+    EXPECT_EQ(refused.code, kServerDenied);
+    EXPECT_TRUE(IsStoreFailure(refused.code));
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("keine Berechtigung")))
+        << refused.words().toStdString();
+    // The server's own words, kept with the failure they belong to.
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("permission denied")));
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Strings")).at(1).at(2),
               QStringLiteral("Beschreibung von Left"));
     // After the refusal the same connection goes on reading.
-    EXPECT_EQ(GetCategoryTables(asReader.get()).size(), 3);
+    EXPECT_EQ(GetCategoryTables(asReader.get()).value().size(), 3);
 }
 
 TEST_F(ServerCatalogTest, ARowHeldByAnotherSessionMakesTheSaveGiveUp) {
     RawSession other(catalog.conninfo());
     other.Exec("BEGIN");
     other.Exec("SELECT * FROM \"_Strings\" WHERE \"Function\" = 'Left' FOR UPDATE");
-    const int rc = Save(connection.get(), QStringLiteral("Left"), QStringLiteral("wartet"));
+    const int rc = Save(connection.get(), QStringLiteral("Left"), QStringLiteral("wartet")).code;
     EXPECT_EQ(rc, kServerBusy);
     EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("anderen Programm benutzt")));
     other.Exec("ROLLBACK");
@@ -184,10 +187,10 @@ TEST_F(ServerCatalogTest, TwoMaintainersSavingOneEntry) {
     auto first = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), first, QStringLiteral("_Strings"), QString()), 0);
     ASSERT_EQ(first->MoveNext(), 0);
-    ASSERT_EQ(first->FieldText(1), QStringLiteral("Left"));
+    ASSERT_EQ(first->CellText(1), QStringLiteral("Left"));
     // The second one saves while the first still edits: the first save is refused.
     EXPECT_EQ(Save(second.get(), QStringLiteral("Left"), QStringLiteral("von B")), 0);
-    ASSERT_EQ(first->SetField(2, QStringLiteral("von A")), 0);
+    ASSERT_EQ(first->SetCell(2, QStringLiteral("von A")), 0);
     EXPECT_EQ(first->Update(), kRowChanged);
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Strings")).at(1).at(2), QStringLiteral("von B"));
 }
@@ -220,7 +223,7 @@ TEST_F(ServerCatalogTest, OtherCopiesHearOfASaveAndTheSaverDoesNot) {
     auto stale = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(other.get(), stale, QStringLiteral("_Strings"), QString()), 0);
     catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Beschreibung\" = 'y'"));
-    ASSERT_EQ(stale->SetField(2, QStringLiteral("z")), 0);
+    ASSERT_EQ(stale->SetCell(2, QStringLiteral("z")), 0);
     ASSERT_EQ(stale->Update(), kRowChanged);
     ASSERT_EQ(Save(other.get(), QStringLiteral("Trim"), QStringLiteral("danach")), 0);
     HearEverythingCommitted(connection.get());
@@ -249,9 +252,9 @@ protected:
 TEST_F(PrivateServerTest, AStoppedServerIsNamedWithoutItsPassword) {
     ASSERT_TRUE(server.Stop());
     std::unique_ptr<Connection> connection;
-    QString reason;
-    EXPECT_EQ(OpenServerConnection(connection, server.ConnInfo(database), &reason),
-              kServerUnreachable);
+    const StoreError opened = OpenServerConnection(connection, server.ConnInfo(database));
+    const QString reason = opened.sentence;
+    EXPECT_EQ(opened.code, kServerUnreachable);
     EXPECT_FALSE(connection && connection->IsOpen());
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Der Datenbankserver ("))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("host=") + server.socketDir()));
@@ -271,7 +274,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
     EXPECT_EQ(heard.back(), ServerEvent::ConnectionLost);
     auto rows = std::make_unique<Recordset>();
-    const int lost = OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString());
+    const int lost = OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()).code;
     EXPECT_EQ(lost, kServerLost);
     EXPECT_TRUE(IsStoreFailure(lost));
     EXPECT_TRUE(DescribeStoreError(lost).contains(QStringLiteral("abgebrochen")));
@@ -282,7 +285,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
         << "no new connection within the same action";
     connection->server()->NoteUserAction();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
-    EXPECT_EQ(rows->FieldText(2), QStringLiteral("alt"));
+    EXPECT_EQ(rows->CellText(2), QStringLiteral("alt"));
 
     // The connection made again listens again.
     heard.clear();
@@ -302,9 +305,9 @@ TEST_F(PrivateServerTest, AServerKilledDuringASaveKeepsTheOldRow) {
                                  "\"_Strings\" FOR EACH ROW EXECUTE FUNCTION langsam()")));
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
-    ASSERT_EQ(rows->SetField(2, QStringLiteral("neu")), 0);
+    ASSERT_EQ(rows->SetCell(2, QStringLiteral("neu")), 0);
     std::thread killer = server.StopWhenASessionSleeps(database);
-    const int rc = rows->Update();
+    const int rc = rows->Update().code;
     killer.join();
     EXPECT_EQ(rc, kServerLost);
     QString error;
@@ -332,8 +335,9 @@ TEST(UnreachableServer, OpeningGivesUpInsteadOfHanging) {
                              QString::number(ntohs(address.sin_port)) +
                              QStringLiteral(" dbname=quandor user=anna");
     std::unique_ptr<Connection> connection;
-    QString reason;
-    EXPECT_EQ(OpenServerConnection(connection, conninfo, &reason), kServerUnreachable);
+    const StoreError opened = OpenServerConnection(connection, conninfo);
+    const QString reason = opened.sentence;
+    EXPECT_EQ(opened.code, kServerUnreachable);
     EXPECT_TRUE(reason.contains(QStringLiteral("127.0.0.1"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("timeout"), Qt::CaseInsensitive) ||
                 reason.contains(QStringLiteral("Zeitüberschreitung")))

@@ -4,10 +4,10 @@
 #include "TestSupport.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
-#include "catalogdb/PgSession.h"
 #include "catalogdb/Recordset.h"
-#include "catalogdb/ServerCatalog.h"
-#include "catalogdb/TableReader.h"
+#include "catalogdb/TableSnapshot.h"
+#include "catalogdb/server/PgSession.h"
+#include "catalogdb/server/ServerCatalog.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,8 +40,8 @@ protected:
     // The recordset on the row of `name`.
     int OpenAt(std::unique_ptr<Recordset>& rows, const QString& name) {
         rows = std::make_unique<Recordset>();
-        const int rc = OpenTable(connection.get(), rows, kStrings, QString());
-        while (rc == 0 && !rows->AtEnd() && rows->FieldText(1) != name)
+        const int rc = OpenTable(connection.get(), rows, kStrings, QString()).code;
+        while (rc == 0 && !rows->AtEnd() && rows->CellText(1) != name)
             rows->MoveNext();
         return rc;
     }
@@ -65,7 +65,7 @@ TEST_P(SilentServer, AReadEndsInTimeAndTheNextActionConnectsAgain) {
         stopped = std::make_unique<StoppedProcess>(server().session().backendPid());
     {
         const ShortReplyWait wait;
-        const int rc = OpenTable(connection.get(), rows, kStrings, QString());
+        const int rc = OpenTable(connection.get(), rows, kStrings, QString()).code;
         EXPECT_EQ(rc, kServerSilent);
         EXPECT_TRUE(IsStoreFailure(rc));
         EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("nicht mehr geantwortet")))
@@ -79,7 +79,7 @@ TEST_P(SilentServer, AReadEndsInTimeAndTheNextActionConnectsAgain) {
         stopped->Resume();
     server().NoteUserAction();
     ASSERT_EQ(OpenTable(connection.get(), rows, kStrings, QString()), 0);
-    EXPECT_EQ(rows->FieldText(kDescription), QStringLiteral("Beschreibung von Trim"));
+    EXPECT_EQ(rows->CellText(kDescription), QStringLiteral("Beschreibung von Trim"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SilentServer,
@@ -114,7 +114,7 @@ TEST(SlowServer, AStatementTheProgramGaveUpOnIsCancelledOnTheServer) {
 TEST_F(RelayedCatalog, AnEditWhoseCommitAnswerIsCutIsFoundSavedOverANewConnection) {
     std::unique_ptr<Recordset> rows;
     ASSERT_EQ(OpenAt(rows, QStringLiteral("Left")), 0);
-    ASSERT_EQ(rows->SetField(kDescription, QStringLiteral("neu")), 0);
+    ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("neu")), 0);
     relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", true);
     EXPECT_EQ(rows->Update(), 0);
     EXPECT_TRUE(relay.Fired());
@@ -126,8 +126,8 @@ TEST_F(RelayedCatalog, ANewEntryWhoseCommitAnswerIsCutIsFoundSavedAndNotAddedTwi
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, kStrings, QString()), 0);
     ASSERT_EQ(rows->AddNew(), 0);
-    ASSERT_EQ(rows->SetField(1, QStringLiteral("Neu")), 0);
-    ASSERT_EQ(rows->SetField(kDescription, QStringLiteral("neu")), 0);
+    ASSERT_EQ(rows->SetCell(1, QStringLiteral("Neu")), 0);
+    ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("neu")), 0);
     relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", true);
     EXPECT_EQ(rows->Update(), 0);
     EXPECT_TRUE(relay.Fired());
@@ -137,12 +137,12 @@ TEST_F(RelayedCatalog, ANewEntryWhoseCommitAnswerIsCutIsFoundSavedAndNotAddedTwi
 TEST_F(RelayedCatalog, ACommitWithoutAnswerIsUnsureAndTheRetryKnowsItsOwnSave) {
     std::unique_ptr<Recordset> rows;
     ASSERT_EQ(OpenAt(rows, QStringLiteral("Mid")), 0);
-    ASSERT_EQ(rows->SetField(kDescription, QStringLiteral("neu")), 0);
+    ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("neu")), 0);
     // The COMMIT reaches the server; its answer, and every new connection, is held.
     relay.HoldAt(TcpRelay::Direction::ToServer, "COMMIT");
     {
         const ShortReplyWait wait;
-        const int rc = rows->Update();
+        const int rc = rows->Update().code;
         EXPECT_EQ(rc, kServerUnsure);
         EXPECT_TRUE(MayHaveLanded(rc));
         EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("ließ sich nicht prüfen")));
@@ -160,9 +160,9 @@ TEST_F(RelayedCatalog, ACommitWithoutAnswerIsUnsureAndTheRetryKnowsItsOwnSave) {
 TEST_F(RelayedCatalog, AConnectionCutBeforeTheCommitSaysNotSavedAndTheRetrySaves) {
     std::unique_ptr<Recordset> rows;
     ASSERT_EQ(OpenAt(rows, QStringLiteral("Trim")), 0);
-    ASSERT_EQ(rows->SetField(kDescription, QStringLiteral("neu")), 0);
+    ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("neu")), 0);
     relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", false);
-    const int rc = rows->Update();
+    const int rc = rows->Update().code;
     EXPECT_EQ(rc, kServerLost) << "the check finds the old row: not saved, and it says so";
     EXPECT_FALSE(MayHaveLanded(rc));
     EXPECT_EQ(Description(QStringLiteral("Trim")), QStringLiteral("Beschreibung von Trim"));
@@ -191,7 +191,7 @@ TEST(ServerReadAhead, GivesTheRowsOfEachTableAsItsOwnReadDoesInOneRoundTrip) {
         EXPECT_EQ(catalog.Open(connection), 0);
         std::vector<QStringList> read;
         const long long before = PgSession::RoundTrips();
-        EXPECT_EQ(GetCategoryTables(connection.get()), tables);
+        EXPECT_EQ(GetCategoryTables(connection.get()).value(), tables);
         if (ahead)
             ReadAhead(*connection, tables, QStringLiteral("Function"), columns);
         TableSnapshot rows;
@@ -225,13 +225,13 @@ TEST(ServerReadAhead, RowsReadAheadAreNotTakenAfterASave) {
     catalog.AddStandardCatalog();
     std::unique_ptr<Connection> connection;
     ASSERT_EQ(catalog.Open(connection), 0);
-    const QStringList tables = GetCategoryTables(connection.get());
+    const QStringList tables = GetCategoryTables(connection.get()).value();
     ReadAhead(*connection, tables, QStringLiteral("Function"), {1, 2});
     // A save by this copy between the read ahead and the reads.
     std::unique_ptr<Recordset> rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, kStrings, QStringLiteral("Function")), 0);
-    ASSERT_EQ(rows->FieldText(1), QStringLiteral("Left"));
-    ASSERT_EQ(rows->SetField(kDescription, QStringLiteral("gerade gespeichert")), 0);
+    ASSERT_EQ(rows->CellText(1), QStringLiteral("Left"));
+    ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("gerade gespeichert")), 0);
     ASSERT_EQ(rows->Update(), 0);
     TableSnapshot snapshot;
     ASSERT_EQ(
@@ -274,7 +274,10 @@ protected:
     }
     int Open(const QString& user, bool tcp, QString& reason) {
         std::unique_ptr<Connection> connection;
-        return OpenServerConnection(connection, server.ConnInfo(database, user, tcp), &reason);
+        const StoreError opened =
+            OpenServerConnection(connection, server.ConnInfo(database, user, tcp));
+        reason = opened.sentence;
+        return opened.code;
     }
 
     LocalPgServer server;

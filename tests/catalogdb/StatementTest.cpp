@@ -1,5 +1,6 @@
-#include "catalogdb/Statement.h"
+#include "catalogdb/sqlite/Statement.h"
 #include "catalogdb/Transaction.h"
+#include "catalogdb/sqlite/FileStore.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,10 +11,10 @@ namespace {
 
 struct MemoryDb {
     MemoryDb() {
-        sqlite3_open(":memory:", &db);
+        file.OpenInMemory();
+        db = file.handle();
         sqlite3_exec(db, "CREATE TABLE t (a)", nullptr, nullptr, nullptr);
     }
-    ~MemoryDb() { sqlite3_close(db); }
     long long Rows() const {
         Statement count(db, QStringLiteral("SELECT count(*) FROM t"));
         return count.Step() == SQLITE_ROW ? count.ColumnInt64(0) : -1;
@@ -23,6 +24,7 @@ struct MemoryDb {
         const int bound = insert.BindInt64(1, value);
         return bound != SQLITE_OK ? bound : insert.Step();
     }
+    FileStore file;
     sqlite3* db = nullptr;
 };
 
@@ -48,7 +50,7 @@ TEST(Statement, RefusesASecondStatementAfterTheFirst) {
 TEST(Transaction, RollsBackUnlessCommitted) {
     MemoryDb m;
     {
-        Transaction transaction(m.db);
+        Transaction transaction(m.file);
         ASSERT_TRUE(transaction.ok());
         ASSERT_EQ(m.Insert(1), SQLITE_DONE);
         // leaves without committing, as an early return does
@@ -56,17 +58,18 @@ TEST(Transaction, RollsBackUnlessCommitted) {
     EXPECT_EQ(m.Rows(), 0);
     EXPECT_NE(sqlite3_get_autocommit(m.db), 0) << "no transaction left open";
     {
-        Transaction transaction(m.db);
+        Transaction transaction(m.file);
         ASSERT_EQ(m.Insert(2), SQLITE_DONE);
         EXPECT_EQ(transaction.Commit(), SQLITE_OK);
     }
     EXPECT_EQ(m.Rows(), 1);
     {
-        Transaction outer(m.db);
-        const Transaction nested(m.db); // SQLite has no nested BEGIN
+        Transaction outer(m.file);
+        const Transaction nested(m.file); // SQLite has no nested BEGIN
         EXPECT_FALSE(nested.ok());
     }
-    EXPECT_NE(Transaction(nullptr).status(), SQLITE_OK);
+    FileStore closed;
+    EXPECT_NE(Transaction(closed).status(), SQLITE_OK);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // What the program tells a user who may not write the catalog, by who owns its folder.
-#include "catalogdb/WriteAccess.h"
+#include "catalogdb/sqlite/WriteAccess.h"
 
 #include <gtest/gtest.h>
 

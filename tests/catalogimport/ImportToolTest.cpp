@@ -453,9 +453,9 @@ CatalogContents(Connection* connection, const QStringList& tables) {
     for (const QString& table : tables) {
         EXPECT_EQ(OpenTable(connection, rows, table, QString()), 0) << table.toStdString();
         for (; !rows->AtEnd(); rows->MoveNext()) {
-            std::vector<std::optional<QString>> row(size_t(rows->FieldCount()));
-            for (int c = 0; c < rows->FieldCount(); ++c)
-                rows->Field(c, row[size_t(c)]);
+            std::vector<std::optional<QString>> row(size_t(rows->ColumnCount()));
+            for (int c = 0; c < rows->ColumnCount(); ++c)
+                rows->Cell(c, row[size_t(c)]);
             contents[table].push_back(row);
         }
     }
@@ -505,9 +505,9 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
     ASSERT_EQ(OpenConnection(file, reference, QString(), QString()), 0);
     std::unique_ptr<Connection> copy;
     ASSERT_EQ(server.Open(copy), 0);
-    QStringList tables = GetCategoryTables(file.get());
+    QStringList tables = GetCategoryTables(file.get()).value();
     ASSERT_FALSE(tables.isEmpty());
-    EXPECT_EQ(GetCategoryTables(copy.get()), tables);
+    EXPECT_EQ(GetCategoryTables(copy.get()).value(), tables);
     if (!GetParam().access)
         tables << kLogTable;
     EXPECT_EQ(CatalogContents(copy.get(), tables), CatalogContents(file.get(), tables));
@@ -518,7 +518,7 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
         auto rows = std::make_unique<Recordset>();
         ASSERT_EQ(OpenTable(copy.get(), rows, QStringLiteral("_Strings"), QString()), 0);
         ASSERT_EQ(rows->AddNew(), 0);
-        ASSERT_EQ(rows->SetField(1, QStringLiteral("Neu")), 0);
+        ASSERT_EQ(rows->SetCell(1, QStringLiteral("Neu")), 0);
         ASSERT_EQ(rows->Update(), 0);
         EXPECT_EQ(server.Column(QStringLiteral("_Strings"), 0),
                   (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
@@ -589,14 +589,14 @@ TEST(ImportFromServer, CopiesTheServerCatalogIntoANewFile) {
     ASSERT_EQ(OpenConnection(file, target, QString(), QString()), 0);
     std::unique_ptr<Connection> original;
     ASSERT_EQ(server.Open(original), 0);
-    const QStringList tables = GetCategoryTables(original.get()) << kLogTable;
-    EXPECT_EQ(GetCategoryTables(file.get()) << kLogTable, tables);
+    const QStringList tables = QStringList(GetCategoryTables(original.get()).value()) << kLogTable;
+    EXPECT_EQ(QStringList(GetCategoryTables(file.get()).value()) << kLogTable, tables);
     EXPECT_EQ(CatalogContents(file.get(), tables), CatalogContents(original.get(), tables));
     // New entries of the copy get the next key.
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(file.get(), rows, QStringLiteral("_Strings"), QString()), 0);
     ASSERT_EQ(rows->AddNew(), 0);
-    ASSERT_EQ(rows->SetField(1, QStringLiteral("Neu")), 0);
+    ASSERT_EQ(rows->SetCell(1, QStringLiteral("Neu")), 0);
     ASSERT_EQ(rows->Update(), 0);
     file.reset();
 

@@ -4,7 +4,7 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,7 +226,7 @@ TEST_F(JetImportTest, NumberedKeyLetsTheProgramAddRows) {
         auto recordset = std::make_unique<Recordset>();
         ASSERT_EQ(OpenTable(connection.get(), recordset, table, QString()), 0);
         ASSERT_EQ(recordset->AddNew(), 0);
-        ASSERT_EQ(recordset->SetField(1, QStringLiteral("Neu")), 0);
+        ASSERT_EQ(recordset->SetCell(1, QStringLiteral("Neu")), 0);
         ASSERT_EQ(recordset->Update(), 0);
         Statement key(connection->handle(),
                       QStringLiteral("SELECT quote(") +

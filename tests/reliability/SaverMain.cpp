@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
         for (; !recordset->AtEnd(); recordset->MoveNext()) {
             const QString text = QStringLiteral("v") + QString::number(version) +
                                  QStringLiteral(" ") + QString(200, QLatin1Char('x'));
-            recordset->SetField(1, recordset->FieldText(1));
+            recordset->SetCell(1, recordset->CellText(1));
             for (int column = 2; column <= 8; ++column)
-                recordset->SetField(column, text);
+                recordset->SetCell(column, text);
             recordset->Update();
         }
         std::fputc('.', stdout);

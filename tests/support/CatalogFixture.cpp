@@ -125,7 +125,7 @@ QString CatalogFixture::conninfo(const QString& user) const {
 
 int CatalogFixture::Open(std::unique_ptr<Connection>& connection) const {
     if (mEngine == Engine::Postgres)
-        return OpenServerConnection(connection, conninfo());
+        return OpenServerConnection(connection, conninfo()).code;
     return OpenConnection(connection, dbPath(), QString(), QString());
 }
 
@@ -418,10 +418,10 @@ void CatalogFixture::SaveAsAnotherCopy(const QString& table, const QString& name
     ASSERT_EQ(Open(connection), 0);
     auto rows = std::make_unique<Recordset>();
     ASSERT_EQ(OpenTable(connection.get(), rows, table, QString()), 0);
-    while (!rows->AtEnd() && rows->FieldText(kNameColumn) != name)
+    while (!rows->AtEnd() && rows->CellText(kNameColumn) != name)
         rows->MoveNext();
     ASSERT_FALSE(rows->AtEnd());
-    ASSERT_EQ(rows->SetField(kDescriptionColumn, description), 0);
+    ASSERT_EQ(rows->SetCell(kDescriptionColumn, description), 0);
     ASSERT_EQ(rows->Update(), 0);
 }
 

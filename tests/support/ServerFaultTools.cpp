@@ -1,7 +1,7 @@
 #include "ServerFaultTools.h"
 
 #include "LocalPgServer.h"
-#include "catalogdb/PgSession.h"
+#include "catalogdb/server/PgSession.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

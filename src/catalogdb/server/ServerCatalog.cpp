@@ -1,14 +1,12 @@
-#include "catalogdb/ServerCatalog.h"
+#include "catalogdb/server/ServerCatalog.h"
 
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/Recordset.h"
+#include "catalogdb/SqlText.h"
+#include "catalogdb/TableSnapshot.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <libpq-fe.h>
@@ -47,6 +45,10 @@ QByteArray TextArray(const QStringList& texts) {
         array += '"' + item + '"';
     }
     return array + '}';
+}
+
+QString Text(const char* value) {
+    return QString::fromUtf8(value ? value : "");
 }
 
 // Whether a column of a result holds the text exactly, null matching no text.
@@ -105,32 +107,10 @@ struct ServerCatalog::Tables {
     std::map<QString, Ahead> ahead;
 };
 
-// Sees the user's keys and clicks for the whole application, and the connection's socket.
+// Watches the connection's socket and tells the window.
 class ServerCatalog::Watcher final : public QObject {
 public:
-    // Only in the application's own thread: a catalog read in a thread of its own (the web
-    // view's workers) sees no keys or clicks, and makes its connection again by itself.
-    explicit Watcher(ServerCatalog& owner) : mOwner(owner) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && app->thread() == QThread::currentThread())
-            app->installEventFilter(this);
-    }
-    ~Watcher() override {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && app->thread() == QThread::currentThread())
-            app->removeEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin: mOwner.NoteUserAction(); break;
-        default: break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
+    explicit Watcher(ServerCatalog& owner) : mOwner(owner) {}
 
     ServerCatalog& mOwner;
     QPointer<QSocketNotifier> notifier;
@@ -151,9 +131,14 @@ int ServerCatalog::Open(const QString& conninfo, QString* reason) {
 }
 
 void ServerCatalog::Close() {
-    delete mWatcher->notifier.data();
+    DropSocketWatch();
     Forget();
     mSession.Close();
+}
+
+void ServerCatalog::DropSocketWatch() {
+    delete mWatcher->notifier.data();
+    mWatcher->notifier = nullptr; // said here too, so that no path reads a deleted one
 }
 
 void ServerCatalog::Forget() {
@@ -167,7 +152,7 @@ void ServerCatalog::Listen() {
 }
 
 void ServerCatalog::WatchSocket() {
-    delete mWatcher->notifier.data();
+    DropSocketWatch();
     if (!mWatcher->handler || mSession.IsBroken())
         return;
     const int socket = PQsocket(mSession.handle());
@@ -225,15 +210,15 @@ void ServerCatalog::SocketReadable() {
 }
 
 int ServerCatalog::Ready() {
-    ForgetServerReason();
+    mSession.ForgetServerWords();
     if (!mSession.IsOpen())
-        return 21; // SQLITE_MISUSE: never opened, or closed
+        return kStoreMisuse; // never opened, or closed
     if (!mSession.IsBroken())
         return 0;
     if (!mMayReconnect)
         return kServerLost;
     mMayReconnect = false; // one attempt per action of the user
-    delete mWatcher->notifier.data();
+    DropSocketWatch();
     Forget();
     if (const int rc = mSession.Reconnect(nullptr); rc != 0)
         return rc;
@@ -245,7 +230,7 @@ int ServerCatalog::Ready() {
 // notifications that came with the answer are passed on.
 int ServerCatalog::Settle(int rc) {
     if (mSession.IsBroken()) {
-        delete mWatcher->notifier.data();
+        DropSocketWatch();
         mMayReconnect = false;
         // A server that went silent closes no socket the watcher could see.
         if (rc == kServerSilent)
@@ -314,7 +299,7 @@ int ServerCatalog::Describe(const QString& table, TableInfo& info) {
     return 0;
 }
 
-int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relations) {
+int ServerCatalog::ListRelationsCode(std::vector<Relation>& relations) {
     mTables->ahead.clear(); // a new pass begins
     if (const int rc = Ready(); rc != 0)
         return rc;
@@ -331,10 +316,10 @@ int ServerCatalog::ListRelations(std::vector<std::pair<QString, QString>>& relat
     for (int r = 0; r < result.rows(); ++r) {
         const bool system = result.bytes(r, 0) == "t";
         const bool view = result.bytes(r, 1) == "t";
-        relations.emplace_back(system ? QStringLiteral("SYSTEM TABLE")
-                               : view ? QStringLiteral("VIEW")
-                                      : QStringLiteral("TABLE"),
-                               result.text(r, 2));
+        relations.push_back({system ? QStringLiteral("SYSTEM TABLE")
+                             : view ? QStringLiteral("VIEW")
+                                    : QStringLiteral("TABLE"),
+                             result.text(r, 2)});
     }
     // The columns of every table of the catalog, for the reads that follow a listing.
     PgResult columns;
@@ -355,21 +340,9 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
     QString orderBy;
     int textPosition = -1;
     if (!order.isEmpty()) {
-        int position = -1;
-        bool isNumber = false;
-        const int number = order.toInt(&isNumber);
-        if (isNumber && order.trimmed() == order) {
-            if (number < 1 || number > info.columns.size())
-                return kServerRefused;
-            position = number - 1;
-        } else {
-            for (int c = 0; c < info.columns.size() && position < 0; ++c) {
-                if (info.columns.at(c).compare(order, Qt::CaseInsensitive) == 0)
-                    position = c;
-            }
-            if (position < 0)
-                return kServerRefused;
-        }
+        const int position = OrderColumnPosition(info.columns, order);
+        if (position < 0)
+            return kServerRefused;
         const QString column = mSession.Quote(info.columns.at(position));
         if (info.isText[size_t(position)]) {
             // Texts come in the German order the file catalog's collation gives: the server
@@ -424,10 +397,60 @@ int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
     return 0;
 }
 
-int ServerCatalog::ReadRows(const QString& table, const QString& order,
-                            const std::vector<int>& columns, bool withKeys, ServerRows& rows,
-                            const QByteArrayList& named) {
-    rows = ServerRows{};
+StoreError ServerCatalog::Reported(int rc) const {
+    return rc == 0 ? StoreError() : StoreError(rc, mSession.serverWords());
+}
+
+StoreError ServerCatalog::ListRelations(std::vector<Relation>& relations) {
+    return Reported(ListRelationsCode(relations));
+}
+
+StoreError ServerCatalog::ReadRows(const QString& table, const QString& order,
+                                   const QByteArrayList& named, TableRows& rows) {
+    return Reported(ReadColumns(table, order, {}, true, rows, named));
+}
+
+StoreError ServerCatalog::ReadSnapshot(const QString& table, const QString& order,
+                                       const std::vector<int>& columns, TableKind kind,
+                                       TableSnapshot& snapshot) {
+    return Reported(ReadSnapshotCode(table, order, columns, kind, snapshot));
+}
+
+StoreError ServerCatalog::InsertRow(const QString& table, const TableShape& shape,
+                                    const std::vector<CellWrite>& writes, long long& key) {
+    return Reported(InsertRowCode(table, shape, writes, key));
+}
+
+StoreError ServerCatalog::UpdateRow(const QString& table, const TableShape& shape, long long& key,
+                                    const std::vector<CellWrite>& writes) {
+    return Reported(UpdateRowCode(table, shape, key, writes));
+}
+
+StoreError ServerCatalog::ReadChangeMark(QString& mark) {
+    return Reported(ReadChangeMarkCode(mark));
+}
+
+StoreError ServerCatalog::FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                        const std::vector<int>& columns,
+                                        std::vector<QString>& texts, bool& found) {
+    return Reported(FindRowByNameCode(table, nameColumn, name, columns, texts, found));
+}
+
+int ServerCatalog::ReadSnapshotCode(const QString& table, const QString& order,
+                                    const std::vector<int>& columns, TableKind /*kind*/,
+                                    TableSnapshot& snapshot) {
+    TableRows rows;
+    if (const int rc = ReadColumns(table, order, columns, false, rows); rc != 0)
+        return rc;
+    for (const auto& cell : rows.cells)
+        snapshot.Append(cell ? cell->constData() : nullptr, cell ? cell->size() : 0);
+    return {};
+}
+
+int ServerCatalog::ReadColumns(const QString& table, const QString& order,
+                               const std::vector<int>& columns, bool withKeys, TableRows& rows,
+                               const QByteArrayList& named) {
+    rows = TableRows{};
     if (const auto ahead = mTables->ahead.find(table);
         named.isEmpty() && ahead != mTables->ahead.end() && ahead->second.order == order &&
         ahead->second.columns == columns && ahead->second.withKeys == withKeys) {
@@ -449,9 +472,9 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
         info = known->second;
         PgResult now;
         int read = 0;
-        const int rc =
-            mSession.ExecBoth(ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")),
-                              {table.toUtf8()}, now, plan.sql, plan.params, result, read);
+        const int rc = mSession.ExecTwoInOneTrip(
+            ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")), {table.toUtf8()},
+            now, plan.sql, plan.params, result, read);
         if (rc != 0)
             return Settle(rc);
         std::map<QString, TableInfo> found;
@@ -484,11 +507,11 @@ int ServerCatalog::ReadRows(const QString& table, const QString& order,
 }
 
 void ServerCatalog::TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
-                             ServerRows& rows) {
+                             TableRows& rows) {
     const std::vector<int>& wanted = plan.wanted;
     const bool keys = plan.keys;
-    rows.columns = info.columns;
-    rows.hasKeys = keys;
+    rows.shape.columns = info.columns;
+    rows.shape.hasKeys = keys;
     rows.width = int(wanted.size());
     const int offset = keys ? 1 : 0;
     const int count = result.rows();
@@ -521,13 +544,14 @@ void ServerCatalog::TakeRows(const TableInfo& info, const SelectPlan& plan, cons
     }
 }
 
-int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
-                             const std::vector<int>& columns, bool withKeys) {
+void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
+                              const std::vector<int>& columns) {
+    const bool withKeys = false;
     mTables->ahead.clear();
     if (tables.size() < 2)
-        return 0; // one table is read by its own call just as fast
-    if (const int rc = Ready(); rc != 0)
-        return rc;
+        return; // one table is read by its own call just as fast
+    if (Ready() != 0)
+        return;
     const QString among =
         QStringLiteral("c.relname = ANY ($1::text[]) AND pg_table_is_visible(c.oid)");
     const QByteArray names = TextArray(tables);
@@ -540,8 +564,10 @@ int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     if (!unknown.isEmpty()) {
         PgResult described;
         if (const int rc = mSession.Exec(ColumnsQuery(among), {TextArray(unknown)}, &described);
-            rc != 0)
-            return Settle(rc);
+            rc != 0) {
+            Settle(rc);
+            return;
+        }
         std::map<QString, TableInfo> found;
         Learn(described, found);
         mTables->byName.merge(found);
@@ -564,8 +590,10 @@ int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     std::vector<int> codes;
     mSession.Call(queries, results, codes);
     const bool silent = std::find(codes.begin(), codes.end(), kServerSilent) != codes.end();
-    if (codes[0] != 0)
-        return Settle(codes[0]);
+    if (codes[0] != 0) {
+        Settle(codes[0]);
+        return;
+    }
     std::map<QString, TableInfo> now;
     Learn(results[0], now);
     for (size_t k = 0; k < reads.size(); ++k) {
@@ -578,34 +606,104 @@ int ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     }
     // A table that failed is read again by its own call, which reports it; only a lost
     // connection concerns the whole pass.
-    return Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
+    Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
-void ServerCatalog::Rollback() {
+int ServerCatalog::ReadChangeMarkCode(QString& mark) {
+    mMayReconnect = true;
+    if (const int rc = Ready(); rc != 0)
+        return rc;
+    // The server's snapshot changes with every transaction that writes, and again when it ends,
+    // anywhere on the server: so an unchanged one means the catalog is as it was. A new
+    // connection (another backend) counts as a change.
+    PgResult result;
+    if (const int rc = Settle(mSession.Exec(
+            mReadOnly ? QStringLiteral("SELECT pg_current_snapshot()::text, "
+                                       "set_config('default_transaction_read_only', 'on', false)")
+                      : QStringLiteral("SELECT pg_current_snapshot()::text"),
+            {}, &result));
+        rc != 0)
+        return rc;
+    mark = QString::number(mSession.backendPid()) + QLatin1Char(':') +
+           (result.rows() > 0 ? result.text(0, 0) : QString());
+    return {};
+}
+
+int ServerCatalog::FindRowByNameCode(const QString& table, int nameColumn, const QString& name,
+                                     const std::vector<int>& columns, std::vector<QString>& texts,
+                                     bool& found) {
+    texts.assign(columns.size(), QString());
+    found = false;
+    std::vector<int> wanted{nameColumn};
+    wanted.insert(wanted.end(), columns.begin(), columns.end());
+    // The server sends a table's rows in its own order; the first with the name is the row.
+    TableRows rows;
+    if (const int rc = ReadColumns(table, QString(), wanted, false, rows); rc != 0)
+        return IsServerFailure(rc) ? rc : 0;
+    const auto text = [&](int row, size_t k) {
+        const auto& cell = rows.cells[size_t(row) * wanted.size() + k];
+        return cell ? QString::fromUtf8(*cell) : QString();
+    };
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (text(r, 0) != name)
+            continue;
+        for (size_t k = 0; k < columns.size(); ++k)
+            texts[k] = text(r, k + 1);
+        found = true;
+        break;
+    }
+    return {};
+}
+
+int ServerCatalog::BeginTransaction() {
+    const int rc = mSession.ExecScript(QStringLiteral("BEGIN"));
+    mInTransaction = rc == 0;
+    return rc;
+}
+
+int ServerCatalog::CommitTransaction() {
+    // A COMMIT that fails ends the transaction all the same.
+    mInTransaction = false;
+    return mSession.ExecScript(QStringLiteral("COMMIT"));
+}
+
+void ServerCatalog::RollbackTransaction() {
+    mInTransaction = false;
     if (!mSession.IsBroken())
         mSession.ExecScript(QStringLiteral("ROLLBACK"));
 }
 
-int ServerCatalog::Commit(const QString& table) {
+int ServerCatalog::BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
+                               PgResult& result) {
+    if (!transaction.ok())
+        return Settle(transaction.status());
+    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
+        transaction.Rollback();
+        return Settle(rc);
+    }
+    return 0;
+}
+
+int ServerCatalog::Commit(Transaction& transaction, const QString& table) {
     // Sent with the commit: the other copies hear of it only when the row is there.
     int rc = mSession.Exec(QStringLiteral("SELECT pg_notify($1, $2)"),
                            {QByteArray(kChannel), table.toUtf8()});
     if (rc != 0) {
-        Rollback();
+        transaction.Rollback();
         return Settle(rc);
     }
-    rc = mSession.ExecScript(QStringLiteral("COMMIT"));
+    rc = transaction.Commit();
     if (rc != 0)
         return Settle(mSession.IsBroken() ? kServerUnsure : rc);
     return Settle(0);
 }
 
 int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
-                               const std::vector<ServerWrite>& writes, bool added) {
+                               const std::vector<CellWrite>& writes, bool added) {
     const QByteArray oldPid = QByteArray::number(mSession.backendPid());
     const QByteArray oldStart = mSession.backendStart();
     // A new connection at once: the save is still the user's action.
-    delete mWatcher->notifier.data();
+    DropSocketWatch();
     Forget();
     if (mSession.Reconnect(nullptr) != 0)
         return Settle(kServerUnsure);
@@ -623,7 +721,7 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
     if (mSession.IsBroken())
         return Settle(kServerUnsure);
     QStringList select{info.keyOutput()};
-    for (const ServerWrite& write : writes)
+    for (const CellWrite& write : writes)
         select << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
     QStringList matches;
     PgParams params;
@@ -666,7 +764,12 @@ int ServerCatalog::WritableTable(const QString& table, TableInfo& info) {
     return info.isTable ? 0 : kServerReadOnly;
 }
 
-int ServerCatalog::CheckWritable(const QString& table, QString* why) {
+StoreError ServerCatalog::CheckWritable(const QString& table) {
+    const auto refused = [this](int code, QString sentence) {
+        StoreError error = Reported(code);
+        error.sentence = std::move(sentence);
+        return error;
+    };
     int rc = Ready();
     PgResult result;
     if (rc == 0)
@@ -681,83 +784,71 @@ int ServerCatalog::CheckWritable(const QString& table, QString* why) {
                 "has_table_privilege(to_regclass(quote_ident($1)), 'UPDATE') END"),
             {table.toUtf8()}, &result));
     if (rc != 0) {
-        if (why)
-            *why = QStringLiteral("Ob der Katalog geändert werden darf, ließ sich nicht "
-                                  "feststellen.\r\n") +
-                   DescribeServerError(rc);
-        return rc;
+        return refused(rc, QStringLiteral("Ob der Katalog geändert werden darf, ließ sich nicht "
+                                          "feststellen.\r\n") +
+                               DescribeServerError(rc, mSession.serverWords()));
     }
     const QString again = QStringLiteral("Danach genügt es, „Bearbeiten“ oder „Neu“ erneut zu "
                                          "wählen; das Programm muss nicht neu starten.");
     if (result.rows() > 0 && result.bytes(0, 0) == "t") {
-        if (why)
-            *why = QStringLiteral("Der Katalog kann nicht geändert werden: der Datenbankserver (") +
-                   displayName() +
-                   QStringLiteral(") nimmt gerade nur Lesezugriffe an.\r\n\r\nSobald er "
-                                  "wieder Änderungen annimmt, ") +
-                   again.mid(again.indexOf(QLatin1String("genügt")));
-        return kServerReadOnly;
+        return refused(
+            kServerReadOnly,
+            QStringLiteral("Der Katalog kann nicht geändert werden: der Datenbankserver (") +
+                displayName() +
+                QStringLiteral(") nimmt gerade nur Lesezugriffe an.\r\n\r\nSobald er "
+                               "wieder Änderungen annimmt, ") +
+                again.mid(again.indexOf(QLatin1String("genügt"))));
     }
     // A table that is gone meanwhile gives no answer here; the save itself will say so.
     if (result.rows() > 0 && result.bytes(0, 2) == "f") {
         const QString user = result.text(0, 1);
-        if (why)
-            *why = QStringLiteral("Der Katalog kann nicht geändert werden: die Anmeldung „") +
-                   user + QStringLiteral("“ am Datenbankserver (") + displayName() +
-                   QStringLiteral(") darf ihn nur lesen.\r\n\r\nSchreibrecht gibt die "
-                                  "Pflege-Rolle des Katalogs; ein Verwalter des Servers "
-                                  "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
-                   user + QStringLiteral(";\r\n") + again;
-        return kServerDenied;
+        return refused(kServerDenied,
+                       QStringLiteral("Der Katalog kann nicht geändert werden: die Anmeldung „") +
+                           user + QStringLiteral("“ am Datenbankserver (") + displayName() +
+                           QStringLiteral(") darf ihn nur lesen.\r\n\r\nSchreibrecht gibt die "
+                                          "Pflege-Rolle des Katalogs; ein Verwalter des Servers "
+                                          "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
+                           user + QStringLiteral(";\r\n") + again);
     }
     return 0;
 }
 
-int ServerCatalog::InsertRow(const QString& table, const std::vector<ServerWrite>& writes,
-                             long long& key) {
+int ServerCatalog::InsertRowCode(const QString& table, const TableShape& /*shape*/,
+                                 const std::vector<CellWrite>& writes, long long& key) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return rc;
     QStringList names;
-    QStringList marks;
     PgParams params;
-    for (const ServerWrite& write : writes) {
+    for (const CellWrite& write : writes) {
         if (write.column < 0 || write.column >= info.columns.size())
             return kServerRefused;
         names << mSession.Quote(info.columns.at(write.column));
         params.push_back(write.value.toUtf8());
-        marks << Placeholder(int(params.size()));
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + info.quoted +
-                        (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                                         : QStringLiteral(" (") + names.join(QLatin1Char(',')) +
-                                               QStringLiteral(") VALUES (") +
-                                               marks.join(QLatin1Char(',')) + QLatin1Char(')')) +
-                        QStringLiteral(" RETURNING ") + info.keyOutput();
+    const QString sql = InsertSql(info.quoted, names, Placeholder) + QStringLiteral(" RETURNING ") +
+                        info.keyOutput();
 
-    if (const int rc = mSession.ExecScript(QStringLiteral("BEGIN")); rc != 0)
-        return Settle(rc);
+    Transaction transaction(*this);
     PgResult result;
-    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
-        Rollback();
-        return Settle(rc);
-    }
+    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
+        return rc;
     key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
-    const int rc = Commit(table);
+    const int rc = Commit(transaction, table);
     if (rc == kServerUnsure && result.rows() > 0)
         return CheckLanded(info, {info.KeyParam(key)}, writes, true);
     return rc;
 }
 
-int ServerCatalog::UpdateRow(const QString& table, long long& key,
-                             const std::vector<ServerWrite>& writes) {
+int ServerCatalog::UpdateRowCode(const QString& table, const TableShape& /*shape*/, long long& key,
+                                 const std::vector<CellWrite>& writes) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return rc;
     QStringList sets;
     QStringList unchanged;
     PgParams params;
-    for (const ServerWrite& write : writes) {
+    for (const CellWrite& write : writes) {
         if (write.column < 0 || write.column >= info.columns.size())
             return kServerRefused;
         params.push_back(write.value.toUtf8());
@@ -769,7 +860,7 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
     const int keyNumber = int(params.size());
     // Written only while every changed column still holds what was read: a row another
     // program changed meanwhile is left alone. Check and write are one statement.
-    for (const ServerWrite& write : writes) {
+    for (const CellWrite& write : writes) {
         params.push_back(write.before);
         unchanged << QStringLiteral(" AND ") + mSession.Quote(info.columns.at(write.column)) +
                          QStringLiteral("::text IS NOT DISTINCT FROM ") +
@@ -780,16 +871,13 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
                         unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
                         info.keyOutput();
 
-    if (const int rc = mSession.ExecScript(QStringLiteral("BEGIN")); rc != 0)
-        return Settle(rc);
+    Transaction transaction(*this);
     PgResult result;
-    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
-        Rollback();
-        return Settle(rc);
-    }
+    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
+        return rc;
     if (result.rows() == 0) {
         QStringList written;
-        for (const ServerWrite& write : writes)
+        for (const CellWrite& write : writes)
             written << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
         PgResult still;
         const int rc = mSession.Exec(
@@ -799,7 +887,7 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
                 QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") +
                 info.keyMatch(1),
             {params.at(size_t(keyNumber - 1))}, &still);
-        Rollback();
+        transaction.Rollback();
         if (rc != 0)
             return Settle(rc);
         if (still.rows() == 0)
@@ -812,13 +900,38 @@ int ServerCatalog::UpdateRow(const QString& table, long long& key,
         return Settle(done ? 0 : kRowChanged);
     }
     const long long newKey = info.ReadKey(result, 0, 0);
-    int rc = Commit(table);
+    int rc = Commit(transaction, table);
     if (rc == kServerUnsure)
         rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);
     if (rc != 0)
         return rc;
     key = newKey;
     return 0;
+}
+
+QStringList ServerCatalog::Describe(const QString& /*filePath*/) const {
+    pg_conn* conn = mSession.handle();
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return {QStringLiteral("Katalog: ") + displayName(),
+                QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.")};
+    const QString host = Text(PQhost(conn));
+    // libpq names a Unix socket by its folder, which starts with "/" (or "@" for Linux's
+    // abstract name space).
+    const bool socket = host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@'));
+    const QString where =
+        socket ? QString(QStringLiteral("über den Socket in ") + host)
+               : QString(QStringLiteral("auf ") + host + QLatin1Char(':') + Text(PQport(conn)));
+    QStringList lines{QStringLiteral("Katalog: Datenbank „") + Text(PQdb(conn)) +
+                      QStringLiteral("“ ") + where + QStringLiteral(", angemeldet als „") +
+                      Text(PQuser(conn)) + QStringLiteral("“")};
+    if (PQsslInUse(conn)) {
+        lines << QStringLiteral("Verbindung verschlüsselt (") +
+                     Text(PQsslAttribute(conn, "protocol")) + QStringLiteral(", ") +
+                     Text(PQsslAttribute(conn, "cipher")) + QLatin1Char(')');
+    } else {
+        lines << QStringLiteral("Verbindung unverschlüsselt");
+    }
+    return lines;
 }
 
 } // namespace qh

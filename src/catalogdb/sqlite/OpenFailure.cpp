@@ -1,4 +1,4 @@
-#include "catalogdb/OpenFailure.h"
+#include "catalogdb/sqlite/OpenFailure.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>

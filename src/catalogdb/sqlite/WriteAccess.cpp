@@ -1,4 +1,4 @@
-#include "catalogdb/WriteAccess.h"
+#include "catalogdb/sqlite/WriteAccess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,30 +11,26 @@ struct pg_result;
 
 namespace qh {
 
-// Numbers of failures on a catalog server. They carry the SQLite code of the nearest kind of
-// failure in their low byte, so the callers' tests (store failure or not) treat both engines
-// alike; the high bits keep them apart from SQLite's own numbers.
-inline constexpr int kServerUnreachable = 0x10000 | 0x0100 | 14;  // SQLITE_CANTOPEN
-inline constexpr int kServerLost = 0x10000 | 0x0200 | 10;         // SQLITE_IOERR
-inline constexpr int kServerUnsure = 0x10000 | 0x0300 | 10;       // SQLITE_IOERR
-inline constexpr int kServerDenied = 0x10000 | 0x0400 | 3;        // SQLITE_PERM
-inline constexpr int kServerBusy = 0x10000 | 0x0500 | 5;          // SQLITE_BUSY
-inline constexpr int kServerReadOnly = 0x10000 | 0x0600 | 8;      // SQLITE_READONLY
-inline constexpr int kServerFull = 0x10000 | 0x0700 | 13;         // SQLITE_FULL
-inline constexpr int kServerRefused = 0x10000 | 0x0800 | 1;       // SQLITE_ERROR
-inline constexpr int kServerLoginRefused = 0x10000 | 0x0900 | 14; // SQLITE_CANTOPEN
-inline constexpr int kServerSilent = 0x10000 | 0x0a00 | 10;       // SQLITE_IOERR
+// Numbers of failures on a catalog server: the server engine's own, apart from the file's and
+// from the store's codes.
+inline constexpr int kServerUnreachable = 0x10000 | 1;
+inline constexpr int kServerLost = 0x10000 | 2;
+inline constexpr int kServerUnsure = 0x10000 | 3;
+inline constexpr int kServerDenied = 0x10000 | 4;
+inline constexpr int kServerBusy = 0x10000 | 5;
+inline constexpr int kServerReadOnly = 0x10000 | 6;
+inline constexpr int kServerFull = 0x10000 | 7;
+inline constexpr int kServerRefused = 0x10000 | 8;
+inline constexpr int kServerLoginRefused = 0x10000 | 9;
+inline constexpr int kServerSilent = 0x10000 | 10;
 
 bool IsServerError(int error);
-// A German sentence for a failure of the catalog server, with the server's own words of the
-// last failure on the next line.
-QString DescribeServerError(int error);
-// The server's own words about the failure of the running operation of any session of this
-// process; empty when none failed since it began. Never holds a password.
-QString LastServerReason();
-// Each operation of the catalog begins with this, so its message never carries the words of an
-// earlier operation's failure.
-void ForgetServerReason();
+// Whether a server's failure means the catalog could not be read at all: not reached, gone,
+// busy, or this login may not read it.
+bool IsServerFailure(int error);
+// A German sentence for a failure of the catalog server, with the server's own words about it
+// on the next line.
+QString DescribeServerError(int error, const QString& serverWords = QString());
 
 // A libpq connection string as it may be shown: every setting but the passwords.
 QString ConnInfoForDisplay(const QString& conninfo);
@@ -125,8 +121,9 @@ public:
     int ExecScript(const QString& sql);
     // Sends two statements in one round trip (libpq's pipeline). `second` receives the number of
     // the second statement; the result is that of the first.
-    int ExecBoth(const QString& sql1, const PgParams& params1, PgResult& result1,
-                 const QString& sql2, const PgParams& params2, PgResult& result2, int& second);
+    int ExecTwoInOneTrip(const QString& sql1, const PgParams& params1, PgResult& result1,
+                         const QString& sql2, const PgParams& params2, PgResult& result2,
+                         int& second);
     // The one way to the server: sends the statements in one go (in a pipeline when there are
     // several, each on its own, so that one failing leaves the others alone) and waits for all
     // answers. `results` and `codes` get one entry per statement; the return is the first code
@@ -153,6 +150,13 @@ public:
     // For tests, which play a silent server and cannot wait ten seconds each time.
     static void SetReplyTimeoutMs(int ms);
 
+    // The server's own words about the failure of this session's running operation; empty when
+    // none failed since it began. Never holds a password.
+    const QString& serverWords() const { return mServerWords; }
+    // Each operation of the catalog begins with this, so its words are never those of an
+    // earlier operation's failure.
+    void ForgetServerWords() { mServerWords.clear(); }
+
 private:
     int FinishConnecting(QString* reason);
     int Setup(QString* reason);
@@ -174,6 +178,7 @@ private:
     int mStatementTimeoutMs = kStatementTimeoutMs;
     int mBackendPid = 0;
     QByteArray mBackendStart;
+    QString mServerWords;
 };
 
 } // namespace qh

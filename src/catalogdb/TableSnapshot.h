@@ -1,34 +1,14 @@
 #pragma once
 
-#include "catalogdb/Statement.h"
+#include "catalogdb/CatalogStore.h"
 
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <vector>
 
 namespace qh {
 
 class Connection;
-
-// The SELECT for one table: "SELECT <rowid>, * FROM "t" ORDER BY ..." with the table name quoted
-// and the order text accepted only as a column name of that table or a column number.
-struct TableQuery {
-    QString sql;
-    QStringList columns;   // the table's columns as SELECT * yields them
-    bool hasRowid = false; // then result column 0 is the row's id and the table columns follow
-    QString rowidAlias;
-    // The statement for sql when building the query has prepared it already, else null.
-    std::unique_ptr<Statement> statement;
-};
-
-// What a caller knows of a table's kind from a schema listing it has read. Unknown makes the
-// query look the table up in the schema, which scans the entry of every table in the file.
-enum class TableKind { Unknown, Table, View };
-
-// 0 on success, else an SQLite result code (no such table, unknown order column, ...).
-int BuildTableQuery(const Connection& connection, const QString& table, const QString& order,
-                    TableQuery& query, TableKind kind = TableKind::Unknown);
 
 // Says that the rows of these tables are about to be read one table after another, with the
 // same order and columns (a load, a search): a server catalog fetches them all in one round
@@ -45,33 +25,36 @@ void ReadAhead(const Connection& connection, const QStringList& tables, const QS
 // allocation per row. Without an order the rows come in the table's own order (by row id).
 class TableSnapshot {
 public:
-    int Read(const Connection& connection, const QString& table, const QString& order,
-             const std::vector<int>& columns, TableKind kind = TableKind::Unknown);
+    StoreError Read(const Connection& connection, const QString& table, const QString& order,
+                    const std::vector<int>& columns, TableKind kind = TableKind::Unknown);
     int rowCount() const { return mWidth == 0 ? 0 : int((mStarts.size() - 1) / mWidth); }
     // The k-th of the columns read, of one row; throws std::out_of_range outside the snapshot.
     // Valid until the next Read.
     QStringView at(int row, int k) const;
     // Whether the rows were put in the order asked for here, by GermanCompare of the order
-    // column's texts as `at` gives them (null ones first, as empty texts); false when SQLite
-    // sorted them or no order was asked for.
+    // column's texts as `at` gives them (null ones first, as empty texts); false when the
+    // database sorted them or no order was asked for.
     bool sortedByText() const { return mSortedByText; }
 
-private:
-    int ReadFile(const Connection& connection, const QString& table, const QString& order,
-                 const std::vector<int>& columns, TableKind kind);
-    int ReadFileWith(const Connection& connection, const QString& table, const QString& order,
-                     const std::vector<int>& columns, TableKind kind, bool currentSchema,
-                     bool sortInSql = false);
+    // For the engines that fill it. Clear keeps the width and the buffer for the next table.
     void Clear();
     // Appends one cell, decoding UTF-8 as QString::fromUtf8 does; false when the bytes were
     // not valid UTF-8.
     bool Append(const char* utf8, qsizetype bytes);
+    // Puts the rows in the German order of the k-th column, null first, equal texts as read.
+    void SortRowsBy(int k, const std::vector<char>& nullKeys);
+    // Whether the engine looked at what it keeps of the catalog's layout since this snapshot
+    // began to serve a pass over the tables.
+    bool layoutChecked() const { return mLayoutChecked; }
+    void SetLayoutChecked() { mLayoutChecked = true; }
 
+private:
     QString mText;
     std::vector<qsizetype> mStarts{0}; // where each cell begins in mText, and the end
     std::vector<int> mRowOrder;        // the rows as read, in the order asked for; empty: as read
     size_t mWidth = 0;
-    bool mSchemaChecked = false; // the kept column names fit the file's schema version
+    bool mLayoutChecked = false;
     bool mSortedByText = false;
 };
+
 } // namespace qh

@@ -1,4 +1,4 @@
-#include "catalogdb/PgSession.h"
+#include "catalogdb/server/PgSession.h"
 
 #include "catalogdb/CallFaults.h"
 #include "catalogdb/SqlText.h"
@@ -21,12 +21,6 @@
 namespace qh {
 
 namespace {
-
-// The words of the last failure. One thread talks to the server, so one place serves.
-QString& LastReason() {
-    static QString reason;
-    return reason;
-}
 
 long long gStatementsSent = 0;
 long long gRoundTrips = 0;
@@ -221,18 +215,23 @@ QString SystemUserName() {
 } // namespace
 
 bool IsServerError(int error) {
-    return (error & 0x10000) != 0;
+    return (error & ~0xffff) == 0x10000;
 }
 
-QString LastServerReason() {
-    return LastReason();
+bool IsServerFailure(int error) {
+    switch (error) {
+    case kServerUnreachable:
+    case kServerLost:
+    case kServerUnsure:
+    case kServerDenied:
+    case kServerBusy:
+    case kServerLoginRefused:
+    case kServerSilent: return true;
+    default: return false;
+    }
 }
 
-void ForgetServerReason() {
-    LastReason().clear();
-}
-
-QString DescribeServerError(int error) {
+QString DescribeServerError(int error, const QString& serverWords) {
     QString text;
     switch (error) {
     case kServerUnreachable:
@@ -267,8 +266,8 @@ QString DescribeServerError(int error) {
     case kServerFull: text = QStringLiteral("Auf dem Datenbankserver ist kein Platz mehr."); break;
     default: text = QStringLiteral("Der Datenbankserver hat den Befehl abgelehnt."); break;
     }
-    if (!LastReason().isEmpty())
-        text += QStringLiteral("\r\nDer Server meldet: ") + LastReason();
+    if (!serverWords.isEmpty())
+        text += QStringLiteral("\r\nDer Server meldet: ") + serverWords;
     return text;
 }
 
@@ -407,10 +406,10 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
 int PgSession::FinishConnecting(QString* reason) {
     pg_conn* conn = mConn.get();
     if (!conn) {
-        LastReason() = QStringLiteral("zu wenig Speicher");
+        mServerWords = QStringLiteral("zu wenig Speicher");
         if (reason)
             *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
-                      QStringLiteral(") ist nicht erreichbar: ") + LastReason();
+                      QStringLiteral(") ist nicht erreichbar: ") + mServerWords;
         return kServerUnreachable;
     }
     // The time to connect as the connection string chose it, counted as libpq counts it: for
@@ -448,13 +447,13 @@ int PgSession::FinishConnecting(QString* reason) {
     const QString words = WithoutPasswords(ServerWords(message), mConnInfo);
     const bool noPassword = PQconnectionNeedsPassword(conn) != 0;
     if (timedOut || (words.isEmpty() && !noPassword)) {
-        LastReason() = timedOut ? QStringLiteral("keine Antwort innerhalb von %1 Sekunden "
+        mServerWords = timedOut ? QStringLiteral("keine Antwort innerhalb von %1 Sekunden "
                                                  "(Zeitüberschreitung)")
                                       .arg(seconds)
                                 : WithoutPasswords(CleanMessage(message), mConnInfo);
         if (reason)
             *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
-                      QStringLiteral(") ist nicht erreichbar: ") + LastReason();
+                      QStringLiteral(") ist nicht erreichbar: ") + mServerWords;
         return kServerUnreachable;
     }
     // The server answered and did not let the login in. What it said, and what helps.
@@ -476,7 +475,7 @@ int PgSession::FinishConnecting(QString* reason) {
     else
         why = words + QStringLiteral(". Wen der Server wie anmeldet, regeln seine Dateien "
                                      "pg_hba.conf und pg_ident.conf.");
-    LastReason() = noPassword ? QStringLiteral("kein Passwort angegeben") : words;
+    mServerWords = noPassword ? QStringLiteral("kein Passwort angegeben") : words;
     if (reason)
         *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
                   QStringLiteral(") hat die Anmeldung als „") + QString::fromUtf8(PQuser(conn)) +
@@ -504,7 +503,7 @@ int PgSession::Setup(QString* reason) {
     if (rc != 0) {
         if (reason)
             *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
-                      QStringLiteral(") nimmt die Einstellungen nicht an: ") + LastReason();
+                      QStringLiteral(") nimmt die Einstellungen nicht an: ") + mServerWords;
         return rc;
     }
     mBackendPid = result.rows() > 0 ? result.bytes(0, 2).toInt() : 0;
@@ -523,7 +522,7 @@ bool PgSession::IsBroken() const {
 
 int PgSession::Fail(pg_result* result) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    LastReason() = primary ? CleanMessage(primary)
+    mServerWords = primary ? CleanMessage(primary)
                    : mConn ? CleanMessage(PQerrorMessage(mConn.get()))
                            : QStringLiteral("keine Verbindung");
     if (IsBroken())
@@ -541,7 +540,7 @@ int PgSession::InjectedFault() {
         shutdown(PQsocket(mConn.get()), SHUT_RDWR);
         return 0;
     case CallFault::Busy:
-        LastReason() = QStringLiteral("canceling statement due to lock timeout");
+        mServerWords = QStringLiteral("canceling statement due to lock timeout");
         return kServerBusy;
     case CallFault::Silent:
         // The server stops answering: the call ends as after the wait for replies.
@@ -549,7 +548,7 @@ int PgSession::InjectedFault() {
     case CallFault::Error: break;
     }
     // What a server short of resources answers; the connection stays usable.
-    LastReason() = QStringLiteral("out of memory");
+    mServerWords = QStringLiteral("out of memory");
     return NumberForState("53200");
 }
 
@@ -596,7 +595,7 @@ int PgSession::GiveUpWaiting() {
         }
         mConn.reset();
     }
-    LastReason() = QStringLiteral("keine Antwort vom Server");
+    mServerWords = QStringLiteral("keine Antwort vom Server");
     return kServerSilent;
 }
 
@@ -615,7 +614,7 @@ int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& 
     }
     pg_conn* conn = mConn.get();
     if (PQstatus(conn) == CONNECTION_BAD) {
-        LastReason() = CleanMessage(PQerrorMessage(conn));
+        mServerWords = CleanMessage(PQerrorMessage(conn));
         return kServerLost;
     }
     const bool pipeline = queries.size() > 1;
@@ -719,9 +718,9 @@ int PgSession::ExecScript(const QString& sql) {
     return Call({PgQuery{sql, {}, true}}, results, codes);
 }
 
-int PgSession::ExecBoth(const QString& sql1, const PgParams& params1, PgResult& result1,
-                        const QString& sql2, const PgParams& params2, PgResult& result2,
-                        int& second) {
+int PgSession::ExecTwoInOneTrip(const QString& sql1, const PgParams& params1, PgResult& result1,
+                                const QString& sql2, const PgParams& params2, PgResult& result2,
+                                int& second) {
     std::vector<PgResult> results;
     std::vector<int> codes;
     Call({PgQuery{sql1, params1, false}, PgQuery{sql2, params2, false}}, results, codes);

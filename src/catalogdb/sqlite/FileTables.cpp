@@ -1,19 +1,15 @@
-#include "catalogdb/TableReader.h"
+#include "catalogdb/sqlite/FileTables.h"
 
 #include "catalogdb/CatalogDb.h"
-#include "catalogdb/Connection.h"
-#include "catalogdb/GermanOrder.h"
-#include "catalogdb/ServerCatalog.h"
 #include "catalogdb/SqlText.h"
-#include "catalogdb/Statement.h"
+#include "catalogdb/TableSnapshot.h"
+#include "catalogdb/sqlite/FileStore.h"
+#include "catalogdb/sqlite/GermanCollation.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include <QSet>
-#include <QStringDecoder>
-#include <algorithm>
 #include <map>
-#include <numeric>
 #include <sqlite3.h>
-#include <stdexcept>
 
 namespace qh {
 
@@ -60,8 +56,8 @@ QString QualifiedOrderBy(const QString& column, const QString& rowidAlias) {
 }
 
 // The version of the file's schema, which every change of a table's columns raises.
-int SchemaVersion(const Connection& connection, long long& version) {
-    Statement* st = connection.KeptStatement(QStringLiteral("PRAGMA schema_version"));
+int SchemaVersion(const FileStore& file, long long& version) {
+    Statement* st = file.KeptStatement(QStringLiteral("PRAGMA schema_version"));
     if (!st)
         return SQLITE_ERROR;
     const int rc = st->Step();
@@ -79,11 +75,10 @@ bool IsLockOrFileFailure(int rc) {
 
 // The same from the file's current schema, through the connection's kept statement, which
 // serves every table.
-int KeptTableColumns(const Connection& connection, const QString& table, QStringList& names) {
-    Statement* st =
-        connection.KeptStatement(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+int KeptTableColumns(const FileStore& file, const QString& table, QStringList& names) {
+    Statement* st = file.KeptStatement(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
     if (!st)
-        return TableColumns(connection.handle(), table, names);
+        return TableColumns(file.handle(), table, names);
     st->BindText(1, table);
     int rc = SQLITE_OK;
     while ((rc = st->Step()) == SQLITE_ROW)
@@ -110,22 +105,15 @@ QString RowidAlias(const QStringList& columns) {
     return QString();
 }
 
+// The order text's column, by the rule every engine shares.
 int OrderColumn(const QStringList& columns, const QString& order, QString& column) {
-    bool isNumber = false;
-    const int number = order.toInt(&isNumber);
-    if (isNumber && order.trimmed() == order) {
-        if (number < 1 || number > columns.size())
-            return SQLITE_RANGE;
-        column = columns.at(number - 1);
-        return SQLITE_OK;
-    }
-    for (const QString& name : columns) {
-        if (name.compare(order, Qt::CaseInsensitive) == 0) {
-            column = name;
-            return SQLITE_OK;
-        }
-    }
-    return SQLITE_ERROR;
+    const int position = OrderColumnPosition(columns, order);
+    if (position == kColumnOutOfRange)
+        return SQLITE_RANGE;
+    if (position == kNoSuchColumn)
+        return SQLITE_ERROR;
+    column = columns.at(position);
+    return SQLITE_OK;
 }
 
 // " ORDER BY" the column in the catalog's German order, equal names by row id where there is
@@ -180,9 +168,9 @@ bool PrepareUsualQuery(sqlite3* db, const QString& table, const QString& order, 
 
 } // namespace
 
-int BuildTableQuery(const Connection& connection, const QString& table, const QString& order,
+int BuildTableQuery(const FileStore& file, const QString& table, const QString& order,
                     TableQuery& query, TableKind kind) {
-    sqlite3* db = connection.handle();
+    sqlite3* db = file.handle();
     if (!db)
         return SQLITE_MISUSE;
     query = TableQuery{};
@@ -229,12 +217,14 @@ QStringView ColumnsPart(const QString& sql) {
     return open < 0 ? QStringView() : QStringView(sql).mid(open);
 }
 
+} // namespace
+
 // The column names of the tables, with the version of the schema they belong to: the tables'
 // CREATE texts are read in one pass, and each shape's names are taken from one table of it. A
 // pass over ten thousand categories of one shape then prepares one statement per table instead
 // of two. On any failure nothing more is kept, and each read looks its names up itself.
-void LearnColumns(const Connection& connection, const QStringList& tables) {
-    Connection::KnownColumns& known = connection.knownColumns();
+void LearnFileColumns(const FileStore& file, const QStringList& tables) {
+    FileStore::KnownColumns& known = file.knownColumns();
     QSet<QString> unknown;
     for (const QString& table : tables) {
         if (!known.Find(table))
@@ -242,7 +232,7 @@ void LearnColumns(const Connection& connection, const QStringList& tables) {
     }
     if (unknown.size() < 2)
         return; // one table costs the same either way
-    sqlite3* db = connection.handle();
+    sqlite3* db = file.handle();
     Statement st(db, QStringLiteral("SELECT (SELECT schema_version FROM pragma_schema_version), "
                                     "name, sql FROM sqlite_master WHERE type = 'table'"));
     long long version = -1;
@@ -273,51 +263,32 @@ void LearnColumns(const Connection& connection, const QStringList& tables) {
     }
 }
 
+namespace {
+
+int ReadFileWith(const FileStore& file, const QString& table, const QString& order,
+                 const std::vector<int>& columns, TableKind kind, bool currentSchema,
+                 TableSnapshot& snapshot, bool sortInSql = false);
+
 } // namespace
 
-void ReadAhead(const Connection& connection, const QStringList& tables, const QString& order,
-               const std::vector<int>& columns) {
-    if (ServerCatalog* server = connection.server())
-        server->ReadAhead(tables, order, columns, false);
-    else if (connection.handle())
-        LearnColumns(connection, tables);
-}
-
-int TableSnapshot::Read(const Connection& connection, const QString& table, const QString& order,
-                        const std::vector<int>& columns, TableKind kind) {
-    Clear();
-    mWidth = columns.size();
-    if (ServerCatalog* server = connection.server()) {
-        ServerRows rows;
-        if (const int rc = server->ReadRows(table, order, columns, false, rows); rc != 0)
-            return rc;
-        mStarts.reserve(rows.cells.size() + 1);
-        for (const auto& cell : rows.cells)
-            Append(cell ? cell->constData() : nullptr, cell ? cell->size() : 0);
-        return SQLITE_OK;
-    }
-    const int rc = ReadFile(connection, table, order, columns, kind);
-    if (rc != SQLITE_OK)
-        Clear();
-    return rc;
-}
-
-int TableSnapshot::ReadFile(const Connection& connection, const QString& table,
-                            const QString& order, const std::vector<int>& columns, TableKind kind) {
+int ReadFileSnapshot(const FileStore& file, const QString& table, const QString& order,
+                     const std::vector<int>& columns, TableKind kind, TableSnapshot& snapshot) {
     // The column names come from the schema this connection knows, which costs no look at the
     // file; only when they do not fit (another program changed the table since) are they read
     // from the file's current schema.
-    const int rc = ReadFileWith(connection, table, order, columns, kind, false);
+    const int rc = ReadFileWith(file, table, order, columns, kind, false, snapshot);
     if (rc == SQLITE_OK || IsLockOrFileFailure(rc))
         return rc;
-    Clear();
-    return ReadFileWith(connection, table, order, columns, kind, true);
+    snapshot.Clear();
+    return ReadFileWith(file, table, order, columns, kind, true, snapshot);
 }
 
-int TableSnapshot::ReadFileWith(const Connection& connection, const QString& table,
-                                const QString& order, const std::vector<int>& columns,
-                                TableKind kind, bool currentSchema, bool sortInSql) {
-    sqlite3* db = connection.handle();
+namespace {
+
+int ReadFileWith(const FileStore& file, const QString& table, const QString& order,
+                 const std::vector<int>& columns, TableKind kind, bool currentSchema,
+                 TableSnapshot& snapshot, bool sortInSql) {
+    sqlite3* db = file.handle();
     if (!db)
         return SQLITE_MISUSE;
     // A catalog of many tables would otherwise prepare a statement per table just to learn
@@ -325,12 +296,12 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
     // The version is looked at once per snapshot (one pass over the tables), and a table whose
     // statement SQLite had to prepare anew because the schema changed meanwhile is read again
     // with its columns looked up afresh.
-    Connection::KnownColumns& known = connection.knownColumns();
-    if (!mSchemaChecked || currentSchema) {
+    FileStore::KnownColumns& known = file.knownColumns();
+    if (!snapshot.layoutChecked() || currentSchema) {
         long long version = 0;
-        if (const int rc = SchemaVersion(connection, version); rc != SQLITE_OK)
+        if (const int rc = SchemaVersion(file, version); rc != SQLITE_OK)
             return rc;
-        mSchemaChecked = true;
+        snapshot.SetLayoutChecked();
         if (known.schemaVersion != version || currentSchema) {
             known.schemaVersion = version;
             known.Clear();
@@ -340,7 +311,7 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
     if (const QStringList* kept = known.Find(table)) {
         names = *kept;
     } else {
-        if (const int rc = currentSchema ? KeptTableColumns(connection, table, names)
+        if (const int rc = currentSchema ? KeptTableColumns(file, table, names)
                                          : KnownTableColumns(db, table, names);
             rc != SQLITE_OK)
             return rc;
@@ -407,10 +378,10 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
             const bool text = st.IsText(k); // asked before the bytes, which convert numbers
             bool clean = true;
             if (null) {
-                Append(nullptr, 0);
+                snapshot.Append(nullptr, 0);
             } else {
                 const QByteArrayView bytes = st.ColumnView(k);
-                clean = Append(bytes.data(), bytes.size());
+                clean = snapshot.Append(bytes.data(), bytes.size());
             }
             if (k == sortHere) {
                 nullKeys.push_back(char(null));
@@ -423,56 +394,13 @@ int TableSnapshot::ReadFileWith(const Connection& connection, const QString& tab
     if (sortHere < 0)
         return SQLITE_OK;
     if (!plainKeys) {
-        Clear();
-        return ReadFileWith(connection, table, order, columns, kind, currentSchema, true);
+        snapshot.Clear();
+        return ReadFileWith(file, table, order, columns, kind, currentSchema, snapshot, true);
     }
-    mRowOrder.resize(size_t(rowCount()));
-    std::iota(mRowOrder.begin(), mRowOrder.end(), 0);
-    const auto cell = [&](int row) {
-        const size_t at = size_t(row) * mWidth + size_t(sortHere);
-        return QStringView(mText).mid(mStarts[at], mStarts[at + 1] - mStarts[at]);
-    };
-    std::stable_sort(mRowOrder.begin(), mRowOrder.end(), [&](int a, int b) {
-        if (nullKeys[size_t(a)] != nullKeys[size_t(b)])
-            return nullKeys[size_t(a)] != 0; // null first, as in SQLite
-        return GermanCompare(cell(a), cell(b)) < 0;
-    });
-    mSortedByText = true;
+    snapshot.SortRowsBy(sortHere, nullKeys);
     return SQLITE_OK;
 }
 
-void TableSnapshot::Clear() {
-    mText.resize(0); // keeps the buffer for the next table
-    mStarts.assign(1, 0);
-    mRowOrder.clear();
-    mSortedByText = false;
-}
-
-bool TableSnapshot::Append(const char* utf8, qsizetype bytes) {
-    bool clean = true;
-    if (bytes > 0) {
-        // UTF-8 never needs more UTF-16 units than it has bytes.
-        const qsizetype used = mText.size();
-        if (mText.capacity() < used + bytes)
-            mText.reserve(std::max(used + bytes, 2 * mText.capacity()));
-        mText.resize(used + bytes);
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless |
-                                   QStringConverter::Flag::ConvertInitialBom);
-        QChar* end = decoder.appendToBuffer(mText.data() + used, QByteArrayView(utf8, bytes));
-        mText.resize(end - mText.constData());
-        clean = !decoder.hasError();
-    }
-    mStarts.push_back(mText.size());
-    return clean;
-}
-
-QStringView TableSnapshot::at(int row, int k) const {
-    if (row < 0 || row >= rowCount() || k < 0 || size_t(k) >= mWidth)
-        throw std::out_of_range("TableSnapshot::at");
-    const size_t stored = mRowOrder.empty() ? size_t(row) : size_t(mRowOrder[size_t(row)]);
-    const size_t cell = stored * mWidth + size_t(k);
-    return QStringView(mText).mid(mStarts[cell], mStarts[cell + 1] - mStarts[cell]);
-}
+} // namespace
 
 } // namespace qh

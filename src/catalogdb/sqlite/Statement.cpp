@@ -1,7 +1,7 @@
-#include "catalogdb/Statement.h"
+#include "catalogdb/sqlite/Statement.h"
 
 #include "catalogdb/CallFaults.h"
-#include "catalogdb/FileSizeLimit.h"
+#include "catalogdb/sqlite/FileErrors.h"
 
 #include <sqlite3.h>
 

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "catalogdb/StoreError.h"
+#include "catalogdb/Transaction.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QObject;
+
+namespace qh {
+
+class TableSnapshot;
+
+// What a catalog tells the window between statements.
+enum class ServerEvent {
+    ChangedElsewhere, // another running copy saved an entry
+    ConnectionLost,   // the server went away; the next action connects again
+};
+
+// What a caller knows of a table's kind from a listing it has read. Unknown makes the engine
+// look the table up, which on a file scans the schema entry of every table.
+enum class TableKind { Unknown, Table, View };
+
+// One table or view of the listing: its type ("TABLE", "VIEW" or "SYSTEM TABLE") and name.
+struct Relation {
+    QString type;
+    QString name;
+};
+
+// How the rows of a table read are found again for a write: the table's columns in their
+// order and, for an ordinary table, the engine's name for the key of a row.
+struct TableShape {
+    QStringList columns;
+    bool hasKeys = false;
+    QString keyColumn; // the file's name for the row id; the server finds rows by its own
+};
+
+// Rows of one table as an engine read them: by position, and a key per row when the table has
+// keys.
+struct TableRows {
+    TableShape shape;
+    std::vector<long long> keys;
+    int width = 0; // cells per row
+    std::vector<std::optional<QByteArray>> cells;
+    int rowCount() const { return width == 0 ? int(keys.size()) : int(cells.size()) / width; }
+};
+
+// One column of a row to write: its position, the new text, and what the row held when it
+// was read (for an edit; a row that no longer holds it is not written).
+struct CellWrite {
+    int column = 0;
+    QString value;
+    std::optional<QByteArray> before;
+};
+
+// The catalog as the program uses it, whichever engine holds it: the SQLite file Data.mdb
+// (sqlite/FileStore) or a catalog on a PostgreSQL server (server/ServerCatalog). The connection
+// makes one of them at the start; everything above talks to this. Every operation that can
+// fail returns a StoreError: no code, or the engine's number with the database's own words.
+class CatalogStore : public Transactional {
+public:
+    ~CatalogStore() override = default;
+
+    // The tables and views the catalog holds, in any order.
+    virtual StoreError ListRelations(std::vector<Relation>& relations) = 0;
+    // Every column of all rows of a table, ordered by a column name or number (or in key order
+    // when `order` is empty), with the keys that find each row again. With `named`, only the
+    // rows whose name column as text is one of those bytes (compared bytewise), in the table's
+    // own order; a table without a name column of its own gives kStoreNoSuchRow.
+    virtual StoreError ReadRows(const QString& table, const QString& order,
+                                const QByteArrayList& named, TableRows& rows) = 0;
+    // Some columns of all rows of a table into a snapshot (see TableSnapshot).
+    virtual StoreError ReadSnapshot(const QString& table, const QString& order,
+                                    const std::vector<int>& columns, TableKind kind,
+                                    TableSnapshot& snapshot) = 0;
+    // Says that these tables are about to be read one after another with the same order and
+    // columns; an engine whose reads cost a round trip each fetches them all at once.
+    virtual void ReadAhead(const QStringList& /*tables*/, const QString& /*order*/,
+                           const std::vector<int>& /*columns*/) {}
+    // Adds a row; `key` receives the new row's key.
+    virtual StoreError InsertRow(const QString& table, const TableShape& shape,
+                                 const std::vector<CellWrite>& writes, long long& key) = 0;
+    // Changes the row with `key` only while every written column still holds what was read:
+    // kRowChanged or kRowGone otherwise. `key` receives the row's key after the change.
+    virtual StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
+                                 const std::vector<CellWrite>& writes) = 0;
+    // Whether this program can write the catalog (`table`, or any category table when empty):
+    // no code, or one whose sentence says what stops it and what gives write access.
+    virtual StoreError CheckWritable(const QString& table) = 0;
+    // Calls `handler` from the event loop while `context` lives, when another copy of the
+    // program saved into the same catalog or the catalog went away. Nothing for a file.
+    virtual void Watch(QObject* context, std::function<void(ServerEvent)> handler) = 0;
+    // A key or a click of the user: a catalog whose connection broke may connect again.
+    virtual void NoteUserAction() {}
+    // What the catalog is, for the about box; `filePath` names the file the user chose.
+    virtual QStringList Describe(const QString& filePath) const = 0;
+    // The catalog's name for the user: the file's path, or the server without its password.
+    virtual QString ShownName() const = 0;
+
+    // For a reader that keeps what it read while the catalog stays as it was (the web view): a
+    // text that is the same as long as what the catalog holds is. A broken connection is made
+    // again here; every call is an action of its own.
+    virtual StoreError ReadChangeMark(QString& mark) = 0;
+    // The first row (in the table's own order) whose column `nameColumn` holds exactly `name`,
+    // letter for letter: the texts of `columns` (empty for null or a column the table does not
+    // have), and whether there is one. A table that does not fit the catalog's layout holds no
+    // such row; only a failure of the store is one.
+    virtual StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                     const std::vector<int>& columns, std::vector<QString>& texts,
+                                     bool& found) = 0;
+    // Drops what FindRowByName keeps from one call to the next: for a catalog that changed.
+    virtual void ForgetFoundRows() {}
+};
+
+} // namespace qh

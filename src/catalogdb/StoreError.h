@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+
+namespace qh {
+
+// Codes of the store itself, the same whichever engine holds the catalog.
+// The first four have the numbers the file's engine gives the same failures, so that the
+// words for them are the same whichever gives them.
+inline constexpr int kStoreMisuse = 21;         // the catalog or the recordset is not open
+inline constexpr int kStoreReadOnly = 8;        // a view, or a table without keys, takes no rows
+inline constexpr int kStoreNoSuchRow = 25;      // past the last row, or no such column
+inline constexpr int kStoreCannotOpen = 14;     // the catalog file is not there (any more)
+inline constexpr int kRowGone = 0x20000 | 1;    // the row was removed since it was read
+inline constexpr int kRowChanged = 0x20000 | 2; // the row was changed since it was read
+
+// How an operation of the store failed: the code (0 when it did not), what the database said
+// about it in its own words, taken when it happened (never an earlier failure's words), and
+// the German sentence for the user where the engine made one itself (naming the server, or
+// what gives write access). words() gives the German words either way.
+struct StoreError {
+    int code = 0;
+    QString databaseWords;
+    QString sentence;
+
+    StoreError() = default;
+    StoreError(int failure, QString words = QString()) // NOLINT: a code is a StoreError
+        : code(failure), databaseWords(std::move(words)) {}
+
+    bool failed() const { return code != 0; }
+    QString words() const;
+    friend bool operator==(const StoreError& error, int other) { return error.code == other; }
+};
+
+// A result of the store, or how getting it failed (a small std::expected).
+template <class T> class StoreResult {
+public:
+    StoreResult(T value) : mValue(std::move(value)) {}          // NOLINT: a value is a result
+    StoreResult(StoreError error) : mError(std::move(error)) {} // NOLINT: so is a failure
+    bool has_value() const { return !mError.failed(); }
+    explicit operator bool() const { return has_value(); }
+    // The value; empty when the operation failed.
+    const T& value() const { return mValue; }
+    const T& operator*() const { return mValue; }
+    const T* operator->() const { return &mValue; }
+    const StoreError& error() const { return mError; }
+
+private:
+    T mValue{};
+    StoreError mError;
+};
+
+// Whether a failure means the catalog could not be read at all (locked, damaged, unreadable,
+// the server gone), as opposed to a table that does not fit the catalog's layout.
+bool IsStoreFailure(int error);
+// Whether a save that failed may have landed after all: the connection broke with its commit on
+// the way, and whether the row holds the change could not be told.
+bool MayHaveLanded(int error);
+// A German sentence for a failure of the catalog file or server, with the database's own words
+// where they say more.
+QString DescribeStoreError(int error, const QString& databaseWords = QString());
+
+} // namespace qh

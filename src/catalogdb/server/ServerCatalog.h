@@ -1,0 +1,155 @@
+#pragma once
+
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/server/PgSession.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QObject;
+
+namespace qh {
+
+// The catalog on a PostgreSQL server: the same operations the program does on its SQLite file
+// (list the tables, read all rows of one, add or change a row), every name quoted and every
+// value bound. Each save is one transaction that also tells the other running copies
+// (LISTEN/NOTIFY). A connection that broke is made again by the next action of the user, not
+// by the calls that follow the failure within the same action.
+class ServerCatalog final : public CatalogStore {
+public:
+    static constexpr const char* kChannel = "quandor_hilfe_katalog";
+
+    ServerCatalog();
+    ~ServerCatalog() override;
+    ServerCatalog(const ServerCatalog&) = delete;
+    ServerCatalog& operator=(const ServerCatalog&) = delete;
+
+    // 0, or a server number with a German `reason` that names the server without password.
+    int Open(const QString& conninfo, QString* reason);
+    void Close();
+    bool IsOpen() const { return mSession.IsOpen(); }
+    const QString& displayName() const { return mSession.displayName(); }
+
+    // The relations the catalog can reach by their bare names.
+    StoreError ListRelations(std::vector<Relation>& relations) override;
+    StoreError ReadRows(const QString& table, const QString& order, const QByteArrayList& named,
+                        TableRows& rows) override;
+    StoreError ReadSnapshot(const QString& table, const QString& order,
+                            const std::vector<int>& columns, TableKind kind,
+                            TableSnapshot& snapshot) override;
+    // Reads the rows of many tables in one round trip, for the reads of a pass over them that
+    // follow with the same order and columns (the load, the search): each table's rows go to
+    // the first such read. The next read ahead, listing, write or new connection drops what
+    // no read took. A table that cannot be read here is read by its own call, which then says
+    // why.
+    void ReadAhead(const QStringList& tables, const QString& order,
+                   const std::vector<int>& columns) override;
+    StoreError InsertRow(const QString& table, const TableShape& shape,
+                         const std::vector<CellWrite>& writes, long long& key) override;
+    StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
+                         const std::vector<CellWrite>& writes) override;
+    // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
+    // take writes at all.
+    StoreError CheckWritable(const QString& table) override;
+    // The database, the server and the login, and whether the connection is encrypted.
+    QStringList Describe(const QString& filePath) const override;
+    QString ShownName() const override { return displayName(); }
+    StoreError ReadChangeMark(QString& mark) override;
+    StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
+                             const std::vector<int>& columns, std::vector<QString>& texts,
+                             bool& found) override;
+    // For a reader that must never write: every transaction of the session is read-only, also
+    // after a new connection. Takes effect at the next ReadChangeMark, which every read of
+    // such a reader begins with.
+    void KeepReadOnly() { mReadOnly = true; }
+
+    int BeginTransaction() override;
+    int CommitTransaction() override;
+    void RollbackTransaction() override;
+    bool InTransaction() const override { return mInTransaction; }
+
+    // Calls `handler` while `context` lives, from the event loop.
+    void Watch(QObject* context, std::function<void(ServerEvent)> handler) override;
+    // A key or a click of the user: a broken connection may be made again.
+    void NoteUserAction() override { mMayReconnect = true; }
+
+    PgSession& session() { return mSession; }
+
+private:
+    // The code with the server's words about it.
+    StoreError Reported(int rc) const;
+    int ListRelationsCode(std::vector<Relation>& relations);
+    int ReadSnapshotCode(const QString& table, const QString& order,
+                         const std::vector<int>& columns, TableKind kind, TableSnapshot& snapshot);
+    int InsertRowCode(const QString& table, const TableShape& shape,
+                      const std::vector<CellWrite>& writes, long long& key);
+    int UpdateRowCode(const QString& table, const TableShape& shape, long long& key,
+                      const std::vector<CellWrite>& writes);
+    int ReadChangeMarkCode(QString& mark);
+    int FindRowByNameCode(const QString& table, int nameColumn, const QString& name,
+                          const std::vector<int>& columns, std::vector<QString>& texts,
+                          bool& found);
+
+    struct TableInfo;
+    struct Tables;
+    class Watcher;
+
+    int Ready();
+    int Settle(int rc);
+    int Describe(const QString& table, TableInfo& info);
+    struct SelectPlan {
+        QString sql;
+        std::vector<int> wanted;
+        bool keys = false;
+        // The text column the rows are put in the German order by, as its place in the result
+        // after the key (-1: the server's order stands); it follows the wanted columns when
+        // they do not hold it.
+        int germanOrder = -1;
+        PgParams params;
+    };
+    int BuildSelect(const TableInfo& info, const QString& order, const std::vector<int>& columns,
+                    bool withKeys, SelectPlan& plan, const QByteArrayList& named = {}) const;
+    void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
+    // The table to write into, ready: a view or a gone table cannot be written.
+    int WritableTable(const QString& table, TableInfo& info);
+    // The write of a save, in the transaction it begins: 0, or the failure, rolled back.
+    int BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
+                    PgResult& result);
+    // Tells the other copies of the change to `table` and commits.
+    int Commit(Transaction& transaction, const QString& table);
+    // All rows of a table, ordered by a column name or number (or in key order when `order` is
+    // empty). `columns` lists the positions wanted (all when empty); a position the table does
+    // not have reads as null. With `named`, only the rows whose name column as text is one of
+    // those bytes (compared bytewise).
+    int ReadColumns(const QString& table, const QString& order, const std::vector<int>& columns,
+                    bool withKeys, TableRows& rows, const QByteArrayList& named = {});
+    // After the connection broke with the COMMIT on its way: asks over a new connection whether
+    // the row holds what was written.
+    int CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
+                    const std::vector<CellWrite>& writes, bool added);
+    static void TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
+                         TableRows& rows);
+    void Forget();
+    // Stops watching the connection's socket (it is closed, or about to be made anew).
+    void DropSocketWatch();
+    void Listen();
+    void WatchSocket();
+    void CheckNotifications(bool deferred);
+    void Deliver(ServerEvent event, bool deferred);
+    void SocketReadable();
+
+    PgSession mSession;
+    bool mMayReconnect = true;
+    bool mInTransaction = false;
+    bool mReadOnly = false;
+    std::unique_ptr<Watcher> mWatcher;
+    std::unique_ptr<Tables> mTables;
+};
+
+} // namespace qh
