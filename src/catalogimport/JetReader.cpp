@@ -351,6 +351,7 @@ QString RowName(const std::vector<SourceValue>& row, const QString& firstColumn,
 struct UniqueIndex {
     QString name;
     std::vector<size_t> columns;
+    bool primary = false; // the primary key: Access keeps no NULL in its columns
 };
 
 // The unique indexes of a table whose columns libmdb has just read; libmdb reads the index
@@ -375,7 +376,7 @@ std::vector<UniqueIndex> UniqueIndexes(MdbTableDef* def) {
             index->index_type == 1 || (index->index_type != 2 && (index->flags & MDB_IDX_UNIQUE));
         if (!isUnique || index->num_keys == 0 || index->num_keys > MDB_MAX_IDX_COLS)
             continue;
-        UniqueIndex entry{QString::fromUtf8(index->name), {}};
+        UniqueIndex entry{QString::fromUtf8(index->name), {}, index->index_type == 1};
         for (unsigned int k = 0; k < index->num_keys; ++k) {
             const int column = index->key_col_num[k];
             if (column < 1 || unsigned(column) > def->num_cols) {
@@ -393,14 +394,21 @@ std::vector<UniqueIndex> UniqueIndexes(MdbTableDef* def) {
 // Two rows with the same key in a unique index: Access never stores them, a data page copied
 // over another page of the table leaves them (its rows twice, the other page's lost). The same
 // bytes are the same key under any collation, so comparing bytes never finds one Access would
-// allow; a key with a NULL is left out, Access allows such a key more than once. Empty when
-// every key is unique.
-QString DuplicateKey(const SourceTable& table, const std::vector<UniqueIndex>& indexes) {
+// allow; a key with a NULL is left out, Access allows such a key more than once, but not in a
+// primary key. Empty when every key is unique.
+QString KeyDamage(const SourceTable& table, const std::vector<UniqueIndex>& indexes) {
     for (const UniqueIndex& index : indexes) {
         std::map<std::vector<QByteArray>, size_t> seen;
         for (size_t r = 0; r < table.rows.size(); ++r) {
             std::vector<QByteArray> key;
             for (const size_t c : index.columns) {
+                if (!table.rows[r][c] && index.primary)
+                    return QStringLiteral("In der Tabelle „%1“ ist in der Zeile %2 die Spalte „%3“ "
+                                          "des Primärschlüssels „%4“ leer (NULL); Access lässt "
+                                          "das nicht zu. Die Datei ist beschädigt.")
+                        .arg(table.name)
+                        .arg(r + 1)
+                        .arg(table.columns[c].name, index.name);
                 if (!table.rows[r][c])
                     break;
                 key.push_back(*table.rows[r][c]);
@@ -1092,8 +1100,8 @@ bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* erro
                      .arg(def->num_rows);
         return false;
     }
-    if (const QString duplicate = DuplicateKey(table, uniqueIndexes); !duplicate.isEmpty()) {
-        *error = duplicate;
+    if (const QString damage = KeyDamage(table, uniqueIndexes); !damage.isEmpty()) {
+        *error = damage;
         return false;
     }
     // The table list names the columns a table has properties for. A definition page swapped

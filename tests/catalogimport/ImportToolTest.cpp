@@ -259,6 +259,12 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"text marked NULL", "nwind.mdb", 0x11D77A, "\xfd",
          "In der Tabelle „Products“ ist der Wert der Spalte „ProductName“ in der Zeile 33 als "
          "leer (NULL) vermerkt, die Zeile hält aber 7 Bytes für ihn; die Datei ist beschädigt."},
+        // The null mask of a row of Order Details set from 0x1F to 0x02: four fixed-size
+        // values NULL, among them OrderID of the primary key, which Access never leaves empty.
+        {"primary key column marked NULL", "nwind.mdb", 0xEB2BF, "\x02",
+         "In der Tabelle „Order Details“ ist in der Zeile 1773 die Spalte „OrderID“ des "
+         "Primärschlüssels „PrimaryKey“ leer (NULL); Access lässt das nicht zu. Die Datei ist "
+         "beschädigt."},
         // The definition counts one row of the two the table holds.
         {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
          "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
