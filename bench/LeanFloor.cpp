@@ -107,10 +107,10 @@ void PrepareFloorWidgets(QTreeWidget& tree, QComboBox& combo) {
         view->setUniformItemSizes(true);
 }
 
-FloorWindow::FloorWindow(const FloorDb& db) {
+FloorWindow::FloorWindow(const FloorDb& db) : model(new QStringListModel(&combo)) {
     PrepareFloorWidgets(tree, combo);
     FillFloorTree(db, tree, list);
-    model = new QStringListModel(list.captions, &combo);
+    model->setStringList(list.captions);
     combo.setModel(model);
 }
 
