@@ -119,19 +119,11 @@ void BM_ReloadManyTables(benchmark::State& state) {
 void ReloadFloor(benchmark::State& state, int tables, int rowsPerTable) {
     const GeneratedCatalog& catalog = CatalogOfSize(tables, rowsPerTable);
     FloorDb db(catalog.dbPath());
-    QTreeWidget tree;
-    QComboBox combo;
-    PrepareFloorWidgets(tree, combo);
-    FloorTree list;
-    FillFloorTree(db, tree, list);
-    auto* model = new QStringListModel(list.captions, &combo);
-    combo.setModel(model);
+    FloorWindow window(db);
     const long long written = WrittenBytes();
     for (auto _ : state) {
-        tree.clear();
-        FillFloorTree(db, tree, list);
-        model->setStringList(list.captions);
-        benchmark::DoNotOptimize(combo.count());
+        window.Refill(db);
+        benchmark::DoNotOptimize(window.combo.count());
     }
     CountWrites(state, written);
 }

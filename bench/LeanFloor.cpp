@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QListView>
+#include <QStringListModel>
 #include <QTreeWidget>
 #include <algorithm>
 #include <sqlite3.h>
@@ -104,6 +105,19 @@ void PrepareFloorWidgets(QTreeWidget& tree, QComboBox& combo) {
     combo.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (auto* view = qobject_cast<QListView*>(combo.view()))
         view->setUniformItemSizes(true);
+}
+
+FloorWindow::FloorWindow(const FloorDb& db) : model(new QStringListModel(&combo)) {
+    PrepareFloorWidgets(tree, combo);
+    FillFloorTree(db, tree, list);
+    model->setStringList(list.captions);
+    combo.setModel(model);
+}
+
+void FloorWindow::Refill(const FloorDb& db) {
+    tree.clear();
+    FillFloorTree(db, tree, list);
+    model->setStringList(list.captions);
 }
 
 long long WrittenBytes() {

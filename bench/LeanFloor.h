@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QComboBox>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
-class QComboBox;
-class QTreeWidget;
+class QStringListModel;
 class QTreeWidgetItem;
 
 namespace qh::bench {
@@ -61,6 +62,18 @@ void FillFloorTree(const FloorDb& db, QTreeWidget& tree, FloorTree& list);
 // Bare widgets set up as the window's own: uniform rows, a combo box that neither completes nor
 // measures its items. The tree is shown.
 void PrepareFloorWidgets(QTreeWidget& tree, QComboBox& combo);
+
+// The floor's window after a start: the bare widgets filled once from the catalog. Refill
+// empties and fills them again, as a reload does.
+struct FloorWindow {
+    explicit FloorWindow(const FloorDb& db);
+    void Refill(const FloorDb& db);
+
+    QTreeWidget tree;
+    QComboBox combo;
+    FloorTree list;
+    QStringListModel* model = nullptr; // owned by combo
+};
 
 // Bytes this process has written so far (/proc/self/io wchar), for the spill check.
 long long WrittenBytes();

@@ -6,11 +6,8 @@
 #include "core/AppState.h"
 #include "shell/MainWindow.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QStringListModel>
-#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -38,13 +35,7 @@ void BM_SaveManyTables(benchmark::State& state) {
 void SaveFloor(benchmark::State& state, int rows, int row) {
     const QString dir = CopyOfCatalog(int(state.range(0)), rows);
     FloorDb db(dir + QStringLiteral("/Data.mdb"));
-    QTreeWidget tree;
-    QComboBox combo;
-    PrepareFloorWidgets(tree, combo);
-    FloorTree list;
-    FillFloorTree(db, tree, list);
-    auto* model = new QStringListModel(list.captions, &combo);
-    combo.setModel(model);
+    FloorWindow window(db);
     const QString table = GeneratedCatalog::TableName(0);
     const QString name = GeneratedCatalog::EntryName(0, row);
     int round = 0;
@@ -61,10 +52,8 @@ void SaveFloor(benchmark::State& state, int rows, int row) {
             st.Step();
         }
         sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
-        tree.clear();
-        FillFloorTree(db, tree, list);
-        model->setStringList(list.captions);
-        benchmark::DoNotOptimize(combo.count());
+        window.Refill(db);
+        benchmark::DoNotOptimize(window.combo.count());
     }
 }
 

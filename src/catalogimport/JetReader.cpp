@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // glib first: mdbtools.h uses its types without including it in C++.
 #include <glib.h>
@@ -344,6 +345,95 @@ QString RowName(const std::vector<SourceValue>& row, const QString& firstColumn,
     if (!row.empty() && row[0] && row[0]->size() <= 64 && !row[0]->contains('\n'))
         return QStringLiteral("der Zeile mit %1 = %2").arg(firstColumn, QString::fromUtf8(*row[0]));
     return QStringLiteral("der Zeile %1").arg(number);
+}
+
+// A unique index of a table (its primary key among them): the positions of its columns.
+struct UniqueIndex {
+    QString name;
+    std::vector<size_t> columns;
+    bool primary = false; // the primary key: Access keeps no NULL in its columns
+};
+
+// The unique indexes of a table whose columns libmdb has just read; libmdb reads the index
+// list from where the columns end. An index it cannot map to columns is left out.
+std::vector<UniqueIndex> UniqueIndexes(MdbTableDef* def) {
+    std::vector<UniqueIndex> unique;
+    // libmdb reads as many entries as the definition counts, following the definition's pages
+    // and keeping each; a damaged count with pages that lead in a circle would never end.
+    // Access keeps at most 32 indexes a table, and the list holds no data the import could
+    // lose, so a list far longer than that is not read.
+    constexpr unsigned int kMostIndexes = 1000;
+    if (def->num_idxs > kMostIndexes || def->num_real_idxs > kMostIndexes)
+        return unique;
+    mdb_read_indices(def);
+    if (!def->indices)
+        return unique;
+    for (unsigned int i = 0; i < def->indices->len; ++i) {
+        const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(def->indices, i));
+        // Type 1 is the primary key; type 2 the other side of a relation, whose keys belong to
+        // another table's index.
+        const bool isUnique =
+            index->index_type == 1 || (index->index_type != 2 && (index->flags & MDB_IDX_UNIQUE));
+        if (!isUnique || index->num_keys == 0 || index->num_keys > MDB_MAX_IDX_COLS)
+            continue;
+        UniqueIndex entry{QString::fromUtf8(index->name), {}, index->index_type == 1};
+        for (unsigned int k = 0; k < index->num_keys; ++k) {
+            const int column = index->key_col_num[k];
+            if (column < 1 || unsigned(column) > def->num_cols) {
+                entry.columns.clear();
+                break;
+            }
+            entry.columns.push_back(size_t(column - 1));
+        }
+        if (!entry.columns.empty())
+            unique.push_back(std::move(entry));
+    }
+    return unique;
+}
+
+// Two rows with the same key in a unique index: Access never stores them, a data page copied
+// over another page of the table leaves them (its rows twice, the other page's lost). The same
+// bytes are the same key under any collation, so comparing bytes never finds one Access would
+// allow; a key with a NULL is left out, Access allows such a key more than once, but not in a
+// primary key. Empty when every key is unique.
+QString KeyDamage(const SourceTable& table, const std::vector<UniqueIndex>& indexes) {
+    for (const UniqueIndex& index : indexes) {
+        std::map<std::vector<QByteArray>, size_t> seen;
+        for (size_t r = 0; r < table.rows.size(); ++r) {
+            std::vector<QByteArray> key;
+            for (const size_t c : index.columns) {
+                if (!table.rows[r][c] && index.primary)
+                    return QStringLiteral("In der Tabelle „%1“ ist in der Zeile %2 die Spalte „%3“ "
+                                          "des Primärschlüssels „%4“ leer (NULL); Access lässt "
+                                          "das nicht zu. Die Datei ist beschädigt.")
+                        .arg(table.name)
+                        .arg(r + 1)
+                        .arg(table.columns[c].name, index.name);
+                if (!table.rows[r][c])
+                    break;
+                key.push_back(*table.rows[r][c]);
+            }
+            if (key.size() != index.columns.size())
+                continue;
+            const auto [first, inserted] = seen.emplace(key, r);
+            if (inserted)
+                continue;
+            QStringList values;
+            for (size_t k = 0; k < key.size(); ++k) {
+                const QString value = QString::fromUtf8(key[k]);
+                values.append(table.columns[index.columns[k]].name + QStringLiteral(" = ") +
+                              (value.size() <= 64 ? value : value.left(64) + QStringLiteral("…")));
+            }
+            return QStringLiteral("In der Tabelle „%1“ haben die Zeilen %2 und %3 denselben "
+                                  "Schlüssel (%4) im eindeutigen Index „%5“: Zeilen stehen "
+                                  "doppelt, wohl an der Stelle anderer. Die Datei ist beschädigt.")
+                .arg(table.name)
+                .arg(first->second + 1)
+                .arg(r + 1)
+                .arg(values.join(QStringLiteral(", ")), index.name);
+        }
+    }
+    return {};
 }
 
 // The table definition page that the data page in libmdb's buffer belongs to.
@@ -835,6 +925,8 @@ bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* erro
         return false;
     }
     const auto freeDef = qScopeGuard([def] { mdb_free_tabledef(def); });
+    // Read first: libmdb takes the index list from the page where the columns ended.
+    const std::vector<UniqueIndex> uniqueIndexes = UniqueIndexes(def);
     const unsigned int columnCount = def->num_cols;
     if (columnCount == 0 || def->columns->len < columnCount) {
         *error = QStringLiteral("Die Tabelle „%1“ hat keine lesbaren Spalten.").arg(name);
@@ -1006,6 +1098,10 @@ bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* erro
                      .arg(name)
                      .arg(table.rows.size())
                      .arg(def->num_rows);
+        return false;
+    }
+    if (const QString damage = KeyDamage(table, uniqueIndexes); !damage.isEmpty()) {
+        *error = damage;
         return false;
     }
     // The table list names the columns a table has properties for. A definition page swapped

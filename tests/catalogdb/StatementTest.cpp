@@ -10,9 +10,7 @@ namespace qh {
 namespace {
 
 struct MemoryDb {
-    MemoryDb() {
-        file.OpenInMemory();
-        db = file.handle();
+    MemoryDb() : db(Opened(file)) {
         sqlite3_exec(db, "CREATE TABLE t (a)", nullptr, nullptr, nullptr);
     }
     long long Rows() const {
@@ -24,7 +22,11 @@ struct MemoryDb {
         const int bound = insert.BindInt64(1, value);
         return bound != SQLITE_OK ? bound : insert.Step();
     }
-    FileStore file;
+    static sqlite3* Opened(FileStore& store) {
+        store.OpenInMemory();
+        return store.handle();
+    }
+    FileStore file; // before db, which the constructor takes from it
     sqlite3* db = nullptr;
 };
 

@@ -259,6 +259,12 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"text marked NULL", "nwind.mdb", 0x11D77A, "\xfd",
          "In der Tabelle „Products“ ist der Wert der Spalte „ProductName“ in der Zeile 33 als "
          "leer (NULL) vermerkt, die Zeile hält aber 7 Bytes für ihn; die Datei ist beschädigt."},
+        // The null mask of a row of Order Details set from 0x1F to 0x02: four fixed-size
+        // values NULL, among them OrderID of the primary key, which Access never leaves empty.
+        {"primary key column marked NULL", "nwind.mdb", 0xEB2BF, "\x02",
+         "In der Tabelle „Order Details“ ist in der Zeile 1773 die Spalte „OrderID“ des "
+         "Primärschlüssels „PrimaryKey“ leer (NULL); Access lässt das nicht zu. Die Datei ist "
+         "beschädigt."},
         // The definition counts one row of the two the table holds.
         {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
          "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
@@ -282,34 +288,43 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
     // of the table list's property data do.
     struct PageMove {
         const char* what;
+        const char* sample;
         int from;
         int to;
         bool exchange;
         const char* message;
     };
     const std::vector<PageMove> moves = {
-        {"a system table's definition in place of a table's", 4, 29, true,
+        {"a system table's definition in place of a table's", "jet3_test.mdb", 4, 29, true,
          "Die Definition der Tabelle „Table1“ ist beschädigt: an ihrer Stelle steht die einer "
          "Systemtabelle."},
-        {"definitions of a system table and a table exchanged", 25, 29, true,
+        {"definitions of a system table and a table exchanged", "jet3_test.mdb", 25, 29, true,
          "Die Definition der Tabelle „Table1“ ist beschädigt: sie nennt keine Zeilen, auf ihren "
          "Seiten stehen aber welche."},
-        {"a definition copied over another", 25, 54, false,
+        {"a definition copied over another", "jet3_test.mdb", 25, 54, false,
          "Die Liste der Tabellen in %1 ist beschädigt: die Definition der Tabelle „Table4“ ist "
          "die einer anderen."},
-        {"definitions of an empty system table and Table3 exchanged", 25, 50, true,
+        {"definitions of an empty system table and Table3 exchanged", "jet3_test.mdb", 25, 50, true,
          "Die Definition der Tabelle „Table3“ passt nicht zu ihrem Eintrag in der Liste der "
          "Tabellen: dort ist die Spalte „a“ genannt, die Definition hat keine solche Spalte (sie "
          "hat „__A__“). Die Datei ist beschädigt."},
-        {"definitions of an empty system table and Table4 exchanged", 25, 54, true,
+        {"definitions of an empty system table and Table4 exchanged", "jet3_test.mdb", 25, 54, true,
          "Die Definition der Tabelle „Table4“ passt nicht zu ihrem Eintrag in der Liste der "
          "Tabellen: dort ist die Spalte „data“ genannt"},
+        // Page 522 of nwind.mdb, a data page of Orders, copied over its page 516: the count of
+        // rows still matches, 17 rows are there twice and 17 are lost. Only the primary key
+        // tells.
+        {"a data page copied over another of its table", "nwind.mdb", 522, 516, false,
+         "In der Tabelle „Orders“ haben die Zeilen 331 und 430 denselben Schlüssel (OrderID = "
+         "10677) im eindeutigen Index „PrimaryKey“: Zeilen stehen doppelt, wohl an der Stelle "
+         "anderer. Die Datei ist beschädigt."},
     };
-    const QString jet3 = QStringLiteral("jet3_test.mdb");
-    const QByteArray jet3Bytes = ReadFile(AccessSample(jet3));
-    for (const PageMove& m : moves)
-        damages.push_back(
-            {m.what, jet3, PagesMoved(jet3Bytes, m.from, m.to, m.exchange), m.message});
+    for (const PageMove& m : moves) {
+        const QString sample = QString::fromUtf8(m.sample);
+        damages.push_back({m.what, sample,
+                           PagesMoved(ReadFile(AccessSample(sample)), m.from, m.to, m.exchange),
+                           m.message});
+    }
     for (const Damage& c : damages) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;

@@ -37,15 +37,7 @@ protected:
 
     // Opens the dialog with F3 and runs `script` while it is open.
     void WithDialog(const std::function<void(SearchDialog&)>& script) {
-        bool ran = false;
-        dialogs.onModal = [&](QDialog& dialog) {
-            auto* search = qobject_cast<SearchDialog*>(&dialog);
-            ASSERT_NE(search, nullptr);
-            ran = true;
-            script(*search);
-        };
-        driver.Key(driver.ui().TV, Qt::Key_F3);
-        EXPECT_TRUE(ran);
+        driver.WithSearchDialog(dialogs, script);
     }
 
     void SearchFor(SearchDialog& dialog, const QString& text) {

@@ -6,6 +6,7 @@
 #include "browser/TreeNodes.h"
 #include "core/AppState.h"
 #include "editor/CategoryChooser.h"
+#include "search/SearchDialog.h"
 #include "uikit/Heading.h"
 
 #include <QAction>
@@ -184,6 +185,20 @@ void WindowDriver::TypeEntry(const TypedEntry& entry) {
     TypeIntoFocus(entry.returnValue);
     Click(ui().txt[5]);
     TypeIntoFocus(entry.example);
+}
+
+void WindowDriver::WithSearchDialog(FakeDialogs& dialogs,
+                                    const std::function<void(SearchDialog&)>& script) {
+    bool ran = false;
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto* search = qobject_cast<SearchDialog*>(&dialog);
+        ASSERT_NE(search, nullptr);
+        ran = true;
+        script(*search);
+    };
+    Key(ui().TV, Qt::Key_F3);
+    dialogs.onModal = nullptr;
+    EXPECT_TRUE(ran) << "F3 opened no search dialog";
 }
 
 QStringList WindowDriver::BoxTexts() const {

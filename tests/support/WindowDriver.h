@@ -3,6 +3,7 @@
 #include "CatalogFixture.h"
 #include "shell/MainWindow.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -10,6 +11,10 @@ class QListWidget;
 class QMenu;
 class QTreeWidgetItem;
 class QWindow;
+
+namespace qh {
+class SearchDialog;
+}
 
 namespace qh::test {
 
@@ -62,6 +67,8 @@ public:
     // Fills the form as a user does after "Neu": the first three texts with Tab between them,
     // then on the second tab a click into the return value and one into the example.
     void TypeEntry(const TypedEntry& entry);
+    // F3 in the tree, and `script` run while the search dialog it opens is open.
+    void WithSearchDialog(FakeDialogs& dialogs, const std::function<void(SearchDialog&)>& script);
 
     // The texts of the six entry boxes.
     QStringList BoxTexts() const;

@@ -32,7 +32,7 @@ Each run is sorted into:
                 bytes, so that flip is refused), or a column count lowered so that the row
                 reads like one written before its last columns were added; no reader can tell
                 either
-    lost        rows or tables missing, or a value cut short or empty: data lost without a word
+    lost        rows or tables missing, or a text cut short or empty: data lost without a word
 
 The recipes of every crash, hang, memory, lost and null run are printed, so that they can
 become regression cases (or, for null, be checked to be a flip of a null mask). Not part of CI: it takes minutes and needs python3.
@@ -43,6 +43,7 @@ import collections
 import concurrent.futures
 import os
 import random
+import re
 import resource
 import signal
 import sqlite3
@@ -188,12 +189,21 @@ def catalog_rows(path):
     return tables
 
 
+NUMBER = re.compile(rb"-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?")
+
+
+def is_number(value):
+    return NUMBER.fullmatch(value) is not None
+
+
 def value_verdict(x, y):
     if x == y:
         return "identical"
     if x is None or y is None:
         return "null"
-    if len(y) < len(x) and (x.startswith(y) or not y):
+    # A number whose digits begin another's (16 read as 1) is a changed byte of a fixed-size
+    # value, not a text cut short.
+    if len(y) < len(x) and (x.startswith(y) or not y) and not (is_number(x) and is_number(y)):
         return "lost"
     return "changed"
 
