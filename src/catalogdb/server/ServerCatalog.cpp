@@ -209,7 +209,7 @@ void ServerCatalog::SocketReadable() {
     CheckNotifications(false);
 }
 
-int ServerCatalog::Ready() {
+int ServerCatalog::EnsureConnected() {
     mSession.ForgetServerWords();
     if (!mSession.IsOpen())
         return kStoreMisuse; // never opened, or closed
@@ -228,7 +228,7 @@ int ServerCatalog::Ready() {
 
 // After a statement: a connection that broke stays broken until the user acts again, and
 // notifications that came with the answer are passed on.
-int ServerCatalog::Settle(int rc) {
+int ServerCatalog::AfterStatement(int rc) {
     if (mSession.IsBroken()) {
         DropSocketWatch();
         mMayReconnect = false;
@@ -259,7 +259,8 @@ QString ColumnsQuery(const QString& where) {
 
 } // namespace
 
-void ServerCatalog::Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const {
+void ServerCatalog::CollectColumns(const PgResult& result,
+                                   std::map<QString, TableInfo>& tables) const {
     for (int r = 0; r < result.rows(); ++r) {
         const QString name = result.text(r, 0);
         TableInfo& info = tables[name];
@@ -289,9 +290,9 @@ int ServerCatalog::Describe(const QString& table, TableInfo& info) {
         mSession.Exec(ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")),
                       {table.toUtf8()}, &result);
     if (rc != 0)
-        return Settle(rc);
+        return AfterStatement(rc);
     std::map<QString, TableInfo> found;
-    Learn(result, found);
+    CollectColumns(result, found);
     if (found.size() != 1)
         return kServerRefused; // no such table, or one without columns
     info = std::move(found.begin()->second);
@@ -301,7 +302,7 @@ int ServerCatalog::Describe(const QString& table, TableInfo& info) {
 
 int ServerCatalog::ListRelationsCode(std::vector<Relation>& relations) {
     mTables->ahead.clear(); // a new pass begins
-    if (const int rc = Ready(); rc != 0)
+    if (const int rc = EnsureConnected(); rc != 0)
         return rc;
     PgResult result;
     int rc = mSession.Exec(
@@ -312,7 +313,7 @@ int ServerCatalog::ListRelationsCode(std::vector<Relation>& relations) {
                        "pg_table_is_visible(c.oid)"),
         {}, &result);
     if (rc != 0)
-        return Settle(rc);
+        return AfterStatement(rc);
     for (int r = 0; r < result.rows(); ++r) {
         const bool system = result.bytes(r, 0) == "t";
         const bool view = result.bytes(r, 1) == "t";
@@ -330,8 +331,8 @@ int ServerCatalog::ListRelationsCode(std::vector<Relation>& relations) {
                        {}, &columns);
     mTables->byName.clear();
     if (rc == 0)
-        Learn(columns, mTables->byName);
-    return Settle(rc);
+        CollectColumns(columns, mTables->byName);
+    return AfterStatement(rc);
 }
 
 int ServerCatalog::BuildSelect(const TableInfo& info, const QString& order,
@@ -459,7 +460,7 @@ int ServerCatalog::ReadColumns(const QString& table, const QString& order,
         TakeRows(taken.info, taken.plan, taken.result, rows);
         return 0;
     }
-    if (const int rc = Ready(); rc != 0)
+    if (const int rc = EnsureConnected(); rc != 0)
         return rc;
     TableInfo info;
     SelectPlan plan;
@@ -476,23 +477,23 @@ int ServerCatalog::ReadColumns(const QString& table, const QString& order,
             ColumnsQuery(QStringLiteral("c.oid = to_regclass(quote_ident($1))")), {table.toUtf8()},
             now, plan.sql, plan.params, result, read);
         if (rc != 0)
-            return Settle(rc);
+            return AfterStatement(rc);
         std::map<QString, TableInfo> found;
-        Learn(now, found);
+        CollectColumns(now, found);
         if (found.size() != 1) {
             mTables->byName.erase(table);
-            return Settle(kServerRefused); // gone since
+            return AfterStatement(kServerRefused); // gone since
         }
         if (!(found.begin()->second == info)) {
             info = found.begin()->second;
             mTables->byName[table] = info;
             if (const int built = BuildSelect(info, order, columns, withKeys, plan, named);
                 built != 0)
-                return Settle(built);
+                return AfterStatement(built);
             if (const int again = mSession.Exec(plan.sql, plan.params, &result); again != 0)
-                return Settle(again);
+                return AfterStatement(again);
         } else if (read != 0) {
-            return Settle(read);
+            return AfterStatement(read);
         }
     } else {
         if (const int rc = Describe(table, info); rc != 0)
@@ -500,10 +501,10 @@ int ServerCatalog::ReadColumns(const QString& table, const QString& order,
         if (const int built = BuildSelect(info, order, columns, withKeys, plan, named); built != 0)
             return built;
         if (const int rc = mSession.Exec(plan.sql, plan.params, &result); rc != 0)
-            return Settle(rc);
+            return AfterStatement(rc);
     }
     TakeRows(info, plan, result, rows);
-    return Settle(0);
+    return AfterStatement(0);
 }
 
 void ServerCatalog::TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
@@ -550,7 +551,7 @@ void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     mTables->ahead.clear();
     if (tables.size() < 2)
         return; // one table is read by its own call just as fast
-    if (Ready() != 0)
+    if (EnsureConnected() != 0)
         return;
     const QString among =
         QStringLiteral("c.relname = ANY ($1::text[]) AND pg_table_is_visible(c.oid)");
@@ -565,11 +566,11 @@ void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
         PgResult described;
         if (const int rc = mSession.Exec(ColumnsQuery(among), {TextArray(unknown)}, &described);
             rc != 0) {
-            Settle(rc);
+            AfterStatement(rc);
             return;
         }
         std::map<QString, TableInfo> found;
-        Learn(described, found);
+        CollectColumns(described, found);
         mTables->byName.merge(found);
     }
     // How the tables are now and all their rows, in one pipeline: rows read by a description
@@ -591,11 +592,11 @@ void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     mSession.Call(queries, results, codes);
     const bool silent = std::find(codes.begin(), codes.end(), kServerSilent) != codes.end();
     if (codes[0] != 0) {
-        Settle(codes[0]);
+        AfterStatement(codes[0]);
         return;
     }
     std::map<QString, TableInfo> now;
-    Learn(results[0], now);
+    CollectColumns(results[0], now);
     for (size_t k = 0; k < reads.size(); ++k) {
         auto& [table, read] = reads[k];
         const auto found = now.find(table);
@@ -606,18 +607,18 @@ void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     }
     // A table that failed is read again by its own call, which reports it; only a lost
     // connection concerns the whole pass.
-    Settle(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
+    AfterStatement(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
 int ServerCatalog::ReadChangeMarkCode(QString& mark) {
     mMayReconnect = true;
-    if (const int rc = Ready(); rc != 0)
+    if (const int rc = EnsureConnected(); rc != 0)
         return rc;
     // The server's snapshot changes with every transaction that writes, and again when it ends,
     // anywhere on the server: so an unchanged one means the catalog is as it was. A new
     // connection (another backend) counts as a change.
     PgResult result;
-    if (const int rc = Settle(mSession.Exec(
+    if (const int rc = AfterStatement(mSession.Exec(
             mReadOnly ? QStringLiteral("SELECT pg_current_snapshot()::text, "
                                        "set_config('default_transaction_read_only', 'on', false)")
                       : QStringLiteral("SELECT pg_current_snapshot()::text"),
@@ -676,10 +677,10 @@ void ServerCatalog::RollbackTransaction() {
 int ServerCatalog::BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
                                PgResult& result) {
     if (!transaction.ok())
-        return Settle(transaction.status());
+        return AfterStatement(transaction.status());
     if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
         transaction.Rollback();
-        return Settle(rc);
+        return AfterStatement(rc);
     }
     return 0;
 }
@@ -690,12 +691,12 @@ int ServerCatalog::Commit(Transaction& transaction, const QString& table) {
                            {QByteArray(kChannel), table.toUtf8()});
     if (rc != 0) {
         transaction.Rollback();
-        return Settle(rc);
+        return AfterStatement(rc);
     }
     rc = transaction.Commit();
     if (rc != 0)
-        return Settle(mSession.IsBroken() ? kServerUnsure : rc);
-    return Settle(0);
+        return AfterStatement(mSession.IsBroken() ? kServerUnsure : rc);
+    return AfterStatement(0);
 }
 
 int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
@@ -706,7 +707,7 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
     DropSocketWatch();
     Forget();
     if (mSession.Reconnect(nullptr) != 0)
-        return Settle(kServerUnsure);
+        return AfterStatement(kServerUnsure);
     Listen();
     // The old session ends first; as long as it lives, its COMMIT may still come. It is this
     // copy's own session (same process start, same role), which no one else uses any more.
@@ -719,7 +720,7 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
             {oldPid, oldStart}, &ended) == 0 &&
         (ended.rows() == 0 || ended.bytes(0, 0) == "t");
     if (mSession.IsBroken())
-        return Settle(kServerUnsure);
+        return AfterStatement(kServerUnsure);
     QStringList select{info.keyOutput()};
     for (const CellWrite& write : writes)
         select << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
@@ -734,7 +735,7 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
                           QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") +
                           matches.join(QStringLiteral(" OR ")),
                       params, &now) != 0)
-        return Settle(kServerUnsure);
+        return AfterStatement(kServerUnsure);
     bool written = false;
     bool unchanged = false;
     for (int r = 0; r < now.rows(); ++r) {
@@ -748,16 +749,17 @@ int ServerCatalog::CheckLanded(const TableInfo& info, const std::vector<QByteArr
         unchanged = unchanged || holdsOld;
     }
     if (written)
-        return Settle(0);
+        return AfterStatement(0);
     // Not there, and no longer on its way: the change did not land, and saving again does it.
     if (oldGone && (added ? now.rows() == 0 : unchanged))
-        return Settle(kServerLost);
-    return Settle(kServerUnsure); // changed by someone else meanwhile: whose save it was is open
+        return AfterStatement(kServerLost);
+    return AfterStatement(
+        kServerUnsure); // changed by someone else meanwhile: whose save it was is open
 }
 
 int ServerCatalog::WritableTable(const QString& table, TableInfo& info) {
     Forget();
-    if (const int rc = Ready(); rc != 0)
+    if (const int rc = EnsureConnected(); rc != 0)
         return rc;
     if (const int rc = Describe(table, info); rc != 0)
         return rc;
@@ -770,10 +772,10 @@ StoreError ServerCatalog::CheckWritable(const QString& table) {
         error.sentence = std::move(sentence);
         return error;
     };
-    int rc = Ready();
+    int rc = EnsureConnected();
     PgResult result;
     if (rc == 0)
-        rc = Settle(mSession.Exec(
+        rc = AfterStatement(mSession.Exec(
             QStringLiteral(
                 "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on', "
                 "current_user, CASE WHEN $1 = '' THEN EXISTS (SELECT 1 FROM pg_class c WHERE "
@@ -889,15 +891,15 @@ int ServerCatalog::UpdateRowCode(const QString& table, const TableShape& /*shape
             {params.at(size_t(keyNumber - 1))}, &still);
         transaction.Rollback();
         if (rc != 0)
-            return Settle(rc);
+            return AfterStatement(rc);
         if (still.rows() == 0)
-            return Settle(kRowGone);
+            return AfterStatement(kRowGone);
         // A row that holds what is to be written already is this copy's own earlier save, whose
         // answer was lost: it is done, not changed by someone else.
         bool done = true;
         for (size_t w = 0; w < writes.size(); ++w)
             done = done && Holds(still, 0, int(w) + 1, writes[w].value.toUtf8());
-        return Settle(done ? 0 : kRowChanged);
+        return AfterStatement(done ? 0 : kRowChanged);
     }
     const long long newKey = info.ReadKey(result, 0, 0);
     int rc = Commit(transaction, table);

@@ -100,8 +100,9 @@ private:
     struct Tables;
     class Watcher;
 
-    int Ready();
-    int Settle(int rc);
+    // Before a statement: the connection open, reconnected once per user action if it broke.
+    int EnsureConnected();
+    int AfterStatement(int rc);
     int Describe(const QString& table, TableInfo& info);
     struct SelectPlan {
         QString sql;
@@ -115,7 +116,8 @@ private:
     };
     int BuildSelect(const TableInfo& info, const QString& order, const std::vector<int>& columns,
                     bool withKeys, SelectPlan& plan, const QByteArrayList& named = {}) const;
-    void Learn(const PgResult& result, std::map<QString, TableInfo>& tables) const;
+    // The tables' columns from one answer of the columns query.
+    void CollectColumns(const PgResult& result, std::map<QString, TableInfo>& tables) const;
     // The table to write into, ready: a view or a gone table cannot be written.
     int WritableTable(const QString& table, TableInfo& info);
     // The write of a save, in the transaction it begins: 0, or the failure, rolled back.
