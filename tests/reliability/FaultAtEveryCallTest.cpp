@@ -154,6 +154,15 @@ protected:
         return nodes;
     }
     void ShowOther() { driver.ClickNode(QStringLiteral("_Datum"), QStringLiteral("AddDays")); }
+    // "Bearbeiten" from the menu, the text typed where the focus is and "Übernehmen" clicked;
+    // nothing typed when the edit was refused.
+    void EditAndSave(const QString& typed) {
+        driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
+        if (!driver.state().gBusy)
+            return;
+        driver.TypeIntoFocus(typed);
+        driver.Click(ui().butOK);
+    }
 
     CatalogFixture catalog{GetParam()};
     FakeDialogs dialogs;
@@ -325,13 +334,7 @@ TEST_P(FaultAtEveryCall, EditAndSave) {
             outcome.Before();
             typed = QStringLiteral(" r") + QString::number(++round);
         },
-        [&] {
-            driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
-            if (!driver.state().gBusy)
-                return;
-            driver.TypeIntoFocus(typed);
-            driver.Click(ui().butOK);
-        },
+        [&] { EditAndSave(typed); },
         [&] { ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot()); });
 }
 
@@ -352,11 +355,7 @@ TEST_P(FaultAtEveryCall, ShowThenEditAndSave) {
             // With no entry on display the item is disabled, and the user takes that as an answer.
             if (driver.Heading() == QStringLiteral("Funktion"))
                 return;
-            driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
-            if (!driver.state().gBusy)
-                return;
-            driver.TypeIntoFocus(typed);
-            driver.Click(ui().butOK);
+            EditAndSave(typed);
         },
         [&] { ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot()); });
 }
