@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogdb/SearchQuery.h"
 #include "catalogdb/StoreError.h"
 #include "catalogdb/Transaction.h"
 
@@ -115,6 +116,20 @@ public:
                                      bool& found) = 0;
     // Drops what FindRowByName keeps from one call to the next: for a catalog that changed.
     virtual void ForgetFoundRows() {}
+
+    // The full search from an index, for the tables whose index is as the catalog holds them
+    // now: `answers` gets one per table of the query, and a table left unanswered is read and
+    // tested row by row by the caller (FullSearch). An engine without an index, or whose index
+    // cannot tell, answers nothing.
+    virtual void SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) {
+        answers.assign(size_t(query.tables.size()), IndexAnswer{});
+    }
+    // Begins to make the search's index ready in the background where the engine keeps one;
+    // until it is, SearchByIndex answers nothing. Made once, after the catalog was loaded.
+    virtual void PrepareSearch() {}
+    // Waits until the index work PrepareSearch began has come to an end (ready or given up):
+    // for tests and benchmarks.
+    virtual void SettleSearchIndex() {}
 };
 
 } // namespace qh

@@ -43,6 +43,19 @@ TextMatcher::TextMatcher(const QString& wanted) : mWanted(wanted.toLower()) {
             std::uint16_t(std::min<qsizetype>(length - 1 - k, 0xFFFF));
 }
 
+void TextMatcher::Lower(QStringView text, QString& lowered) {
+    if (NeedsWholeText(text)) {
+        lowered = text.toString().toLower();
+        return;
+    }
+    lowered.resize(text.size());
+    const char16_t* lower = LowerTable();
+    const char16_t* from = text.utf16();
+    auto* to = reinterpret_cast<char16_t*>(lowered.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        to[i] = lower[from[i]];
+}
+
 bool TextMatcher::Matches(QStringView text) const {
     const qsizetype m = mWanted.size();
     if (m == 0)

@@ -19,6 +19,9 @@ public:
     bool Matches(QStringView text) const;
     // The wanted text in lower case.
     const QString& wanted() const { return mWanted; }
+    // The text as Matches looks into it: QString::toLower of it, into `lowered` (whose buffer is
+    // used again). Matches(text) is lowered.contains(wanted()).
+    static void Lower(QStringView text, QString& lowered);
 
 private:
     QString mWanted;

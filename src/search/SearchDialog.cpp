@@ -5,9 +5,7 @@
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/EntrySearch.h"
-#include "catalogdb/GermanOrder.h"
-#include "catalogdb/TableSnapshot.h"
-#include "catalogdb/TextMatcher.h"
+#include "catalogdb/FullSearch.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/EventPump.h"
@@ -142,25 +140,17 @@ void SearchDialog::CheckBoxClicked() {
     butSearch->setEnabled(anyTicked);
 }
 
-// What one search has found so far, and when it next shows it.
+// What one search has shown so far, and when it next shows more.
 struct SearchDialog::Run {
-    Run(int searchId, const QString& text, QListWidget* list)
-        : id(searchId), matcher(text), listPaint(list) {}
+    Run(int searchId, QListWidget* list) : id(searchId), listPaint(list) {}
 
     const int id;
-    std::array<bool, 4> tested{};
-    // One matcher for the whole search: no lower-case copy of any text is made.
-    const TextMatcher matcher;
-    int hits = 0;
-    int rows = 0;
-    StoreError readError;
+    QStringList tables;
+    std::size_t shown = 0; // hits of the search already in the list
     // Hits reach the list once per screen frame: the list lays itself out anew after every
     // insertion, which at one line per row would make a search with many hits quadratic.
-    QStringList pending;
     FrameClock frameClock;
     PaintThrottle listPaint;
-    TableSnapshot snapshot;
-    std::vector<int> tableHits;
 };
 
 void SearchDialog::Search() {
@@ -174,79 +164,49 @@ void SearchDialog::Search() {
         EndProgress(); // a search this one cut short leaves its panel to the newest
         return;
     }
+    if (!mState.gConnection)
+        return; // the window is closing
     const QScopedValueRollback searching(mSearching, true);
     frameCount->show();
-    Run run(id, text, lb);
+    std::array<bool, 4> tested{};
     for (size_t i = 0; i < chk.size(); ++i)
-        run.tested[i] = chk[i]->checkState() != Qt::Unchecked;
-
-    const QStringList tables = mState.gCategoryTables;
-    // The rows are read as the tables hold them (no order): on a server all in one round trip.
-    if (mState.gConnection)
-        ReadAhead(*mState.gConnection, tables, QString(),
-                  {kSearchedColumns.begin(), kSearchedColumns.end()});
-    for (const QString& table : tables) {
-        if (!mState.gConnection)
-            return; // the window is closing
-        if (!SearchTable(run, table))
-            return; // closed, or a newer search took over
-    }
-    FlushHits(run);
-    EndProgress();
-    ShowSearchResult(run.readError);
-}
-
-bool SearchDialog::SearchTable(Run& run, const QString& table) {
-    // Rows come from a snapshot of the search's own, so a jump that re-opens the shared
-    // recordset at a pump point cannot change what is being searched. The loader's listing
-    // holds only ordinary tables. The rows are read as the table holds them; only the hits
-    // are put in the German order of their names.
-    if (const StoreError error =
-            run.snapshot.Read(*mState.gConnection, table, QString(),
-                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
-        error.failed()) {
-        if (!run.readError.failed() && IsStoreFailure(error.code))
-            run.readError = error;
-        return true;
-    }
-    const QString category = CategoryOfTable(table) + QLatin1Char('.');
-    run.tableHits.clear();
-    for (int r = 0; r < run.snapshot.rowCount(); ++r) {
-        if (SearchHit(run.snapshot, r, run.tested, run.matcher)) {
-            run.tableHits.push_back(r);
-            ++run.hits;
-        }
-        ++run.rows;
+        tested[i] = chk[i]->checkState() != Qt::Unchecked;
+    Run run(id, lb);
+    run.tables = mState.gCategoryTables;
+    // Tables the catalog's index holds are answered at once, the others read row by row; the
+    // counters show the rows looked at, so with an index they may jump to their end.
+    FullSearch search(text, tested);
+    const bool whole = search.Run(*mState.gConnection, run.tables, [&](const FullSearch& found) {
         if (run.frameClock.Due()) {
-            FlushHits(run);
-            lblFound->setText(QString::number(run.hits));
-            lblCount->setText(QString::number(run.rows));
+            ShowHits(run, found);
+            lblFound->setText(QString::number(found.hits().size()));
+            lblCount->setText(QString::number(found.rowsLookedAt()));
             run.listPaint.PaintAtNextPump();
         }
         DoEvents();
-        if (run.id != mSearchRun || mClosed)
+        // Closed, the window closing, or a newer search took over.
+        if (run.id != mSearchRun || mClosed || !mState.gConnection)
             return false;
         run.listPaint.AfterPump();
-    }
-    AddTableHits(run, table, category);
-    return true;
-}
-
-void SearchDialog::AddTableHits(Run& run, const QString& table, const QString& category) {
-    const TableSnapshot& snapshot = run.snapshot;
-    std::stable_sort(run.tableHits.begin(), run.tableHits.end(), [&](int a, int b) {
-        return GermanCompare(snapshot.at(a, 0), snapshot.at(b, 0)) < 0;
+        return true;
     });
-    for (const int r : run.tableHits) {
-        const QString name = snapshot.at(r, 0).toString();
-        run.pending << category + name;
-        mHitRows.push_back({table, name});
-    }
+    if (!whole)
+        return;
+    ShowHits(run, search);
+    EndProgress();
+    ShowSearchResult(search.readError());
 }
 
-void SearchDialog::FlushHits(Run& run) {
-    lb->addItems(run.pending);
-    run.pending.clear();
+void SearchDialog::ShowHits(Run& run, const FullSearch& search) {
+    const std::vector<FoundEntry>& hits = search.hits();
+    QStringList lines;
+    for (; run.shown < hits.size(); ++run.shown) {
+        const FoundEntry& hit = hits[run.shown];
+        const QString& table = run.tables.at(hit.table);
+        lines << CategoryOfTable(table) + QLatin1Char('.') + hit.name;
+        mHitRows.push_back({table, hit.name});
+    }
+    lb->addItems(lines);
 }
 
 void SearchDialog::ShowSearchResult(const StoreError& readError) {

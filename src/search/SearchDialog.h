@@ -17,6 +17,7 @@ namespace qh {
 
 struct AppState;
 struct StoreError;
+class FullSearch;
 
 struct MainUi;
 class EntryView;
@@ -59,11 +60,8 @@ private:
     // Hides the progress panel and sets its counters back to 0.
     void EndProgress();
     struct Run;
-    // Searches one table's rows; false when the search was stopped meanwhile.
-    bool SearchTable(Run& run, const QString& table);
-    // Puts the table's hits, in the German order of their names, behind the pending lines.
-    void AddTableHits(Run& run, const QString& table, const QString& category);
-    void FlushHits(Run& run);
+    // Puts the hits the search found since the last call behind the list's lines.
+    void ShowHits(Run& run, const FullSearch& search);
     void ShowSearchResult(const StoreError& readError);
 
     MainUi& mUi;

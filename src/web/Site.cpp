@@ -348,8 +348,7 @@ WebReply Site::SearchPage(const WebRequest& request) {
     if (sent && !text.isEmpty()) {
         QStringList hits;
         int rows = 0;
-        if (const StoreError error = mCatalog.Search(text.toLower(), tested, hits, rows);
-            error.failed())
+        if (const StoreError error = mCatalog.Search(text, tested, hits, rows); error.failed())
             return StoreFailure(error);
         main += QStringLiteral("<ol class=\"treffer\">\n");
         for (const QString& hit : hits)

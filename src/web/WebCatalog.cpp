@@ -4,10 +4,9 @@
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
-#include "catalogdb/EntrySearch.h"
+#include "catalogdb/FullSearch.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/TableSnapshot.h"
-#include "catalogdb/TextMatcher.h"
 #include "catalogdb/server/PgSession.h"
 
 #include <QDir>
@@ -260,31 +259,23 @@ StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     return 0;
 }
 
-StoreError WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested,
+StoreError WebCatalog::Search(const QString& typed, const std::array<bool, 4>& tested,
                               QStringList& hits, int& rowsSearched) {
     hits.clear();
     rowsSearched = 0;
     if (!mConnection)
         return kStoreMisuse;
-    TableSnapshot snapshot;
-    const TextMatcher matcher(wanted); // one for the whole search
-    for (const WebCategory& category : mCategories) {
-        if (StoreError error =
-                snapshot.Read(*mConnection, category.table, kFunctionColumn,
-                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
-            error.failed()) {
-            // A partial result is never passed off as the whole one.
-            if (IsStoreFailure(error.code))
-                return error;
-            continue;
-        }
-        const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');
-        for (int r = 0; r < snapshot.rowCount(); ++r) {
-            if (SearchHit(snapshot, r, tested, matcher))
-                hits << prefix + snapshot.at(r, 0);
-            ++rowsSearched;
-        }
-    }
+    QStringList tables;
+    for (const WebCategory& category : mCategories)
+        tables << category.table;
+    FullSearch search(typed, tested);
+    search.Run(*mConnection, tables);
+    // A partial result is never passed off as the whole one.
+    if (search.readError().failed())
+        return search.readError();
+    for (const FoundEntry& hit : search.hits())
+        hits << CategoryOfTable(tables.at(hit.table)) + QLatin1Char('.') + hit.name;
+    rowsSearched = search.rowsLookedAt();
     return 0;
 }
 

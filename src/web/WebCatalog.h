@@ -81,8 +81,8 @@ public:
                          bool& found);
     // The four help texts of "_Log_" (empty when it has no row).
     StoreError ReadHelp(std::array<QString, 4>& texts);
-    // The search dialog's search: captions of the rows that hold the text (lower-cased by the
-    // caller) in one of the tested columns, categories in tree order and entries in name order.
+    // The search dialog's search: captions of the rows that hold the text (as typed) in one of
+    // the tested columns, categories in tree order and entries in name order.
     StoreError Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
                       int& rowsSearched);
 
