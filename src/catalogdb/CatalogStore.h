@@ -125,8 +125,13 @@ public:
         answers.assign(size_t(query.tables.size()), IndexAnswer{});
     }
     // Begins to make the search's index ready in the background where the engine keeps one;
-    // until it is, SearchByIndex answers nothing. Made once, after the catalog was loaded.
-    virtual void PrepareSearch() {}
+    // until it is, SearchByIndex answers nothing. Made once, after the catalog was loaded; what
+    // it says is for the status line.
+    virtual IndexNotice PrepareSearch() { return {}; }
+    // Calls `handler` from the event loop while `context` lives, when the index turned out
+    // damaged or became ready (an empty sentence).
+    virtual void WatchSearchIndex(QObject* /*context*/,
+                                  std::function<void(const IndexNotice&)> /*handler*/) {}
     // Waits until the index work PrepareSearch began has come to an end (ready or given up):
     // for tests and benchmarks.
     virtual void SettleSearchIndex() {}

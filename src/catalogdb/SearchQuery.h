@@ -20,4 +20,14 @@ struct IndexAnswer {
     int looked = 0;        // the rows whose texts were looked at
 };
 
+// What the store tells the window about the search's index.
+struct IndexNotice {
+    // For the status line; empty when there is nothing to tell, or (from a watch) when the
+    // index is ready and a word told before is over.
+    QString sentence;
+    // The index found was damaged or belonged elsewhere: always worth telling. Otherwise it is
+    // only being made, which a large catalog's user notices and a small one's does not.
+    bool fault = false;
+};
+
 } // namespace qh

@@ -36,8 +36,13 @@ public:
     // database sorted them or no order was asked for.
     bool sortedByText() const { return mSortedByText; }
 
-    // For the engines that fill it. Clear keeps the width and the buffer for the next table.
+    // For the engines that fill it. Clear keeps the width and the buffer for the next table;
+    // Start begins an empty snapshot of `width` columns.
     void Clear();
+    void Start(int width) {
+        Clear();
+        mWidth = size_t(width);
+    }
     // Appends one cell, decoding UTF-8 as QString::fromUtf8 does; false when the bytes were
     // not valid UTF-8.
     bool Append(const char* utf8, qsizetype bytes);

@@ -122,6 +122,31 @@ void MainWindow::ShowServerNotice(ServerEvent event) {
                                               "unterbrochen – F5 verbindet neu."));
 }
 
+void MainWindow::PrepareSearchIndex() {
+    CatalogStore* store = mState.gConnection ? mState.gConnection->store() : nullptr;
+    if (!store)
+        return;
+    store->WatchSearchIndex(this, [this](const IndexNotice& notice) { ShowIndexNotice(notice); });
+    ShowIndexNotice(store->PrepareSearch());
+}
+
+void MainWindow::ShowIndexNotice(const IndexNotice& notice) {
+    if (notice.sentence.isEmpty()) {
+        if (!mIndexWord.isEmpty() && mUi.lblOver->text() == mIndexWord)
+            mUi.lblOver->setText(mBeforeIndexWord);
+        mIndexWord.clear();
+        return;
+    }
+    // A catalog this small has its index before a search could be typed.
+    constexpr int kNoticeableEntries = 50000;
+    if (!notice.fault && mLoader.EntriesRead() < kNoticeableEntries)
+        return;
+    if (mIndexWord.isEmpty() || mUi.lblOver->text() != mIndexWord)
+        mBeforeIndexWord = mUi.lblOver->text();
+    mIndexWord = notice.sentence;
+    mUi.lblOver->setText(notice.sentence);
+}
+
 void MainWindow::ReadDatabaseClicked() {
     mEntryView.ClearEntryBoxes(true);
     mLoader.LoadCatalog();
@@ -132,6 +157,8 @@ void MainWindow::HelpDeclarationClicked() {
 }
 
 void MainWindow::SearchClicked() {
+    // The index is made ready while the user types the first text.
+    PrepareSearchIndex();
     OpenSearchDialog(mUi, mState, mEntryView);
 }
 

@@ -21,6 +21,7 @@ namespace qh {
 class KeyPreview;
 class UserActionWatch;
 enum class ServerEvent;
+struct IndexNotice;
 
 // The program's one long-lived window: it builds the layout and wires each control's events
 // to the subsystem that handles them.
@@ -49,6 +50,13 @@ public:
     // A note from the server catalog in the status line: another copy saved, or the connection
     // broke.
     void ShowServerNotice(ServerEvent event);
+    // When the search is opened: the store begins to make the full search's index ready, in
+    // the background, once; the status line tells what the user should know of it.
+    void PrepareSearchIndex();
+    // A note about the search's index in the status line: one that was damaged or belonged to
+    // another catalog always, one being made only for a catalog large enough to notice; an
+    // empty one (the index is ready) puts back what the line said before.
+    void ShowIndexNotice(const IndexNotice& notice);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +83,8 @@ private:
     std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;
     bool mClosing = false;
+    QString mIndexWord;       // the index's note the status line shows, if it does
+    QString mBeforeIndexWord; // what it showed before
 };
 
 } // namespace qh

@@ -55,6 +55,8 @@ bool WebCatalog::OpenConnection(QString* reason) {
         mConnection.reset();
         return false;
     }
+    // The search's index, shared by every worker, is made ready in the background.
+    mConnection->store()->PrepareSearch();
     return true;
 }
 

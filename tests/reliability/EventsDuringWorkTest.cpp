@@ -212,7 +212,8 @@ TEST(EventsDuringWork, DuringTheLoadTheSearchAndTheHistory) {
     bool searched = false;
     dialogs.onModal = [&](QDialog& dialog) {
         auto& search = static_cast<SearchDialog&>(dialog);
-        search.txt->setText(QStringLiteral("public"));
+        // Two letters: no index answers them, so the search reads every row.
+        search.txt->setText(QStringLiteral("pu"));
         disturber.During(Work::Search, 1400);
         QTest::keyClick(search.txt, Qt::Key_Return);
         disturber.During(Work::Search, 0);

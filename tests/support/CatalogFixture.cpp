@@ -20,6 +20,9 @@ struct Db {
     explicit Db(const QString& path) {
         sqlite3_open_v2(path.toUtf8().constData(), &handle,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // As any program that shares the file: a write waits for readers (the program's
+        // search index reads the catalog in the background) instead of failing at once.
+        sqlite3_busy_timeout(handle, 10000);
     }
     ~Db() { sqlite3_close(handle); }
     sqlite3* handle = nullptr;

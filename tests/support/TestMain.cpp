@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ int main(int argc, char** argv) {
     }
     // As the program does: Qt finds its runtime folder without a warning.
     qh::PrepareRuntimeFolder();
+    // What the program keeps in the user's cache folder (the search's index of a catalog whose
+    // folder cannot be written) goes to a folder of the test run's own.
+    QTemporaryDir cache;
+    if (cache.isValid())
+        setenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()).constData(), 1);
     QApplication app(argc, argv);
     qh::InstallFontSubstitutes();
     testing::InitGoogleTest(&argc, argv);

@@ -3,6 +3,8 @@
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/sqlite/FileErrors.h"
+#include "catalogdb/sqlite/FileSearchIndex.h"
+#include "catalogdb/sqlite/FileState.h"
 #include "catalogdb/sqlite/FileTables.h"
 #include "catalogdb/sqlite/GermanCollation.h"
 #include "catalogdb/sqlite/Statement.h"
@@ -83,6 +85,7 @@ int FileStore::OpenFile(const QString& path, int flags) {
         return check;
     mDb = std::move(db);
     mPath = path;
+    mIndex = FileSearchIndex::For(path);
     return SQLITE_OK;
 }
 
@@ -101,6 +104,7 @@ int FileStore::OpenInMemory() {
 }
 
 int FileStore::Close() {
+    mIndex.reset();
     mFinds.clear();
     mKept.clear();
     mKnownColumns = KnownColumns{};
@@ -283,8 +287,20 @@ StoreError FileStore::Write(const QString& sql, const QString& table, const Tabl
         return RowStillThere(table, shape, *key) ? kRowChanged : kRowGone;
     if (!key)
         added = sqlite3_last_insert_rowid(db);
+    // The search's index learns the row in the same transaction: its texts as they are now, and
+    // the file's count while this save holds the lock. What it cannot learn, it forgets.
+    ChangedRow written;
+    FileState state;
+    const bool indexed = mIndex && mIndex->Tracking() && shape.hasKeys &&
+                         ReadFileState(db, state, true) == SQLITE_OK &&
+                         ReadSearchedRow(db, table, shape.columns, shape.keyColumn,
+                                         key ? *key : added, written) == SQLITE_OK;
+    if (mIndex && !indexed)
+        mIndex->Distrust();
     if (const int committed = transaction.Commit(); committed != SQLITE_OK)
         return failed(committed);
+    if (indexed)
+        mIndex->RowWritten(state.changeCounter, table, key ? *key : added, std::move(written));
     return SQLITE_OK;
 }
 
@@ -412,6 +428,35 @@ StoreError FileStore::FindRowByName(const QString& table, int nameColumn, const 
 
 void FileStore::ForgetFoundRows() {
     mFinds.clear();
+}
+
+void FileStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) {
+    answers.assign(size_t(query.tables.size()), IndexAnswer{});
+    if (!mIndex || !mDb || InTransaction() || InjectedSqliteFault() != SQLITE_OK)
+        return;
+    FileState state;
+    if (ReadFileState(mDb.get(), state) != SQLITE_OK)
+        return; // the rows are read, which tells what stops them
+    const std::shared_ptr<const SearchIndexContent> content = mIndex->ContentFor(state);
+    if (content && !content->Answer(query, answers)) {
+        answers.assign(size_t(query.tables.size()), IndexAnswer{});
+        mIndex->Distrust();
+    }
+}
+
+IndexNotice FileStore::PrepareSearch() {
+    return mIndex && mDb ? mIndex->Prepare(mDb.get()) : IndexNotice{};
+}
+
+void FileStore::WatchSearchIndex(QObject* context,
+                                 std::function<void(const IndexNotice&)> handler) {
+    if (mIndex)
+        mIndex->Watch(context, std::move(handler));
+}
+
+void FileStore::SettleSearchIndex() {
+    if (mIndex)
+        mIndex->Settle();
 }
 
 int FileStore::BeginTransaction() {

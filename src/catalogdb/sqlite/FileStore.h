@@ -12,6 +12,7 @@ struct sqlite3;
 
 namespace qh {
 
+class FileSearchIndex;
 class Statement;
 
 // The catalog file Data.mdb, through SQLite. Never creates the file: Open probes it first and
@@ -88,6 +89,12 @@ public:
                              const std::vector<int>& columns, std::vector<QString>& texts,
                              bool& found) override;
     void ForgetFoundRows() override;
+    // From the index of the full search this process keeps for the file (FileSearchIndex).
+    void SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) override;
+    IndexNotice PrepareSearch() override;
+    void WatchSearchIndex(QObject* context,
+                          std::function<void(const IndexNotice&)> handler) override;
+    void SettleSearchIndex() override;
 
     int BeginTransaction() override;
     int CommitTransaction() override;
@@ -114,6 +121,7 @@ private:
         std::map<QString, long long> rowids;
     };
     std::map<QString, RowFinds> mFinds;
+    std::shared_ptr<FileSearchIndex> mIndex; // null for a catalog in memory
     // Declared last: the statements are finalized before the database is closed.
     mutable std::map<QString, std::unique_ptr<Statement>> mKept;
 };

@@ -96,15 +96,6 @@ bool IsOrdinaryTable(sqlite3* db, const QString& table) {
     return st.Step() == SQLITE_ROW && st.ColumnText(0) == QLatin1String("table");
 }
 
-// rowid, oid and _rowid_ all name the row id unless a real column takes the name.
-QString RowidAlias(const QStringList& columns) {
-    for (const char* alias : {"rowid", "oid", "_rowid_"}) {
-        if (!columns.contains(QLatin1String(alias), Qt::CaseInsensitive))
-            return QLatin1String(alias);
-    }
-    return QString();
-}
-
 // The order text's column, by the rule every engine shares.
 int OrderColumn(const QStringList& columns, const QString& order, QString& column) {
     const int position = OrderColumnPosition(columns, order);
@@ -167,6 +158,14 @@ bool PrepareUsualQuery(sqlite3* db, const QString& table, const QString& order, 
 }
 
 } // namespace
+
+QString RowidAlias(const QStringList& columns) {
+    for (const char* alias : {"rowid", "oid", "_rowid_"}) {
+        if (!columns.contains(QLatin1String(alias), Qt::CaseInsensitive))
+            return QLatin1String(alias);
+    }
+    return QString();
+}
 
 int BuildTableQuery(const FileStore& file, const QString& table, const QString& order,
                     TableQuery& query, TableKind kind) {

@@ -24,6 +24,10 @@ struct TableQuery {
     std::unique_ptr<Statement> statement;
 };
 
+// The name that reads a row's id beside these columns: rowid, oid and _rowid_ all name it unless
+// a real column takes the name; empty when all three are taken.
+QString RowidAlias(const QStringList& columns);
+
 // 0 on success, else an SQLite result code (no such table, unknown order column, ...).
 int BuildTableQuery(const FileStore& file, const QString& table, const QString& order,
                     TableQuery& query, TableKind kind = TableKind::Unknown);
