@@ -64,7 +64,7 @@ bool FullSearch::ScanTable(const Connection& connection, int table, const QStrin
             snapshot.Read(connection, name, QString(),
                           {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
         error.failed()) {
-        if (!mReadError.failed() && IsStoreFailure(error.code))
+        if (!mReadError.failed() && IsStoreFailure(error))
             mReadError = error;
         return true;
     }

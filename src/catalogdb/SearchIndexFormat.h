@@ -37,6 +37,8 @@ struct Stamp {
     std::int64_t modifiedNs = 0;
     std::uint32_t changeCounter = 0;
     std::uint32_t flags = 0;
+    std::int32_t catalogNumber = 0; // which catalog it is, where it has a number
+    std::uint32_t reserved = 0;
     bool operator==(const Stamp&) const = default;
 };
 
@@ -61,7 +63,7 @@ struct Header {
     std::uint64_t postingsOffset;
     std::uint64_t postingsBytes;
     Stamp stamp;
-    unsigned char reserved[kHeaderBytes - 176];
+    unsigned char reserved[kHeaderBytes - 184];
 };
 static_assert(sizeof(Header) == kHeaderBytes);
 

@@ -196,8 +196,9 @@ TEST_F(FileSearchIndex, AnIndexFileOfTheCatalogAsItIsIsTakenAndOfAnEarlierStateM
     EXPECT_EQ(found.fromIndex, tables.size());
 }
 
-// Damage to the index file, each found, said and mended; the search never answers from it.
-TEST_F(FileSearchIndex, ADamagedForeignOrOtherCatalogsIndexIsSaidAndMadeAnew) {
+// Damage to the index file, each found, said and mended; the search never answers from it, and
+// the file is kept aside as it was.
+TEST_F(FileSearchIndex, ADamagedForeignOrOtherCatalogsIndexIsSaidSetAsideAndMadeAnew) {
     OpenReady();
     connection.reset();
     const QByteArray whole = ReadFile(IndexPath());
@@ -220,18 +221,21 @@ TEST_F(FileSearchIndex, ADamagedForeignOrOtherCatalogsIndexIsSaidAndMadeAnew) {
     QByteArray content = whole;
     content[whole.size() - 5] = char(content.at(whole.size() - 5) ^ 1);
     const Case cases[] = {
-        {"a changed header", header, "beschädigt"},
-        {"cut short", whole.left(whole.size() / 2), "beschädigt"},
-        {"empty", QByteArray(), "beschädigt"},
+        {"a changed header", header, "ist beschädigt"},
+        {"cut short", whole.left(whole.size() / 2), "ist beschädigt"},
+        {"empty", QByteArray(), "ist beschädigt"},
         {"a changed byte of the content", content, ""},
         {"another catalog's index", ReadFile(other.dbPath() + QStringLiteral(".suchindex")),
-         "anderen Katalog"},
+         "gehört zu einem anderen Katalog"},
         {"no index at all", QByteArray("Notizen, die hier jemand abgelegt hat\n"),
-         "kein Suchindex"},
+         "ist beschädigt"},
     };
+    const QDir folder(catalog.dir());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(IndexPath(), c.bytes);
+        const QStringList asideBefore =
+            folder.entryList({QStringLiteral("Data.mdb.suchindex.beiseite*")}, QDir::Files);
         std::vector<IndexNotice> told;
         QObject context;
         OpenCatalog();
@@ -243,24 +247,30 @@ TEST_F(FileSearchIndex, ADamagedForeignOrOtherCatalogsIndexIsSaidAndMadeAnew) {
             EXPECT_TRUE(notice.sentence.contains(QString::fromUtf8(c.said)))
                 << notice.sentence.toStdString();
         } else {
+            EXPECT_TRUE(notice.sentence.isEmpty()) << "the header looks whole";
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     return std::any_of(told.begin(), told.end(),
                                        [](const IndexNotice& n) { return n.fault; });
                 },
                 30000));
-            EXPECT_TRUE(told.front().sentence.contains(QStringLiteral("beschädigt")));
+            EXPECT_TRUE(told.front().sentence.contains(QStringLiteral("ist beschädigt")))
+                << told.front().sentence.toStdString();
         }
         connection->store()->SettleSearchIndex();
         const Found found = Search(QStringLiteral("trim"));
         EXPECT_EQ(found.captions, QStringList{QStringLiteral("Strings.Trim")});
         EXPECT_EQ(found.fromIndex, tables.size()) << "made anew";
         EXPECT_TRUE(SearchIndexFileIsWhole(IndexPath()));
+        // The file that did not fit is kept under a name of its own, as it was.
+        QStringList aside =
+            folder.entryList({QStringLiteral("Data.mdb.suchindex.beiseite*")}, QDir::Files);
+        for (const QString& name : asideBefore)
+            aside.removeOne(name);
+        ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(ReadFile(folder.filePath(aside.first())), c.bytes);
         connection.reset();
     }
-    // The file that was no index is kept under a name of its own.
-    EXPECT_EQ(ReadFile(IndexPath() + QStringLiteral(".kein-suchindex")),
-              QByteArray("Notizen, die hier jemand abgelegt hat\n"));
 }
 
 TEST_F(FileSearchIndex, AnIndexFileChangedInPlaceWhileInUseIsNoLongerUsed) {

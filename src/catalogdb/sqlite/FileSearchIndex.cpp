@@ -7,6 +7,7 @@
 #include "catalogdb/SearchIndexImage.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/TableSnapshot.h"
+#include "catalogdb/sqlite/CompanionFile.h"
 #include "catalogdb/sqlite/FileState.h"
 #include "catalogdb/sqlite/SearchIndexBuilder.h"
 #include "catalogdb/sqlite/Statement.h"
@@ -30,8 +31,6 @@ using searchindex::Stamp;
 // Work that found the catalog changed while it read it tries again, this many times in all.
 constexpr int kAttempts = 3;
 
-const QString kSuffix = QStringLiteral(".suchindex");
-
 std::mutex& RegistryMutex() {
     static std::mutex mutex;
     return mutex;
@@ -47,16 +46,43 @@ int BuildThreads() {
     return int(std::clamp(cores / 2, 1u, 8u));
 }
 
-// Puts a file that is no index aside under a name of its own; the new name, or empty.
-QString SetAside(const QString& path) {
-    for (int n = 1; n < 100; ++n) {
-        const QString aside = path + QStringLiteral(".kein-suchindex") +
-                              (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
-        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
-            continue;
-        return QFile::rename(path, aside) ? aside : QString();
+// The index as a companion file of the catalog (CompanionFile.h): its name and its messages.
+const CompanionKind& SearchIndexKind() {
+    static const CompanionKind kind{
+        QStringLiteral("suchindex"),          0x51480002, int(searchindex::kFormatVersion),
+        QStringLiteral("Die Suchindexdatei"), {},         {}};
+    return kind;
+}
+
+// The four searched columns of row `rowid` of `table` (whose columns are `columns`, read by
+// the row id `keyColumn`), decoded as a snapshot decodes what it reads.
+int ReadSearchedRow(sqlite3* db, const QString& table, const QStringList& columns,
+                    const QString& keyColumn, std::int64_t rowid, ChangedRow& row) {
+    QStringList select;
+    for (const int position : kSearchedColumns)
+        select << (position < columns.size() ? QuoteIdentifier(columns.at(position))
+                                             : QStringLiteral("NULL"));
+    Statement st(db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + QuoteIdentifier(table) +
+                         QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ?1"));
+    if (const int rc = st.BindInt64(1, rowid); rc != SQLITE_OK)
+        return rc;
+    const int rc = st.Step();
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc;
+    TableSnapshot snapshot;
+    snapshot.Start(int(kSearchedColumns.size()));
+    for (int k = 0; k < int(kSearchedColumns.size()); ++k) {
+        if (st.IsNull(k)) {
+            snapshot.Append(nullptr, 0);
+        } else {
+            const QByteArrayView bytes = st.ColumnView(k);
+            snapshot.Append(bytes.data(), bytes.size());
+        }
     }
-    return {};
+    for (int k = 0; k < int(kSearchedColumns.size()); ++k)
+        row.texts[size_t(k)] = snapshot.at(0, k).toString();
+    return SQLITE_OK;
 }
 
 } // namespace
@@ -95,7 +121,7 @@ FileSearchIndex::~FileSearchIndex() {
 }
 
 QString FileSearchIndex::BesidePath() const {
-    return mPath + kSuffix;
+    return CompanionPath(mPath, SearchIndexKind());
 }
 
 QString FileSearchIndex::CachePath() const {
@@ -108,7 +134,7 @@ QString FileSearchIndex::CachePath() const {
     return folder + QLatin1Char('/') +
            QString::number(ContentHash(key.constData(), size_t(key.size())), 16)
                .rightJustified(16, QLatin1Char('0')) +
-           kSuffix;
+           QLatin1Char('.') + SearchIndexKind().suffix;
 }
 
 FileSearchIndex::Verdict
@@ -116,13 +142,15 @@ FileSearchIndex::Inspect(const QString& path, const Stamp& now, bool wholeConten
                          std::shared_ptr<const SearchIndexImage>* image) const {
     if (path.isEmpty())
         return Verdict::Missing;
+    switch (LookAtName(path)) {
+    case CompanionState::Empty: return Verdict::Missing;
+    case CompanionState::NotAFile: return Verdict::NotAFile;
+    default: break;
+    }
     auto file = std::make_shared<MappedFile>();
     int error = 0;
-    if (!file->Open(path, &error)) {
-        // One that cannot be read is as good as none; anything but a file (a link, a folder)
-        // is no index.
-        return error == ENOENT || error == EACCES ? Verdict::Missing : Verdict::Foreign;
-    }
+    if (!file->Open(path, &error)) // one that cannot be read is as good as none
+        return error == ENOENT || error == EACCES ? Verdict::Missing : Verdict::NotAFile;
     IndexFault fault = IndexFault::None;
     auto opened = SearchIndexImage::Open(std::move(file), &fault);
     switch (fault) {
@@ -131,8 +159,10 @@ FileSearchIndex::Inspect(const QString& path, const Stamp& now, bool wholeConten
     case IndexFault::Version: return Verdict::Version;
     case IndexFault::Damaged: return Verdict::Damaged;
     }
+    // Which catalog: its number where it has one, else the file itself.
     const Stamp& stamp = opened->stamp();
-    if (stamp.device != now.device || stamp.inode != now.inode)
+    const bool sameFile = stamp.device == now.device && stamp.inode == now.inode;
+    if (stamp.catalogNumber != now.catalogNumber || (now.catalogNumber == 0 && !sameFile))
         return Verdict::OtherCatalog;
     if (!(stamp == now))
         return Verdict::Stale;
@@ -143,32 +173,32 @@ FileSearchIndex::Inspect(const QString& path, const Stamp& now, bool wholeConten
     return Verdict::Fresh;
 }
 
-IndexNotice FileSearchIndex::NoticeFor(Verdict verdict, const QString& path,
-                                       const QString& asideAs) const {
-    switch (verdict) {
-    case Verdict::Fresh: return {};
-    case Verdict::Missing:
-    case Verdict::Stale:
-    case Verdict::Version:
+bool FileSearchIndex::IsFault(Verdict verdict) {
+    return verdict == Verdict::Damaged || verdict == Verdict::Foreign ||
+           verdict == Verdict::OtherCatalog || verdict == Verdict::NotAFile;
+}
+
+IndexNotice FileSearchIndex::Reject(Verdict verdict, const QString& path, bool& keepOut) const {
+    keepOut = false;
+    if (!IsFault(verdict))
         return {QStringLiteral("Der Suchindex wird aufgebaut; bis dahin liest „Suchen“ jeden "
                                "Eintrag."),
                 false};
-    case Verdict::Damaged:
-        return {QStringLiteral("Der Suchindex war beschädigt und wird neu aufgebaut."), true};
-    case Verdict::OtherCatalog:
-        return {QStringLiteral("Der Suchindex gehörte zu einem anderen Katalog und wird neu "
-                               "aufgebaut."),
-                true};
-    case Verdict::Foreign:
-        return {QStringLiteral("„") + QFileInfo(path).fileName() +
-                    QStringLiteral("“ war kein Suchindex") +
-                    (asideAs.isEmpty() ? QString()
-                                       : QStringLiteral(" und heißt jetzt „") +
-                                             QFileInfo(asideAs).fileName() + QStringLiteral("“")) +
-                    QStringLiteral("; der Suchindex wird neu aufgebaut."),
-                true};
+    // A file that does not fit is kept, whole, under a name of its own; one that cannot be
+    // moved is not written over.
+    QString aside;
+    QString why;
+    keepOut = !SetCompanionAside(path, aside, why);
+    CompanionState state = CompanionState::Damaged;
+    switch (verdict) {
+    case Verdict::OtherCatalog: state = CompanionState::OtherCatalog; break;
+    case Verdict::NotAFile: state = CompanionState::NotAFile; break;
+    default: break;
     }
-    return {};
+    return {NotUsedNotice(SearchIndexKind(), state, QFileInfo(path).fileName(),
+                          QFileInfo(aside).fileName(), why,
+                          QStringLiteral("Der Suchindex wird neu aufgebaut.")),
+            true};
 }
 
 IndexNotice FileSearchIndex::Prepare(sqlite3* db) {
@@ -193,10 +223,12 @@ IndexNotice FileSearchIndex::Prepare(sqlite3* db) {
                 verdict = inCache;
             }
         }
-        QString aside;
-        if (verdict == Verdict::Foreign)
-            aside = SetAside(path);
-        notice = NoticeFor(verdict, path, aside);
+        if (verdict != Verdict::Fresh) {
+            bool keepOut = false;
+            notice = Reject(verdict, path, keepOut);
+            if (keepOut && path == BesidePath())
+                mBesideKeptOut = true;
+        }
     }
     const std::lock_guard lock(mMutex);
     mToldFault = notice.fault;
@@ -252,29 +284,28 @@ bool FileSearchIndex::WorkOnce(bool& again) {
         now.inode != std::uint64_t(mInode) || (now.flags & kStampWal))
         return giveUp(now.changeCounter);
 
-    QString beside = BesidePath();
-    for (const QString& path : {beside, CachePath()}) {
+    QString beside = mBesideKeptOut ? QString() : BesidePath();
+    for (const QString& path : {BesidePath(), CachePath()}) {
         std::shared_ptr<const SearchIndexImage> image;
         const Verdict verdict = Inspect(path, now, true, &image);
         if (verdict == Verdict::Fresh) {
             Publish(std::move(image));
             return true;
         }
-        if (verdict == Verdict::Damaged || verdict == Verdict::OtherCatalog ||
-            verdict == Verdict::Foreign) {
-            const QString aside = verdict == Verdict::Foreign ? SetAside(path) : QString();
-            // A file that is no index and cannot be put aside is not written over.
-            if (verdict == Verdict::Foreign && aside.isEmpty() && path == beside)
-                beside.clear();
-            bool tell = false;
-            {
-                const std::lock_guard lock(mMutex);
-                tell = !mToldFault;
-                mToldFault = true;
-            }
-            if (tell)
-                Tell(NoticeFor(verdict, path, aside));
+        if (!IsFault(verdict))
+            continue; // missing or stale: replaced by the one made below
+        bool keepOut = false;
+        const IndexNotice notice = Reject(verdict, path, keepOut);
+        if (keepOut && path == beside)
+            beside.clear();
+        bool tell = false;
+        {
+            const std::lock_guard lock(mMutex);
+            tell = !mToldFault;
+            mToldFault = true;
         }
+        if (tell)
+            Tell(notice);
     }
 
     IndexBuildRequest request;
@@ -332,7 +363,11 @@ std::shared_ptr<const SearchIndexContent> FileSearchIndex::ContentFor(const File
             StartWork();
     }
     if (damaged)
-        Tell(NoticeFor(Verdict::Damaged, QString(), QString()));
+        Tell({NotUsedNotice(SearchIndexKind(), CompanionState::Damaged,
+                            QFileInfo(BesidePath()).fileName(), QString(),
+                            QStringLiteral("Sie wurde geändert, während sie in Gebrauch war."),
+                            QStringLiteral("Der Suchindex wird neu aufgebaut.")),
+              true});
     return content;
 }
 
@@ -342,20 +377,38 @@ void FileSearchIndex::Distrust() {
     mGaveUp = false;
 }
 
-bool FileSearchIndex::Tracking() const {
-    const std::lock_guard lock(mMutex);
-    return mValid;
+IndexedWrite FileSearchIndex::Learn(sqlite3* db, const QString& table, const TableShape& shape,
+                                    std::int64_t rowid) {
+    {
+        const std::lock_guard lock(mMutex);
+        if (!mValid)
+            return {};
+    }
+    IndexedWrite written;
+    FileState state;
+    written.known =
+        shape.hasKeys && ReadFileState(db, state, true) == SQLITE_OK &&
+        ReadSearchedRow(db, table, shape.columns, shape.keyColumn, rowid, written.row) == SQLITE_OK;
+    if (!written.known) {
+        Distrust();
+        return {};
+    }
+    written.before = state.changeCounter;
+    written.table = table;
+    written.rowid = rowid;
+    return written;
 }
 
-void FileSearchIndex::RowWritten(std::uint32_t before, const QString& table, std::int64_t rowid,
-                                 ChangedRow row) {
+void FileSearchIndex::Take(IndexedWrite written) {
+    if (!written.known)
+        return;
     const std::lock_guard lock(mMutex);
-    if (!mValid || mCounter != before) {
+    if (!mValid || mCounter != written.before) {
         mValid = false; // what else was written is not known here
         return;
     }
-    mContent = mContent->WithRow(table, rowid, std::move(row));
-    mCounter = before + 1;
+    mContent = mContent->WithRow(written.table, written.rowid, std::move(written.row));
+    mCounter = written.before + 1;
 }
 
 void FileSearchIndex::Watch(QObject* context, std::function<void(const IndexNotice&)> handler) {
@@ -386,36 +439,6 @@ void FileSearchIndex::Tell(const IndexNotice& notice) {
                 handler(notice);
         },
         Qt::QueuedConnection);
-}
-
-int ReadSearchedRow(sqlite3* db, const QString& table, const QStringList& columns,
-                    const QString& keyColumn, std::int64_t rowid, ChangedRow& row) {
-    QStringList select;
-    for (const int position : kSearchedColumns)
-        select << (position < columns.size() ? QuoteIdentifier(columns.at(position))
-                                             : QStringLiteral("NULL"));
-    Statement st(db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                         QStringLiteral(" FROM ") + QuoteIdentifier(table) +
-                         QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ?1"));
-    if (const int rc = st.BindInt64(1, rowid); rc != SQLITE_OK)
-        return rc;
-    const int rc = st.Step();
-    if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc;
-    // Decoded as a snapshot decodes what it reads.
-    TableSnapshot snapshot;
-    snapshot.Start(int(kSearchedColumns.size()));
-    for (int k = 0; k < int(kSearchedColumns.size()); ++k) {
-        if (st.IsNull(k)) {
-            snapshot.Append(nullptr, 0);
-        } else {
-            const QByteArrayView bytes = st.ColumnView(k);
-            snapshot.Append(bytes.data(), bytes.size());
-        }
-    }
-    for (int k = 0; k < int(kSearchedColumns.size()); ++k)
-        row.texts[size_t(k)] = snapshot.at(0, k).toString();
-    return SQLITE_OK;
 }
 
 } // namespace qh

@@ -22,6 +22,15 @@ namespace qh {
 struct FileState;
 class SearchIndexImage;
 
+// What a save tells the search's index, read in the save's transaction.
+struct IndexedWrite {
+    bool known = false;
+    std::uint32_t before = 0; // the file's count while the save held its lock
+    QString table;
+    std::int64_t rowid = 0;
+    ChangedRow row;
+};
+
 // The full search's index of one catalog file, shared by every store of this process that has
 // the file open (the web view's workers too), kept in a file beside the catalog
 // ("Data.mdb.suchindex"), or in the user's cache folder when the catalog's folder cannot be
@@ -54,11 +63,13 @@ public:
     // The index turned out damaged while it was read.
     void Distrust();
 
-    // Whether a save is to tell the index what it wrote.
-    bool Tracking() const;
-    // After a save: row `rowid` of `table` holds `row`, and the catalog, which counted `before`
-    // while the save held its lock, counts one more.
-    void RowWritten(std::uint32_t before, const QString& table, std::int64_t rowid, ChangedRow row);
+    // For a save, in its transaction after its write: the row as it is now and where the
+    // file's count stands while the save holds the lock. An index that cannot learn it is no
+    // longer used. Take, once the save committed, puts the row into the index and counts the
+    // save.
+    IndexedWrite Learn(sqlite3* db, const QString& table, const TableShape& shape,
+                       std::int64_t rowid);
+    void Take(IndexedWrite written);
 
     // Tells `handler`, from the event loop while `context` lives, what the background work
     // found: a damaged index, or (an empty sentence) an index ready.
@@ -69,10 +80,24 @@ public:
     QString CachePath() const;
 
 private:
-    enum class Verdict { Missing, Fresh, Stale, OtherCatalog, Damaged, Foreign, Version };
+    // What a look at an index file found.
+    enum class Verdict {
+        Missing,
+        Fresh,
+        Stale,   // of this catalog at another moment
+        Version, // of another format
+        OtherCatalog,
+        Damaged,
+        Foreign,  // a file that is no index
+        NotAFile, // a link, a folder
+    };
     Verdict Inspect(const QString& path, const searchindex::Stamp& now, bool wholeContent,
                     std::shared_ptr<const SearchIndexImage>* image) const;
-    IndexNotice NoticeFor(Verdict verdict, const QString& path, const QString& asideAs) const;
+    // Whether the user is told of the file and it is set aside.
+    static bool IsFault(Verdict verdict);
+    // What the status line says of a file that is not taken; one at fault is set aside
+    // (`keepOut` when it cannot be moved, so that it is not written over).
+    IndexNotice Reject(Verdict verdict, const QString& path, bool& keepOut) const;
     void StartWork();
     void Work();
     bool WorkOnce(bool& again);
@@ -93,15 +118,11 @@ private:
     bool mGaveUp = false;
     std::uint32_t mGaveUpAt = 0; // the count at which the work last gave up
     bool mToldFault = false;
+    bool mBesideKeptOut = false; // a file beside the catalog that could not be set aside
     std::thread mWorker;
     std::atomic<bool> mStop{false};
     struct Watcher;
     std::shared_ptr<Watcher> mWatcher;
 };
-
-// The four searched columns of row `rowid` of `table` (whose columns are `columns`, read by
-// the row id `keyColumn`), as a search reads them: for a save, in its transaction.
-int ReadSearchedRow(sqlite3* db, const QString& table, const QStringList& columns,
-                    const QString& keyColumn, std::int64_t rowid, ChangedRow& row);
 
 } // namespace qh

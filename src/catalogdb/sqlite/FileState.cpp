@@ -17,10 +17,13 @@ int ReadHeader(sqlite3* db, FileState& state) {
     if (const int rc = file->pMethods->xRead(file, header, sizeof header, 0); rc != SQLITE_OK)
         return rc;
     // The change counter at offset 24 (big-endian); the write and read versions at 18 and 19
-    // are 2 in WAL mode.
+    // are 2 in WAL mode; the user version at 60 is the catalog's number.
     state.changeCounter = std::uint32_t(header[24]) << 24 | std::uint32_t(header[25]) << 16 |
                           std::uint32_t(header[26]) << 8 | std::uint32_t(header[27]);
     state.wal = header[18] == 2 || header[19] == 2;
+    state.catalogNumber =
+        std::int32_t(std::uint32_t(header[60]) << 24 | std::uint32_t(header[61]) << 16 |
+                     std::uint32_t(header[62]) << 8 | std::uint32_t(header[63]));
     return SQLITE_OK;
 }
 
@@ -64,6 +67,7 @@ int ReadFileStamp(sqlite3* db, const QString& path, searchindex::Stamp& stamp) {
         stamp.modifiedNs = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
         stamp.changeCounter = state.changeCounter;
         stamp.flags = state.wal ? kStampWal : 0;
+        stamp.catalogNumber = state.catalogNumber;
         return SQLITE_OK;
     });
 }

@@ -15,6 +15,7 @@ namespace qh {
 struct FileState {
     std::uint32_t changeCounter = 0;
     bool wal = false;
+    std::int32_t catalogNumber = 0; // the header's user version (CompanionFile.h)
 };
 
 // Reads it through SQLite's own handle of the file (a second descriptor of this process on the

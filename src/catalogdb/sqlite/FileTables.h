@@ -28,6 +28,9 @@ struct TableQuery {
 // a real column takes the name; empty when all three are taken.
 QString RowidAlias(const QStringList& columns);
 
+// The placeholder of a statement's value `number` (from 1): ?1, ?2, ...
+QString FilePlaceholder(int number);
+
 // 0 on success, else an SQLite result code (no such table, unknown order column, ...).
 int BuildTableQuery(const FileStore& file, const QString& table, const QString& order,
                     TableQuery& query, TableKind kind = TableKind::Unknown);
