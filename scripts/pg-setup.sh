@@ -119,6 +119,14 @@ ALTER DEFAULT PRIVILEGES FOR ROLE :"owner", CURRENT_USER IN SCHEMA public
 COMMIT;
 SQL
 
+# The full search's indexes: pg_trgm (trusted from PostgreSQL 13 on, so the owner may create it)
+# and its GIN indexes on the tables there are, made as the owner. A server without them searches
+# the same, by reading every row.
+if ! { echo 'SET ROLE :"owner";'; cat "$(dirname "$0")/pg-suchindex.sql"; } |
+    "${psql[@]}" -d "$db"; then
+    echo "Der Suchindex (pg_trgm) ließ sich nicht anlegen; die Suche liest dann jede Zeile." >&2
+fi
+
 # One personal login: made if missing, made a member of its role.
 login() {
     "${psql[@]}" -d postgres -v login="$1" -v role="$2" <<'SQL'

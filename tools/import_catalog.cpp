@@ -133,6 +133,8 @@ void PrintNotices(QTextStream& out, const qh::ImportReport& report) {
     if (report.password)
         out << "Hinweis: Die Access-Datei ist mit einem Datenbankkennwort geschützt; der neue "
                "Katalog hat kein Kennwort.\n";
+    for (const QString& note : report.notes)
+        out << "Hinweis: " << note << '\n';
 }
 
 // The catalog into the open file `fd`, for the program that started this process.

@@ -23,6 +23,7 @@ struct ImportReport {
     QString format;        // "Jet 3", "Jet 4" or "ACE"
     bool password = false; // the Access file had a database password; the new catalog has none
     std::vector<ImportedTable> tables;
+    QStringList notes; // further lines for the report, German
 };
 
 // Characters of a UTF-8 text, for the report's longest text.

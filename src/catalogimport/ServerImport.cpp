@@ -3,6 +3,7 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/server/PgSession.h"
+#include "catalogdb/server/ServerSearch.h"
 #include "catalogdb/sqlite/Statement.h"
 #include "catalogimport/JetImport.h"
 #include "catalogimport/JetReader.h"
@@ -448,6 +449,18 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         QString error;
         if (!writer.Verify(table, &error))
             return fail(error);
+    }
+    // The full search's indexes, where this login may make them (pg_trgm is trusted from
+    // PostgreSQL 13 on); without them the server searches the same, by reading every row.
+    if (session.ExecScript(QStringLiteral("SAVEPOINT suchindex")) != 0)
+        return fail(session.serverWords());
+    if (session.ExecScript(QString::fromUtf8(TrigramIndexesSql())) != 0) {
+        report.notes << QStringLiteral("Der Suchindex (pg_trgm) ließ sich nicht anlegen: %1 Die "
+                                       "Suche liest dann jede Zeile; „psql -d DATENBANK -f "
+                                       "scripts/pg-suchindex.sql“ legt ihn später an.")
+                            .arg(session.serverWords());
+        if (session.ExecScript(QStringLiteral("ROLLBACK TO SAVEPOINT suchindex")) != 0)
+            return fail(session.serverWords());
     }
     if (session.ExecScript(QStringLiteral("COMMIT")) != 0)
         return fail(QStringLiteral("Die Zieldatenbank (%1) hat die Tabellen nicht angenommen: %2")

@@ -219,6 +219,13 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
               QStringLiteral("quandor_eigner"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = '_Neu'")),
               QStringLiteral("1"));
+    // The full search's indexes: pg_trgm, and one on each searched column of every category,
+    // the one made afterwards too.
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public' "
+                                   "AND indexdef LIKE '%gin_trgm_ops%'")),
+              QStringLiteral("16"));
     EXPECT_EQ(Query(QStringLiteral("SHOW listen_addresses")), QStringLiteral("*"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE error IS NOT "
                                    "NULL")),

@@ -70,6 +70,9 @@ public:
     StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
                              const std::vector<int>& columns, std::vector<QString>& texts,
                              bool& found) override;
+    // The full search filtered on the server (ServerSearch.cpp): only the rows that may hold
+    // the text come back, found through pg_trgm's indexes where the tables have them.
+    void SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) override;
 
     int BeginTransaction() override;
     int CommitTransaction() override;

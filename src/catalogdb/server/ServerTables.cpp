@@ -25,7 +25,8 @@ QByteArray KeyToTid(long long key) {
     return '(' + QByteArray::number(key >> 16) + ',' + QByteArray::number(key & 0xffff) + ')';
 }
 
-// A text[] value as the server reads it: {"a","b"}, with quotes and backslashes escaped.
+} // namespace
+
 QByteArray TextArray(const QStringList& texts) {
     QByteArray array = "{";
     for (const QString& text : texts) {
@@ -38,8 +39,6 @@ QByteArray TextArray(const QStringList& texts) {
     }
     return array + '}';
 }
-
-} // namespace
 
 QString Placeholder(int number) {
     return QLatin1Char('$') + QString::number(number);

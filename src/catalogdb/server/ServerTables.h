@@ -14,6 +14,8 @@
 
 namespace qh {
 
+// A text[] value as the server reads it: {"a","b"}, with quotes and backslashes escaped.
+QByteArray TextArray(const QStringList& texts);
 // The placeholder of the statement's value `number` (from 1): $1, $2, ...
 QString Placeholder(int number);
 // Whether a column of a result holds the text exactly, null matching no text.
