@@ -108,6 +108,14 @@ void BM_SearchServer(benchmark::State& state) {
               ServerCatalog(int(state.range(0)), QStringLiteral("read"), int(state.range(1))));
 }
 
+// The same on the server's side: the rows that may hold the text found through pg_trgm's indexes
+// (which the import makes), only they sent.
+void BM_SearchServerIndexed(benchmark::State& state) {
+    RunSearch(state,
+              ServerCatalog(int(state.range(0)), QStringLiteral("read"), int(state.range(1))),
+              kSearchedText, SearchWay::Index);
+}
+
 void BM_ShowEntryServer(benchmark::State& state) {
     const int tables = int(state.range(0));
     RunShowLastEntry(state, ServerCatalog(tables, QStringLiteral("read")), tables, kRowsPerTable);
@@ -140,6 +148,12 @@ BENCHMARK(BM_LoadCatalogServer)
 BENCHMARK(BM_SearchServer)
     ->Args({200, kSocket})
     ->Args({200, kSlowLink})
+    ->ArgNames({"tables", "link"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchServerIndexed)
+    ->Args({200, kSocket})
+    ->Args({200, kSlowLink})
+    ->Args({2000, kSocket})
     ->ArgNames({"tables", "link"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowEntryServer)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 
 #include "CatalogGenerator.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/FullSearch.h"
 #include "search/SearchDialog.h"
 #include "shell/MainWindow.h"
 
@@ -21,9 +23,15 @@ QTreeWidgetItem* EntryNode(MainWindow& window, const QString& name) {
 
 } // namespace
 
-void RunSearch(benchmark::State& state, const QString& dir, const QString& text) {
+void RunSearch(benchmark::State& state, const QString& dir, const QString& text, SearchWay way) {
     MainWindow window(StartupOptions{dir, QString()});
     window.Load();
+    CatalogStore* store = window.state().gConnection->store();
+    store->UseSearchIndex(way == SearchWay::Index);
+    if (way == SearchWay::Index) {
+        store->PrepareSearch();
+        store->SettleSearchIndex();
+    }
     SearchDialog dialog(window.ui(), window.state(), window.entryView());
     dialog.show();
     dialog.txt->setText(text);
@@ -32,6 +40,10 @@ void RunSearch(benchmark::State& state, const QString& dir, const QString& text)
         benchmark::DoNotOptimize(dialog.lb->count());
     }
     state.counters["hits"] = dialog.lb->count();
+    FullSearch search(text, {true, true, true, true});
+    search.Run(*window.state().gConnection, window.state().gCategoryTables);
+    state.counters["from_index"] = search.tablesFromIndex();
+    state.counters["looked_at"] = search.rowsLookedAt();
 }
 
 void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, int rowsPerTable) {

@@ -11,8 +11,14 @@ namespace qh::bench {
 // The text the search benchmarks look for: one hit in a hundred rows or so.
 inline const QString kSearchedText = QStringLiteral("funktion1_04");
 
-// The full search for a text (kSearchedText unless told).
-void RunSearch(benchmark::State& state, const QString& dir, const QString& text = kSearchedText);
+// How the full search goes: reading every row, or from the catalog's index (made ready before
+// the figure is taken).
+enum class SearchWay { RowByRow, Index };
+
+// The full search for a text (kSearchedText unless told). Counters: the hits, and how many
+// tables the index answered.
+void RunSearch(benchmark::State& state, const QString& dir, const QString& text = kSearchedText,
+               SearchWay way = SearchWay::RowByRow);
 // A click on the entry that stands last in its table's own order, in the last of `tables`
 // generated tables of `rowsPerTable` rows.
 void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, int rowsPerTable);

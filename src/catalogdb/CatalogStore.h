@@ -138,6 +138,13 @@ public:
     // Waits until the index work PrepareSearch began has come to an end (ready or given up):
     // for tests and benchmarks.
     virtual void SettleSearchIndex() {}
+    // Whether the full search asks SearchByIndex at all (it does unless told): for figures of
+    // the search that reads every row.
+    void UseSearchIndex(bool use) { mUseSearchIndex = use; }
+    bool usesSearchIndex() const { return mUseSearchIndex; }
+
+private:
+    bool mUseSearchIndex = true;
 };
 
 } // namespace qh

@@ -24,7 +24,8 @@ bool FullSearch::Run(const Connection& connection, const QStringList& tables,
         return true;
     }
     std::vector<IndexAnswer> answers;
-    store->SearchByIndex(SearchQuery{mTyped, mTested, tables}, answers);
+    if (store->usesSearchIndex())
+        store->SearchByIndex(SearchQuery{mTyped, mTested, tables}, answers);
     QStringList unanswered;
     for (qsizetype t = 0; t < tables.size(); ++t) {
         if (size_t(t) >= answers.size() || !answers[size_t(t)].answered)

@@ -118,7 +118,7 @@ bool SearchIndexOutput::AddTexts(QByteArrayView bytes, std::uint64_t& offset) {
 }
 
 SearchIndexPart::SearchIndexPart(SearchIndexOutput& output)
-    : mOutput(output), mSlots(std::size_t(1) << kFirstSlotBits, 0), mSlotBits(kFirstSlotBits) {}
+    : mOutput(output), mSlots(std::size_t(1) << kFirstSlotBits), mSlotBits(kFirstSlotBits) {}
 
 void SearchIndexPart::BeginTable(const QString& name) {
     TableRecord table{};
@@ -152,44 +152,46 @@ void SearchIndexPart::AddRow(std::int64_t rowid, const std::array<QStringView, k
         Flush();
 }
 
-std::size_t SearchIndexPart::Probe(std::uint64_t key) const {
-    const std::size_t mask = mSlots.size() - 1;
-    std::size_t slot = SlotOf(key, mSlotBits);
-    while (mSlots[slot] != 0 && mPostings[mSlots[slot] - 1].key != key)
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
 void SearchIndexPart::Note(std::uint64_t key, std::uint32_t row) {
-    std::size_t slot = Probe(key);
-    if (mSlots[slot] == 0) {
+    std::size_t mask = mSlots.size() - 1;
+    std::size_t place = SlotOf(key, mSlotBits);
+    while (mSlots[place].posting != 0 && mSlots[place].key != key)
+        place = (place + 1) & mask;
+    if (mSlots[place].posting == 0) {
         if ((mPostings.size() + 1) * 2 > mSlots.size()) {
             Grow();
-            slot = Probe(key);
+            mask = mSlots.size() - 1;
+            place = SlotOf(key, mSlotBits);
+            while (mSlots[place].posting != 0)
+                place = (place + 1) & mask;
         }
-        mPostings.push_back(Posting{key, 0, 0, 0, 0, {}});
-        mSlots[slot] = std::uint32_t(mPostings.size());
+        mPostings.push_back(Posting{key, 0, 0, 0, {}});
+        mSlots[place] = Slot{key, std::uint32_t(mPostings.size()), 0};
     }
-    Posting& posting = mPostings[mSlots[slot] - 1];
-    if (posting.lastRow == row + 1)
+    Slot& slot = mSlots[place];
+    if (slot.lastRow == row + 1)
         return;
+    slot.lastRow = row + 1;
+    Posting& posting = mPostings[slot.posting - 1];
     PutVarint(posting.bytes, posting.count == 0 ? row + 1 : row - posting.last);
     if (posting.count == 0)
         posting.first = row;
     posting.last = row;
-    posting.lastRow = row + 1;
     ++posting.count;
 }
 
 void SearchIndexPart::Grow() {
+    const std::vector<Slot> old = std::move(mSlots);
     ++mSlotBits;
-    mSlots.assign(std::size_t(1) << mSlotBits, 0);
+    mSlots.assign(std::size_t(1) << mSlotBits, Slot{});
     const std::size_t mask = mSlots.size() - 1;
-    for (std::size_t p = 0; p < mPostings.size(); ++p) {
-        std::size_t slot = SlotOf(mPostings[p].key, mSlotBits);
-        while (mSlots[slot] != 0)
-            slot = (slot + 1) & mask;
-        mSlots[slot] = std::uint32_t(p + 1);
+    for (const Slot& slot : old) {
+        if (slot.posting == 0)
+            continue;
+        std::size_t place = SlotOf(slot.key, mSlotBits);
+        while (mSlots[place].posting != 0)
+            place = (place + 1) & mask;
+        mSlots[place] = slot;
     }
 }
 

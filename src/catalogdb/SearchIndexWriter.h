@@ -53,13 +53,18 @@ private:
                                   const searchindex::Stamp& stamp, int* error);
     struct Posting {
         std::uint64_t key = 0;
-        std::uint32_t lastRow = 0; // the row + 1 that added it last: a row counts once
         std::uint32_t count = 0;
         std::uint32_t first = 0;
         std::uint32_t last = 0;
         std::vector<std::uint8_t> bytes;
     };
-    std::size_t Probe(std::uint64_t key) const;
+    // A place of the open-addressing table of trigrams: the key, its posting's place + 1 (0 for
+    // a free place), and the row + 1 that noted it last, so that a row counts once.
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t posting = 0;
+        std::uint32_t lastRow = 0;
+    };
     void Note(std::uint64_t key, std::uint32_t row);
     void Grow();
 
@@ -71,7 +76,7 @@ private:
     std::size_t mFirstHeld = 0;
     QString mLowered;
     std::vector<Posting> mPostings;
-    std::vector<std::uint32_t> mSlots; // open addressing: place in mPostings + 1, 0 for free
+    std::vector<Slot> mSlots;
     int mSlotBits = 0;
 };
 

@@ -80,9 +80,9 @@ protected:
             const int count = 1 + int(random.bounded(30));
             for (int e = 0; e < count; ++e) {
                 Entry entry;
+                const QString before = e > 0 ? entries.back().name.value_or(QString()) : QString();
                 entry.name = e > 0 && random.bounded(5) == 0
-                                 ? (random.bounded(2) ? *entries.back().name
-                                                      : entries.back().name->toUpper())
+                                 ? (random.bounded(2) ? before : before.toUpper())
                                  : RandomText(random, 1) + QString::number(e);
                 if (random.bounded(12) == 0)
                     entry.name.reset();
