@@ -132,9 +132,12 @@ void MainWindow::PrepareSearchIndex() {
 
 void MainWindow::ShowIndexNotice(const IndexNotice& notice) {
     if (notice.sentence.isEmpty()) {
-        if (!mIndexWord.isEmpty() && mUi.lblOver->text() == mIndexWord)
+        // Ready: "being made" is over; what was wrong with the old index stays said until the
+        // next load.
+        if (!mIndexWord.isEmpty() && !mIndexWordIsFault && mUi.lblOver->text() == mIndexWord)
             mUi.lblOver->setText(mBeforeIndexWord);
-        mIndexWord.clear();
+        if (!mIndexWordIsFault)
+            mIndexWord.clear();
         return;
     }
     // A catalog this small has its index before a search could be typed.
@@ -144,6 +147,7 @@ void MainWindow::ShowIndexNotice(const IndexNotice& notice) {
     if (mIndexWord.isEmpty() || mUi.lblOver->text() != mIndexWord)
         mBeforeIndexWord = mUi.lblOver->text();
     mIndexWord = notice.sentence;
+    mIndexWordIsFault = notice.fault;
     mUi.lblOver->setText(notice.sentence);
 }
 

@@ -54,8 +54,9 @@ public:
     // the background, once; the status line tells what the user should know of it.
     void PrepareSearchIndex();
     // A note about the search's index in the status line: one that was damaged or belonged to
-    // another catalog always, one being made only for a catalog large enough to notice; an
-    // empty one (the index is ready) puts back what the line said before.
+    // another catalog always (until the next load), one being made only for a catalog large
+    // enough to notice; an empty one (the index is ready) puts back what the line said before
+    // the latter.
     void ShowIndexNotice(const IndexNotice& notice);
 
 protected:
@@ -84,6 +85,7 @@ private:
     QString mStartTarget;
     bool mClosing = false;
     QString mIndexWord;       // the index's note the status line shows, if it does
+    bool mIndexWordIsFault = false;
     QString mBeforeIndexWord; // what it showed before
 };
 

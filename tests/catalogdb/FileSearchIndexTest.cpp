@@ -221,14 +221,14 @@ TEST_F(FileSearchIndex, ADamagedForeignOrOtherCatalogsIndexIsSaidSetAsideAndMade
     QByteArray content = whole;
     content[whole.size() - 5] = char(content.at(whole.size() - 5) ^ 1);
     const Case cases[] = {
-        {"a changed header", header, "ist beschädigt"},
-        {"cut short", whole.left(whole.size() / 2), "ist beschädigt"},
-        {"empty", QByteArray(), "ist beschädigt"},
+        {"a changed header", header, "war beschädigt"},
+        {"cut short", whole.left(whole.size() / 2), "war beschädigt"},
+        {"empty", QByteArray(), "war beschädigt"},
         {"a changed byte of the content", content, ""},
         {"another catalog's index", ReadFile(other.dbPath() + QStringLiteral(".suchindex")),
-         "gehört zu einem anderen Katalog"},
+         "gehörte zu einem anderen Katalog"},
         {"no index at all", QByteArray("Notizen, die hier jemand abgelegt hat\n"),
-         "ist beschädigt"},
+         "war beschädigt"},
     };
     const QDir folder(catalog.dir());
     for (const Case& c : cases) {
@@ -254,7 +254,7 @@ TEST_F(FileSearchIndex, ADamagedForeignOrOtherCatalogsIndexIsSaidSetAsideAndMade
                                        [](const IndexNotice& n) { return n.fault; });
                 },
                 30000));
-            EXPECT_TRUE(told.front().sentence.contains(QStringLiteral("ist beschädigt")))
+            EXPECT_TRUE(told.front().sentence.contains(QStringLiteral("war beschädigt")))
                 << told.front().sentence.toStdString();
         }
         connection->store()->SettleSearchIndex();

@@ -2,6 +2,7 @@
 // its own box, which ends before "Immer oben".
 #include "TestSupport.h"
 #include "catalogdb/server/ServerStore.h"
+#include "catalogdb/SearchQuery.h"
 #include "uikit/StatusLabel.h"
 
 #include <QCheckBox>
@@ -49,6 +50,17 @@ TEST_F(StatusLine, ShowsEveryTextOfTheProgramWhole) {
         driver.window().ShowServerNotice(event);
         texts.push_back(label->text());
     }
+    // The search's index: damaged, another catalog's, no file, being made.
+    for (const char* said :
+         {"Der Suchindex war beschädigt und wird neu aufgebaut.",
+          "Der Suchindex gehörte zu einem anderen Katalog und wird neu aufgebaut.",
+          "Der Suchindex war keine gewöhnliche Datei und wird neu aufgebaut.",
+          "Der Suchindex wird aufgebaut; bis dahin liest „Suchen“ jeden Eintrag."}) {
+        driver.window().ShowIndexNotice({QString::fromUtf8(said), true});
+        texts.push_back(label->text());
+    }
+    EXPECT_EQ(texts.back(), QStringLiteral("Der Suchindex wird aufgebaut; bis dahin liest „Suchen“ "
+                                           "jeden Eintrag."));
     EXPECT_EQ(texts.at(4), QStringLiteral("Der Katalog wurde geändert – F5 lädt neu."));
     EXPECT_EQ(texts.at(5), QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen – "
                                           "F5 verbindet neu."));

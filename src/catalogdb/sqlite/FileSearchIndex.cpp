@@ -46,7 +46,7 @@ int BuildThreads() {
     return int(std::clamp(cores / 2, 1u, 8u));
 }
 
-// The index as a companion file of the catalog (CompanionFile.h): its name and its messages.
+// The index as a companion file of the catalog (CompanionFile.h): its name.
 const CompanionKind& SearchIndexKind() {
     static const CompanionKind kind{
         QStringLiteral("suchindex"),          0x51480002, int(searchindex::kFormatVersion),
@@ -184,21 +184,22 @@ IndexNotice FileSearchIndex::Reject(Verdict verdict, const QString& path, bool& 
         return {QStringLiteral("Der Suchindex wird aufgebaut; bis dahin liest „Suchen“ jeden "
                                "Eintrag."),
                 false};
-    // A file that does not fit is kept, whole, under a name of its own; one that cannot be
-    // moved is not written over.
+    // A file that does not fit is kept, whole, under a name of its own ("….beiseite"); one that
+    // cannot be moved is not written over. The status line says it in a few words.
     QString aside;
     QString why;
     keepOut = !SetCompanionAside(path, aside, why);
-    CompanionState state = CompanionState::Damaged;
     switch (verdict) {
-    case Verdict::OtherCatalog: state = CompanionState::OtherCatalog; break;
-    case Verdict::NotAFile: state = CompanionState::NotAFile; break;
-    default: break;
+    case Verdict::OtherCatalog:
+        return {QStringLiteral("Der Suchindex gehörte zu einem anderen Katalog und wird neu "
+                               "aufgebaut."),
+                true};
+    case Verdict::NotAFile:
+        return {QStringLiteral("Der Suchindex war keine gewöhnliche Datei und wird neu aufgebaut."),
+                true};
+    default:
+        return {QStringLiteral("Der Suchindex war beschädigt und wird neu aufgebaut."), true};
     }
-    return {NotUsedNotice(SearchIndexKind(), state, QFileInfo(path).fileName(),
-                          QFileInfo(aside).fileName(), why,
-                          QStringLiteral("Der Suchindex wird neu aufgebaut.")),
-            true};
 }
 
 IndexNotice FileSearchIndex::Prepare(sqlite3* db) {
@@ -363,11 +364,7 @@ std::shared_ptr<const SearchIndexContent> FileSearchIndex::ContentFor(const File
             StartWork();
     }
     if (damaged)
-        Tell({NotUsedNotice(SearchIndexKind(), CompanionState::Damaged,
-                            QFileInfo(BesidePath()).fileName(), QString(),
-                            QStringLiteral("Sie wurde geändert, während sie in Gebrauch war."),
-                            QStringLiteral("Der Suchindex wird neu aufgebaut.")),
-              true});
+        Tell({QStringLiteral("Der Suchindex war beschädigt und wird neu aufgebaut."), true});
     return content;
 }
 

@@ -95,8 +95,8 @@ private:
                     std::shared_ptr<const SearchIndexImage>* image) const;
     // Whether the user is told of the file and it is set aside.
     static bool IsFault(Verdict verdict);
-    // What the status line says of a file that is not taken; one at fault is set aside
-    // (`keepOut` when it cannot be moved, so that it is not written over).
+    // What the status line says of a file that is not taken; one at fault is set aside as
+    // companion files are (`keepOut` when it cannot be moved, so that it is not written over).
     IndexNotice Reject(Verdict verdict, const QString& path, bool& keepOut) const;
     void StartWork();
     void Work();
