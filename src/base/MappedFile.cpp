@@ -10,8 +10,8 @@ namespace qh {
 
 namespace {
 
-long long ChangeTime(const struct stat& info) {
-    return info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+long long ModifiedTime(const struct stat& info) {
+    return info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -57,14 +57,14 @@ bool MappedFile::Adopt(UniqueFd fd, int* error) {
     mSize = size_t(info.st_size);
     mDevice = info.st_dev;
     mInode = info.st_ino;
-    mChangedNs = ChangeTime(info);
+    mModifiedNs = ModifiedTime(info);
     return true;
 }
 
 bool MappedFile::Unchanged() const {
     struct stat info {};
     return mFd.IsValid() && ::fstat(mFd.get(), &info) == 0 && size_t(info.st_size) == mSize &&
-           ChangeTime(info) == mChangedNs;
+           ModifiedTime(info) == mModifiedNs;
 }
 
 } // namespace qh

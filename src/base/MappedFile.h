@@ -27,9 +27,9 @@ public:
     std::size_t size() const { return mSize; }
     dev_t device() const { return mDevice; }
     ino_t inode() const { return mInode; }
-    // Whether the file still has the length and the change time it had when it was mapped: a
-    // file cut shorter in place would make its lost bytes unreadable, and one written in place
-    // holds other bytes than were checked.
+    // Whether the file still has the length and the time of its last write it had when it was
+    // mapped: a file cut shorter in place would make its lost bytes unreadable, and one written
+    // in place holds other bytes than were checked. A new name, or none, changes nothing.
     bool Unchanged() const;
 
 private:
@@ -38,7 +38,7 @@ private:
     std::size_t mSize = 0;
     dev_t mDevice = 0;
     ino_t mInode = 0;
-    long long mChangedNs = 0;
+    long long mModifiedNs = 0;
 };
 
 } // namespace qh

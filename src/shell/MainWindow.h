@@ -84,7 +84,7 @@ private:
     std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;
     bool mClosing = false;
-    QString mIndexWord;       // the index's note the status line shows, if it does
+    QString mIndexWord; // the index's note the status line shows, if it does
     bool mIndexWordIsFault = false;
     QString mBeforeIndexWord; // what it showed before
 };

@@ -286,6 +286,18 @@ TEST_F(FileSearchIndex, AnIndexFileChangedInPlaceWhileInUseIsNoLongerUsed) {
     EXPECT_EQ(found.fromIndex, 0);
 }
 
+// The index is a cache: deleted while in use, it answers on; the next start makes it anew.
+TEST_F(FileSearchIndex, AnIndexFileDeletedLosesNothing) {
+    OpenReady();
+    ASSERT_TRUE(QFile::remove(IndexPath()));
+    const Found found = Search(QStringLiteral("größe"));
+    EXPECT_EQ(found.captions, QStringList{QStringLiteral("Maße.Größe")});
+    EXPECT_EQ(found.fromIndex, tables.size());
+    EXPECT_FALSE(OpenReady().fault);
+    EXPECT_TRUE(SearchIndexFileIsWhole(IndexPath()));
+    EXPECT_EQ(Search(QStringLiteral("größe")).fromIndex, tables.size());
+}
+
 TEST_F(FileSearchIndex, AFolderThatCannotBeWrittenPutsTheIndexInTheUsersCacheFolder) {
     const ReadOnlyFile readOnly(catalog.dir());
     if (!readOnly.IsEffective())

@@ -5,6 +5,7 @@
 // written, and the window answers the next click.
 #include "TestSupport.h"
 #include "catalogdb/CallFaults.h"
+#include "catalogdb/CatalogStore.h"
 #include "core/AppState.h"
 #include "editor/CategoryChooser.h"
 #include "search/SearchDialog.h"
@@ -122,6 +123,9 @@ protected:
         EXPECT_EQ(driver.BoxTexts(), texts_.at(heading)) << heading.toStdString();
     }
 
+    // The search for "trim" and a double-click on its hit, with every call failing in turn.
+    void SearchAndHit();
+
     // With nothing failing, the window takes a click on an entry and shows it.
     void AnswersAfterwards() {
         if (driver.state().gBusy) {
@@ -192,8 +196,22 @@ TEST_P(FaultAtEveryCall, RandomEntry) {
                 [&] { ExpectWholeEntryOrSaid(QString()); });
 }
 
-// The search over all tables, then a double-click on its hit.
+// The search over all tables, then a double-click on its hit: reading every row, and from the
+// catalog's index made ready before (on the server: filtered there).
 TEST_P(FaultAtEveryCall, SearchAndHit) {
+    for (const bool fromIndex : {false, true}) {
+        SCOPED_TRACE(fromIndex ? "from the index" : "row by row");
+        CatalogStore* store = driver.state().gConnection->store();
+        store->UseSearchIndex(fromIndex);
+        store->PrepareSearch();
+        store->SettleSearchIndex();
+        SearchAndHit();
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+void FaultAtEveryCall::SearchAndHit() {
     int hits = -1;
     QString label;
     AtEveryCall([&] { ShowOther(); },

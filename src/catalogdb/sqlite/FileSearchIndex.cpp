@@ -197,8 +197,7 @@ IndexNotice FileSearchIndex::Reject(Verdict verdict, const QString& path, bool& 
     case Verdict::NotAFile:
         return {QStringLiteral("Der Suchindex war keine gewöhnliche Datei und wird neu aufgebaut."),
                 true};
-    default:
-        return {QStringLiteral("Der Suchindex war beschädigt und wird neu aufgebaut."), true};
+    default: return {QStringLiteral("Der Suchindex war beschädigt und wird neu aufgebaut."), true};
     }
 }
 
@@ -227,8 +226,10 @@ IndexNotice FileSearchIndex::Prepare(sqlite3* db) {
         if (verdict != Verdict::Fresh) {
             bool keepOut = false;
             notice = Reject(verdict, path, keepOut);
-            if (keepOut && path == BesidePath())
+            if (keepOut && path == BesidePath()) {
+                const std::lock_guard lock(mMutex);
                 mBesideKeptOut = true;
+            }
         }
     }
     const std::lock_guard lock(mMutex);
@@ -285,7 +286,11 @@ bool FileSearchIndex::WorkOnce(bool& again) {
         now.inode != std::uint64_t(mInode) || (now.flags & kStampWal))
         return giveUp(now.changeCounter);
 
-    QString beside = mBesideKeptOut ? QString() : BesidePath();
+    QString beside;
+    {
+        const std::lock_guard lock(mMutex);
+        beside = mBesideKeptOut ? QString() : BesidePath();
+    }
     for (const QString& path : {BesidePath(), CachePath()}) {
         std::shared_ptr<const SearchIndexImage> image;
         const Verdict verdict = Inspect(path, now, true, &image);
