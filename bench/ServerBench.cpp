@@ -66,6 +66,8 @@ QString ServerCatalog(int tables, const QString& purpose, int link = kSocket) {
         ImportIntoServer(catalog.dbPath(), Server().ConnInfo(database, QString()));
     if (!report.ok)
         std::fprintf(stderr, "import failed: %s\n", report.error.toLocal8Bit().constData());
+    for (const QString& note : report.notes)
+        std::fprintf(stderr, "import: %s\n", note.toLocal8Bit().constData());
     QString dir = catalog.dir() + QStringLiteral("-server-") + key;
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);

@@ -7,6 +7,7 @@
 #include "search/SearchDialog.h"
 #include "shell/MainWindow.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -35,6 +36,12 @@ void RunSearch(benchmark::State& state, const QString& dir, const QString& text,
     SearchDialog dialog(window.ui(), window.state(), window.entryView());
     dialog.show();
     dialog.txt->setText(text);
+    // The first search of a session may prepare what the next ones use (the server's
+    // statements): it is timed on its own.
+    QElapsedTimer first;
+    first.start();
+    dialog.Search();
+    state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
         dialog.Search();
         benchmark::DoNotOptimize(dialog.lb->count());

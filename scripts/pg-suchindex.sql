@@ -4,7 +4,8 @@
 -- 7 and 2) of every category table that has none yet. Run by the owner of the tables, or by the
 -- superuser: scripts/pg-setup.sh and quandor-import (into a server) run it, and after a new
 -- category "psql -d quandor -f scripts/pg-suchindex.sql"; running it again makes only what is
--- missing. Without it the server still searches the same, by reading every row.
+-- missing. Without it the server still searches the same, by reading every row. Not inside a
+-- transaction of the caller's: it commits each index it makes.
 CREATE EXTENSION IF NOT EXISTS pg_trgm;
 DO $suche$
 DECLARE
@@ -39,6 +40,9 @@ BEGIN
     LOOP
         EXECUTE format('CREATE INDEX ON %I.%I USING gin (%I %s)', col.nspname, col.relname,
                        col.attname, ops_name);
+        -- Each index on its own: thousands of them in one transaction would take more locks
+        -- than the server keeps.
+        COMMIT;
     END LOOP;
 END
 $suche$;

@@ -450,22 +450,23 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         if (!writer.Verify(table, &error))
             return fail(error);
     }
-    // The full search's indexes, where this login may make them (pg_trgm is trusted from
-    // PostgreSQL 13 on); without them the server searches the same, by reading every row.
-    if (session.ExecScript(QStringLiteral("SAVEPOINT suchindex")) != 0)
-        return fail(session.serverWords());
-    if (session.ExecScript(QString::fromUtf8(TrigramIndexesSql())) != 0) {
-        report.notes << QStringLiteral("Der Suchindex (pg_trgm) ließ sich nicht anlegen: %1 Die "
-                                       "Suche liest dann jede Zeile; „psql -d DATENBANK -f "
-                                       "scripts/pg-suchindex.sql“ legt ihn später an.")
-                            .arg(session.serverWords());
-        if (session.ExecScript(QStringLiteral("ROLLBACK TO SAVEPOINT suchindex")) != 0)
-            return fail(session.serverWords());
-    }
     if (session.ExecScript(QStringLiteral("COMMIT")) != 0)
         return fail(QStringLiteral("Die Zieldatenbank (%1) hat die Tabellen nicht angenommen: %2")
                         .arg(target, session.serverWords()));
     report.ok = true;
+    // The full search's indexes, where this login may make them (pg_trgm is trusted from
+    // PostgreSQL 13 on); without them the server searches the same, by reading every row. Each
+    // index is committed on its own, and no limit of a statement's time (the session's keeps a
+    // save from waiting long) stops the reading of every text.
+    bool indexed = session.ExecScript(QStringLiteral("SET statement_timeout = 0")) == 0;
+    for (const QString& statement : TrigramIndexStatements())
+        indexed = indexed && session.ExecScript(statement) == 0;
+    if (!indexed)
+        report.notes << QStringLiteral("Der Suchindex (pg_trgm) ließ sich nicht anlegen: %1 Die "
+                                       "Suche liest dann jede Zeile; „psql -d DATENBANK -f "
+                                       "scripts/pg-suchindex.sql“ legt ihn später an.")
+                            .arg(session.serverWords());
+    session.ExecScript(QStringLiteral("RESET statement_timeout"));
     return report;
 }
 

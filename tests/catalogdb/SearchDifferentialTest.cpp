@@ -99,8 +99,15 @@ protected:
         if (GetParam() == Kind::File)
             catalog.Exec(QStringLiteral("UPDATE \"_Teil0\" SET \"Deklaration\" = 12345 WHERE "
                                         "rowid = 1"));
-        if (GetParam() == Kind::ServerWithTrigrams)
-            catalog.Exec(QString::fromUtf8(TrigramIndexesSql()));
+        if (GetParam() == Kind::ServerWithTrigrams) {
+            for (const QString& statement : TrigramIndexStatements())
+                catalog.Exec(statement);
+            EXPECT_EQ(SharedPgServer().Query(catalog.database(),
+                                             QStringLiteral("SELECT count(*) FROM pg_indexes WHERE "
+                                                            "indexdef LIKE '%gin_trgm_ops%'")),
+                      QStringLiteral("24"))
+                << "one on each searched column of the six tables";
+        }
         ASSERT_EQ(catalog.Open(connection), 0);
         const StoreResult<QStringList> listing = GetCategoryTables(connection.get());
         ASSERT_TRUE(listing);

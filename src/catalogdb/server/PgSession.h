@@ -18,11 +18,14 @@ namespace qh {
 using PgParams = std::vector<std::optional<QByteArray>>;
 
 // One statement of a call: SQL with its values bound as text (std::nullopt binds NULL), or, as
-// a script, SQL text without parameters that may hold several statements.
+// a script, SQL text without parameters that may hold several statements. With `prepared`, the
+// statement of that name the session prepared before (SQL PREPARE) runs with the values, and
+// `sql` is not sent.
 struct PgQuery {
     QString sql;
     PgParams params;
     bool script = false;
+    QByteArray prepared;
 };
 
 // One libpq connection with the settings every part of the program wants: a bounded time to

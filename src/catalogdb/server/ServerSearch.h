@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace qh {
 
@@ -18,7 +19,9 @@ bool LoweredTextPattern(const QString& wanted, QByteArray& pattern);
 // The SQL that makes the full search's indexes of a server catalog: pg_trgm (trusted from
 // PostgreSQL 13, so the database's owner may create it) and a GIN index (gin_trgm_ops) on every
 // searched text column of every category table that has none; run by the owner.
-// (scripts/pg-suchindex.sql, which scripts/pg-setup.sh runs too.)
+// (scripts/pg-suchindex.sql, which scripts/pg-setup.sh runs too.) Its statements one by one, to
+// be run each on its own and outside a transaction: the second commits each index it makes.
 const char* TrigramIndexesSql();
+QStringList TrigramIndexStatements();
 
 } // namespace qh

@@ -65,6 +65,14 @@ struct ServerStore::Tables {
     };
     std::map<QString, TableInfo> byName;
     std::map<QString, Ahead> ahead;
+    // The full search's statements the session has prepared, per table (ServerSearch.cpp).
+    struct SearchPlan {
+        TableInfo info;
+        QByteArray name;
+    };
+    std::map<QString, SearchPlan> searchPlans;
+    int searchPlansOf = 0; // the server process they were prepared in
+    int searchPlansMade = 0;
 };
 
 } // namespace qh
