@@ -373,9 +373,8 @@ bool PgSession::SendQueries(pg_conn* conn, const std::vector<PgQuery>& queries, 
             sent = query.prepared.isEmpty()
                        ? PQsendQueryParams(conn, text.constData(), int(values.size()), nullptr,
                                            values.data(), nullptr, nullptr, 0) == 1
-                       : PQsendQueryPrepared(conn, query.prepared.constData(),
-                                             int(values.size()), values.data(), nullptr,
-                                             nullptr, 0) == 1;
+                       : PQsendQueryPrepared(conn, query.prepared.constData(), int(values.size()),
+                                             values.data(), nullptr, nullptr, 0) == 1;
         }
         // A sync point after each statement: one that fails leaves the next ones alone.
         if (sent && pipeline)

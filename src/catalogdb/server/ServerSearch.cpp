@@ -92,11 +92,12 @@ void ServerStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswe
     // by a description that no longer holds are not taken.
     const QString among =
         QStringLiteral("c.relname = ANY ($1::text[]) AND pg_table_is_visible(c.oid)");
-    std::vector<PgQuery> queries{PgQuery{ColumnsQuery(among), {TextArray(query.tables)}, false},
-                                 PgQuery{QStringLiteral("SET plan_cache_mode = force_generic_plan")},
-                                 PgQuery{QStringLiteral("SET enable_seqscan = off")},
-                                 PgQuery{QStringLiteral("SET enable_indexscan = off")},
-                                 PgQuery{QStringLiteral("SET jit = off")}};
+    std::vector<PgQuery> queries{
+        PgQuery{ColumnsQuery(among), {TextArray(query.tables)}, false},
+        PgQuery{QStringLiteral("SET plan_cache_mode = force_generic_plan")},
+        PgQuery{QStringLiteral("SET enable_seqscan = off")},
+        PgQuery{QStringLiteral("SET enable_indexscan = off")},
+        PgQuery{QStringLiteral("SET jit = off")}};
     struct Asked {
         int table;
         TableInfo info;
