@@ -22,6 +22,15 @@ using PgParams = std::vector<std::optional<QByteArray>>;
 // statement of that name the session prepared before (SQL PREPARE) runs with the values, and
 // `sql` is not sent.
 struct PgQuery {
+    PgQuery() = default;
+    PgQuery(QString text, PgParams values = {}, bool isScript = false)
+        : sql(std::move(text)), params(std::move(values)), script(isScript) {}
+    static PgQuery Prepared(QByteArray name, PgParams values) {
+        PgQuery query(QString(), std::move(values));
+        query.prepared = std::move(name);
+        return query;
+    }
+
     QString sql;
     PgParams params;
     bool script = false;

@@ -143,7 +143,7 @@ void ServerStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswe
                 (tests.isEmpty() ? QStringLiteral("false") : tests.join(QStringLiteral(" OR ")))});
         }
         ask.execute = queries.size();
-        queries.push_back(PgQuery{QString(), {pattern}, false, ask.name});
+        queries.push_back(PgQuery::Prepared(ask.name, {pattern}));
         asked.push_back(std::move(ask));
     }
     if (asked.empty())
