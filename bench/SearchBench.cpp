@@ -126,7 +126,7 @@ void BM_SearchEveryRow(benchmark::State& state) {
 
 // The four searched columns of every entry as plain text, one line per entry, made once.
 QString FourColumnDump(const GeneratedCatalog& catalog) {
-    const QString path = catalog.dir() + QStringLiteral("/vier-spalten.txt");
+    QString path = catalog.dir() + QStringLiteral("/vier-spalten.txt");
     if (QFileInfo::exists(path))
         return path;
     FloorDb db(catalog.dbPath());

@@ -134,7 +134,7 @@ public:
     // Calls `handler` from the event loop while `context` lives, when the index turned out
     // damaged or became ready (an empty sentence).
     virtual void WatchSearchIndex(QObject* /*context*/,
-                                  std::function<void(const IndexNotice&)> /*handler*/) {}
+                                  const std::function<void(const IndexNotice&)>& /*handler*/) {}
     // Waits until the index work PrepareSearch began has come to an end (ready or given up):
     // for tests and benchmarks.
     virtual void SettleSearchIndex() {}

@@ -32,8 +32,8 @@ bool FullSearch::Run(const Connection& connection, const QStringList& tables,
             unanswered << tables.at(t);
     }
     if (unanswered.size() < tables.size()) {
-        for (size_t t = 0; t < answers.size(); ++t)
-            mFromIndex += answers[t].answered ? 1 : 0;
+        for (const IndexAnswer& answer : answers)
+            mFromIndex += answer.answered ? 1 : 0;
         if (pump && !pump(*this))
             return false;
     }

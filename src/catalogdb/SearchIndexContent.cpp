@@ -55,7 +55,7 @@ bool SearchIndexContent::Answer(const SearchQuery& query, std::vector<IndexAnswe
             Hit hit{};
             if (!mImage->Row(row, hit.rowid, hit.name))
                 return false;
-            if (changed == mChanged.end() || !changed->second.count(hit.rowid))
+            if (changed == mChanged.end() || !changed->second.contains(hit.rowid))
                 hits.push_back(hit);
         }
         if (changed != mChanged.end()) {

@@ -43,27 +43,27 @@ struct Stamp {
 };
 
 struct Header {
-    char magic[8];
-    std::uint32_t byteOrder;
-    std::uint32_t formatVersion;
-    std::uint64_t fileBytes;
-    std::uint64_t contentHash; // of the bytes after the header
-    std::uint64_t headerHash;  // of the header with this field 0
-    std::uint32_t tableCount;
-    std::uint32_t textCount;
-    std::uint64_t rowCount;
-    std::uint64_t trigramCount;
-    std::uint64_t textsOffset;
-    std::uint64_t textsBytes;
-    std::uint64_t rowsOffset;
-    std::uint64_t tablesOffset;
-    std::uint64_t namesOffset;
-    std::uint64_t namesUnits;
-    std::uint64_t dictOffset;
-    std::uint64_t postingsOffset;
-    std::uint64_t postingsBytes;
+    char magic[8]{};
+    std::uint32_t byteOrder{};
+    std::uint32_t formatVersion{};
+    std::uint64_t fileBytes{};
+    std::uint64_t contentHash{}; // of the bytes after the header
+    std::uint64_t headerHash{};  // of the header with this field 0
+    std::uint32_t tableCount{};
+    std::uint32_t textCount{};
+    std::uint64_t rowCount{};
+    std::uint64_t trigramCount{};
+    std::uint64_t textsOffset{};
+    std::uint64_t textsBytes{};
+    std::uint64_t rowsOffset{};
+    std::uint64_t tablesOffset{};
+    std::uint64_t namesOffset{};
+    std::uint64_t namesUnits{};
+    std::uint64_t dictOffset{};
+    std::uint64_t postingsOffset{};
+    std::uint64_t postingsBytes{};
     Stamp stamp;
-    unsigned char reserved[kHeaderBytes - 184];
+    unsigned char reserved[kHeaderBytes - 184]{};
 };
 static_assert(sizeof(Header) == kHeaderBytes);
 

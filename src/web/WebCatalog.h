@@ -82,7 +82,7 @@ public:
     StoreError ReadHelp(std::array<QString, 4>& texts);
     // The search dialog's search: captions of the rows that hold the text (as typed) in one of
     // the tested columns, categories in tree order and entries in name order.
-    StoreError Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
+    StoreError Search(const QString& typed, const std::array<bool, 4>& tested, QStringList& hits,
                       int& rowsSearched);
 
 private:

@@ -61,7 +61,7 @@ protected:
     // Opens the catalog and lets its index get ready, as the window does after the load.
     IndexNotice OpenReady() {
         OpenCatalog();
-        const IndexNotice notice = connection->store()->PrepareSearch();
+        IndexNotice notice = connection->store()->PrepareSearch();
         connection->store()->SettleSearchIndex();
         return notice;
     }
@@ -194,6 +194,18 @@ TEST_F(FileSearchIndex, AnIndexFileOfTheCatalogAsItIsIsTakenAndOfAnEarlierStateM
     const Found found = Search(QStringLiteral("neu"));
     EXPECT_EQ(found.captions, QStringList{QStringLiteral("Strings.Trim")});
     EXPECT_EQ(found.fromIndex, tables.size());
+}
+
+// A catalog given its number since the index was made (the companion files give one) is still
+// the same catalog: its index is made anew without a word.
+TEST_F(FileSearchIndex, ACatalogGivenItsNumberSinceKeepsItsIndexQuietly) {
+    OpenReady();
+    connection.reset();
+    catalog.Exec(QStringLiteral("PRAGMA user_version = 4711"));
+    const IndexNotice notice = OpenReady();
+    EXPECT_FALSE(notice.fault) << notice.sentence.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(IndexPath() + QStringLiteral(".beiseite")));
+    EXPECT_EQ(Search(QStringLiteral("trim")).fromIndex, tables.size());
 }
 
 // Damage to the index file, each found, said and mended; the search never answers from it, and

@@ -126,7 +126,8 @@ std::vector<IndexAnswer> Scanned(const std::vector<Table>& tables, const SearchQ
                                         [&](const Table& t) { return t.name == name; });
         std::vector<Row> rows = table->rows;
         if (const auto written = changed.find(name); written != changed.end()) {
-            for (const auto& [rowid, row] : written->second) {
+            for (const auto& [id, row] : written->second) {
+                const std::int64_t rowid = id;
                 const auto old = std::find_if(rows.begin(), rows.end(),
                                               [&](const Row& r) { return r.rowid == rowid; });
                 if (old != rows.end())

@@ -118,8 +118,8 @@ void ServerStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswe
             ask.name = plan->second.name;
         } else {
             if (plan != known.searchPlans.end()) {
-                queries.push_back(PgQuery{QStringLiteral("DEALLOCATE ") +
-                                          QString::fromLatin1(plan->second.name)});
+                queries.emplace_back(QStringLiteral("DEALLOCATE ") +
+                                     QString::fromLatin1(plan->second.name));
                 known.searchPlans.erase(plan);
             }
             ask.name = "quandor_suche_" + QByteArray::number(++known.searchPlansMade);
@@ -136,11 +136,11 @@ void ServerStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswe
                                  QStringLiteral(" ~ $1");
             }
             ask.prepare = queries.size();
-            queries.push_back(PgQuery{
+            queries.emplace_back(
                 QStringLiteral("PREPARE ") + QString::fromLatin1(ask.name) +
                 QStringLiteral(" (text) AS SELECT ") + select.join(QStringLiteral(", ")) +
                 QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") +
-                (tests.isEmpty() ? QStringLiteral("false") : tests.join(QStringLiteral(" OR ")))});
+                (tests.isEmpty() ? QStringLiteral("false") : tests.join(QStringLiteral(" OR "))));
         }
         ask.execute = queries.size();
         queries.push_back(PgQuery::Prepared(ask.name, {pattern}));
@@ -148,10 +148,8 @@ void ServerStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswe
     }
     if (asked.empty())
         return;
-    queries.push_back(PgQuery{QStringLiteral("RESET jit")});
-    queries.push_back(PgQuery{QStringLiteral("RESET enable_indexscan")});
-    queries.push_back(PgQuery{QStringLiteral("RESET enable_seqscan")});
-    queries.push_back(PgQuery{QStringLiteral("RESET plan_cache_mode")});
+    for (const char* setting : {"jit", "enable_indexscan", "enable_seqscan", "plan_cache_mode"})
+        queries.emplace_back(QStringLiteral("RESET ") + QLatin1String(setting));
     std::vector<PgResult> results;
     std::vector<int> codes;
     mSession.Call(queries, results, codes);

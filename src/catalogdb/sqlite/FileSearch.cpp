@@ -28,9 +28,9 @@ IndexNotice FileStore::PrepareSearch() {
 }
 
 void FileStore::WatchSearchIndex(QObject* context,
-                                 std::function<void(const IndexNotice&)> handler) {
+                                 const std::function<void(const IndexNotice&)>& handler) {
     if (mIndex)
-        mIndex->Watch(context, std::move(handler));
+        mIndex->Watch(context, handler);
 }
 
 void FileStore::SettleSearchIndex() {

@@ -159,10 +159,14 @@ FileSearchIndex::Inspect(const QString& path, const Stamp& now, bool wholeConten
     case IndexFault::Version: return Verdict::Version;
     case IndexFault::Damaged: return Verdict::Damaged;
     }
-    // Which catalog: its number where it has one, else the file itself.
+    // Which catalog: its number where both have one (a copy of the catalog is the same
+    // catalog), else the file itself (a catalog that was given its number since is still the
+    // same file).
     const Stamp& stamp = opened->stamp();
     const bool sameFile = stamp.device == now.device && stamp.inode == now.inode;
-    if (stamp.catalogNumber != now.catalogNumber || (now.catalogNumber == 0 && !sameFile))
+    if (stamp.catalogNumber != 0 && now.catalogNumber != 0
+            ? stamp.catalogNumber != now.catalogNumber
+            : !sameFile)
         return Verdict::OtherCatalog;
     if (!(stamp == now))
         return Verdict::Stale;

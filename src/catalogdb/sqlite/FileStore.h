@@ -108,7 +108,7 @@ public:
     void SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) override;
     IndexNotice PrepareSearch() override;
     void WatchSearchIndex(QObject* context,
-                          std::function<void(const IndexNotice&)> handler) override;
+                          const std::function<void(const IndexNotice&)>& handler) override;
     void SettleSearchIndex() override;
 
     int BeginTransaction() override;

@@ -53,9 +53,8 @@ private:
 
 class Query {
 public:
-    Query(sqlite3* db, const QByteArray& sql) {
-        mStatus = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &mSt, nullptr);
-    }
+    Query(sqlite3* db, const QByteArray& sql)
+        : mStatus(sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &mSt, nullptr)) {}
     ~Query() { sqlite3_finalize(mSt); }
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -265,6 +264,7 @@ IndexBuildEnd BuildSearchIndex(const IndexBuildRequest& request,
         return IndexBuildEnd::Changed;
 
     std::vector<const SearchIndexPart*> order;
+    order.reserve(parts.size());
     for (const auto& part : parts)
         order.push_back(part.get());
     int error = 0;
