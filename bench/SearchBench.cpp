@@ -100,28 +100,28 @@ void BM_SearchNoHitBigTablesFloor(benchmark::State& state) {
     SearchFloor(state, kNowhere, kBigTablesRows);
 }
 
+void SearchOfSize(benchmark::State& state, const QString& text, SearchWay way) {
+    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), text, way);
+}
+
 void BM_SearchIndexed(benchmark::State& state) {
-    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), kSearchedText,
-              SearchWay::Index);
+    SearchOfSize(state, kSearchedText, SearchWay::Index);
 }
 
 void BM_SearchIndexedNoHit(benchmark::State& state) {
-    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), kNowhere,
-              SearchWay::Index);
+    SearchOfSize(state, kNowhere, SearchWay::Index);
 }
 
 void BM_SearchIndexedEveryTrigramNoRow(benchmark::State& state) {
-    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), kEveryTrigramNoRow,
-              SearchWay::Index);
+    SearchOfSize(state, kEveryTrigramNoRow, SearchWay::Index);
 }
 
 void BM_SearchIndexedEveryRow(benchmark::State& state) {
-    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), kEveryRow,
-              SearchWay::Index);
+    SearchOfSize(state, kEveryRow, SearchWay::Index);
 }
 
 void BM_SearchEveryRow(benchmark::State& state) {
-    RunSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), kEveryRow);
+    SearchOfSize(state, kEveryRow, SearchWay::RowByRow);
 }
 
 // The four searched columns of every entry as plain text, one line per entry, made once.

@@ -152,14 +152,9 @@ void ServerStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswe
         queries.emplace_back(QStringLiteral("RESET ") + QLatin1String(setting));
     std::vector<PgResult> results;
     std::vector<int> codes;
-    mSession.Call(queries, results, codes);
-    const bool silent = std::find(codes.begin(), codes.end(), kServerSilent) != codes.end();
-    if (codes[0] != 0) {
-        AfterStatement(codes[0]);
-        return;
-    }
     std::map<QString, TableInfo> now;
-    CollectColumns(results[0], now);
+    if (!CallDescribed(queries, results, codes, now))
+        return;
     std::vector<int> hits;
     for (const Asked& ask : asked) {
         const QString& table = query.tables.at(ask.table);
@@ -201,7 +196,7 @@ void ServerStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswe
         for (const int r : hits)
             answer.names << names[size_t(r)];
     }
-    AfterStatement(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
+    EndPass(codes);
 }
 
 } // namespace qh

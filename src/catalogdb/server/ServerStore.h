@@ -114,6 +114,12 @@ private:
                     bool withKeys, SelectPlan& plan, const QByteArrayList& named = {}) const;
     // The tables' columns from one answer of the columns query.
     void CollectColumns(const PgResult& result, std::map<QString, TableInfo>& tables) const;
+    // A pass over many tables in one round trip whose first statement is the columns query of
+    // them: `now` their columns as they are now; false when that statement failed (which
+    // AfterStatement heard). EndPass tells AfterStatement how the pass ended.
+    bool CallDescribed(const std::vector<PgQuery>& queries, std::vector<PgResult>& results,
+                       std::vector<int>& codes, std::map<QString, TableInfo>& now);
+    void EndPass(const std::vector<int>& codes);
     // All rows of a table, ordered by a column name or number (or in key order when `order` is
     // empty). `columns` lists the positions wanted (all when empty); a position the table does
     // not have reads as null. With `named`, only the rows whose name column as text is one of

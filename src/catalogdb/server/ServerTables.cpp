@@ -366,14 +366,9 @@ void ServerStore::ReadAhead(const QStringList& tables, const QString& order,
     }
     std::vector<PgResult> results;
     std::vector<int> codes;
-    mSession.Call(queries, results, codes);
-    const bool silent = std::find(codes.begin(), codes.end(), kServerSilent) != codes.end();
-    if (codes[0] != 0) {
-        AfterStatement(codes[0]);
-        return;
-    }
     std::map<QString, TableInfo> now;
-    CollectColumns(results[0], now);
+    if (!CallDescribed(queries, results, codes, now))
+        return;
     for (size_t k = 0; k < reads.size(); ++k) {
         auto& [table, read] = reads[k];
         const auto found = now.find(table);
@@ -382,8 +377,24 @@ void ServerStore::ReadAhead(const QStringList& tables, const QString& order,
         read.result = std::move(results[k + 1]);
         mTables->ahead.emplace(table, std::move(read));
     }
+    EndPass(codes);
+}
+
+bool ServerStore::CallDescribed(const std::vector<PgQuery>& queries, std::vector<PgResult>& results,
+                                std::vector<int>& codes, std::map<QString, TableInfo>& now) {
+    mSession.Call(queries, results, codes);
+    if (codes[0] != 0) {
+        AfterStatement(codes[0]);
+        return false;
+    }
+    CollectColumns(results[0], now);
+    return true;
+}
+
+void ServerStore::EndPass(const std::vector<int>& codes) {
     // A table that failed is read again by its own call, which reports it; only a lost
     // connection concerns the whole pass.
+    const bool silent = std::find(codes.begin(), codes.end(), kServerSilent) != codes.end();
     AfterStatement(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
