@@ -306,6 +306,10 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
     result.format = ReportedValue(child.output, QStringLiteral("Format"));
     result.password =
         ReportedValue(child.output, QStringLiteral("Kennwort")) == QLatin1String("ja");
+    for (const QString& line : child.output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Hinweis: ")))
+            result.notices.append(line.mid(9));
+    }
     if (!work.Sync(&error))
         return fail(error);
 

@@ -25,6 +25,7 @@ struct CatalogConversion {
     QString format;         // "Jet 3", "Jet 4" or "ACE"
     bool password = false;  // the Access file had a database password; the catalog has none
     QStringList movedAside; // SQLite's files of an earlier database, now beside the backup
+    QStringList notices;    // what came over otherwise than it is stored, or not at all
 };
 
 // Turns the Access file at `databasePath` into an SQLite catalog under the same name. A link

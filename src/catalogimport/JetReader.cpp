@@ -1,42 +1,38 @@
 #include "catalogimport/JetReader.h"
 
-#include <QDate>
+#include "catalogimport/JetCatalog.h"
+#include "catalogimport/JetChecks.h"
+#include "catalogimport/JetPages.h"
+#include "catalogimport/JetText.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-// glib first: mdbtools.h uses its types without including it in C++.
-#include <glib.h>
-#include <mdbtools.h>
-
 #include <algorithm>
-#include <array>
 #include <clocale>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qh {
 
-namespace {
+using jet::Catalog;
+using jet::CatalogObject;
+using jet::ColumnDescriptor;
+using jet::Int16At;
+using jet::Int32At;
+using jet::kBindSize;
+using jet::kRowOffsetMask;
+using jet::TextDecoder;
+using jet::UniqueIndex;
 
-// libmdb's own buffer size for one bound value; text columns hold at most 255 characters.
-constexpr size_t kBindSize = 16384;
-// The length bits of a memo or OLE header; the two top bits say where the value lies.
-constexpr unsigned long kLongValueLengthMask = 0x3fffffff;
-constexpr int kRowOffsetMask = 0x1fff;
-constexpr quint32 kLongValueInline = 0x80000000;  // the value follows the header in the row
-constexpr quint32 kLongValueOnePage = 0x40000000; // the value is one row of another page
-constexpr unsigned char kDataPage = 0x01;
-constexpr unsigned char kTableDefinitionPage = 0x02;
-// The catalog table MSysObjects starts on this page in every Access file.
-constexpr unsigned long kCatalogPage = 2;
+namespace {
 
 // libmdb reads these variables when it opens a file: they choose the character sets it
 // converts from and to, and switch on debug output. A user's settings must not change what
@@ -97,234 +93,6 @@ private:
     locale_t mPrevious = locale_t(nullptr);
 };
 
-bool IsIntegerType(int type) {
-    return type == MDB_BYTE || type == MDB_INT || type == MDB_LONGINT;
-}
-
-bool IsLeftOut(const QString& name) {
-    return name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
-           name.startsWith(QLatin1Char('~'));
-}
-
-// Access keeps a date as days since 30 Dec 1899, the fraction being the time of day; before
-// that day the whole part counts back and the fraction still counts forward.
-QByteArray AccessDateText(double value) {
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
-        return QByteArray::number(value, 'g', 17);
-    double whole = std::trunc(value);
-    long long seconds = std::llround(std::fabs(value - whole) * 86400.0);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        whole += 1;
-    }
-    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                             int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60))
-        .toLatin1();
-}
-
-quint32 Int32At(const unsigned char* bytes) {
-    return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
-           quint32(bytes[3]) << 24;
-}
-
-int Int16At(const unsigned char* bytes) {
-    return bytes[0] | bytes[1] << 8;
-}
-
-// The first page of an Access file hides part of its header (from byte 0x18 on) under an RC4
-// stream with a fixed key; this returns that part in clear.
-QByteArray ClearHeader(const QByteArray& page, bool jet3) {
-    QByteArray clear = page;
-    std::array<unsigned char, 256> state{};
-    for (int i = 0; i < 256; ++i)
-        state[size_t(i)] = static_cast<unsigned char>(i);
-    static constexpr unsigned char kKey[] = {0xc7, 0xda, 0x39, 0x6b};
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + state[size_t(i)] + kKey[i % 4]) & 0xff;
-        std::swap(state[size_t(i)], state[size_t(j)]);
-    }
-    const int length = jet3 ? 126 : 128;
-    for (int n = 0, i = 0, j = 0; n < length && 0x18 + n < clear.size(); ++n) {
-        i = (i + 1) & 0xff;
-        j = (j + state[size_t(i)]) & 0xff;
-        std::swap(state[size_t(i)], state[size_t(j)]);
-        clear[0x18 + n] =
-            char(clear[0x18 + n] ^ state[(state[size_t(i)] + state[size_t(j)]) & 0xff]);
-    }
-    return clear;
-}
-
-// Access keeps the database password in the header: 20 bytes in Jet 3, 20 UCS-2 characters
-// from Jet 4 on, there masked with the whole days of the file's creation date as well.
-bool HeaderHoldsPassword(const QByteArray& page, bool jet3) {
-    if (page.size() < 0x80)
-        return false;
-    const QByteArray clear = ClearHeader(page, jet3);
-    std::array<unsigned char, 4> mask{};
-    if (!jet3) {
-        double created = 0;
-        std::memcpy(&created, clear.constData() + 0x72, sizeof created);
-        const qint32 days =
-            std::isfinite(created) && std::fabs(created) < 2.0e9 ? qint32(created) : 0;
-        for (size_t i = 0; i < 4; ++i)
-            mask[i] = static_cast<unsigned char>(quint32(days) >> (8 * i));
-    }
-    const int length = jet3 ? 20 : 40;
-    for (int i = 0; i < length; ++i) {
-        if ((static_cast<unsigned char>(clear[0x42 + i]) ^ mask[size_t(i % 4)]) != 0)
-            return true;
-    }
-    return false;
-}
-
-// An encrypted page looks like noise: nearly every byte value occurs. A damaged one mostly
-// holds zeros or a pattern.
-bool LooksEncrypted(const unsigned char* page, size_t size) {
-    std::array<bool, 256> seen{};
-    int distinct = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (!seen[page[i]]) {
-            seen[page[i]] = true;
-            ++distinct;
-        }
-    }
-    return distinct > 200;
-}
-
-// The bytes of one row of a page, read into libmdb's second page buffer so that the row being
-// fetched stays where it is. False when the page or the row is not there.
-bool ReadLongValueRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray* bytes) {
-    const quint32 page = pageRow >> 8;
-    const int row = int(pageRow & 0xff);
-    const ssize_t pageSize = mdb->fmt->pg_size;
-    if (page == 0 || qint64(page) >= pages || mdb_read_alt_pg(mdb, page) != pageSize)
-        return false;
-    const unsigned char* buffer = mdb->alt_pg_buf;
-    const int rowCountOffset = mdb->fmt->row_count_offset;
-    // The row's offset must lie inside the page, whatever the damaged row count says.
-    if (buffer[0] != kDataPage || row >= Int16At(buffer + rowCountOffset) ||
-        rowCountOffset + 4 + 2 * row > pageSize)
-        return false;
-    const int start = Int16At(buffer + rowCountOffset + 2 + 2L * row) & kRowOffsetMask;
-    const int end =
-        row == 0 ? int(pageSize) : Int16At(buffer + rowCountOffset + 2L * row) & kRowOffsetMask;
-    if (start > end || end > pageSize || start < rowCountOffset)
-        return false;
-    *bytes = QByteArray(reinterpret_cast<const char*>(buffer) + start, end - start);
-    return true;
-}
-
-// What went wrong reading a memo or OLE value, for the message.
-struct LongValueFault {
-    quint32 stored = 0;   // the length the header gives
-    qint64 readable = -1; // how much could be read; -1 when the header itself is damaged
-    bool goesOn = false;  // the value's pages go on past the stored length
-};
-
-// The bytes of a memo or OLE value, checked against the length its header stores. The value
-// lies in the row itself, in one row of another page, or in a chain of rows on other pages.
-bool ReadLongValue(MdbHandle* mdb, const MdbField& field, qint64 fileSize, QByteArray* value,
-                   LongValueFault* fault) {
-    value->clear();
-    if (field.siz == 0)
-        return true;
-    if (field.siz < MDB_MEMO_OVERHEAD || field.start < 0 ||
-        field.start + field.siz > int(mdb->fmt->pg_size))
-        return false;
-    const unsigned char* header = mdb->pg_buf + field.start;
-    const quint32 word = Int32At(header);
-    const quint32 length = word & kLongValueLengthMask;
-    const quint32 kind = word & ~quint32(kLongValueLengthMask);
-    fault->stored = length;
-    if (qint64(length) > fileSize)
-        return false;
-    const qint64 pages = fileSize / mdb->fmt->pg_size;
-    if (kind == kLongValueInline) {
-        value->append(reinterpret_cast<const char*>(header) + MDB_MEMO_OVERHEAD,
-                      field.siz - MDB_MEMO_OVERHEAD);
-    } else if (kind == kLongValueOnePage) {
-        if (!ReadLongValueRow(mdb, Int32At(header + 4), pages, value))
-            value->clear();
-    } else if (kind == 0) {
-        // Each row of the chain starts with the page and row of the next one. A chain that
-        // goes on after the stored length has been read means a damaged length: a length of 0
-        // with a page, or one that ends just where a page of the chain ends.
-        quint32 next = Int32At(header + 4);
-        QByteArray part;
-        for (qint64 hops = 0; next != 0 && hops <= pages; ++hops) {
-            if (value->size() >= qint64(length)) {
-                fault->goesOn = true;
-                break;
-            }
-            if (!ReadLongValueRow(mdb, next, pages, &part) || part.size() < 4)
-                break;
-            next = Int32At(reinterpret_cast<const unsigned char*>(part.constData()));
-            value->append(part.constData() + 4, part.size() - 4);
-        }
-    } else {
-        return false;
-    }
-    fault->readable = value->size();
-    return !fault->goesOn && value->size() == qint64(length);
-}
-
-// The names of the columns that a table's property data (the LvProp value of its row in the
-// table list) holds properties for; nothing when the data is not well formed. The data is a
-// mark ("KKD" in Jet 3, "MR2" later) and a run of blocks, each its length, its kind and its
-// contents: a pool of property names (0x80), then one list of values for the table itself (0x00)
-// and one per column (0x01) that starts with the name it belongs to.
-std::optional<QStringList> PropertyColumnNames(MdbHandle* mdb, const QByteArray& data) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    const qsizetype size = data.size();
-    if (size < 4 || data.left(4) != QByteArray(IS_JET3(mdb) ? "KKD" : "MR2", 4))
-        return std::nullopt;
-    constexpr int kColumnValues = 0x01;
-    QStringList names;
-    for (qsizetype at = 4; at < size;) {
-        if (size - at < 6)
-            return std::nullopt;
-        const quint32 length = Int32At(bytes + at);
-        if (length < 6 || length > quint64(size - at))
-            return std::nullopt;
-        if (Int16At(bytes + at + 4) == kColumnValues) {
-            // The list's own length, the length of the name and the name itself.
-            const unsigned char* list = bytes + at + 6;
-            const qint64 listSize = qint64(length) - 6;
-            if (listSize < 6)
-                return std::nullopt;
-            const int nameSize = Int16At(list + 4);
-            if (Int32At(list) != quint32(6 + nameSize) || 6 + nameSize > listSize)
-                return std::nullopt;
-            std::vector<char> name(size_t(nameSize) * 3 + 16);
-            const int converted = mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(list) + 6,
-                                                    size_t(nameSize), name.data(), name.size());
-            if (converted < 0 || size_t(converted) + 4 >= name.size())
-                return std::nullopt;
-            // Access allows no dot in a column name: such a list belongs to something else.
-            const QString column = QString::fromUtf8(name.data(), converted);
-            if (!column.isEmpty() && !column.contains(QLatin1Char('.')))
-                names.append(column);
-        }
-        at += qsizetype(length);
-    }
-    return names;
-}
-
-// The first of the columns the table list names for a table that its definition lacks; empty
-// when each is there. Access compares column names without regard to case.
-QString ColumnMissingFromDefinition(const QStringList& listed,
-                                    const std::vector<SourceColumn>& columns) {
-    for (const QString& name : listed) {
-        const bool found = std::any_of(columns.begin(), columns.end(), [&](const SourceColumn& c) {
-            return c.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (!found)
-            return name;
-    }
-    return {};
-}
-
 // Column names for a message: „A“, „B“ und „C“, the first few of a long list.
 QString QuotedColumns(const std::vector<SourceColumn>& columns) {
     constexpr size_t kShown = 5;
@@ -347,270 +115,370 @@ QString RowName(const std::vector<SourceValue>& row, const QString& firstColumn,
     return QStringLiteral("der Zeile %1").arg(number);
 }
 
-// A unique index of a table (its primary key among them): the positions of its columns.
-struct UniqueIndex {
+bool IsIntegerType(int type) {
+    return type == MDB_BYTE || type == MDB_INT || type == MDB_LONGINT;
+}
+
+bool IsLeftOut(const QString& name) {
+    return name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1Char('~'));
+}
+
+bool IsKnownType(int type) {
+    switch (type) {
+    case MDB_BOOL:
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+    case MDB_BINARY:
+    case MDB_TEXT:
+    case MDB_OLE:
+    case MDB_MEMO:
+    case MDB_REPID:
+    case MDB_NUMERIC:
+    case MDB_COMPLEX:
+    case jet::kBigIntType:
+    case jet::kExtendedDateType: return true;
+    default: return false;
+    }
+}
+
+// A complex column as MSysComplexColumns lists it: which table it belongs to, and the hidden
+// table that holds its values.
+struct ComplexColumn {
     QString name;
-    std::vector<size_t> columns;
-    bool primary = false; // the primary key: Access keeps no NULL in its columns
+    unsigned long typeObject = 0;      // the MSysComplexType… table that gives its kind
+    unsigned long flatTable = 0;       // the f_… table with its values
+    unsigned long conceptualTable = 0; // the definition page of its table
+    quint32 id = 0;
 };
 
-// The unique indexes of a table whose columns libmdb has just read; libmdb reads the index
-// list from where the columns end. An index it cannot map to columns is left out.
-std::vector<UniqueIndex> UniqueIndexes(MdbTableDef* def) {
-    std::vector<UniqueIndex> unique;
-    // libmdb reads as many entries as the definition counts, following the definition's pages
-    // and keeping each; a damaged count with pages that lead in a circle would never end.
-    // Access keeps at most 32 indexes a table, and the list holds no data the import could
-    // lose, so a list far longer than that is not read.
-    constexpr unsigned int kMostIndexes = 1000;
-    if (def->num_idxs > kMostIndexes || def->num_real_idxs > kMostIndexes)
-        return unique;
-    mdb_read_indices(def);
-    if (!def->indices)
-        return unique;
-    for (unsigned int i = 0; i < def->indices->len; ++i) {
-        const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(def->indices, i));
-        // Type 1 is the primary key; type 2 the other side of a relation, whose keys belong to
-        // another table's index.
-        const bool isUnique =
-            index->index_type == 1 || (index->index_type != 2 && (index->flags & MDB_IDX_UNIQUE));
-        if (!isUnique || index->num_keys == 0 || index->num_keys > MDB_MAX_IDX_COLS)
-            continue;
-        UniqueIndex entry{QString::fromUtf8(index->name), {}, index->index_type == 1};
-        for (unsigned int k = 0; k < index->num_keys; ++k) {
-            const int column = index->key_col_num[k];
-            if (column < 1 || unsigned(column) > def->num_cols) {
-                entry.columns.clear();
-                break;
-            }
-            entry.columns.push_back(size_t(column - 1));
-        }
-        if (!entry.columns.empty())
-            unique.push_back(std::move(entry));
+// How a column's values are read.
+enum class ColumnKind {
+    Bound,        // libmdb converts the value into the bound buffer (numbers, Yes/No)
+    Text,         // a text, read from the row: libmdb ends a bound text at its first NUL
+    LongValue,    // memo or OLE, read and checked here
+    Binary,       // bytes as hexadecimal digits
+    Date,         // a date, as its text
+    ExtendedDate, // Date/Time Extended (Access 2019)
+    BigInt,       // a 64-bit whole number (Access 2016), unknown to libmdb
+    Guid,         // a replication ID: libmdb leaves out the dash after the fourth group
+    Calculated,   // an expression's stored value, in a wrapper of its own
+    Complex,      // attachments or multiple values, from the hidden table
+    History,      // a version history: Access shows no such column
+    Unknown,      // a kind the import does not know: its bytes as hexadecimal digits
+};
+
+struct ColumnPlan {
+    MdbColumn* column = nullptr;
+    ColumnKind kind = ColumnKind::Bound;
+    std::vector<char> buffer; // the bound value
+    int length = 0;
+    // Complex columns: the values of each complex row id, joined.
+    std::map<qint64, QByteArray> complexValues;
+};
+
+// What the reader keeps while a file is open; JetReader::Handle is this.
+struct ReaderState {
+    LibmdbEnvironment environment;
+    UniqueFd file;
+    MdbHandle* mdb = nullptr;
+    qint64 fileSize = 0;
+    bool password = false;
+    Catalog catalog;
+    std::unique_ptr<TextDecoder> text;
+    std::vector<ComplexColumn> complexColumns;
+    // Live rows on each table's own pages, and the pages the file keeps free, read once when
+    // first needed.
+    std::optional<std::map<unsigned long, std::map<qint64, qint64>>> liveRows;
+    std::set<qint64> freePages;
+    // Where the data of each long value lies (its first page row and the rows of its chain):
+    // the value that reached it first. Access never lets two values share their data.
+    std::map<quint32, QString> longValuePlaces;
+    QStringList notices;
+
+    ReaderState() = default;
+    ~ReaderState() {
+        if (mdb)
+            mdb_close(mdb);
     }
-    return unique;
-}
+    ReaderState(const ReaderState&) = delete;
+    ReaderState& operator=(const ReaderState&) = delete;
+};
 
-// Two rows with the same key in a unique index: Access never stores them, a data page copied
-// over another page of the table leaves them (its rows twice, the other page's lost). The same
-// bytes are the same key under any collation, so comparing bytes never finds one Access would
-// allow; a key with a NULL is left out, Access allows such a key more than once, but not in a
-// primary key. Empty when every key is unique.
-QString KeyDamage(const SourceTable& table, const std::vector<UniqueIndex>& indexes) {
-    for (const UniqueIndex& index : indexes) {
-        std::map<std::vector<QByteArray>, size_t> seen;
-        for (size_t r = 0; r < table.rows.size(); ++r) {
-            std::vector<QByteArray> key;
-            for (const size_t c : index.columns) {
-                if (!table.rows[r][c] && index.primary)
-                    return QStringLiteral("In der Tabelle „%1“ ist in der Zeile %2 die Spalte „%3“ "
-                                          "des Primärschlüssels „%4“ leer (NULL); Access lässt "
-                                          "das nicht zu. Die Datei ist beschädigt.")
-                        .arg(table.name)
-                        .arg(r + 1)
-                        .arg(table.columns[c].name, index.name);
-                if (!table.rows[r][c])
-                    break;
-                key.push_back(*table.rows[r][c]);
-            }
-            if (key.size() != index.columns.size())
-                continue;
-            const auto [first, inserted] = seen.emplace(key, r);
-            if (inserted)
-                continue;
-            QStringList values;
-            for (size_t k = 0; k < key.size(); ++k) {
-                const QString value = QString::fromUtf8(key[k]);
-                values.append(table.columns[index.columns[k]].name + QStringLiteral(" = ") +
-                              (value.size() <= 64 ? value : value.left(64) + QStringLiteral("…")));
-            }
-            return QStringLiteral("In der Tabelle „%1“ haben die Zeilen %2 und %3 denselben "
-                                  "Schlüssel (%4) im eindeutigen Index „%5“: Zeilen stehen "
-                                  "doppelt, wohl an der Stelle anderer. Die Datei ist beschädigt.")
-                .arg(table.name)
-                .arg(first->second + 1)
-                .arg(r + 1)
-                .arg(values.join(QStringLiteral(", ")), index.name);
-        }
-    }
-    return {};
-}
-
-// The table definition page that the data page in libmdb's buffer belongs to.
-unsigned long PageOwner(MdbHandle* mdb) {
-    return Int32At(mdb->pg_buf + 4);
-}
-
-// How many columns the table defined on `page` ever had, deleted ones too; -1 when the page
-// cannot be read.
-int MostColumns(MdbHandle* mdb, unsigned long page) {
-    if (mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size)
-        return -1;
-    return Int16At(mdb->alt_pg_buf + (IS_JET3(mdb) ? 0x15 : 0x29));
-}
-
-// Whether the page holds the definition of a user table: Access marks a system table's with
-// "S", a user table's with "N".
-bool IsUserTableDefinition(MdbHandle* mdb, unsigned long page) {
-    const int typeOffset = IS_JET3(mdb) ? 0x14 : 0x28;
-    return mdb_read_alt_pg(mdb, page) == mdb->fmt->pg_size &&
-           mdb->alt_pg_buf[0] == kTableDefinitionPage && mdb->alt_pg_buf[typeOffset] == 'N';
-}
-
-// Whether a data page of the table holds a row not marked deleted. For a table that reads as
-// empty: the definition of another, empty table copied over its own would hide its rows.
-bool HasLiveRowsOnItsPages(MdbHandle* mdb, unsigned long definitionPage, qint64 fileSize) {
-    constexpr int kDeletedRow = 0x4000;
-    const qint64 pageSize = mdb->fmt->pg_size;
-    const int rowCountOffset = mdb->fmt->row_count_offset;
-    for (qint64 page = 1; page < fileSize / pageSize; ++page) {
-        if (mdb_read_alt_pg(mdb, page) != pageSize)
-            return false;
-        const unsigned char* buffer = mdb->alt_pg_buf;
-        if (buffer[0] != kDataPage || Int32At(buffer + 4) != definitionPage)
-            continue;
-        const int rows = Int16At(buffer + rowCountOffset);
-        for (int row = 0; row < rows && rowCountOffset + 4 + 2 * row <= pageSize; ++row) {
-            if (!(Int16At(buffer + rowCountOffset + 2 + 2L * row) & kDeletedRow))
-                return true;
-        }
-    }
-    return false;
-}
-
-// A table definition whose columns cannot all be told apart: two columns in one variable
-// slot, at one null-mask bit, or fixed columns that overlap. Empty when it is sound.
-QString DefinitionDamage(MdbTableDef* def) {
+// The state of reading one table, its definition freed at the end.
+struct TableRead {
+    ReaderState& state;
+    const CatalogObject& object;
+    SourceTable& table;
+    bool userTable = true; // a table Access shows; false for its own hidden tables
+    MdbTableDef* def = nullptr;
+    unsigned long definitionPage = 0;
+    int mostColumns = -1;
+    std::vector<UniqueIndex> uniqueIndexes;
+    std::vector<ColumnDescriptor> descriptors;
     std::vector<MdbColumn*> columns;
+    std::vector<ColumnPlan> plans;
+    std::vector<MdbField> fields;
+    QStringList definitionColumns; // every column's name, hidden ones too
+
+    TableRead(ReaderState& readerState, const CatalogObject& catalogObject, SourceTable& into)
+        : state(readerState), object(catalogObject), table(into) {}
+    ~TableRead() {
+        if (def)
+            mdb_free_tabledef(def);
+    }
+    TableRead(const TableRead&) = delete;
+    TableRead& operator=(const TableRead&) = delete;
+};
+
+bool ReadDefinedTable(ReaderState& state, const CatalogObject& object, bool userTable,
+                      SourceTable& table, QString* error);
+
+const CatalogObject* TableObject(const Catalog& catalog, const QString& name) {
+    for (const CatalogObject& object : catalog.objects) {
+        if (object.entry->object_type == MDB_TABLE && !jet::IsSystemObject(*object.entry) &&
+            object.name == name)
+            return &object;
+    }
+    return nullptr;
+}
+
+// Step 1 of reading a table: its definition, checked against what Access writes.
+bool OpenDefinition(TableRead& read, QString* error) {
+    const QString& name = read.table.name;
+    MdbHandle* mdb = read.state.mdb;
+    read.def = mdb_read_table(read.object.entry.get());
+    if (!read.def || !mdb_read_columns(read.def)) {
+        *error = QStringLiteral("Die Tabelle „%1“ kann nicht gelesen werden.").arg(name);
+        return false;
+    }
+    MdbTableDef* def = read.def;
+    read.definitionPage = def->entry->table_pg;
+    // libmdb follows the map of the table's pages without a look at it: a map it could not
+    // read, or one too short for its own header, would send it through memory that is none.
+    if (!def->usage_map || def->map_sz < 5 || def->usage_map[0] > 1) {
+        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: die Liste ihrer "
+                                "Seiten ist nicht lesbar.")
+                     .arg(name);
+        return false;
+    }
+    // Read first: libmdb takes the index list from the page where the columns ended.
+    read.uniqueIndexes = jet::UniqueIndexes(def);
+    if (def->num_cols == 0 || def->columns->len < def->num_cols) {
+        *error = QStringLiteral("Die Tabelle „%1“ hat keine lesbaren Spalten.").arg(name);
+        return false;
+    }
+    // A page copied or swapped into the place of the definition makes the table another one.
+    read.mostColumns = jet::MostColumns(mdb, read.definitionPage);
+    if (read.userTable && !jet::IsUserTableDefinition(mdb, read.definitionPage)) {
+        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: an ihrer Stelle "
+                                "steht die einer Systemtabelle.")
+                     .arg(name);
+        return false;
+    }
+    read.descriptors = jet::ColumnDescriptors(mdb, read.definitionPage, read.state.fileSize);
+    if (const QString damage = jet::DefinitionDamage(def); !damage.isEmpty()) {
+        *error =
+            QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: %2").arg(name, damage);
+        return false;
+    }
     for (unsigned int c = 0; c < def->num_cols; ++c)
-        columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)));
-    for (size_t a = 0; a < columns.size(); ++a) {
-        for (size_t b = a + 1; b < columns.size(); ++b) {
-            const MdbColumn& x = *columns[a];
-            const MdbColumn& y = *columns[b];
-            const QString pair = QStringLiteral("„%1“ und „%2“")
-                                     .arg(QString::fromUtf8(x.name), QString::fromUtf8(y.name));
-            if (x.col_num == y.col_num)
-                return QStringLiteral("die Spalten %1 haben dieselbe Nummer.").arg(pair);
-            if (!x.is_fixed && !y.is_fixed && x.var_col_num == y.var_col_num)
-                return QStringLiteral("die Spalten %1 teilen sich einen Platz.").arg(pair);
-            if (x.is_fixed && y.is_fixed && x.col_size > 0 && y.col_size > 0 &&
-                x.fixed_offset < y.fixed_offset + y.col_size &&
-                y.fixed_offset < x.fixed_offset + x.col_size)
-                return QStringLiteral("die Spalten %1 überlappen sich.").arg(pair);
-        }
-        if (columns[a]->is_fixed && (columns[a]->fixed_offset < 0 || columns[a]->col_size < 0))
-            return QStringLiteral("die Spalte „%1“ liegt außerhalb der Zeile.")
-                .arg(QString::fromUtf8(columns[a]->name));
-    }
-    return {};
+        read.columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)));
+    return true;
 }
 
-// FieldOutsideRow's answer for a row whose own layout is damaged (its column count, its end
-// offset), whichever value is looked at.
-constexpr int kRowDamaged = -2;
-
-// The index of the first column whose value does not lie inside the row's data, before the
-// table of offsets and the null mask at its end; -1 when all do. libmdb only checks that a
-// value ends before the row does, so a damaged offset gives an empty or borrowed value.
-int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
-                    const std::vector<MdbColumn*>& columns, const std::vector<MdbField>& fields,
-                    int mostColumns) {
-    const bool jet3 = IS_JET3(mdb);
-    const int countSize = jet3 ? 1 : 2;
-    const qint64 rowEnd = qint64(rowStart) + qint64(rowSize) - 1;
-    const unsigned char* page = mdb->pg_buf;
-    const unsigned int rowColumns = jet3 ? page[rowStart] : unsigned(Int16At(page + rowStart));
-    // A row counts the columns the table had when it was written, deleted ones too: at least
-    // one, and never more than the table ever had. Another count moves the null mask.
-    if (rowColumns == 0 || (mostColumns > 0 && rowColumns > unsigned(mostColumns)))
-        return kRowDamaged;
-    const qint64 maskSize = (rowColumns + 7) / 8;
-    qint64 dataEnd = rowEnd + 1 - maskSize;
-    bool hasVariable = false;
-    for (const MdbColumn* column : columns)
-        hasVariable = hasVariable || !column->is_fixed;
-    if (hasVariable) {
-        const qint64 at = jet3 ? rowEnd - maskSize : rowEnd - maskSize - 1;
-        if (at < rowStart)
-            return kRowDamaged;
-        const qint64 variables = jet3 ? page[at] : Int16At(page + at);
-        // Jet 4: the count, the end offset and one offset per value (2 bytes each); Jet 3 one
-        // byte each, and a jump table that only makes the tail longer.
-        dataEnd = jet3 ? at - 1 - variables : at - 2 - 2 * variables;
-        // The end offset gives its own place: where the values end, the tail begins. A moved
-        // end would cut the last text or lend it bytes that are no text.
-        bool endFound = false;
-        if (jet3) {
-            // Access writes one jump byte per 256 bytes of row, the last one possibly not.
-            const qint64 jumps = (qint64(rowSize) - 1) / 256;
-            for (const qint64 used : {jumps, jumps - 1}) {
-                const qint64 endAt = rowEnd - maskSize - used - 1 - variables;
-                endFound = endFound || (used >= 0 && endAt > rowStart &&
-                                        page[endAt] == ((endAt - rowStart) & 0xff));
-            }
-        } else {
-            endFound = dataEnd > rowStart && Int16At(page + dataEnd) == dataEnd - rowStart;
-        }
-        if (!endFound)
-            return kRowDamaged;
+const ColumnDescriptor* DescriptorOf(const TableRead& read, const MdbColumn& column) {
+    for (const ColumnDescriptor& descriptor : read.descriptors) {
+        if (descriptor.number == column.col_num)
+            return &descriptor;
     }
-    const unsigned char* nullMask = page + rowEnd - maskSize + 1;
-    // Access leaves the bits of the mask's last byte past the row's columns clear.
-    if (rowColumns % 8 != 0 && nullMask[maskSize - 1] >> (rowColumns % 8) != 0)
-        return kRowDamaged;
-    for (size_t c = 0; c < fields.size(); ++c) {
-        const MdbField& field = fields[c];
-        const MdbColumn& column = *columns[c];
-        // A value the row's null mask says is there, but whose place the row does not hold:
-        // libmdb makes it NULL. Only columns added after the row was written may be missing.
-        const bool present = unsigned(column.col_num) < rowColumns &&
-                             (nullMask[column.col_num / 8] >> (column.col_num % 8) & 1);
-        if (field.is_null && present && column.col_type != MDB_BOOL && field.start == 0)
-            return int(c);
-        if (field.is_null || (field.siz == 0 && !field.is_fixed))
+    return nullptr;
+}
+
+const ComplexColumn* ComplexColumnOf(const TableRead& read, const MdbColumn& column) {
+    const QString name = QString::fromUtf8(column.name);
+    for (const ComplexColumn& complex : read.state.complexColumns) {
+        if (complex.conceptualTable == read.definitionPage &&
+            complex.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &complex;
+    }
+    return nullptr;
+}
+
+// The values of a complex column, read from its hidden table: for each complex row id (the
+// value the column holds in a row) the file names of its attachments or its values, in the
+// order Access numbered them, joined with "; ". History: a version history.
+bool ReadComplexValues(TableRead& read, const ComplexColumn& complex, ColumnPlan& plan,
+                       bool* history, QString* error) {
+    const Catalog& catalog = read.state.catalog;
+    const CatalogObject* flat = jet::ObjectAtPage(catalog, complex.flatTable);
+    const CatalogObject* type = jet::ObjectAtPage(catalog, complex.typeObject);
+    const QString column = QString::fromUtf8(plan.column->name);
+    const auto damaged = [&](const QString& why) {
+        *error = QStringLiteral("Die Werte der Spalte „%1“ der Tabelle „%2“ sind nicht lesbar: "
+                                "%3 Die Datei ist beschädigt.")
+                     .arg(column, read.table.name, why);
+        return false;
+    };
+    if (!flat || !type)
+        return damaged(QStringLiteral("ihre versteckte Tabelle fehlt."));
+    *history = type->name.startsWith(QLatin1String("MSysComplexTypeVH_"), Qt::CaseInsensitive);
+    if (*history)
+        return true;
+    const bool attachments =
+        type->name.compare(QLatin1String("MSysComplexType_Attachment"), Qt::CaseInsensitive) == 0;
+    SourceTable typeTable{type->name, {}, {}};
+    SourceTable values{flat->name, {}, {}};
+    if (!ReadDefinedTable(read.state, *type, false, typeTable, error) ||
+        !ReadDefinedTable(read.state, *flat, false, values, error))
+        return false;
+    // The hidden table holds the columns of its kind's table, its own number for each value
+    // and, as a whole number of its own, the complex row id the value belongs to.
+    std::optional<size_t> owner;
+    std::optional<size_t> number;
+    std::optional<size_t> value;
+    for (size_t c = 0; c < values.columns.size(); ++c) {
+        const SourceColumn& candidate = values.columns[c];
+        const bool ofKind =
+            std::any_of(typeTable.columns.begin(), typeTable.columns.end(),
+                        [&](const SourceColumn& t) { return t.name == candidate.name; });
+        if (ofKind) {
+            if (!value || (attachments && candidate.name == QLatin1String("FileName")))
+                value = c;
+        } else if (candidate.autoNumber) {
+            number = c;
+        } else if (candidate.integer) {
+            owner = c;
+        }
+    }
+    if (!owner || !value)
+        return damaged(QStringLiteral("ihre versteckte Tabelle „%1“ hat nicht die Spalten ihrer "
+                                      "Art.")
+                           .arg(flat->name));
+    std::vector<const std::vector<SourceValue>*> rows;
+    for (const auto& row : values.rows)
+        rows.push_back(&row);
+    if (number) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto* a, const auto* b) {
+            return (*a)[*number].value_or(QByteArray()).toLongLong() <
+                   (*b)[*number].value_or(QByteArray()).toLongLong();
+        });
+    }
+    for (const auto* row : rows) {
+        if (!(*row)[*owner] || !(*row)[*value])
             continue;
-        if (field.siz < 0 || field.start < rowStart + countSize ||
-            qint64(field.start) + field.siz > dataEnd)
-            return int(c);
+        QByteArray& joined = plan.complexValues[(*row)[*owner]->toLongLong()];
+        if (!joined.isEmpty())
+            joined += "; ";
+        joined += *(*row)[*value];
     }
-    return -1;
+    read.state.notices.append(
+        attachments ? QStringLiteral("In der Tabelle „%1“ kommen von den Anlagen der Spalte „%2“ "
+                                     "nur die Dateinamen, mit „; “ verbunden; die Dateien selbst "
+                                     "bleiben in der Access-Datei.")
+                          .arg(read.table.name, column)
+                    : QStringLiteral("In der Tabelle „%1“ kommen die Werte der mehrwertigen "
+                                     "Spalte „%2“ mit „; “ verbunden als ein Text.")
+                          .arg(read.table.name, column));
+    return true;
 }
 
-// The index of the first text, memo, OLE or other variable column that the row's null mask
-// calls NULL although its slot holds bytes; -1 when there is none. Access stores nothing for a
-// NULL of such a column, so a flipped bit of the mask would drop the value without a word.
-int NullWithContent(const std::vector<MdbColumn*>& columns, const std::vector<MdbField>& fields) {
-    for (size_t c = 0; c < fields.size(); ++c) {
-        if (!columns[c]->is_fixed && fields[c].is_null && fields[c].siz > 0)
-            return int(c);
+// Step 2: how each column is read. Every column but the texts, memo, OLE and the kinds libmdb
+// does not know is bound: libmdb converts those into the buffer.
+bool PlanColumns(TableRead& read, QString* error) {
+    bool calculated = false;
+    read.plans.resize(read.columns.size());
+    for (size_t c = 0; c < read.columns.size(); ++c) {
+        MdbColumn* column = read.columns[c];
+        ColumnPlan& plan = read.plans[c];
+        plan.column = column;
+        const int type = column->col_type;
+        const QString name = QString::fromUtf8(column->name);
+        read.definitionColumns.append(name);
+        const ColumnDescriptor* descriptor = DescriptorOf(read, *column);
+        if (descriptor && descriptor->calculated) {
+            plan.kind = ColumnKind::Calculated;
+            calculated = true;
+        } else if (!IsKnownType(type)) {
+            plan.kind = ColumnKind::Unknown;
+            if (read.userTable)
+                read.state.notices.append(
+                    QStringLiteral("Die Spalte „%1“ der Tabelle „%2“ hat eine "
+                                   "Art, die das Programm nicht kennt (%3); "
+                                   "ihre Werte kommen als Hexadezimalziffern "
+                                   "ihrer Bytes.")
+                        .arg(name, read.table.name)
+                        .arg(type));
+        } else if (type == MDB_COMPLEX) {
+            const ComplexColumn* complex = ComplexColumnOf(read, *column);
+            bool history = false;
+            if (!complex) {
+                *error = QStringLiteral("Die Spalte „%1“ der Tabelle „%2“ ist in der Liste der "
+                                        "komplexen Spalten (MSysComplexColumns) nicht "
+                                        "verzeichnet; die Datei ist beschädigt.")
+                             .arg(name, read.table.name);
+                return false;
+            }
+            if (!ReadComplexValues(read, *complex, plan, &history, error))
+                return false;
+            plan.kind = history ? ColumnKind::History : ColumnKind::Complex;
+            if (history)
+                read.state.notices.append(QStringLiteral("In der Tabelle „%1“ kommt von den "
+                                                         "Spalten mit Versionsverlauf der "
+                                                         "aktuelle Text; die früheren Fassungen "
+                                                         "bleiben in der Access-Datei.")
+                                              .arg(read.table.name));
+        } else if (type == MDB_MEMO || type == MDB_OLE) {
+            plan.kind = ColumnKind::LongValue;
+        } else if (type == MDB_TEXT) {
+            plan.kind = ColumnKind::Text;
+        } else if (type == MDB_BINARY) {
+            plan.kind = ColumnKind::Binary;
+        } else if (type == MDB_DATETIME) {
+            plan.kind = ColumnKind::Date;
+        } else if (type == jet::kExtendedDateType) {
+            plan.kind = ColumnKind::ExtendedDate;
+        } else if (type == jet::kBigIntType) {
+            plan.kind = ColumnKind::BigInt;
+        } else if (type == MDB_REPID) {
+            plan.kind = ColumnKind::Guid;
+        }
+        // Hidden columns are read like the others and taken out once the table is checked.
+        read.table.columns.push_back({name,
+                                      IsIntegerType(type) && plan.kind != ColumnKind::Calculated,
+                                      column->is_long_auto != 0});
+        if (plan.kind == ColumnKind::Bound) {
+            plan.buffer.assign(kBindSize, '\0');
+            mdb_bind_column(read.def, int(c) + 1, plan.buffer.data(), &plan.length);
+        }
     }
-    return -1;
+    if (calculated && read.userTable)
+        read.state.notices.append(QStringLiteral("Die berechneten Spalten der Tabelle „%1“ "
+                                                 "kommen mit ihren gespeicherten Werten, ohne "
+                                                 "ihre Formel.")
+                                      .arg(read.table.name));
+    return true;
 }
 
 // A stored text (text or memo column) as UTF-8 into row[c]. A NUL in it would cut it short
 // wherever it is shown, and Access never stores one: such a text refuses the table.
-bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<SourceValue>& row,
-                 unsigned int c, const SourceTable& table, QString* error) {
-    // From Jet 4 on a text is UCS-2, two bytes a character, unless it starts with the mark of
-    // the compressed form: an odd length means its bounds in the row were moved.
-    if (!IS_JET3(mdb) && bytes.size() % 2 != 0 && !bytes.startsWith("\xff\xfe")) {
+bool ConvertText(TableRead& read, const QByteArray& bytes, std::vector<SourceValue>& row, size_t c,
+                 QString* error) {
+    const SourceTable& table = read.table;
+    const std::optional<QString> text = read.state.text->Decode(bytes);
+    if (!text) {
         *error = QStringLiteral("In der Tabelle „%1“ hat der Text der Spalte „%2“ in %3 eine "
                                 "ungerade Länge; seine Grenzen in der Zeile sind beschädigt.")
                      .arg(table.name, table.columns[c].name,
                           RowName(row, table.columns[0].name, table.rows.size() + 1));
         return false;
     }
-    // One stored byte becomes at most three bytes of UTF-8.
-    std::vector<char> text(size_t(bytes.size()) * 3 + 16);
-    const int length =
-        mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), text.data(), text.size());
-    if (length < 0 || size_t(length) + 4 >= text.size()) {
-        *error = QStringLiteral("Ein Text der Tabelle „%1“ ist zu lang.").arg(table.name);
-        return false;
-    }
-    const QByteArray value(text.data(), length);
-    if (value.contains('\0')) {
+    if (text->contains(QChar(u'\0'))) {
         *error = QStringLiteral("In der Tabelle „%1“ enthält der Text der Spalte „%2“ in %3 ein "
                                 "Nullzeichen; er käme abgeschnitten an. Die Datei ist wohl "
                                 "beschädigt.")
@@ -618,188 +486,550 @@ bool ConvertText(MdbHandle* mdb, const QByteArray& bytes, std::vector<SourceValu
                           RowName(row, table.columns[0].name, table.rows.size() + 1));
         return false;
     }
-    row[c] = value;
+    row[c] = text->toUtf8();
     return true;
 }
 
+// Two values whose data lies in the same place: a damaged header points at another value's.
+bool CheckLongValuePlaces(TableRead& read, const std::vector<quint32>& places,
+                          const std::vector<SourceValue>& row, size_t c, QString* error) {
+    const SourceTable& table = read.table;
+    const QString where =
+        QStringLiteral("„%1“ in %2 der Tabelle „%3“")
+            .arg(table.columns[c].name, RowName(row, table.columns[0].name, table.rows.size() + 1),
+                 table.name);
+    for (const quint32 place : places) {
+        const auto [first, inserted] = read.state.longValuePlaces.emplace(place, where);
+        if (inserted)
+            continue;
+        *error = QStringLiteral("Die Werte der Spalte %1 und der Spalte %2 verweisen auf dieselben "
+                                "gespeicherten Daten; Access teilt sie nie. Die Datei ist "
+                                "beschädigt.")
+                     .arg(first->second, where);
+        return false;
+    }
+    return true;
+}
+
+bool ConvertLongValue(TableRead& read, const MdbField& field, std::vector<SourceValue>& row,
+                      size_t c, QString* error) {
+    const SourceTable& table = read.table;
+    QByteArray bytes;
+    jet::LongValueFault fault;
+    std::vector<quint32> places;
+    if (!jet::ReadFieldLongValue(read.state.mdb, field, read.state.fileSize, &bytes, &fault,
+                                 &places)) {
+        const QString where = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in "
+                                             "%3 nicht ganz lesbar")
+                                  .arg(table.name, table.columns[c].name,
+                                       RowName(row, table.columns[0].name, table.rows.size() + 1));
+        if (fault.readable < 0)
+            *error = where + QStringLiteral(" (sein Kopf ist beschädigt).");
+        else if (fault.goesOn)
+            *error = where + QStringLiteral(": gespeichert sind %1 Bytes, seine Seiten gehen aber "
+                                            "weiter.")
+                                 .arg(fault.stored);
+        else
+            *error = where + QStringLiteral(": gespeichert sind %1 Bytes, lesbar sind nur %2.")
+                                 .arg(fault.stored)
+                                 .arg(fault.readable);
+        return false;
+    }
+    if (read.userTable && !CheckLongValuePlaces(read, places, row, c, error))
+        return false;
+    if (read.plans[c].column->col_type == MDB_OLE) {
+        row[c] = bytes.toHex().toUpper();
+        return true;
+    }
+    return ConvertText(read, bytes, row, c, error);
+}
+
+QByteArray WholeNumberText(const unsigned char* bytes, int size) {
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    if (size < 8 && (value >> (8 * size - 1)) & 1)
+        value |= ~quint64(0) << (8 * size);
+    return QByteArray::number(qint64(value));
+}
+
+// The digits of an unsigned number of 32-bit words (the most significant first) with `scale`
+// of them after the point, as libmdb writes money and decimal values: at least one digit
+// before the point.
+QByteArray ScaledText(std::vector<quint32> words, int scale, bool negative) {
+    QByteArray digits;
+    const auto isZero = [&] {
+        return std::all_of(words.begin(), words.end(), [](quint32 w) { return w == 0; });
+    };
+    do {
+        quint64 rest = 0;
+        for (quint32& word : words) {
+            const quint64 part = rest << 32 | word;
+            word = quint32(part / 10);
+            rest = part % 10;
+        }
+        digits.prepend(char('0' + int(rest)));
+    } while (!isZero());
+    while (digits.size() <= scale)
+        digits.prepend('0');
+    if (scale > 0)
+        digits.insert(digits.size() - scale, '.');
+    return negative ? '-' + digits : digits;
+}
+
+// A fixed value of `type` from its bytes, as libmdb writes a bound one; nothing when the
+// bytes are too few for the type.
+std::optional<QByteArray> FixedValueText(MdbHandle* mdb, const MdbColumn& column,
+                                         const QByteArray& data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const int size = int(data.size());
+    switch (column.col_type) {
+    case MDB_BOOL:
+        if (size < 1)
+            return std::nullopt;
+        return QByteArray(bytes[0] ? "1" : "0");
+    case MDB_BYTE:
+        if (size < 1)
+            return std::nullopt;
+        return QByteArray::number(bytes[0]);
+    case MDB_INT:
+    case MDB_LONGINT:
+    case jet::kBigIntType: {
+        const int width = column.col_type == MDB_INT ? 2 : column.col_type == MDB_LONGINT ? 4 : 8;
+        if (size < width)
+            return std::nullopt;
+        return WholeNumberText(bytes, width);
+    }
+    case MDB_MONEY: {
+        if (size < 8)
+            return std::nullopt;
+        const qint64 value = qint64(WholeNumberText(bytes, 8).toLongLong());
+        const bool negative = value < 0;
+        const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+        return ScaledText({quint32(magnitude >> 32), quint32(magnitude)}, 4, negative);
+    }
+    case MDB_NUMERIC: {
+        // A sign byte, then four 32-bit words, the most significant first.
+        if (size < 17)
+            return std::nullopt;
+        std::vector<quint32> words;
+        for (int word = 0; word < 4; ++word)
+            words.push_back(Int32At(bytes + 1 + 4 * word));
+        return ScaledText(words, column.col_scale, (bytes[0] & 0x80) != 0);
+    }
+    case MDB_FLOAT:
+    case MDB_DOUBLE: {
+        const int width = column.col_type == MDB_FLOAT ? 4 : 8;
+        if (size < width)
+            return std::nullopt;
+        char* text =
+            mdb_col_to_string(mdb, const_cast<char*>(data.constData()), 0, column.col_type, width);
+        QByteArray value(text ? text : "");
+        g_free(text);
+        return value;
+    }
+    case MDB_DATETIME: {
+        if (size < 8)
+            return std::nullopt;
+        return jet::AccessDateText(mdb_get_double(const_cast<char*>(data.constData()), 0));
+    }
+    default: return std::nullopt;
+    }
+}
+
+// A replication ID as Access shows it, {8E39276A-BCA8-4AC4-891E-49911D8438DD}: the first three
+// groups are numbers kept least significant byte first, the last two bytes as they stand.
+QByteArray GuidText(const QByteArray& bytes) {
+    if (bytes.size() != 16)
+        return bytes.toHex().toUpper();
+    QByteArray ordered;
+    for (const int at : {3, 2, 1, 0, 5, 4, 7, 6})
+        ordered += bytes.at(at);
+    ordered += bytes.mid(8);
+    const QByteArray hex = ordered.toHex().toUpper();
+    return '{' + hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) +
+           '-' + hex.mid(20) + '}';
+}
+
+// A calculated decimal is kept as Windows keeps a DECIMAL: 2 bytes unused, its scale, its sign
+// (0x80 for a negative number), then the 96 bits of its digits, the upper 32 first, then the
+// lower 64, each least significant byte first.
+// An expression of a decimal column may give a Single or Double instead: 4 or 8 bytes.
+std::optional<QByteArray> CalculatedDecimalText(MdbHandle* mdb, const QByteArray& data) {
+    if (data.size() == 4 || data.size() == 8) {
+        MdbColumn floating{};
+        floating.col_type = data.size() == 4 ? MDB_FLOAT : MDB_DOUBLE;
+        return FixedValueText(mdb, floating, data);
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    constexpr int kMostScale = 28;
+    if (data.size() != 16 || bytes[2] > kMostScale)
+        return std::nullopt;
+    return ScaledText({Int32At(bytes + 4), Int32At(bytes + 12), Int32At(bytes + 8)}, bytes[2],
+                      (bytes[3] & 0x80) != 0);
+}
+
+// The kind of value a calculated column keeps: what its expression gives, as the table's
+// properties say; the column's own kind when they do not.
+int ResultType(const TableRead& read, const MdbColumn& column) {
+    const auto& properties = read.state.catalog.properties;
+    if (const auto table = properties.find(read.definitionPage); table != properties.end()) {
+        const auto found = table->second.resultTypes.find(QString::fromUtf8(column.name));
+        if (found != table->second.resultTypes.end() && IsKnownType(found->second))
+            return found->second;
+    }
+    return column.col_type;
+}
+
+// A calculated column keeps its value after a header of 16 bytes and the value's length.
+bool ConvertCalculated(TableRead& read, const QByteArray& stored, std::vector<SourceValue>& row,
+                       size_t c, QString* error) {
+    constexpr int kHeader = 16;
+    MdbColumn column = *read.plans[c].column;
+    column.col_type = ResultType(read, column);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(stored.constData());
+    const qint64 length = stored.size() >= kHeader + 4 ? qint64(Int32At(bytes + kHeader)) : -1;
+    std::optional<QByteArray> value;
+    if (length == 0)
+        return true; // the expression gave NULL
+    if (length > 0 && length <= stored.size() - kHeader - 4) {
+        const QByteArray data = stored.mid(kHeader + 4, length);
+        if (column.col_type == MDB_TEXT || column.col_type == MDB_MEMO)
+            return ConvertText(read, data, row, c, error);
+        value = column.col_type == MDB_NUMERIC ? CalculatedDecimalText(read.state.mdb, data)
+                                               : FixedValueText(read.state.mdb, column, data);
+    }
+    if (!value) {
+        *error = QStringLiteral("In der Tabelle „%1“ ist der gespeicherte Wert der berechneten "
+                                "Spalte „%2“ in %3 beschädigt.")
+                     .arg(read.table.name, read.table.columns[c].name,
+                          RowName(row, read.table.columns[0].name, read.table.rows.size() + 1));
+        return false;
+    }
+    row[c] = *value;
+    return true;
+}
+
+// One value of the row in libmdb's page buffer into row[c].
+bool ConvertValue(TableRead& read, size_t c, std::vector<SourceValue>& row, QString* error) {
+    const MdbField& field = read.fields[c];
+    ColumnPlan& plan = read.plans[c];
+    MdbHandle* mdb = read.state.mdb;
+    if (plan.kind == ColumnKind::Bound && plan.column->col_type == MDB_BOOL) {
+        row[c] = QByteArray(plan.buffer.data());
+        return true;
+    }
+    if (field.is_null)
+        return true;
+    const QByteArray bytes(reinterpret_cast<const char*>(mdb->pg_buf) + field.start, field.siz);
+    switch (plan.kind) {
+    case ColumnKind::Bound: row[c] = QByteArray(plan.buffer.data(), plan.length); return true;
+    case ColumnKind::Text: return ConvertText(read, bytes, row, c, error);
+    case ColumnKind::LongValue: return ConvertLongValue(read, field, row, c, error);
+    case ColumnKind::Binary:
+    case ColumnKind::Unknown: row[c] = bytes.toHex().toUpper(); return true;
+    case ColumnKind::Date:
+        row[c] = jet::AccessDateText(mdb_get_double(mdb->pg_buf, field.start));
+        return true;
+    case ColumnKind::BigInt: row[c] = FixedValueText(mdb, *plan.column, bytes); return true;
+    case ColumnKind::Guid: row[c] = GuidText(bytes); return true;
+    case ColumnKind::ExtendedDate:
+        row[c] = jet::ExtendedDateText(bytes);
+        if (row[c])
+            return true;
+        *error = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in %3 kein "
+                                "Datum; die Datei ist beschädigt.")
+                     .arg(read.table.name, read.table.columns[c].name,
+                          RowName(row, read.table.columns[0].name, read.table.rows.size() + 1));
+        return false;
+    case ColumnKind::Calculated: {
+        // A calculated memo keeps its wrapped value as a long value.
+        if (ResultType(read, *plan.column) != MDB_MEMO)
+            return ConvertCalculated(read, bytes, row, c, error);
+        QByteArray wrapped;
+        jet::LongValueFault fault;
+        if (!jet::ReadFieldLongValue(mdb, field, read.state.fileSize, &wrapped, &fault)) {
+            *error = QStringLiteral("In der Tabelle „%1“ ist der gespeicherte Wert der berechneten "
+                                    "Spalte „%2“ in %3 nicht ganz lesbar.")
+                         .arg(read.table.name, read.table.columns[c].name,
+                              RowName(row, read.table.columns[0].name, read.table.rows.size() + 1));
+            return false;
+        }
+        return ConvertCalculated(read, wrapped, row, c, error);
+    }
+    case ColumnKind::Complex: {
+        if (bytes.size() < 4)
+            return true;
+        const auto found = plan.complexValues.find(
+            qint32(Int32At(reinterpret_cast<const unsigned char*>(bytes.constData()))));
+        if (found != plan.complexValues.end())
+            row[c] = found->second;
+        return true;
+    }
+    case ColumnKind::History: return true;
+    }
+    return true;
+}
+
+// Step 3, for each row: the row in libmdb's buffer, checked and taken apart into row.
+bool ReadRow(TableRead& read, std::vector<SourceValue>& row, QString* error) {
+    MdbHandle* mdb = read.state.mdb;
+    MdbTableDef* def = read.def;
+    SourceTable& table = read.table;
+    if (jet::PageOwner(mdb) != read.definitionPage) {
+        *error = QStringLiteral("Die Tabelle „%1“ ist beschädigt: ihre Zeilen %2 und folgende "
+                                "stehen auf einer Seite einer anderen Tabelle.")
+                     .arg(table.name)
+                     .arg(table.rows.size() + 1);
+        return false;
+    }
+    int rowStart = 0;
+    size_t rowSize = 0;
+    // mdb_crack_row fills one field per column of the table; the count it returns comes from
+    // the row itself and can be larger, so it is not used as a bound.
+    if (def->cur_row == 0 || mdb_find_row(mdb, int(def->cur_row) - 1, &rowStart, &rowSize) != 0 ||
+        mdb_crack_row(def, rowStart & kRowOffsetMask, rowSize, read.fields.data()) < 0) {
+        *error = QStringLiteral("Eine Zeile der Tabelle „%1“ kann nicht gelesen werden.")
+                     .arg(table.name);
+        return false;
+    }
+    if (const int bad = jet::FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, read.columns,
+                                             read.fields, read.mostColumns);
+        bad != -1) {
+        *error = bad == jet::kRowDamaged
+                     ? QStringLiteral("In der Tabelle „%1“ ist der Aufbau der Zeile %2 beschädigt; "
+                                      "ihre Werte lassen sich nicht sicher trennen.")
+                           .arg(table.name)
+                           .arg(table.rows.size() + 1)
+                     : QStringLiteral("In der Tabelle „%1“ liegt der Wert der Spalte „%2“ in der "
+                                      "Zeile %3 außerhalb der Zeile; die Datei ist beschädigt.")
+                           .arg(table.name, table.columns[size_t(bad)].name)
+                           .arg(table.rows.size() + 1);
+        return false;
+    }
+    if (const int bad = jet::NullWithContent(read.columns, read.fields); bad != -1) {
+        *error = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in der Zeile %3 "
+                                "als leer (NULL) vermerkt, die Zeile hält aber %4 Bytes für ihn; "
+                                "die Datei ist beschädigt.")
+                     .arg(table.name, table.columns[size_t(bad)].name)
+                     .arg(table.rows.size() + 1)
+                     .arg(read.fields[size_t(bad)].siz);
+        return false;
+    }
+    row.assign(read.columns.size(), std::nullopt);
+    for (size_t c = 0; c < read.columns.size(); ++c) {
+        if (!ConvertValue(read, c, row, error))
+            return false;
+    }
+    return true;
+}
+
+bool ReadRows(TableRead& read, QString* error) {
+    read.fields.assign(read.columns.size(), MdbField{});
+    mdb_rewind_table(read.def);
+    while (mdb_fetch_row(read.def)) {
+        std::vector<SourceValue> row;
+        if (!ReadRow(read, row, error))
+            return false;
+        read.table.rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool HasRowTwice(const SourceTable& table) {
+    std::set<std::vector<SourceValue>> seen;
+    for (const auto& row : table.rows) {
+        if (!seen.insert(row).second)
+            return true;
+    }
+    return false;
+}
+
+// Step 4: as many rows as the definition counts, and as the table's own pages hold. libmdb
+// ends a table quietly at a page it cannot read, or that its map of pages leaves out.
+bool CheckRowCount(TableRead& read, QString* error) {
+    const SourceTable& table = read.table;
+    const qint64 stored = read.def->num_rows;
+    const qint64 got = qint64(table.rows.size());
+    ReaderState& state = read.state;
+    if (!state.liveRows) {
+        state.liveRows = jet::LiveRowsByTable(state.mdb, state.file.get(), state.fileSize);
+        state.freePages = jet::FreePages(state.mdb, state.fileSize);
+    }
+    // Rows on pages of the table that neither its map of pages nor the file's free pages name:
+    // a page taken out of the map, or a definition of another table in place of its own.
+    qint64 unlisted = 0;
+    if (const auto live = state.liveRows->find(read.definitionPage);
+        live != state.liveRows->end()) {
+        const std::set<qint64> listed =
+            jet::MapPages(state.mdb, read.def->usage_map, read.def->map_sz,
+                          state.fileSize / state.mdb->fmt->pg_size);
+        for (const auto& [page, rows] : live->second) {
+            if (!listed.count(page) && !state.freePages.count(page))
+                unlisted += rows;
+        }
+    }
+    if (got == 0 && unlisted > 0) {
+        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: sie nennt keine "
+                                "Zeilen, auf ihren Seiten stehen aber welche.")
+                     .arg(table.name);
+        return false;
+    }
+    if (got < stored) {
+        *error = QStringLiteral("Von der Tabelle „%1“ sind nur %2 der %3 Zeilen lesbar.")
+                     .arg(table.name)
+                     .arg(got)
+                     .arg(stored);
+        return false;
+    }
+    // Access keeps the count as it goes and may leave it short by the last rows written (a
+    // file not closed cleanly): more rows than counted are no damage as such. A page of the
+    // table copied over another one is, and shows as rows that stand twice whole.
+    if (got > stored && HasRowTwice(table)) {
+        *error = QStringLiteral("In der Tabelle „%1“ stehen %2 Zeilen, ihre Definition zählt aber "
+                                "nur %3, und Zeilen stehen doppelt; die Datei ist beschädigt.")
+                     .arg(table.name)
+                     .arg(got)
+                     .arg(stored);
+        return false;
+    }
+    if (unlisted > 0) {
+        *error = QStringLiteral("In der Tabelle „%1“ fehlen Seiten mit %2 Zeilen in der Liste "
+                                "ihrer Seiten; die Datei ist beschädigt.")
+                     .arg(table.name)
+                     .arg(unlisted);
+        return false;
+    }
+    return true;
+}
+
+// Step 5: what the table list and the indexes say of the rows read.
+bool CheckAgainstCatalog(TableRead& read, QString* error) {
+    if (const QString damage = jet::KeyDamage(read.table, read.uniqueIndexes); !damage.isEmpty()) {
+        *error = damage;
+        return false;
+    }
+    // The table list names the columns a table has properties for. A definition page swapped
+    // with an empty table's reads as that table, without a row to give it away; only names of
+    // columns it does not have do.
+    const auto& listed = read.state.catalog.properties;
+    if (const auto found = listed.find(read.definitionPage); found != listed.end()) {
+        if (const QString missing =
+                jet::ColumnMissingFromDefinition(found->second.columns, read.definitionColumns);
+            !missing.isEmpty()) {
+            *error = QStringLiteral("Die Definition der Tabelle „%1“ passt nicht zu ihrem Eintrag "
+                                    "in der Liste der Tabellen: dort ist die Spalte „%2“ genannt, "
+                                    "die Definition hat keine solche Spalte (sie hat %3). Die "
+                                    "Datei ist beschädigt.")
+                         .arg(read.table.name, missing, QuotedColumns(read.table.columns));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Columns Access does not show (a version history) leave the table once it is checked.
+void DropHiddenColumns(TableRead& read) {
+    for (size_t c = read.plans.size(); c-- > 0;) {
+        if (read.plans[c].kind != ColumnKind::History)
+            continue;
+        read.table.columns.erase(read.table.columns.begin() + qsizetype(c));
+        for (auto& row : read.table.rows)
+            row.erase(row.begin() + qsizetype(c));
+    }
+}
+
+bool ReadDefinedTable(ReaderState& state, const CatalogObject& object, bool userTable,
+                      SourceTable& table, QString* error) {
+    const CNumericLocale cLocale;
+    TableRead read(state, object, table);
+    read.userTable = userTable;
+    if (!OpenDefinition(read, error) || !PlanColumns(read, error) || !ReadRows(read, error) ||
+        !CheckRowCount(read, error) || !CheckAgainstCatalog(read, error))
+        return false;
+    DropHiddenColumns(read);
+    return true;
+}
+
+// MSysComplexColumns: where the values of each complex column lie. A file without complex
+// columns has no such table.
+bool ReadComplexColumns(ReaderState& state, QString* error) {
+    const CatalogObject* object =
+        jet::ObjectNamed(state.catalog, QStringLiteral("MSysComplexColumns"), MDB_TABLE);
+    if (!object)
+        return true;
+    SourceTable table{object->name, {}, {}};
+    if (!ReadDefinedTable(state, *object, false, table, error))
+        return false;
+    const auto column = [&](const char* name) -> std::optional<size_t> {
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            if (table.columns[c].name == QLatin1String(name))
+                return c;
+        }
+        return std::nullopt;
+    };
+    const auto name = column("ColumnName");
+    const auto type = column("ComplexTypeObjectID");
+    const auto flat = column("FlatTableID");
+    const auto conceptual = column("ConceptualTableID");
+    const auto id = column("ComplexID");
+    if (!name || !type || !flat || !conceptual || !id) {
+        *error = QStringLiteral("Die Liste der komplexen Spalten (MSysComplexColumns) hat nicht "
+                                "ihre Spalten; die Datei ist beschädigt.");
+        return false;
+    }
+    const auto number = [](const SourceValue& value) {
+        return value ? value->toULong() & 0x00FFFFFFUL : 0UL;
+    };
+    for (const auto& row : table.rows) {
+        state.complexColumns.push_back({QString::fromUtf8(row[*name].value_or(QByteArray())),
+                                        number(row[*type]), number(row[*flat]),
+                                        number(row[*conceptual]),
+                                        quint32(row[*id].value_or(QByteArray()).toUInt())});
+    }
+    return true;
+}
+
+// A data source named without the password it may carry.
+QString SourceWithoutSecrets(const QString& connect) {
+    QStringList kept;
+    for (const QString& part : connect.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
+        if (key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0)
+            continue;
+        kept.append(part);
+    }
+    return kept.join(QLatin1Char(';'));
+}
+
+// The linked tables of the file, named with where they point, as notices: their rows lie in
+// another file or database, which the import does not read.
+void NoteLinkedTables(ReaderState& state) {
+    for (const CatalogObject& object : state.catalog.objects) {
+        const int type = object.type;
+        if ((type != jet::kLinkedTable && type != jet::kLinkedOdbcTable) ||
+            jet::IsSystemObject(*object.entry) || IsLeftOut(object.name))
+            continue;
+        const QString remote = object.foreignName.isEmpty() ? object.name : object.foreignName;
+        state.notices.append(
+            type == jet::kLinkedTable
+                ? QStringLiteral("Die verknüpfte Tabelle „%1“ wird nicht übernommen: sie ist die "
+                                 "Tabelle „%2“ in %3.")
+                      .arg(object.name, remote, object.database)
+                : QStringLiteral("Die verknüpfte Tabelle „%1“ wird nicht übernommen: sie ist die "
+                                 "Tabelle „%2“ der ODBC-Datenquelle „%3“.")
+                      .arg(object.name, remote, SourceWithoutSecrets(object.connect)));
+    }
+}
+
 } // namespace
 
-struct JetReader::Handle {
-    LibmdbEnvironment environment;
-    UniqueFd file;
-    MdbHandle* mdb = nullptr;
-    qint64 fileSize = 0;
-    bool password = false;
-    // The catalog as read here; libmdb's tables point into it, so it lives as long as they do.
-    std::vector<std::unique_ptr<MdbCatalogEntry>> catalog;
-    // For each user table with readable property data, by its definition page: the columns
-    // that data names.
-    std::map<unsigned long, QStringList> listedColumns;
-    ~Handle() {
-        if (mdb)
-            mdb_close(mdb);
-    }
-};
+struct JetReader::Handle : ReaderState {};
 
 JetReader::JetReader() = default;
 JetReader::~JetReader() = default;
-
-namespace {
-
-// What ReadCatalog says when the list cannot be read at all: the file is no Access file then.
-const QString kCatalogUnreadable = QStringLiteral("unreadable");
-
-bool IsSystemObject(const MdbCatalogEntry& entry) {
-    return entry.flags & 0x80000002;
-}
-
-// Hidden tables of Access itself: system tables and the data of attachment columns.
-bool IsSystemTableName(const QString& name) {
-    static const QRegularExpression kAttachmentData(QStringLiteral("^f_[0-9A-F]{32}_Data$"),
-                                                    QRegularExpression::CaseInsensitiveOption);
-    return name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
-           kAttachmentData.match(name).hasMatch();
-}
-
-bool IsTableDefinitionPage(MdbHandle* mdb, unsigned long page) {
-    return mdb_read_alt_pg(mdb, page) == mdb->fmt->pg_size &&
-           mdb->alt_pg_buf[0] == kTableDefinitionPage;
-}
-
-// What the entries of the list say about each other: a table the list lost to a damaged
-// kind or flag, two tables on one page or with one definition, a nameless entry. Empty when
-// nothing is wrong. numberedLikeTable[i]: entry i is no table but numbered like one.
-QString CatalogDamage(MdbHandle* mdb, const std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog,
-                      const std::vector<bool>& numberedLikeTable) {
-    QSet<unsigned long> tablePages;
-    for (const auto& entry : catalog) {
-        const QString name = QString::fromUtf8(entry->object_name);
-        if (name.isEmpty())
-            return QStringLiteral("ein Eintrag hat keinen Namen.");
-        if (entry->object_type != MDB_TABLE)
-            continue;
-        if (tablePages.contains(entry->table_pg))
-            return QStringLiteral("zwei Tabellen, darunter „%1“, nennen dieselbe Seite.").arg(name);
-        tablePages.insert(entry->table_pg);
-        if (IsSystemObject(*entry) && !IsSystemTableName(name))
-            return QStringLiteral("die Tabelle „%1“ ist als Systemtabelle markiert.").arg(name);
-    }
-    // Every table has a definition of its own, pointing to its own pages; one copied over
-    // another is the same bytes twice.
-    QSet<QByteArray> definitions;
-    for (const auto& entry : catalog) {
-        if (entry->object_type != MDB_TABLE ||
-            mdb_read_alt_pg(mdb, entry->table_pg) != mdb->fmt->pg_size)
-            continue;
-        const QByteArray page(reinterpret_cast<const char*>(mdb->alt_pg_buf),
-                              qsizetype(mdb->fmt->pg_size));
-        if (definitions.contains(page))
-            return QStringLiteral("die Definition der Tabelle „%1“ ist die einer anderen.")
-                .arg(QString::fromUtf8(entry->object_name));
-        definitions.insert(page);
-    }
-    for (size_t i = 0; i < catalog.size(); ++i) {
-        const MdbCatalogEntry* entry = catalog[i].get();
-        if (numberedLikeTable[i] && !tablePages.contains(entry->table_pg) &&
-            IsTableDefinitionPage(mdb, entry->table_pg))
-            return QStringLiteral("der Eintrag „%1“ zeigt auf die Definition einer Tabelle, ist "
-                                  "aber nicht als Tabelle vermerkt.")
-                .arg(QString::fromUtf8(entry->object_name));
-    }
-    return {};
-}
-
-// Reads the file's list of objects from MSysObjects: the name, kind, first page and flags of
-// each. libmdb's own catalog reading also parses every object's property data, and damaged
-// property data sends it into a loop that never ends; the import needs none of it.
-//
-// The list is read as strictly as a user table: libmdb skips a row it cannot read without a
-// word, and a lost row of this list is a lost table. Empty with the damage found.
-//
-// Of each user table's property data only the names of its columns are taken, into
-// listedColumns, to be held against its definition. The data is optional, and a file whose
-// property data cannot be read still holds all its rows: such a table is not checked.
-QString ReadCatalog(MdbHandle* mdb, qint64 fileSize,
-                    std::vector<std::unique_ptr<MdbCatalogEntry>>& catalog,
-                    std::map<unsigned long, QStringList>& listedColumns) {
-    QString unreadable = kCatalogUnreadable;
-    MdbCatalogEntry objects{};
-    objects.mdb = mdb;
-    objects.object_type = MDB_TABLE;
-    objects.table_pg = kCatalogPage;
-    std::snprintf(objects.object_name, sizeof objects.object_name, "%s", "MSysObjects");
-    MdbTableDef* table = mdb_read_table(&objects);
-    if (!table)
-        return unreadable;
-    const auto freeTable = qScopeGuard([table] { mdb_free_tabledef(table); });
-    if (!mdb_read_columns(table))
-        return unreadable;
-    if (!DefinitionDamage(table).isEmpty())
-        return QStringLiteral("ihre Definition ist beschädigt.");
-    std::array<std::vector<char>, 4> buffers;
-    const char* names[] = {"Id", "Name", "Type", "Flags"};
-    for (size_t c = 0; c < buffers.size(); ++c) {
-        buffers[c].assign(kBindSize, '\0');
-        if (mdb_bind_column_by_name(table, const_cast<char*>(names[c]), buffers[c].data(),
-                                    nullptr) < 1)
-            return unreadable;
-    }
-    std::vector<MdbColumn*> columns;
-    std::optional<size_t> properties;
-    for (unsigned int c = 0; c < table->num_cols; ++c) {
-        columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c)));
-        if (std::strcmp(columns.back()->name, "LvProp") == 0 && columns.back()->col_type == MDB_OLE)
-            properties = c;
-    }
-    std::vector<MdbField> fields(table->num_cols);
-    std::vector<bool> numberedLikeTable;
-    const int mostColumns = MostColumns(mdb, kCatalogPage);
-    mdb_rewind_table(table);
-    while (mdb_fetch_row(table)) {
-        if (PageOwner(mdb) != kCatalogPage)
-            return QStringLiteral("ihre Zeile %1 steht auf einer Seite einer anderen Tabelle.")
-                .arg(catalog.size() + 1);
-        int rowStart = 0;
-        size_t rowSize = 0;
-        if (table->cur_row == 0 ||
-            mdb_find_row(mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0 ||
-            mdb_crack_row(table, rowStart & kRowOffsetMask, rowSize, fields.data()) < 0 ||
-            FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields,
-                            mostColumns) != -1 ||
-            NullWithContent(columns, fields) != -1)
-            return QStringLiteral("ihre Zeile %1 ist nicht lesbar.").arg(catalog.size() + 1);
-        auto entry = std::make_unique<MdbCatalogEntry>();
-        *entry = MdbCatalogEntry{};
-        entry->mdb = mdb;
-        std::snprintf(entry->object_name, sizeof entry->object_name, "%s", buffers[1].data());
-        entry->object_type = int(std::strtol(buffers[2].data(), nullptr, 10) & 0x7F);
-        entry->table_pg = std::strtoul(buffers[0].data(), nullptr, 10) & 0x00FFFFFF;
-        entry->flags = int(std::strtoul(buffers[3].data(), nullptr, 10));
-        // Non-table objects are numbered with the top bits set; a table's number is its page.
-        const unsigned long id = std::strtoul(buffers[0].data(), nullptr, 10) & 0xFFFFFFFFUL;
-        numberedLikeTable.push_back(entry->object_type != MDB_TABLE && (id >> 24) == 0 &&
-                                    entry->table_pg != 0);
-        QByteArray propertyData;
-        LongValueFault fault;
-        if (properties && entry->object_type == MDB_TABLE && !IsSystemObject(*entry) &&
-            !fields[*properties].is_null &&
-            ReadLongValue(mdb, fields[*properties], fileSize, &propertyData, &fault)) {
-            if (const auto names = PropertyColumnNames(mdb, propertyData))
-                listedColumns[entry->table_pg] = *names;
-        }
-        catalog.push_back(std::move(entry));
-    }
-    // libmdb ends the list quietly at a page it cannot read and skips a row marked deleted.
-    if (catalog.size() != table->num_rows)
-        return QStringLiteral("lesbar sind %1 Zeilen, gespeichert sind %2.")
-            .arg(catalog.size())
-            .arg(table->num_rows);
-    if (catalog.empty())
-        return QStringLiteral("sie ist leer.");
-    return CatalogDamage(mdb, catalog, numberedLikeTable);
-}
-
-} // namespace
 
 bool JetReader::Open(const QString& path, QString* error) {
     mHandle.reset();
@@ -817,7 +1047,7 @@ bool JetReader::Open(const QString& path, QString* error) {
     }
     const bool jet3 = first.at(0x14) == 0;
     const bool ace = first.mid(4, 15) == "Standard ACE DB";
-    handle->password = HeaderHoldsPassword(first, jet3);
+    handle->password = jet::HeaderHoldsPassword(first, jet3);
     struct stat st {};
     ::fstat(fd, &st);
     handle->fileSize = st.st_size;
@@ -838,16 +1068,16 @@ bool JetReader::Open(const QString& path, QString* error) {
     // A file is a whole number of pages; anything else was cut off or damaged.
     const qint64 pageSize = mdb->fmt->pg_size;
     if (pageSize <= 0 || handle->fileSize % pageSize != 0 ||
-        handle->fileSize < qint64(kCatalogPage + 1) * pageSize) {
+        handle->fileSize < qint64(jet::kCatalogPage + 1) * pageSize) {
         *error = QStringLiteral("%1 ist unvollständig (abgeschnitten oder beschädigt).").arg(path);
         return false;
     }
     // libmdb decodes the pages of a file encoded with a key in its header (Jet 4), but not the
     // encryption of newer files: their pages stay noise, and so does a wrong key's result.
-    const bool catalogPageIsTable =
-        mdb_read_pg(mdb, kCatalogPage) == pageSize && mdb->pg_buf[0] == kTableDefinitionPage;
+    const bool catalogPageIsTable = mdb_read_pg(mdb, jet::kCatalogPage) == pageSize &&
+                                    mdb->pg_buf[0] == jet::kTableDefinitionPage;
     if (!catalogPageIsTable && !jet3 &&
-        (mdb->f->db_key != 0 || LooksEncrypted(mdb->pg_buf, size_t(pageSize)))) {
+        (mdb->f->db_key != 0 || jet::LooksEncrypted(mdb->pg_buf, size_t(pageSize)))) {
         *error = QStringLiteral("%1 ist verschlüsselt (%2) und kann ohne Access nicht gelesen "
                                 "werden. Bitte die Datenbank in Access mit ihrem Kennwort öffnen, "
                                 "die Verschlüsselung aufheben („Datenbank entschlüsseln“) und "
@@ -857,16 +1087,25 @@ bool JetReader::Open(const QString& path, QString* error) {
     }
     if (!catalogPageIsTable)
         return unreadable();
-    const QString damage =
-        ReadCatalog(mdb, handle->fileSize, handle->catalog, handle->listedColumns);
-    if (damage == kCatalogUnreadable)
+    handle->text = std::make_unique<TextDecoder>(jet3, mdb->f->code_page);
+    QString damage = jet::ReadCatalog(mdb, handle->fileSize, *handle->text, handle->catalog);
+    if (damage == jet::kCatalogUnreadable)
         return unreadable();
+    if (damage.isEmpty() && !ReadComplexColumns(*handle, error))
+        return false;
+    if (damage.isEmpty()) {
+        std::vector<unsigned long> hidden;
+        for (const ComplexColumn& complex : handle->complexColumns)
+            hidden.push_back(complex.flatTable);
+        damage = jet::CatalogDamage(mdb, handle->catalog, hidden);
+    }
     if (!damage.isEmpty()) {
         *error = QStringLiteral("Die Liste der Tabellen in %1 ist beschädigt: %2 Die Datei ist so "
                                 "nicht vollständig zu übernehmen.")
                      .arg(path, damage);
         return false;
     }
+    NoteLinkedTables(*handle);
     mdb_set_bind_size(mdb, kBindSize);
     mdb_set_boolean_fmt_numbers(mdb);
     mHandle = std::move(handle);
@@ -891,12 +1130,10 @@ QStringList JetReader::UserTables() const {
     QStringList names;
     if (!mHandle)
         return names;
-    for (const auto& entry : mHandle->catalog) {
-        if (entry->object_type != MDB_TABLE || IsSystemObject(*entry))
-            continue;
-        const QString name = QString::fromUtf8(entry->object_name);
-        if (!IsLeftOut(name))
-            names.append(name);
+    for (const CatalogObject& object : mHandle->catalog.objects) {
+        if (object.entry->object_type == MDB_TABLE && !jet::IsSystemObject(*object.entry) &&
+            !IsLeftOut(object.name))
+            names.append(object.name);
     }
     return names;
 }
@@ -907,219 +1144,25 @@ bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* erro
         *error = QStringLiteral("Keine Access-Datenbank geöffnet.");
         return false;
     }
-    MdbHandle* mdb = mHandle->mdb;
-    const CNumericLocale cLocale;
-
-    MdbTableDef* def = nullptr;
-    for (const auto& entry : mHandle->catalog) {
-        if (entry->object_type == MDB_TABLE && !IsSystemObject(*entry) &&
-            QString::fromUtf8(entry->object_name) == name) {
-            def = mdb_read_table(entry.get());
-            break;
-        }
-    }
-    if (!def || !mdb_read_columns(def)) {
-        if (def)
-            mdb_free_tabledef(def);
+    const CatalogObject* object = TableObject(mHandle->catalog, name);
+    if (!object) {
         *error = QStringLiteral("Die Tabelle „%1“ kann nicht gelesen werden.").arg(name);
         return false;
     }
-    const auto freeDef = qScopeGuard([def] { mdb_free_tabledef(def); });
-    // Read first: libmdb takes the index list from the page where the columns ended.
-    const std::vector<UniqueIndex> uniqueIndexes = UniqueIndexes(def);
-    const unsigned int columnCount = def->num_cols;
-    if (columnCount == 0 || def->columns->len < columnCount) {
-        *error = QStringLiteral("Die Tabelle „%1“ hat keine lesbaren Spalten.").arg(name);
-        return false;
-    }
-    // A page copied or swapped into the place of the definition makes the table another one.
-    const unsigned long definitionPage = def->entry->table_pg;
-    const int mostColumns = MostColumns(mdb, definitionPage);
-    if (!IsUserTableDefinition(mdb, definitionPage)) {
-        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: an ihrer Stelle "
-                                "steht die einer Systemtabelle.")
-                     .arg(name);
-        return false;
-    }
+    return ReadDefinedTable(*mHandle, *object, true, table, error);
+}
 
-    if (const QString damage = DefinitionDamage(def); !damage.isEmpty()) {
-        *error =
-            QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: %2").arg(name, damage);
-        return false;
-    }
-
-    std::vector<MdbColumn*> columns(columnCount);
-    // Every column but the memo and OLE columns is bound: libmdb converts those into the
-    // buffer. Memo and OLE values are read here after the fetch and checked against the length
-    // their header stores: libmdb cuts a bound memo at the buffer size and ends a long value at
-    // a page it cannot read, both without a word.
-    std::vector<std::vector<char>> buffers(columnCount);
-    std::vector<int> lengths(columnCount, 0);
-    for (unsigned int c = 0; c < columnCount; ++c) {
-        auto* column = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
-        columns[c] = column;
-        table.columns.push_back({QString::fromUtf8(column->name), IsIntegerType(column->col_type)});
-        if (column->col_type == MDB_MEMO || column->col_type == MDB_OLE ||
-            column->col_type == MDB_TEXT)
-            continue;
-        buffers[c].assign(kBindSize, '\0');
-        mdb_bind_column(def, int(c) + 1, buffers[c].data(), &lengths[c]);
-    }
-
-    // mdb_crack_row fills one field per column of the table; the count it returns comes from
-    // the row itself and can be larger, so it is not used as a bound.
-    std::vector<MdbField> fields(columnCount);
-    mdb_rewind_table(def);
-    while (mdb_fetch_row(def)) {
-        if (PageOwner(mdb) != definitionPage) {
-            *error = QStringLiteral("Die Tabelle „%1“ ist beschädigt: ihre Zeilen %2 und folgende "
-                                    "stehen auf einer Seite einer anderen Tabelle.")
-                         .arg(name)
-                         .arg(table.rows.size() + 1);
-            return false;
-        }
-        int rowStart = 0;
-        size_t rowSize = 0;
-        if (def->cur_row == 0 ||
-            mdb_find_row(mdb, int(def->cur_row) - 1, &rowStart, &rowSize) != 0 ||
-            mdb_crack_row(def, rowStart & kRowOffsetMask, rowSize, fields.data()) < 0) {
-            *error =
-                QStringLiteral("Eine Zeile der Tabelle „%1“ kann nicht gelesen werden.").arg(name);
-            return false;
-        }
-        std::vector<SourceValue> row(columnCount);
-        if (const int bad = FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns,
-                                            fields, mostColumns);
-            bad != -1) {
-            *error = bad == kRowDamaged
-                         ? QStringLiteral("In der Tabelle „%1“ ist der Aufbau der Zeile %2 "
-                                          "beschädigt; ihre Werte lassen sich nicht sicher "
-                                          "trennen.")
-                               .arg(name)
-                               .arg(table.rows.size() + 1)
-                         : QStringLiteral("In der Tabelle „%1“ liegt der Wert der Spalte „%2“ "
-                                          "in der Zeile %3 außerhalb der Zeile; die Datei ist "
-                                          "beschädigt.")
-                               .arg(name, table.columns[size_t(bad)].name)
-                               .arg(table.rows.size() + 1);
-            return false;
-        }
-        if (const int bad = NullWithContent(columns, fields); bad != -1) {
-            *error = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in der Zeile "
-                                    "%3 als leer (NULL) vermerkt, die Zeile hält aber %4 Bytes für "
-                                    "ihn; die Datei ist beschädigt.")
-                         .arg(name, table.columns[size_t(bad)].name)
-                         .arg(table.rows.size() + 1)
-                         .arg(fields[size_t(bad)].siz);
-            return false;
-        }
-        for (unsigned int c = 0; c < columnCount; ++c) {
-            const MdbField& field = fields[c];
-            MdbColumn* column = columns[c];
-            const int type = column->col_type;
-            if (type == MDB_BOOL) {
-                row[c] = QByteArray(buffers[c].data());
-                continue;
-            }
-            if (field.is_null)
-                continue;
-            switch (type) {
-            case MDB_MEMO:
-            case MDB_OLE: {
-                QByteArray bytes;
-                LongValueFault fault;
-                if (!ReadLongValue(mdb, field, mHandle->fileSize, &bytes, &fault)) {
-                    const QString where =
-                        QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in %3 "
-                                       "nicht ganz lesbar")
-                            .arg(name, table.columns[c].name,
-                                 RowName(row, table.columns[0].name, table.rows.size() + 1));
-                    if (fault.readable < 0)
-                        *error = where + QStringLiteral(" (sein Kopf ist beschädigt).");
-                    else if (fault.goesOn)
-                        *error = where + QStringLiteral(": gespeichert sind %1 Bytes, seine "
-                                                        "Seiten gehen aber weiter.")
-                                             .arg(fault.stored);
-                    else
-                        *error = where + QStringLiteral(": gespeichert sind %1 Bytes, lesbar "
-                                                        "sind nur %2.")
-                                             .arg(fault.stored)
-                                             .arg(fault.readable);
-                    return false;
-                }
-                if (type == MDB_OLE) {
-                    row[c] = bytes.toHex().toUpper();
-                    break;
-                }
-                if (!ConvertText(mdb, bytes, row, c, table, error))
-                    return false;
-                break;
-            }
-            case MDB_TEXT: {
-                // Read here rather than bound: libmdb ends a bound text at its first NUL.
-                const QByteArray bytes(reinterpret_cast<const char*>(mdb->pg_buf) + field.start,
-                                       field.siz);
-                if (!ConvertText(mdb, bytes, row, c, table, error))
-                    return false;
-                break;
-            }
-            case MDB_BINARY:
-                row[c] =
-                    QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + field.start, field.siz)
-                        .toHex()
-                        .toUpper();
-                break;
-            case MDB_DATETIME:
-                row[c] = AccessDateText(mdb_get_double(mdb->pg_buf, field.start));
-                break;
-            default: row[c] = QByteArray(buffers[c].data(), lengths[c]); break;
-            }
-        }
-        table.rows.push_back(std::move(row));
-    }
-    if (table.rows.empty() && HasLiveRowsOnItsPages(mdb, definitionPage, mHandle->fileSize)) {
-        *error = QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: sie nennt keine "
-                                "Zeilen, auf ihren Seiten stehen aber welche.")
-                     .arg(name);
-        return false;
-    }
-    // libmdb ends a table quietly at a page it cannot read; the count kept in the table's
-    // definition tells a table cut short.
-    if (table.rows.size() < def->num_rows) {
-        *error = QStringLiteral("Von der Tabelle „%1“ sind nur %2 der %3 Zeilen lesbar.")
-                     .arg(name)
-                     .arg(table.rows.size())
-                     .arg(def->num_rows);
-        return false;
-    }
-    if (table.rows.size() > def->num_rows) {
-        *error = QStringLiteral("In der Tabelle „%1“ stehen %2 Zeilen, ihre Definition zählt aber "
-                                "nur %3; die Datei ist beschädigt.")
-                     .arg(name)
-                     .arg(table.rows.size())
-                     .arg(def->num_rows);
-        return false;
-    }
-    if (const QString damage = KeyDamage(table, uniqueIndexes); !damage.isEmpty()) {
-        *error = damage;
-        return false;
-    }
-    // The table list names the columns a table has properties for. A definition page swapped
-    // with an empty table's reads as that table, without a row to give it away; only names of
-    // columns it does not have do.
-    if (const auto listed = mHandle->listedColumns.find(definitionPage);
-        listed != mHandle->listedColumns.end()) {
-        if (const QString missing = ColumnMissingFromDefinition(listed->second, table.columns);
-            !missing.isEmpty()) {
-            *error = QStringLiteral("Die Definition der Tabelle „%1“ passt nicht zu ihrem Eintrag "
-                                    "in der Liste der Tabellen: dort ist die Spalte „%2“ genannt, "
-                                    "die Definition hat keine solche Spalte (sie hat %3). Die "
-                                    "Datei ist beschädigt.")
-                         .arg(name, missing, QuotedColumns(table.columns));
-            return false;
-        }
-    }
-    return true;
+QStringList JetReader::Notices() const {
+    if (!mHandle)
+        return {};
+    QStringList notices = mHandle->notices;
+    if (const long long undefined = mHandle->text->UndefinedBytes(); undefined > 0)
+        notices.append(QStringLiteral("%1 Bytes in Texten sind in der Codepage %2 der Datei nicht "
+                                      "belegt; sie kommen als die Steuerzeichen U+0080 bis U+009F, "
+                                      "die Windows ihnen zuordnet.")
+                           .arg(undefined)
+                           .arg(mHandle->text->CodePage()));
+    return notices;
 }
 
 } // namespace qh

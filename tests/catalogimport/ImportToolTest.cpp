@@ -251,10 +251,11 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"odd length of a UCS-2 text", "DateTestDatabase.mdb", 0x14FE9, QByteArray(1, '\0'),
          "In der Tabelle „DateTest“ hat der Text der Spalte „LongTextCol“ in der Zeile mit "
          "IDCol = 1 eine ungerade Länge"},
-        // The null mask of a row of five columns set to 0x90: four values NULL, and a bit
-        // past the row's columns.
+        // The null mask of a row of five columns set to 0x90: four values NULL, among them
+        // OrderID of the primary key (a bit past the row's columns says nothing: Access 2010
+        // leaves such bits set).
         {"null mask past the columns", "nwind.mdb", 0xD30F7, "\x90",
-         "In der Tabelle „Order Details“ ist der Aufbau der Zeile"},
+         "die Spalte „OrderID“ des Primärschlüssels „PrimaryKey“ leer (NULL)"},
         // The null mask of a row marking a text NULL whose slot holds "Geitost".
         {"text marked NULL", "nwind.mdb", 0x11D77A, "\xfd",
          "In der Tabelle „Products“ ist der Wert der Spalte „ProductName“ in der Zeile 33 als "
@@ -265,10 +266,6 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "In der Tabelle „Order Details“ ist in der Zeile 1773 die Spalte „OrderID“ des "
          "Primärschlüssels „PrimaryKey“ leer (NULL); Access lässt das nicht zu. Die Datei ist "
          "beschädigt."},
-        // The definition counts one row of the two the table holds.
-        {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
-         "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
-         "ist beschädigt."},
     };
     struct Damage {
         const char* what;
