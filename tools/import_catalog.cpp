@@ -269,7 +269,8 @@ int main(int argc, char** argv) {
         return Usage();
     if (!verbose)
         SilenceLibraryNotes();
-    const long long size = QFileInfo(arguments[0]).size();
+    // The holes of a sparse file take no time to read: the limits follow what it really holds.
+    const long long size = qh::StoredBytes(arguments[0]);
     if (seconds == 0)
         seconds = qh::DefaultTimeLimitSeconds(size);
     // The memory limit is for libmdb on a damaged file; a server's catalog is read by libpq.

@@ -14,6 +14,10 @@ struct ConversionOptions {
     long long memoryLimitMb = 0; // 0: by the file's size
 };
 
+// The bytes a file really keeps on disk: the holes of a sparse file hold none and take no time
+// to read, so the limits below grow with these, not with its apparent size.
+long long StoredBytes(const QString& path);
+
 // The limits for an Access file of `fileSize` bytes when none are given.
 int DefaultTimeLimitSeconds(long long fileSize);
 long long DefaultMemoryLimitMb(long long fileSize);

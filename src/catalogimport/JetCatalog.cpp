@@ -184,7 +184,7 @@ QString ReadCatalog(MdbHandle* mdb, qint64 fileSize, TextDecoder& text, Catalog&
     const auto freeTable = qScopeGuard([table] { mdb_free_tabledef(table); });
     if (!mdb_read_columns(table))
         return unreadable;
-    if (!DefinitionDamage(table).isEmpty())
+    if (!DefinitionDamage(table, ColumnDescriptors(mdb, kCatalogPage, fileSize)).isEmpty())
         return QStringLiteral("ihre Definition ist beschädigt.");
     // The first four are there in every list; the others only name where a linked table
     // lies, and stay empty when a list has none of them.
@@ -239,6 +239,15 @@ QString ReadCatalog(MdbHandle* mdb, qint64 fileSize, TextDecoder& text, Catalog&
         object.foreignName = QString::fromUtf8(buffers[6].data());
         object.numberedLikeTable =
             entry->object_type != MDB_TABLE && (id >> 24) == 0 && entry->table_pg != 0;
+        // Where the list's own long values lie, whether or not they can be read.
+        for (size_t c = 0; c < columns.size(); ++c) {
+            QByteArray ignored;
+            LongValueFault unused;
+            if ((columns[c]->col_type == MDB_MEMO || columns[c]->col_type == MDB_OLE) &&
+                !fields[c].is_null)
+                ReadFieldLongValue(mdb, fields[c], fileSize, &ignored, &unused,
+                                   &catalog.longValuePlaces);
+        }
         QByteArray propertyData;
         LongValueFault fault;
         if (properties && entry->object_type == MDB_TABLE && !IsSystemObject(*entry) &&

@@ -46,6 +46,9 @@ struct Catalog {
     std::vector<CatalogObject> objects;
     // For each user table with readable property data, by its definition page.
     std::map<unsigned long, TableProperties> properties;
+    // The page rows that the list's own long values (property data, queries, modules) keep
+    // their data in: no value of a table may point there.
+    std::vector<quint32> longValuePlaces;
 };
 
 // The properties in a table's property data; nothing when the data is not well formed.

@@ -16,6 +16,7 @@ namespace {
 // The length Access gives a fixed column of each kind; 0 for a kind of variable length.
 QString KindName(int type) {
     switch (type) {
+    case MDB_BOOL: return QStringLiteral("Ja/Nein");
     case MDB_BYTE: return QStringLiteral("Byte");
     case MDB_INT: return QStringLiteral("Integer");
     case MDB_LONGINT: return QStringLiteral("Long Integer");
@@ -52,7 +53,7 @@ int FixedLength(int type) {
 
 } // namespace
 
-QString DefinitionDamage(MdbTableDef* def) {
+QString DefinitionDamage(MdbTableDef* def, const std::vector<ColumnDescriptor>& descriptors) {
     std::vector<MdbColumn*> columns;
     for (unsigned int c = 0; c < def->num_cols; ++c)
         columns.push_back(static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)));
@@ -75,13 +76,41 @@ QString DefinitionDamage(MdbTableDef* def) {
         const QString name = QString::fromUtf8(column.name);
         if (column.is_fixed && (column.fixed_offset < 0 || column.col_size < 0))
             return QStringLiteral("die Spalte „%1“ liegt außerhalb der Zeile.").arg(name);
-        // Access gives every fixed kind its one length: a date is 8 bytes, never 1 or 0.
-        // Another length (a damaged kind or length) would read the value from the wrong bytes.
-        if (column.is_fixed && column.col_type != MDB_BOOL && FixedLength(column.col_type) != 0 &&
-            column.col_size != FixedLength(column.col_type))
+        // Access gives every fixed kind its one length: a date is 8 bytes, never 1 or 0, a
+        // Yes/No column 1 (its value is the row's null-mask bit). Another length (a damaged
+        // kind or length) would read the value from the wrong bytes.
+        // libmdb makes a Yes/No column's length 0; the definition's own says.
+        int stored = column.col_size;
+        if (column.col_type == MDB_BOOL) {
+            const auto own =
+                std::find_if(descriptors.begin(), descriptors.end(),
+                             [&](const ColumnDescriptor& d) { return d.number == column.col_num; });
+            stored = own == descriptors.end() ? 1 : own->length;
+        }
+        const int length = column.col_type == MDB_BOOL ? 1 : FixedLength(column.col_type);
+        if (column.is_fixed && length != 0 && stored != length)
             return QStringLiteral("die Spalte „%1“ hat als %2 die Länge %3.")
                 .arg(name, KindName(column.col_type))
-                .arg(column.col_size);
+                .arg(stored);
+    }
+    // Access numbers a table's columns in the order it lays them out: by their numbers, the
+    // fixed ones lie one after the other in the row and the variable ones take their slots in
+    // turn, deleted and inserted columns too. Two numbers exchanged break that order (and
+    // would exchange the columns' null-mask bits).
+    std::sort(columns.begin(), columns.end(),
+              [](const MdbColumn* x, const MdbColumn* y) { return x->col_num < y->col_num; });
+    const MdbColumn* lastFixed = nullptr;
+    const MdbColumn* lastVariable = nullptr;
+    for (const MdbColumn* column : columns) {
+        if (column->col_type == MDB_BOOL)
+            continue; // in the null mask, not in the row's bytes
+        const MdbColumn*& last = column->is_fixed ? lastFixed : lastVariable;
+        if (last && (column->is_fixed ? column->fixed_offset <= last->fixed_offset
+                                      : column->var_col_num <= last->var_col_num))
+            return QStringLiteral("die Spalten „%1“ und „%2“ liegen nicht in der Folge ihrer "
+                                  "Nummern.")
+                .arg(QString::fromUtf8(last->name), QString::fromUtf8(column->name));
+        last = column;
     }
     return {};
 }

@@ -24,7 +24,7 @@ namespace qh::jet {
 // A table definition whose columns cannot all be told apart: two columns in one variable
 // slot, at one null-mask bit, or fixed columns that overlap, or a column whose kind and length
 // disagree. Empty when it is sound.
-QString DefinitionDamage(MdbTableDef* def);
+QString DefinitionDamage(MdbTableDef* def, const std::vector<ColumnDescriptor>& descriptors);
 
 // FieldOutsideRow's answer for a row whose own layout is damaged (its column count, its end
 // offset), whichever value is looked at.

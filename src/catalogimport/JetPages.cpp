@@ -1,5 +1,7 @@
 #include "catalogimport/JetPages.h"
 
+#include <cstring>
+
 namespace qh::jet {
 
 namespace {
@@ -20,7 +22,7 @@ int Int16At(const unsigned char* bytes) {
     return bytes[0] | bytes[1] << 8;
 }
 
-bool ReadPageRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray* bytes) {
+bool ReadPageRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray* bytes, bool longValue) {
     const quint32 page = pageRow >> 8;
     const int row = int(pageRow & 0xff);
     const ssize_t pageSize = mdb->fmt->pg_size;
@@ -30,7 +32,8 @@ bool ReadPageRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray* byte
     const int rowCountOffset = mdb->fmt->row_count_offset;
     // The row's offset must lie inside the page, whatever the damaged row count says.
     if (buffer[0] != kDataPage || row >= Int16At(buffer + rowCountOffset) ||
-        rowCountOffset + 4 + 2 * row > pageSize)
+        rowCountOffset + 4 + 2 * row > pageSize ||
+        (longValue && std::memcmp(buffer + 4, "LVAL", 4) != 0))
         return false;
     const int start = Int16At(buffer + rowCountOffset + 2 + 2L * row) & kRowOffsetMask;
     const int end =
@@ -61,7 +64,7 @@ bool ReadLongValue(MdbHandle* mdb, const unsigned char* header, int size, qint64
     } else if (kind == kLongValueOnePage) {
         if (places)
             places->push_back(Int32At(header + 4));
-        if (!ReadPageRow(mdb, Int32At(header + 4), pages, value))
+        if (!ReadPageRow(mdb, Int32At(header + 4), pages, value, true))
             value->clear();
     } else if (kind == 0) {
         // Each row of the chain starts with the page and row of the next one. A chain that
@@ -76,7 +79,7 @@ bool ReadLongValue(MdbHandle* mdb, const unsigned char* header, int size, qint64
             }
             if (places)
                 places->push_back(next);
-            if (!ReadPageRow(mdb, next, pages, &part) || part.size() < 4)
+            if (!ReadPageRow(mdb, next, pages, &part, true) || part.size() < 4)
                 break;
             next = Int32At(reinterpret_cast<const unsigned char*>(part.constData()));
             value->append(part.constData() + 4, part.size() - 4);
@@ -120,8 +123,6 @@ bool IsUserTableDefinition(MdbHandle* mdb, unsigned long page) {
 
 std::vector<ColumnDescriptor> ColumnDescriptors(MdbHandle* mdb, unsigned long page,
                                                 qint64 fileSize) {
-    if (IS_JET3(mdb))
-        return {};
     // The definition goes on over a chain of pages, each after its 8-byte header.
     const qint64 pageSize = mdb->fmt->pg_size;
     QByteArray definition;
@@ -133,24 +134,29 @@ std::vector<ColumnDescriptor> ColumnDescriptors(MdbHandle* mdb, unsigned long pa
                           definition.isEmpty() ? pageSize : pageSize - 8);
         page = Int32At(mdb->alt_pg_buf + 4);
     }
-    constexpr int kColumnCount = 45;
-    constexpr int kRealIndexCount = 51;
-    constexpr int kRealIndexes = 63;
-    constexpr int kRealIndexSize = 12;
-    constexpr int kColumnSize = 25;
+    // Where Jet 3 and Jet 4 (and ACE) keep the counts and each column's entry.
+    const bool jet3 = IS_JET3(mdb);
+    const int columnCount = jet3 ? 25 : 45;
+    const int realIndexCount = jet3 ? 31 : 51;
+    const int realIndexes = jet3 ? 43 : 63;
+    const int realIndexSize = jet3 ? 8 : 12;
+    const int columnSize = jet3 ? 18 : 25;
+    const int numberAt = jet3 ? 1 : 5;
+    const int lengthAt = jet3 ? 16 : 23;
     const auto* bytes = reinterpret_cast<const unsigned char*>(definition.constData());
-    if (definition.size() < kRealIndexes)
+    if (definition.size() < realIndexes)
         return {};
-    const int columns = Int16At(bytes + kColumnCount);
-    const qint64 start = kRealIndexes + qint64(Int32At(bytes + kRealIndexCount)) * kRealIndexSize;
-    if (start + qint64(columns) * kColumnSize > definition.size())
+    const int columns = Int16At(bytes + columnCount);
+    const qint64 start = realIndexes + qint64(Int32At(bytes + realIndexCount)) * realIndexSize;
+    if (start + qint64(columns) * columnSize > definition.size())
         return {};
     std::vector<ColumnDescriptor> descriptors;
     for (int c = 0; c < columns; ++c) {
-        const unsigned char* entry = bytes + start + qint64(c) * kColumnSize;
-        constexpr unsigned char kCalculated = 0xc0; // of the extended flags
-        descriptors.push_back(
-            {entry[0], Int16At(entry + 5), (entry[16] & kCalculated) != 0, Int32At(entry + 9)});
+        const unsigned char* entry = bytes + start + qint64(c) * columnSize;
+        constexpr unsigned char kCalculated = 0xc0; // of the extended flags, from Access 2010
+        descriptors.push_back({entry[0], Int16At(entry + numberAt), Int16At(entry + lengthAt),
+                               !jet3 && (entry[16] & kCalculated) != 0,
+                               jet3 ? 0 : Int32At(entry + 9)});
     }
     return descriptors;
 }

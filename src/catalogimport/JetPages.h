@@ -32,7 +32,9 @@ int Int16At(const unsigned char* bytes);
 
 // The bytes of one row of a page, read into libmdb's second page buffer so that the row being
 // fetched stays where it is. False when the page or the row is not there.
-bool ReadPageRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray* bytes);
+// With `longValue`, the page must be one of long values.
+bool ReadPageRow(MdbHandle* mdb, quint32 pageRow, qint64 pages, QByteArray* bytes,
+                 bool longValue = false);
 
 // What went wrong reading a memo or OLE value, for the message.
 struct LongValueFault {
@@ -44,7 +46,9 @@ struct LongValueFault {
 // The bytes of a memo or OLE value at `header` (`size` bytes in the row), checked against the
 // length the header stores. The value lies in the row itself, in one row of another page, or
 // in a chain of rows on other pages.
-// `places`, when given, gets the page rows the value's data was read from.
+// `places`, when given, gets the page rows the value's data was read from. Access keeps the
+// data of long values on pages of their own, marked "LVAL" where other data pages name their
+// table: a value whose header points to a row of another page is damaged.
 bool ReadLongValue(MdbHandle* mdb, const unsigned char* header, int size, qint64 fileSize,
                    QByteArray* value, LongValueFault* fault,
                    std::vector<quint32>* places = nullptr);
@@ -64,15 +68,17 @@ bool IsTableDefinitionPage(MdbHandle* mdb, unsigned long page);
 // "S", a user table's with "N".
 bool IsUserTableDefinition(MdbHandle* mdb, unsigned long page);
 
-// What a table definition says of one column beyond libmdb's reading (Jet 4 and ACE).
+// What a table definition says of one column as it stands there: libmdb makes some of it
+// fit (a Yes/No column's length is 0 for it).
 struct ColumnDescriptor {
     int type = 0;
-    int number = 0;          // libmdb's col_num
+    int number = 0; // libmdb's col_num
+    int length = 0;
     bool calculated = false; // an expression's column (Access 2010): its values are wrapped
     quint32 complexId = 0;   // for a complex column: its number in MSysComplexColumns
 };
 // The columns of the table defined from `page` on, in the order of the definition; empty for a
-// Jet 3 file or a definition that cannot be read.
+// definition that cannot be read.
 std::vector<ColumnDescriptor> ColumnDescriptors(MdbHandle* mdb, unsigned long page,
                                                 qint64 fileSize);
 

@@ -282,7 +282,7 @@ bool OpenDefinition(TableRead& read, QString* error) {
         return false;
     }
     read.descriptors = jet::ColumnDescriptors(mdb, read.definitionPage, read.state.fileSize);
-    if (const QString damage = jet::DefinitionDamage(def); !damage.isEmpty()) {
+    if (const QString damage = jet::DefinitionDamage(def, read.descriptors); !damage.isEmpty()) {
         *error =
             QStringLiteral("Die Definition der Tabelle „%1“ ist beschädigt: %2").arg(name, damage);
         return false;
@@ -495,17 +495,18 @@ bool CheckLongValuePlaces(TableRead& read, const std::vector<quint32>& places,
                           const std::vector<SourceValue>& row, size_t c, QString* error) {
     const SourceTable& table = read.table;
     const QString where =
-        QStringLiteral("„%1“ in %2 der Tabelle „%3“")
+        QStringLiteral("der Wert der Spalte „%1“ in %2 der Tabelle „%3“")
             .arg(table.columns[c].name, RowName(row, table.columns[0].name, table.rows.size() + 1),
                  table.name);
     for (const quint32 place : places) {
         const auto [first, inserted] = read.state.longValuePlaces.emplace(place, where);
         if (inserted)
             continue;
-        *error = QStringLiteral("Die Werte der Spalte %1 und der Spalte %2 verweisen auf dieselben "
-                                "gespeicherten Daten; Access teilt sie nie. Die Datei ist "
-                                "beschädigt.")
-                     .arg(first->second, where);
+        QString message = QStringLiteral("%1 verweist auf dieselben gespeicherten Daten wie %2; "
+                                         "Access teilt sie nie. Die Datei ist beschädigt.")
+                              .arg(where, first->second);
+        message[0] = message[0].toUpper();
+        *error = message;
         return false;
     }
     return true;
@@ -1105,6 +1106,8 @@ bool JetReader::Open(const QString& path, QString* error) {
                      .arg(path, damage);
         return false;
     }
+    for (const quint32 place : handle->catalog.longValuePlaces)
+        handle->longValuePlaces.emplace(place, QStringLiteral("ein Wert der Liste der Tabellen"));
     NoteLinkedTables(*handle);
     mdb_set_bind_size(mdb, kBindSize);
     mdb_set_boolean_fmt_numbers(mdb);
