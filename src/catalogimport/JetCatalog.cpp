@@ -161,6 +161,35 @@ bool LooksEncrypted(const unsigned char* page, size_t size) {
     return distinct > 200;
 }
 
+namespace {
+
+// An entry of the list from the bound values of its row: Id, Name, Type, Flags, Database,
+// Connect, ForeignName.
+CatalogObject ObjectOfRow(MdbHandle* mdb, const std::array<std::vector<char>, 7>& buffers) {
+    auto entry = std::make_unique<MdbCatalogEntry>();
+    *entry = MdbCatalogEntry{};
+    entry->mdb = mdb;
+    std::snprintf(entry->object_name, sizeof entry->object_name, "%s", buffers[1].data());
+    entry->object_type = int(std::strtol(buffers[2].data(), nullptr, 10) & 0x7F);
+    entry->table_pg = std::strtoul(buffers[0].data(), nullptr, 10) & 0x00FFFFFF;
+    entry->flags = int(std::strtoul(buffers[3].data(), nullptr, 10));
+    // Non-table objects are numbered with the top bits set; a table's number is its page.
+    const unsigned long id = std::strtoul(buffers[0].data(), nullptr, 10) & 0xFFFFFFFFUL;
+    CatalogObject object;
+    object.id = id;
+    object.type = int(std::strtol(buffers[2].data(), nullptr, 10));
+    object.name = QString::fromUtf8(entry->object_name);
+    object.database = QString::fromUtf8(buffers[4].data());
+    object.connect = QString::fromUtf8(buffers[5].data());
+    object.foreignName = QString::fromUtf8(buffers[6].data());
+    object.numberedLikeTable =
+        entry->object_type != MDB_TABLE && (id >> 24) == 0 && entry->table_pg != 0;
+    object.entry = std::move(entry);
+    return object;
+}
+
+} // namespace
+
 // Reads the file's list of objects from MSysObjects: the name, kind, first page and flags of
 // each. libmdb's own catalog reading also parses every object's property data, and damaged
 // property data sends it into a loop that never ends; the import needs none of it.
@@ -182,7 +211,9 @@ QString ReadCatalog(MdbHandle* mdb, qint64 fileSize, TextDecoder& text, Catalog&
     if (!table)
         return unreadable;
     const auto freeTable = qScopeGuard([table] { mdb_free_tabledef(table); });
-    if (!mdb_read_columns(table))
+    // libmdb would follow a map of pages it could not read through memory that is none.
+    if (!mdb_read_columns(table) || !table->usage_map || table->map_sz < 5 ||
+        table->usage_map[0] > 1)
         return unreadable;
     if (!DefinitionDamage(table, ColumnDescriptors(mdb, kCatalogPage, fileSize)).isEmpty())
         return QStringLiteral("ihre Definition ist beschädigt.");
@@ -221,24 +252,7 @@ QString ReadCatalog(MdbHandle* mdb, qint64 fileSize, TextDecoder& text, Catalog&
             NullWithContent(columns, fields) != -1)
             return QStringLiteral("ihre Zeile %1 ist nicht lesbar.")
                 .arg(catalog.objects.size() + 1);
-        auto entry = std::make_unique<MdbCatalogEntry>();
-        *entry = MdbCatalogEntry{};
-        entry->mdb = mdb;
-        std::snprintf(entry->object_name, sizeof entry->object_name, "%s", buffers[1].data());
-        entry->object_type = int(std::strtol(buffers[2].data(), nullptr, 10) & 0x7F);
-        entry->table_pg = std::strtoul(buffers[0].data(), nullptr, 10) & 0x00FFFFFF;
-        entry->flags = int(std::strtoul(buffers[3].data(), nullptr, 10));
-        // Non-table objects are numbered with the top bits set; a table's number is its page.
-        const unsigned long id = std::strtoul(buffers[0].data(), nullptr, 10) & 0xFFFFFFFFUL;
-        CatalogObject object;
-        object.id = id;
-        object.type = int(std::strtol(buffers[2].data(), nullptr, 10));
-        object.name = QString::fromUtf8(entry->object_name);
-        object.database = QString::fromUtf8(buffers[4].data());
-        object.connect = QString::fromUtf8(buffers[5].data());
-        object.foreignName = QString::fromUtf8(buffers[6].data());
-        object.numberedLikeTable =
-            entry->object_type != MDB_TABLE && (id >> 24) == 0 && entry->table_pg != 0;
+        CatalogObject object = ObjectOfRow(mdb, buffers);
         // Where the list's own long values lie, whether or not they can be read.
         for (size_t c = 0; c < columns.size(); ++c) {
             QByteArray ignored;
@@ -250,13 +264,13 @@ QString ReadCatalog(MdbHandle* mdb, qint64 fileSize, TextDecoder& text, Catalog&
         }
         QByteArray propertyData;
         LongValueFault fault;
-        if (properties && entry->object_type == MDB_TABLE && !IsSystemObject(*entry) &&
+        const MdbCatalogEntry& entry = *object.entry;
+        if (properties && entry.object_type == MDB_TABLE && !IsSystemObject(entry) &&
             !fields[*properties].is_null &&
             ReadFieldLongValue(mdb, fields[*properties], fileSize, &propertyData, &fault)) {
             if (auto found = ReadTableProperties(IS_JET3(mdb), text, propertyData))
-                catalog.properties[entry->table_pg] = std::move(*found);
+                catalog.properties[entry.table_pg] = std::move(*found);
         }
-        object.entry = std::move(entry);
         catalog.objects.push_back(std::move(object));
     }
     // libmdb ends the list quietly at a page it cannot read and skips a row marked deleted.
