@@ -276,7 +276,7 @@ bool HasRowTwice(const SourceTable& table) {
 bool CheckRowCount(TableRead& read, QString* error) {
     const SourceTable& table = read.table;
     const qint64 stored = read.def->num_rows;
-    const qint64 got = qint64(table.rows.size());
+    const auto got = qint64(table.rows.size());
     ReaderState& state = read.state;
     if (!state.liveRows) {
         state.liveRows = jet::LiveRowsByTable(state.mdb, state.file.get(), state.fileSize);
@@ -291,7 +291,7 @@ bool CheckRowCount(TableRead& read, QString* error) {
             jet::MapPages(state.mdb, read.def->usage_map, read.def->map_sz,
                           state.fileSize / state.mdb->fmt->pg_size);
         for (const auto& [page, rows] : live->second) {
-            if (!listed.count(page) && !state.freePages.count(page))
+            if (!listed.contains(page) && !state.freePages.contains(page))
                 unlisted += rows;
         }
     }

@@ -75,7 +75,7 @@ QString TextDecoder::DecodeCodePage(const QByteArray& stored) {
     auto* converter = static_cast<iconv_t>(mIconv);
     QByteArray input = stored;
     char* in = input.data();
-    size_t left = size_t(input.size());
+    auto left = size_t(input.size());
     std::u16string out(left * 2 + 4, u'\0');
     while (left > 0) {
         if (!converter) {

@@ -185,9 +185,8 @@ std::optional<QByteArray> FixedValueText(MdbHandle* mdb, const MdbColumn& column
         // A sign byte, then four 32-bit words, the most significant first.
         if (size < 17)
             return std::nullopt;
-        std::vector<quint32> words;
-        for (int word = 0; word < 4; ++word)
-            words.push_back(Int32At(bytes + 1 + 4 * word));
+        const std::vector<quint32> words = {Int32At(bytes + 1), Int32At(bytes + 5),
+                                            Int32At(bytes + 9), Int32At(bytes + 13)};
         return ScaledText(words, column.col_scale, (bytes[0] & 0x80) != 0);
     }
     case MDB_FLOAT:

@@ -485,9 +485,9 @@ TEST(ImportTool, ASparseFilesHoleIsNotReadNorCounted) {
     CopyAccessSample(QStringLiteral("nwind.mdb"), source);
     const long long stored = QFileInfo(source).size();
     ASSERT_TRUE(QFile::resize(source, 20LL * 1024 * 1024 * 1024));
-    if (StoredBytes(source) > stored + 1024 * 1024)
+    if (StoredBytes(source) > stored + 1024LL * 1024)
         GTEST_SKIP() << "the file system here keeps no holes";
-    EXPECT_LE(StoredBytes(source), stored + 64 * 1024);
+    EXPECT_LE(StoredBytes(source), stored + 64LL * 1024);
     EXPECT_LT(DefaultTimeLimitSeconds(StoredBytes(source)), 70);
     const QString target = dir.filePath(QStringLiteral("Data.mdb"));
     const ToolRun run = RunImport({source, target});
