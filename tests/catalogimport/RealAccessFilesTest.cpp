@@ -60,7 +60,7 @@ QStringList AccessFiles() {
 
 long long RowCount(const QString& catalog, const QString& table) {
     Connection connection;
-    EXPECT_EQ(connection.Open(catalog), 0);
+    EXPECT_EQ(connection.Open(CatalogChoice::File(catalog)), 0);
     Statement count(connection.handle(),
                     QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(table));
     return count.Step() == SQLITE_ROW ? count.ColumnInt64(0) : -1;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RealAccessFile, ::testing::ValuesIn(AccessFiles(
 QString ValueAt(const QString& catalog, const QString& table, const QString& column,
                 const QString& keyColumn, const QString& key) {
     Connection connection;
-    EXPECT_EQ(connection.Open(catalog), 0);
+    EXPECT_EQ(connection.Open(CatalogChoice::File(catalog)), 0);
     Statement select(connection.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                               .arg(QuoteIdentifier(column), QuoteIdentifier(table),
                                                    QuoteIdentifier(keyColumn)));
