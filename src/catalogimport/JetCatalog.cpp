@@ -5,6 +5,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -189,6 +190,36 @@ CatalogObject ObjectOfRow(MdbHandle* mdb, const std::array<std::vector<char>, 7>
 }
 
 } // namespace
+
+bool PagesLookEncrypted(MdbHandle* mdb, qint64 fileSize) {
+    const qint64 pageSize = mdb->fmt->pg_size;
+    const qint64 pages = fileSize / pageSize;
+    if (pages <= qint64(kCatalogPage) + 1)
+        return false;
+    // At most 64 pages, spread over the file.
+    const qint64 step = std::max<qint64>(1, (pages - kCatalogPage - 1) / 64);
+    int looked = 0;
+    int noise = 0;
+    for (qint64 page = kCatalogPage + 1; page < pages; page += step) {
+        if (mdb_read_alt_pg(mdb, page) != pageSize)
+            break;
+        // A page of zeros (never used) says nothing either way.
+        if (std::all_of(mdb->alt_pg_buf, mdb->alt_pg_buf + pageSize,
+                        [](unsigned char b) { return b == 0; }))
+            continue;
+        ++looked;
+        noise += LooksEncrypted(mdb->alt_pg_buf, size_t(pageSize)) ? 1 : 0;
+    }
+    return looked > 0 && noise * 2 > looked;
+}
+
+QString EncryptedMessage(const QString& path, bool ace) {
+    return QStringLiteral("%1 ist verschlüsselt (%2) und kann ohne Access nicht gelesen werden. "
+                          "Bitte die Datenbank in Access mit ihrem Kennwort öffnen, die "
+                          "Verschlüsselung aufheben („Datenbank entschlüsseln“) und die "
+                          "Umwandlung wiederholen.")
+        .arg(path, ace ? QStringLiteral("ACE") : QStringLiteral("Jet 4"));
+}
 
 // Reads the file's list of objects from MSysObjects: the name, kind, first page and flags of
 // each. libmdb's own catalog reading also parses every object's property data, and damaged

@@ -70,5 +70,10 @@ bool HeaderHoldsPassword(const QByteArray& page, bool jet3);
 // An encrypted page looks like noise: nearly every byte value occurs. A damaged one mostly
 // holds zeros or a pattern.
 bool LooksEncrypted(const unsigned char* page, size_t size);
+// Whether most pages after the table list's look encrypted: a file encrypted with a key its
+// header does not hold (libmdb reads them as they are), whose first pages may read well.
+bool PagesLookEncrypted(MdbHandle* mdb, qint64 fileSize);
+// The message for an encrypted file.
+QString EncryptedMessage(const QString& path, bool ace);
 
 } // namespace qh::jet

@@ -479,11 +479,7 @@ QString CheckPages(jet::ReaderState& state, const QString& path, bool jet3, bool
                                     mdb->pg_buf[0] == jet::kTableDefinitionPage;
     if (!catalogPageIsTable && !jet3 &&
         (mdb->f->db_key != 0 || jet::LooksEncrypted(mdb->pg_buf, size_t(pageSize))))
-        return QStringLiteral("%1 ist verschlüsselt (%2) und kann ohne Access nicht gelesen "
-                              "werden. Bitte die Datenbank in Access mit ihrem Kennwort öffnen, "
-                              "die Verschlüsselung aufheben („Datenbank entschlüsseln“) und "
-                              "die Umwandlung wiederholen.")
-            .arg(path, ace ? QStringLiteral("ACE") : QStringLiteral("Jet 4"));
+        return jet::EncryptedMessage(path, ace);
     return catalogPageIsTable ? QString() : jet::kCatalogUnreadable;
 }
 
@@ -502,6 +498,18 @@ QString ReadLists(jet::ReaderState& state, QString* error) {
     for (const quint32 place : state.catalog.longValuePlaces)
         state.longValuePlaces.emplace(place, QStringLiteral("ein Wert der Liste der Tabellen"));
     return damage;
+}
+
+// The user tables of the list in its order: no system tables ("MSys…"), no leftovers whose
+// name starts with "~", no queries or linked tables.
+QStringList UserTablesOf(const jet::Catalog& catalog) {
+    QStringList names;
+    for (const CatalogObject& object : catalog.objects) {
+        if (object.entry->object_type == MDB_TABLE && !jet::IsSystemObject(*object.entry) &&
+            !IsLeftOut(object.name))
+            names.append(object.name);
+    }
+    return names;
 }
 
 } // namespace
@@ -526,7 +534,11 @@ bool JetReader::Open(const QString& path, QString* error) {
     handle->text = std::make_unique<TextDecoder>(jet3, handle->mdb->f->code_page);
     QString complexError;
     if (const QString damage = ReadLists(*handle, &complexError); !damage.isEmpty()) {
-        if (damage == jet::kCatalogUnreadable)
+        // A file encrypted with a key its header does not hold may keep its first pages in
+        // clear: its list then reads as damaged or empty.
+        if (!jet3 && jet::PagesLookEncrypted(handle->mdb, handle->fileSize))
+            *error = jet::EncryptedMessage(path, ace);
+        else if (damage == jet::kCatalogUnreadable)
             *error = unreadable;
         else if (!complexError.isEmpty())
             *error = complexError;
@@ -534,6 +546,11 @@ bool JetReader::Open(const QString& path, QString* error) {
             *error = QStringLiteral("Die Liste der Tabellen in %1 ist beschädigt: %2 Die Datei "
                                     "ist so nicht vollständig zu übernehmen.")
                          .arg(path, damage);
+        return false;
+    }
+    if (!jet3 && UserTablesOf(handle->catalog).isEmpty() &&
+        jet::PagesLookEncrypted(handle->mdb, handle->fileSize)) {
+        *error = jet::EncryptedMessage(path, ace);
         return false;
     }
     NoteLinkedTables(*handle);
@@ -558,15 +575,7 @@ bool JetReader::HasPassword() const {
 }
 
 QStringList JetReader::UserTables() const {
-    QStringList names;
-    if (!mHandle)
-        return names;
-    for (const CatalogObject& object : mHandle->catalog.objects) {
-        if (object.entry->object_type == MDB_TABLE && !jet::IsSystemObject(*object.entry) &&
-            !IsLeftOut(object.name))
-            names.append(object.name);
-    }
-    return names;
+    return mHandle ? UserTablesOf(mHandle->catalog) : QStringList();
 }
 
 bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* error) {

@@ -148,6 +148,12 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
     const QString jet4 =
         Damaged(dir, QStringLiteral("jet4.mdb"),
                 ScrambledPages(ReadFile(AccessSample(QStringLiteral("DateTestDatabase.mdb")))));
+    // A Jet 4 file whose table list's pages read well and whose other pages are encrypted
+    // with a key the header does not hold: its list has no readable row.
+    const QString jet4List =
+        Damaged(dir, QStringLiteral("jet4-list.mdb"),
+                EncryptedAfterTheTableList(
+                    ReadFile(AccessSample(QStringLiteral("jackcess/testV2000.mdb"))), 0x5a5a5a5a));
     const QString journalTarget = dir.filePath(QStringLiteral("journal.sqlite"));
     WriteFile(journalTarget + QStringLiteral("-journal"), "a journal of an earlier catalog");
     const QString walTarget = dir.filePath(QStringLiteral("wal.sqlite"));
@@ -163,6 +169,7 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
         {{scrambled, fresh}, "verschlüsselt"},
         {{keyed, fresh}, "verschlüsselt"},
         {{jet4, fresh}, "verschlüsselt"},
+        {{jet4List, fresh}, "ist verschlüsselt (Jet 4) und kann ohne Access nicht gelesen werden"},
         {{nwind, journalTarget}, "journal.sqlite-journal einer früheren Datenbank"},
         {{nwind, walTarget}, "wal.sqlite-wal einer früheren Datenbank"},
     };
@@ -448,6 +455,19 @@ TEST(ImportTool, NeverShowsThePasswordOfAMalformedConnectionString) {
         }
     }
     EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+// A Jet 4 file encoded with the key in its header is no encrypted file: it comes over whole.
+TEST(ImportTool, AnEncodedJet4FileComesOverWhole) {
+    QTemporaryDir dir;
+    const QString source =
+        Damaged(dir, QStringLiteral("encoded.mdb"),
+                EncodedWithHeaderKey(ReadFile(AccessSample(QStringLiteral("DateTestDatabase.mdb"))),
+                                     0x12345678));
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun run = RunImport({source, target});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 Tabellen, 6 Zeilen."))) << run.out.toStdString();
 }
 
 // A damaged file's names may hold line breaks and control characters: the tool's messages and
