@@ -16,6 +16,61 @@ const ComplexColumn* ComplexColumnOf(const TableRead& read, const MdbColumn& col
     return nullptr;
 }
 
+// Where the hidden table of a complex column keeps what: the columns of its kind's table (the
+// value, for attachments the file name), its own number for each value and, as a whole number
+// of its own, the complex row id the value belongs to.
+struct FlatColumns {
+    std::optional<size_t> owner;
+    std::optional<size_t> number;
+    std::optional<size_t> value;
+};
+
+FlatColumns FlatColumnsOf(const SourceTable& values, const SourceTable& typeTable,
+                          bool attachments) {
+    FlatColumns found;
+    for (size_t c = 0; c < values.columns.size(); ++c) {
+        const SourceColumn& candidate = values.columns[c];
+        const bool ofKind =
+            std::any_of(typeTable.columns.begin(), typeTable.columns.end(),
+                        [&](const SourceColumn& t) { return t.name == candidate.name; });
+        if (ofKind) {
+            if (!found.value || (attachments && candidate.name == QLatin1String("FileName")))
+                found.value = c;
+        } else if (candidate.autoNumber) {
+            found.number = c;
+        } else if (candidate.integer) {
+            found.owner = c;
+        }
+    }
+    return found;
+}
+
+// The values of each complex row id, in the order Access numbered them, joined with "; ".
+std::map<qint64, QByteArray> JoinedValues(const SourceTable& values, const FlatColumns& columns) {
+    std::vector<const std::vector<SourceValue>*> rows;
+    for (const auto& row : values.rows)
+        rows.push_back(&row);
+    if (columns.number) {
+        const size_t number = *columns.number;
+        std::stable_sort(rows.begin(), rows.end(), [number](const auto* a, const auto* b) {
+            return (*a)[number].value_or(QByteArray()).toLongLong() <
+                   (*b)[number].value_or(QByteArray()).toLongLong();
+        });
+    }
+    std::map<qint64, QByteArray> joined;
+    for (const auto* row : rows) {
+        const SourceValue& owner = (*row)[*columns.owner];
+        const SourceValue& value = (*row)[*columns.value];
+        if (!owner || !value)
+            continue;
+        QByteArray& text = joined[owner->toLongLong()];
+        if (!text.isEmpty())
+            text += "; ";
+        text += *value;
+    }
+    return joined;
+}
+
 } // namespace
 
 bool ReadComplexValues(TableRead& read, ColumnPlan& plan, bool* history, QString* error) {
@@ -50,46 +105,12 @@ bool ReadComplexValues(TableRead& read, ColumnPlan& plan, bool* history, QString
     if (!ReadDefinedTable(read.state, *type, false, typeTable, error) ||
         !ReadDefinedTable(read.state, *flat, false, values, error))
         return false;
-    // The hidden table holds the columns of its kind's table, its own number for each value
-    // and, as a whole number of its own, the complex row id the value belongs to.
-    std::optional<size_t> owner;
-    std::optional<size_t> number;
-    std::optional<size_t> value;
-    for (size_t c = 0; c < values.columns.size(); ++c) {
-        const SourceColumn& candidate = values.columns[c];
-        const bool ofKind =
-            std::any_of(typeTable.columns.begin(), typeTable.columns.end(),
-                        [&](const SourceColumn& t) { return t.name == candidate.name; });
-        if (ofKind) {
-            if (!value || (attachments && candidate.name == QLatin1String("FileName")))
-                value = c;
-        } else if (candidate.autoNumber) {
-            number = c;
-        } else if (candidate.integer) {
-            owner = c;
-        }
-    }
-    if (!owner || !value)
+    const FlatColumns columns = FlatColumnsOf(values, typeTable, attachments);
+    if (!columns.owner || !columns.value)
         return damaged(QStringLiteral("ihre versteckte Tabelle „%1“ hat nicht die Spalten ihrer "
                                       "Art.")
                            .arg(flat->name));
-    std::vector<const std::vector<SourceValue>*> rows;
-    for (const auto& row : values.rows)
-        rows.push_back(&row);
-    if (number) {
-        std::stable_sort(rows.begin(), rows.end(), [&](const auto* a, const auto* b) {
-            return (*a)[*number].value_or(QByteArray()).toLongLong() <
-                   (*b)[*number].value_or(QByteArray()).toLongLong();
-        });
-    }
-    for (const auto* row : rows) {
-        if (!(*row)[*owner] || !(*row)[*value])
-            continue;
-        QByteArray& joined = plan.complexValues[(*row)[*owner]->toLongLong()];
-        if (!joined.isEmpty())
-            joined += "; ";
-        joined += *(*row)[*value];
-    }
+    plan.complexValues = JoinedValues(values, columns);
     read.state.notices.append(
         attachments ? QStringLiteral("In der Tabelle „%1“ kommen von den Anlagen der Spalte „%2“ "
                                      "nur die Dateinamen, mit „; “ verbunden; die Dateien selbst "
