@@ -197,7 +197,7 @@ bool PagesLookEncrypted(MdbHandle* mdb, qint64 fileSize) {
     if (pages <= qint64(kCatalogPage) + 1)
         return false;
     // At most 64 pages, spread over the file.
-    const qint64 step = std::max<qint64>(1, (pages - kCatalogPage - 1) / 64);
+    const qint64 step = std::max<qint64>(1, (pages - qint64(kCatalogPage) - 1) / 64);
     int looked = 0;
     int noise = 0;
     for (qint64 page = kCatalogPage + 1; page < pages; page += step) {

@@ -85,12 +85,12 @@ QByteArray EncodedWithHeaderKey(QByteArray file, quint32 key) {
     // The key lies in the hidden part of the header, at 0x3e.
     const auto stream = HeaderStream();
     for (int n = 0; n < 4; ++n)
-        file[0x3e + n] = char(((key >> (8 * n)) & 0xff) ^ stream[size_t(0x3e - 0x18 + n)]);
-    return EncodedPages(file, 1, key);
+        file[0x3e + n] = char(((key >> (8 * n)) & 0xff) ^ stream[size_t(0x3e - 0x18) + size_t(n)]);
+    return EncodedPages(std::move(file), 1, key);
 }
 
 QByteArray EncryptedAfterTheTableList(QByteArray file, quint32 key) {
-    return EncodedPages(file, 3, key);
+    return EncodedPages(std::move(file), 3, key);
 }
 
 QByteArray WithDatabasePassword(QByteArray file, const QByteArray& password) {
