@@ -275,11 +275,13 @@ void SearchDialog::EndProgress() {
 
 void SearchDialog::JumpToSelectedHit() {
     const QList<QListWidgetItem*> selected = lb->selectedItems();
-    if (selected.isEmpty())
-        return;
+    if (!selected.isEmpty())
+        JumpToHit(lb->row(selected.first()));
+}
+
+void SearchDialog::JumpToHit(int row) {
     // The row the hit was found in: its table and name, not the caption taken apart again,
     // which for a category with a "." in its name would point into another table.
-    const int row = lb->row(selected.first());
     if (row < 0 || size_t(row) >= mHitRows.size())
         return;
     const HitRow& hit = mHitRows[size_t(row)];
@@ -307,8 +309,14 @@ bool SearchDialog::eventFilter(QObject* watched, QEvent* event) {
         reject();
         return true;
     }
-    if (widget == txt && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (widget == txt && enter) {
         Search();
+        return true;
+    }
+    // Enter on the hit the arrow keys went to opens it, as a double-click does.
+    if (widget == lb && enter) {
+        JumpToHit(lb->currentRow());
         return true;
     }
     return false;

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -103,9 +104,17 @@ QGroupBox* MakeHeading(QWidget* parent, const char* name, int left, int top, int
     return box;
 }
 
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
+                 Qt::Key key = Qt::Key_unknown) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QLatin1String(name));
+    if (key != Qt::Key_unknown) {
+        // Shown beside the item and told to screen readers; the key itself is the key
+        // preview's, which runs it only while the window is not busy. As a shortcut of a
+        // widget that never has the focus, it never fires on its own.
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
     return action;
 }
 
@@ -124,8 +133,8 @@ void BuildMenus(MainUi& ui) {
     ui.mnuSep = AddSeparator(ui.mnuFile, "mnuSep");
     ui.mnuEdit = AddItem(ui.mnuFile, "mnuEdit", QStringLiteral("Bearbeiten"));
     ui.mnuSep3 = AddSeparator(ui.mnuFile, "mnuSep3");
-    ui.mnuReadDatabase =
-        AddItem(ui.mnuFile, "mnuReadDatabase", QStringLiteral("Datenbank neu einlesen"));
+    ui.mnuReadDatabase = AddItem(ui.mnuFile, "mnuReadDatabase",
+                                 QStringLiteral("Datenbank neu einlesen"), Qt::Key_F5);
     ui.mnuSep2 = AddSeparator(ui.mnuFile, "mnuSep2");
     ui.mnuEnd = AddItem(ui.mnuFile, "mnuEnd", QStringLiteral("Beenden"));
 
@@ -134,18 +143,18 @@ void BuildMenus(MainUi& ui) {
     ui.mnuRandomSearch =
         AddItem(ui.mnuSearch, "mnuRandomSearch", QStringLiteral("Funktion per Zufall suchen"));
     ui.mnuSep4 = AddSeparator(ui.mnuSearch, "mnuSep4");
-    ui.mnuSearch1 = AddItem(ui.mnuSearch, "mnuSearch1", QStringLiteral("Suchen"));
+    ui.mnuSearch1 = AddItem(ui.mnuSearch, "mnuSearch1", QStringLiteral("Suchen"), Qt::Key_F3);
 
     ui.mnuHelp = bar->addMenu(QStringLiteral("?"));
     ui.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     SetSpokenMenuTitle(ui.mnuHelp->menuAction(), QStringLiteral("Hilfe"));
-    ui.mnuHelp1 = AddItem(ui.mnuHelp, "mnuHelp1", QStringLiteral("Hilfe Deklaration"));
+    ui.mnuHelp1 = AddItem(ui.mnuHelp, "mnuHelp1", QStringLiteral("Hilfe Deklaration"), Qt::Key_F1);
     ui.mnuHelpDebug = AddItem(ui.mnuHelp, "mnuHelpDebug", QStringLiteral("Hilfe Debuggen"));
     ui.mnuHelpLog = AddItem(ui.mnuHelp, "mnuHelpLog", QStringLiteral("Hilfe Logging"));
     ui.mnuSep1 = AddSeparator(ui.mnuHelp, "mnuSep1");
     ui.mnuHistory = AddItem(ui.mnuHelp, "mnuHistory", QStringLiteral("History"));
     ui.mnuSep6 = AddSeparator(ui.mnuHelp, "mnuSep6");
-    ui.mnuAbout = AddItem(ui.mnuHelp, "mnuAbout", QStringLiteral("Über"));
+    ui.mnuAbout = AddItem(ui.mnuHelp, "mnuAbout", QStringLiteral("Über"), Qt::Key_F12);
 }
 
 void BuildProgressOverlay(MainUi& ui, QWidget* client) {
