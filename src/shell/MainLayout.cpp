@@ -3,6 +3,7 @@
 #include "uikit/CoveringPanel.h"
 #include "uikit/Heading.h"
 #include "uikit/MainUi.h"
+#include "uikit/ReadableColor.h"
 #include "uikit/SpokenMenuTitle.h"
 #include "uikit/StatusLabel.h"
 #include "uikit/Twips.h"
@@ -35,11 +36,8 @@ Widget* Make(QWidget* parent, const char* name, int left, int top, int width, in
 }
 
 void SetForeground(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
+    SetFixedTextColor(widget, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText},
+                      QPalette::Window, color);
 }
 
 // Earlier entries lie in front of later ones, as the layout lists them.
@@ -81,9 +79,7 @@ QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, int left, int top
     auto* box = Make<QPlainTextEdit>(parent, name, left, top, width, height);
     box->setFont(font);
     // Only the text is green: the scroll bars inside the box keep the desktop's colours.
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, kGreen);
-    box->setPalette(palette);
+    SetFixedTextColor(box, {QPalette::Text}, QPalette::Base, kGreen);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Lines wrap at word boundaries only: the toolkit's fallback of breaking anywhere takes
     // minutes on a long text without blanks. A word wider than the box can be scrolled to.
@@ -100,7 +96,9 @@ QGroupBox* MakeHeading(QWidget* parent, const char* name, int left, int top, int
     auto* box = Make<QGroupBox>(parent, name, left, top, width, height);
     box->setFont(LayoutFont(kSansSerif, points, true));
     box->setFocusPolicy(Qt::NoFocus);
-    SetHeading(box, caption, kBlack);
+    // Only the first heading, the entry's caption, has colours of its own; the others take the
+    // desktop's, which read on its scheme.
+    SetHeadingCaption(box, caption);
     return box;
 }
 
@@ -209,6 +207,7 @@ void BuildEntryPages(MainUi& ui) {
     ui.lbl[1] = MakeHeading(p1, "lbl1", 120, 3720, 9375, 3615, QStringLiteral("Argumente"), 13.5);
     ui.lbl[2] = MakeHeading(p1, "lbl2", 120, 2040, 9375, 1575, QStringLiteral("Deklaration"), 13.5);
     ui.lbl[0] = MakeHeading(p1, "lbl0", 120, 240, 9375, 1695, kNoEntryHeading, 24);
+    SetHeading(ui.lbl[0], kNoEntryHeading, kBlack);
     StackFrontToBack({ui.frameStart, ui.butDeclareCopy, ui.txt[2], ui.txt[1], ui.txt[0], ui.lbl[1],
                       ui.lbl[2], ui.lbl[0]});
 
