@@ -3,6 +3,8 @@
 class QMainWindow;
 class QMargins;
 class QRect;
+class QScrollArea;
+class QSize;
 class QWidget;
 
 namespace qh {
@@ -21,6 +23,19 @@ void RemoveSizingBorder(QWidget* window);
 // the room there is and its central widget scrolls inside a scroll area below the menu bar, so
 // the menus and every control stay within reach. Returns whether the window scrolls.
 bool FitWindowInto(QMainWindow* window, const QRect& available, const QMargins& frame);
+// A dialog whose controls lie at fixed places on a body of fixed size: the body goes into a
+// scroll area without a frame that fills the dialog, so that FitDialogInto can make the dialog
+// smaller than the body where the screen has too little room.
+QScrollArea* PutBodyInScrollArea(QWidget* dialog, QWidget* body);
+// The same as FitWindowInto for such a dialog: as large as its body where that fits into
+// `available` with `frame` around it, else as large as the room there is, the body scrolling;
+// in the middle of the area, its title bar on the screen. Returns whether it scrolls.
+bool FitDialogInto(QWidget* dialog, const QRect& available, const QMargins& frame);
+// How large a window that shows `need` of scrolled content can be in `room`: the content's
+// size, and the scroll bars (`bar` wide) it needs where it is larger than the room, at most
+// the room.
+QSize ScrollingSize(const QSize& need, const QSize& room, int bar);
+
 // Scrolls the window's scroll area, if it has one, so that `widget` can be seen.
 void RevealInWindow(QWidget* widget);
 
