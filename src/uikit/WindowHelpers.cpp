@@ -2,6 +2,7 @@
 
 #include "core/EventPump.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMargins>
 #include <QPointer>
@@ -60,6 +61,18 @@ int AnimateSize(QWidget* window, int from, int to, int dimension, int step) {
         DoEvents();
     }
     return 0;
+}
+
+void BringToFront(QWidget* window) {
+    if (!window || !window->isVisible())
+        return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void RemoveSizingBorder(QWidget* window) {

@@ -14,6 +14,9 @@ bool SetTopMost(QWidget* window, bool on);
 // Steps the width (dimension 0) or height (dimension 1) of a widget from `from` towards `to`
 // (twips), repainting and letting events run after each step. 0, or an error number.
 int AnimateSize(QWidget* window, int from, int to, int dimension, int step);
+// Brings a window to the front and gives it the keyboard, out of the task bar where it was
+// minimised; a modal dialog open over it comes along in front of it.
+void BringToFront(QWidget* window);
 // Fixes the window at its present size, so it can no longer be resized by its border.
 void RemoveSizingBorder(QWidget* window);
 
