@@ -1,8 +1,8 @@
 #include "core/WatchedStart.h"
 
+#include "base/ArgumentVector.h"
 #include "base/UniqueFd.h"
 
-#include <QFile>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -11,9 +11,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace qh {
 
@@ -67,19 +64,14 @@ private:
 
 void StartWatched(const QString& program, const QStringList& arguments, QObject* context,
                   std::function<void(const ProgramEnd&)> ended) {
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const ArgumentVector argv(program, arguments);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    const int error =
+        ::posix_spawnp(&pid, argv.program(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         // Told from the event loop, as an end later would be: the caller may still be busy.

@@ -51,7 +51,7 @@ public:
     void Apply() {
         if (!mWidget)
             return;
-        const QColor wanted = mWidget->property(kWantedProperty).value<QColor>();
+        const auto wanted = mWidget->property(kWantedProperty).value<QColor>();
         QPalette palette = mWidget->palette();
         const QColor shown = ReadableOn(wanted, palette.color(mBackground));
         bool changed = false;

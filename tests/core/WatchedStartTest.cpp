@@ -16,7 +16,7 @@ namespace {
 
 // A shell script in `dir`, made executable.
 QString Script(const QTemporaryDir& dir, const char* name, const QByteArray& body) {
-    const QString path = dir.filePath(QLatin1String(name));
+    QString path = dir.filePath(QLatin1String(name));
     WriteFile(path, "#!/bin/sh\n" + body);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;

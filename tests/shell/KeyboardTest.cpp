@@ -178,9 +178,9 @@ TEST_F(Keyboard, CtrlTabAndCtrlPageKeysSwitchTheTabsAndTheSecondTabIsRead) {
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
     driver.Click(ui.TV);
     struct Case {
-        int key;
+        int key = 0;
         Qt::KeyboardModifiers modifiers;
-        int tab;
+        int tab = 0;
     };
     for (const Case& c :
          {Case{Qt::Key_Tab, Qt::ControlModifier, 1}, Case{Qt::Key_Tab, Qt::ControlModifier, 0},

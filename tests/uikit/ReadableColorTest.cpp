@@ -12,7 +12,7 @@ namespace {
 TEST(ReadableColor, ContrastRatiosAreThoseOfTheStandard) {
     struct Case {
         QColor a, b;
-        double ratio;
+        double ratio = 0;
     };
     for (const Case& c :
          {Case{Qt::black, Qt::white, 21.0}, Case{Qt::white, Qt::white, 1.0},
