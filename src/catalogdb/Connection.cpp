@@ -1,7 +1,6 @@
 #include "catalogdb/Connection.h"
 
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerErrors.h"
 #include "catalogdb/server/ServerStore.h"
 #include "catalogdb/sqlite/FileStore.h"
 
@@ -23,11 +22,8 @@ StoreError Connection::Open(const CatalogChoice& choice, Access access) {
         return refused;
     }
     if (choice.IsServer()) {
-        if (QString why; !CheckConnInfo(choice.server, &why)) {
-            StoreError refused = ServerError(kServerUnreachable, QString());
-            refused.sentence = why;
+        if (StoreError refused = CheckConnInfo(choice.server); refused.failed())
             return refused;
-        }
         auto server = std::make_unique<ServerStore>();
         if (StoreError refused = server->Open(choice.server, access); refused.failed())
             return refused;
