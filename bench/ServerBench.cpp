@@ -66,7 +66,7 @@ QString ServerCatalog(int tables, const QString& purpose, int link = kSocket) {
         ImportIntoServer(catalog.dbPath(), Server().ConnInfo(database, QString()));
     if (!report.ok)
         std::fprintf(stderr, "import failed: %s\n", report.error.toLocal8Bit().constData());
-    for (const QString& note : report.notes)
+    for (const QString& note : report.notices)
         std::fprintf(stderr, "import: %s\n", note.toLocal8Bit().constData());
     QString dir = catalog.dir() + QStringLiteral("-server-") + key;
     QDir(dir).removeRecursively();

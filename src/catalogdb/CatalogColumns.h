@@ -23,6 +23,8 @@ inline constexpr int kTextColumnCount = 6;
 constexpr int TextColumn(int box) {
     return kFirstTextColumn + box;
 }
+// The table of the four help texts, which is no category.
+inline const QString kLogTable = QStringLiteral("_Log_");
 // The name column by its name, for ORDER BY.
 inline const QString kFunctionColumn = QStringLiteral("Function");
 

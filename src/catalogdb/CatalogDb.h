@@ -14,8 +14,6 @@ namespace qh {
 class Connection;
 class Recordset;
 
-inline const QString kLogTable = QStringLiteral("_Log_");
-
 // Opens the catalog the choice names (Connection::Open), making the connection when there is
 // none: the file, shared with other processes and never created, or a catalog on a PostgreSQL
 // server (user and password come from the connection string, ~/.pgpass or a service file, never

@@ -345,8 +345,11 @@ ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
     ImportReport report;
     report.format = QStringLiteral("PostgreSQL");
     // The target first: a taken name costs no time on the server.
-    if (!CheckConnInfo(conninfo, &report.error) ||
-        !WriteNewCatalogFile(target, QByteArray(), &report.error))
+    if (const StoreError refused = CheckConnInfo(conninfo); refused.failed()) {
+        report.error = refused.words();
+        return report;
+    }
+    if (!WriteNewCatalogFile(target, QByteArray(), &report.error))
         return report;
     PgSession session;
     if (session.Connect(conninfo, &report.error, 0) != 0)
@@ -395,8 +398,10 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         return report;
     }
 
-    if (!CheckConnInfo(conninfo, &report.error))
+    if (const StoreError refused = CheckConnInfo(conninfo); refused.failed()) {
+        report.error = refused.words();
         return report;
+    }
     PgSession session;
     QString reason;
     // Copying a large catalog may take longer than the program lets one statement run.
@@ -462,10 +467,10 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
     for (const QString& statement : TrigramIndexStatements())
         indexed = indexed && session.ExecScript(statement) == 0;
     if (!indexed)
-        report.notes << QStringLiteral("Der Suchindex (pg_trgm) ließ sich nicht anlegen: %1 Die "
-                                       "Suche liest dann jede Zeile; „psql -d DATENBANK -f "
-                                       "scripts/pg-suchindex.sql“ legt ihn später an.")
-                            .arg(session.serverWords());
+        report.notices << QStringLiteral("Der Suchindex (pg_trgm) ließ sich nicht anlegen: %1 Die "
+                                         "Suche liest dann jede Zeile; „psql -d DATENBANK -f "
+                                         "scripts/pg-suchindex.sql“ legt ihn später an.")
+                              .arg(session.serverWords());
     session.ExecScript(QStringLiteral("RESET statement_timeout"));
     return report;
 }

@@ -3,7 +3,7 @@
 #include "base/MappedFile.h"
 #include "base/SystemError.h"
 #include "base/WorkFile.h"
-#include "catalogdb/CatalogDb.h"
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/EntrySearch.h"
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/SearchIndexImage.h"
