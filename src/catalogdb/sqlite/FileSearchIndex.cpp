@@ -362,7 +362,10 @@ std::shared_ptr<const SearchIndexContent> FileSearchIndex::ContentFor(const File
     std::shared_ptr<const SearchIndexContent> content;
     {
         const std::lock_guard lock(mMutex);
-        if (mValid && !state.wal && state.changeCounter == mCounter) {
+        // The count of writes, and the catalog's number (a file copied over this one in place
+        // may have come to the same count).
+        if (mValid && !state.wal && state.changeCounter == mCounter &&
+            state.catalogNumber == mContent->image().stamp().catalogNumber) {
             // A file written in place while it is in use holds what nobody checked.
             if (mContent->image().FileUnchanged())
                 return mContent;
