@@ -15,6 +15,7 @@ FullSearch::FullSearch(QString typed, const std::array<bool, 4>& tested)
 bool FullSearch::Run(const Connection& connection, const QStringList& tables,
                      const std::function<bool(const FullSearch&)>& pump) {
     mHits.clear();
+    mTableHits = 0;
     mRows = 0;
     mFromIndex = 0;
     mReadError = StoreError();
@@ -74,9 +75,11 @@ bool FullSearch::ScanTable(const Connection& connection, int table, const QStrin
         if (SearchHit(snapshot, r, mTested, mMatcher))
             hits.push_back(r);
         ++mRows;
+        mTableHits = int(hits.size());
         if (pump && !pump(*this))
             return false;
     }
+    mTableHits = 0;
     std::stable_sort(hits.begin(), hits.end(), [&](int a, int b) {
         return GermanCompare(snapshot.at(a, 0), snapshot.at(b, 0)) < 0;
     });

@@ -38,6 +38,8 @@ public:
     // The hits so far: the tables in the order searched, in a table the German order of the
     // names (equal names in the table's own order). A table's hits come all at once.
     const std::vector<FoundEntry>& hits() const { return mHits; }
+    // How many hits so far, with those of the table being read.
+    int hitsFound() const { return int(mHits.size()) + mTableHits; }
     // The rows looked at so far: every row read, and the rows the index looked into.
     int rowsLookedAt() const { return mRows; }
     // The first failure of the store; the hits are then not all there are.
@@ -55,6 +57,7 @@ private:
     TableSnapshot mSnapshot;    // one for the whole pass, which spares looks at the layout
     std::vector<FoundEntry> mHits;
     int mRows = 0;
+    int mTableHits = 0; // of the table being read, not yet in mHits
     int mFromIndex = 0;
     StoreError mReadError;
 };

@@ -183,7 +183,7 @@ void SearchDialog::Search() {
     const bool whole = search.Run(*mState.gConnection, run.tables, [&](const FullSearch& found) {
         if (run.frameClock.Due()) {
             ShowHits(run, found);
-            lblFound->setText(QString::number(found.hits().size()));
+            lblFound->setText(QString::number(found.hitsFound()));
             lblCount->setText(QString::number(found.rowsLookedAt()));
             run.listPaint.PaintAtNextPump();
         }
