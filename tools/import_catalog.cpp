@@ -132,6 +132,10 @@ void PrintNotices(QTextStream& out, const qh::ImportReport& report) {
     if (report.password)
         out << "Hinweis: Die Access-Datei ist mit einem Datenbankkennwort geschützt; der neue "
                "Katalog hat kein Kennwort.\n";
+    if (!report.uncounted.isEmpty())
+        out << "Hinweis: Der Katalog zählt seine Änderungen noch nicht (" << report.uncounted
+            << "); bis scripts/pg-setup.sh für diese Datenbank gelaufen ist, hält quandor-web "
+               "jedes Schreiben auf dem Server für eine Änderung des Katalogs.\n";
 }
 
 // The catalog into the open file `fd`, for the program that started this process.

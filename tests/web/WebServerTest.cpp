@@ -6,6 +6,7 @@
 #include "WebClient.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
+#include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
 #include "catalogdb/server/ServerCatalog.h"
 #include "web/GuardedSocket.h"
@@ -353,6 +354,38 @@ TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebPages, testing::ValuesIn(AllEngines()), EngineCaseName());
+
+// On a server catalog with its change counter, a write anywhere else on the server leaves the
+// tree as it was read; a change of the catalog reads it again. Without the counter every write
+// on the server reads it again: slower, never stale.
+TEST(WebServerCatalog, OnlyAChangeOfTheCatalogReadsTheTreeAgain) {
+    for (const bool counter : {true, false}) {
+        SCOPED_TRACE(counter ? "with the change counter" : "without it");
+        test::CatalogFixture catalog(test::Engine::Postgres);
+        catalog.AddStandardCatalog();
+        if (counter) {
+            catalog.Exec(QString::fromUtf8(ChangeCounter::SetupSql()));
+            catalog.Exec(QString::fromUtf8(ChangeCounter::WatchSql()));
+        }
+        test::CatalogFixture elsewhere(test::Engine::Postgres);
+        elsewhere.Exec(QStringLiteral("CREATE TABLE \"Andere\" (x integer)"));
+        WebCatalog reader(catalog.dir(), catalog.conninfo(catalog.AddReader()));
+        QString reason;
+        ASSERT_TRUE(reader.Open(&reason)) << reason.toStdString();
+        ASSERT_EQ(reader.Refresh(), 0);
+        const quint64 read = reader.generation();
+        for (int i = 0; i < 3; ++i) {
+            elsewhere.Exec(QStringLiteral("INSERT INTO \"Andere\" VALUES (1)"));
+            ASSERT_EQ(reader.Refresh(), 0);
+        }
+        EXPECT_EQ(reader.generation() == read, counter);
+        const quint64 before = reader.generation();
+        catalog.AddEntries(QStringLiteral("_Datum"), {test::Entry::Full(QStringLiteral("Neu"))});
+        ASSERT_EQ(reader.Refresh(), 0);
+        EXPECT_GT(reader.generation(), before);
+        EXPECT_TRUE(reader.FindCaption(QStringLiteral("Datum.Neu")).has_value());
+    }
+}
 
 // The limits of the HTTP layer; they do not depend on the catalog's engine.
 class WebLimits : public testing::Test {

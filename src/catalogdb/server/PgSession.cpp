@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,6 +25,7 @@ namespace {
 
 long long gStatementsSent = 0;
 long long gRoundTrips = 0;
+std::atomic<long long> gRowsReceived{0};
 int gReplyTimeoutMs = 0; // 0: PgSession::kReplyTimeoutMs
 const char* gApplicationName = "quandor-hilfe";
 
@@ -641,6 +643,7 @@ int PgSession::ReadAnswer(pg_conn* conn, bool pipeline, PgResult& answer, bool& 
         if (!next)
             break;
         const ExecStatusType status = PQresultStatus(next);
+        gRowsReceived += PQntuples(next);
         if (!answer.get() || IsOk(PQresultStatus(answer.get())))
             answer = PgResult(next);
         else
@@ -749,6 +752,10 @@ long long PgSession::StatementsSent() {
 
 long long PgSession::RoundTrips() {
     return gRoundTrips;
+}
+
+long long PgSession::RowsReceived() {
+    return gRowsReceived.load();
 }
 
 void PgSession::SetReplyTimeoutMs(int ms) {

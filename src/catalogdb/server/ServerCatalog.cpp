@@ -614,20 +614,7 @@ int ServerCatalog::ReadChangeMarkCode(QString& mark) {
     mMayReconnect = true;
     if (const int rc = EnsureConnected(); rc != 0)
         return rc;
-    // The server's snapshot changes with every transaction that writes, and again when it ends,
-    // anywhere on the server: so an unchanged one means the catalog is as it was. A new
-    // connection (another backend) counts as a change.
-    PgResult result;
-    if (const int rc = AfterStatement(mSession.Exec(
-            mReadOnly ? QStringLiteral("SELECT pg_current_snapshot()::text, "
-                                       "set_config('default_transaction_read_only', 'on', false)")
-                      : QStringLiteral("SELECT pg_current_snapshot()::text"),
-            {}, &result));
-        rc != 0)
-        return rc;
-    mark = QString::number(mSession.backendPid()) + QLatin1Char(':') +
-           (result.rows() > 0 ? result.text(0, 0) : QString());
-    return {};
+    return AfterStatement(mChangeCounter.Read(mSession, mReadOnly, mark));
 }
 
 int ServerCatalog::FindRowByNameCode(const QString& table, int nameColumn, const QString& name,
@@ -637,9 +624,12 @@ int ServerCatalog::FindRowByNameCode(const QString& table, int nameColumn, const
     found = false;
     std::vector<int> wanted{nameColumn};
     wanted.insert(wanted.end(), columns.begin(), columns.end());
-    // The server sends a table's rows in its own order; the first with the name is the row.
+    // Only the rows with the name come, by the name's index where the table has one, in the
+    // table's own order; the first is the row.
+    const QByteArrayList named =
+        nameColumn == kNameColumn ? QByteArrayList{name.toUtf8()} : QByteArrayList();
     TableRows rows;
-    if (const int rc = ReadColumns(table, QString(), wanted, false, rows); rc != 0)
+    if (const int rc = ReadColumns(table, QString(), wanted, false, rows, named); rc != 0)
         return IsServerFailure(rc) ? rc : 0;
     const auto text = [&](int row, size_t k) {
         const auto& cell = rows.cells[size_t(row) * wanted.size() + k];

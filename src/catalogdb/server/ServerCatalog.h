@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogdb/CatalogStore.h"
+#include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
 
 #include <QByteArray>
@@ -60,7 +61,11 @@ public:
     // The database, the server and the login, and whether the connection is encrypted.
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override { return displayName(); }
+    // The catalog's change counter where it has one (see ChangeCounter), else the server's
+    // snapshot.
     StoreError ReadChangeMark(QString& mark) override;
+    // Whether the last mark read was the counter's, which moves only with the catalog.
+    bool changeMarkCounts() const { return mChangeCounter.counting(); }
     StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
                              const std::vector<int>& columns, std::vector<QString>& texts,
                              bool& found) override;
@@ -150,6 +155,7 @@ private:
     bool mMayReconnect = true;
     bool mInTransaction = false;
     bool mReadOnly = false;
+    ChangeCounter mChangeCounter;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
 };
