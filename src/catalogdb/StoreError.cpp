@@ -18,6 +18,8 @@ bool MayHaveLanded(int error) {
 }
 
 QString DescribeStoreError(int error, const QString& databaseWords) {
+    if (error == kStoreStopped)
+        return QStringLiteral("Die Suche wurde abgebrochen.");
     if (error == kRowChanged)
         return QStringLiteral("Der Eintrag wurde inzwischen von einem anderen Programm geändert.");
     if (error == kRowGone)

@@ -1,5 +1,7 @@
 #include "web/GuardedSocket.h"
 
+#include "catalogdb/StopSignal.h"
+
 #include <atomic>
 
 namespace qh {
@@ -24,6 +26,21 @@ GuardedSocket::GuardedSocket(const HttpLimits& limits, QObject* parent)
             mDeadline.start();
     });
     mDeadline.start();
+    // A client that goes away stops what it waits for.
+    connect(this, &QAbstractSocket::disconnected, this, [this] {
+        if (mAwaited)
+            mAwaited->Stop();
+    });
+}
+
+GuardedSocket::~GuardedSocket() {
+    if (mAwaited)
+        mAwaited->Stop();
+}
+
+void GuardedSocket::Await(std::shared_ptr<StopSignal> stop) {
+    mAwaited = std::move(stop);
+    mDeadline.stop();
 }
 
 int GuardedSocket::CutOffCount() {

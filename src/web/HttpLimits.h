@@ -16,6 +16,11 @@ struct HttpLimits {
     int requestTimeoutMs = 10000;
     // Open connections of one worker; more are closed at once.
     int maxConnections = 256;
+    // The longest a search may take, waiting for a thread included; then it is stopped and the
+    // client told so.
+    int searchTimeLimitMs = 10000;
+    // What an answer 503 asks a client to wait before it tries again (Retry-After).
+    int retryAfterSeconds = 5;
 };
 
 } // namespace qh

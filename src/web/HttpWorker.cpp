@@ -1,12 +1,18 @@
 #include "web/HttpWorker.h"
 
+#include "catalogdb/StopSignal.h"
 #include "web/GuardedServer.h"
 #include "web/GuardedSocket.h"
 #include "web/HtmlText.h"
 #include "web/HttpRequestReader.h"
+#include "web/SearchPool.h"
 #include "web/Site.h"
 #include "web/WebReply.h"
 #include "web/WebRequest.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <optional>
 
 namespace qh {
 
@@ -47,9 +53,30 @@ WebReply Notice(int status, const QString& title, const QString& text) {
     return reply;
 }
 
+// The search pool has no room: as many searches run and wait as it takes.
+WebReply TooManySearches(int retryAfter) {
+    WebReply reply = Notice(503, QStringLiteral("Zu viele Suchen"),
+                            QStringLiteral("Gerade laufen so viele Suchen, wie der Server auf "
+                                           "einmal annimmt. Bitte in %1 Sekunden noch einmal "
+                                           "suchen.")
+                                .arg(retryAfter));
+    reply.retryAfter = retryAfter;
+    return reply;
+}
+
+WebReply SearchTookTooLong(int limitMs) {
+    const int seconds = (limitMs + 999) / 1000;
+    return Notice(503, QStringLiteral("Suche abgebrochen"),
+                  QStringLiteral("Die Suche hat länger als %1 gedauert und wurde abgebrochen. Ein "
+                                 "längerer Suchtext oder weniger Felder finden schneller.")
+                      .arg(seconds == 1 ? QStringLiteral("eine Sekunde")
+                                        : QStringLiteral("%1 Sekunden").arg(seconds)));
+}
+
 } // namespace
 
-HttpWorker::HttpWorker(Site& site, QObject* parent) : QObject(parent), mSite(site) {}
+HttpWorker::HttpWorker(Site& site, SearchPool* searches, const HttpLimits& limits, QObject* parent)
+    : QObject(parent), mSite(site), mSearches(searches), mLimits(limits) {}
 
 bool HttpWorker::TagMatches(const QByteArray& ifNoneMatch, const QByteArray& tag) {
     for (QByteArray candidate : ifNoneMatch.split(',')) {
@@ -101,7 +128,8 @@ void HttpWorker::Read(GuardedSocket* socket) {
 
 void HttpWorker::AnswerWhatHasCome(GuardedSocket* socket) {
     HttpRequestReader& reader = socket->reader();
-    while (socket->state() == QAbstractSocket::ConnectedState && !socket->Backlogged()) {
+    while (socket->state() == QAbstractSocket::ConnectedState && !socket->Backlogged() &&
+           !socket->awaited()) {
         HttpRequest request;
         switch (reader.Next(request)) {
         case HttpRequestReader::Result::NeedMore:
@@ -140,7 +168,53 @@ void HttpWorker::Answer(GuardedSocket* socket, const HttpRequest& request) {
     WebRequest web;
     web.path = request.path;
     web.query = WebRequest::ParseQuery(request.query);
+    if (mSearches && Site::RunsASearch(web)) {
+        StartSearch(socket, request, web, head, close);
+        return;
+    }
     Write(socket, mSite.ReplyTo(web), &request, head, close);
+}
+
+void HttpWorker::StartSearch(GuardedSocket* socket, const HttpRequest& request,
+                             const WebRequest& web, bool head, bool close) {
+    auto stop = std::make_shared<StopSignal>();
+    const QPointer<GuardedSocket> client(socket);
+    const bool queued = mSearches->Submit(
+        web, stop, [this, client, stop, request, head, close](std::optional<WebReply> reply) {
+            // From a search thread: the answer goes on in this worker's thread.
+            QMetaObject::invokeMethod(
+                this,
+                [this, client, stop, request, head, close, reply = std::move(reply)] {
+                    if (client)
+                        FinishSearch(client, stop,
+                                     reply ? *reply : TooManySearches(mLimits.retryAfterSeconds),
+                                     request, head, close);
+                },
+                Qt::QueuedConnection);
+        });
+    if (!queued) {
+        Write(socket, TooManySearches(mLimits.retryAfterSeconds), &request, head, close);
+        return;
+    }
+    socket->Await(stop);
+    QTimer::singleShot(mLimits.searchTimeLimitMs, socket,
+                       [this, socket, stop, request, head, close] {
+                           if (socket->awaited() != stop)
+                               return;
+                           stop->Stop();
+                           FinishSearch(socket, stop, SearchTookTooLong(mLimits.searchTimeLimitMs),
+                                        request, head, close);
+                       });
+}
+
+void HttpWorker::FinishSearch(GuardedSocket* socket, const std::shared_ptr<StopSignal>& stop,
+                              const WebReply& reply, const HttpRequest& request, bool head,
+                              bool close) {
+    if (socket->awaited() != stop)
+        return; // answered already, at its time limit
+    socket->AwaitedCame();
+    Write(socket, reply, &request, head, close);
+    Read(socket); // the requests that came meanwhile
 }
 
 void HttpWorker::Refuse(GuardedSocket* socket, int status, const QString& reason) {
@@ -182,6 +256,8 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
         header("Location", reply.location);
     if (reply.status == 405)
         header("Allow", "GET, HEAD");
+    if (reply.retryAfter > 0)
+        header("Retry-After", QByteArray::number(reply.retryAfter));
     header("Content-Security-Policy", kSecurityPolicy);
     header("X-Content-Type-Options", "nosniff");
     header("X-Frame-Options", "DENY");

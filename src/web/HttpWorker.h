@@ -1,23 +1,31 @@
 #pragma once
 
+#include "web/HttpLimits.h"
+
 #include <QObject>
+#include <memory>
 
 namespace qh {
 
 class GuardedServer;
 class GuardedSocket;
+class SearchPool;
 class Site;
+class StopSignal;
 struct HttpRequest;
 struct WebReply;
+struct WebRequest;
 
 // The HTTP side of one worker: reads each client's requests with HttpRequestReader, answers GET
 // and HEAD from the pages and nothing else, every answer with the headers that keep a browser
 // safe (a Content-Security-Policy without inline scripts among them), and 304 for a page that is
-// still as the browser has it. Event-driven: a slow client costs a socket, never a thread.
+// still as the browser has it. Event-driven: a slow client costs a socket, never a thread. A
+// search goes to the search pool (when there is one), and the client's later requests wait for
+// its answer while every other client is served.
 class HttpWorker final : public QObject {
     Q_OBJECT
 public:
-    HttpWorker(Site& site, QObject* parent);
+    HttpWorker(Site& site, SearchPool* searches, const HttpLimits& limits, QObject* parent);
 
     // Answers every client the server accepts from now on.
     void Serve(GuardedServer* server);
@@ -33,11 +41,20 @@ private:
     void AnswerWhatHasCome(GuardedSocket* socket);
     void Answer(GuardedSocket* socket, const HttpRequest& request);
     void Refuse(GuardedSocket* socket, int status, const QString& reason);
+    // Hands the search to the pool, or answers 503 when the pool has no room.
+    void StartSearch(GuardedSocket* socket, const HttpRequest& request, const WebRequest& web,
+                     bool head, bool close);
+    // The search's answer, or what says why there is none; nothing when the client has its
+    // answer already.
+    void FinishSearch(GuardedSocket* socket, const std::shared_ptr<StopSignal>& stop,
+                      const WebReply& reply, const HttpRequest& request, bool head, bool close);
     // `request` is null for a refusal; `close` ends the connection after the answer.
     void Write(GuardedSocket* socket, const WebReply& reply, const HttpRequest* request, bool head,
                bool close);
 
     Site& mSite;
+    SearchPool* mSearches;
+    HttpLimits mLimits;
     bool mFlushing = false; // a flush of Read's own reports bytesWritten: no Read within Read
 };
 

@@ -4,8 +4,10 @@
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/EntrySearch.h"
+#include "catalogdb/StopSignal.h"
 #include "web/Assets.h"
 #include "web/HtmlText.h"
+#include "web/SearchPage.h"
 #include "web/WebCatalog.h"
 
 #include <QJsonArray>
@@ -41,19 +43,6 @@ constexpr std::array<TextBox, 6> kBoxes = {{
     {"Rückgabewert", "rueckgabewert", false, false},
     {"Sonstige Hinweise", "hinweise", false, false},
     {"Beispiel", "beispiel", true, true},
-}};
-
-// The search dialog's boxes in their order on screen, with the index of their test.
-struct SearchBox {
-    const char* caption;
-    const char* field;
-    int test;
-};
-constexpr std::array<SearchBox, 4> kSearchBoxes = {{
-    {"Funktionen", "funktionen", 0},
-    {"Beschreibung", "beschreibung", 3},
-    {"Deklarationen", "deklarationen", 1},
-    {"Beispiele", "beispiele", 2},
 }};
 
 QString H(const QString& text) {
@@ -146,7 +135,7 @@ QString Site::WholePage(const QString& title, const QString& main, const QString
                           "aria-live=\"polite\"></p>\n</body>\n</html>\n");
 }
 
-WebReply Site::ReplyTo(const WebRequest& request) {
+WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
     const QList<QByteArray> segments = request.path.mid(1).split('/');
     const QByteArray first = segments.value(0);
     if (request.path.isEmpty() || request.path.at(0) != '/')
@@ -166,7 +155,7 @@ WebReply Site::ReplyTo(const WebRequest& request) {
         if (first.isEmpty())
             return StartPage();
         if (first == "suche")
-            return SearchPage(request);
+            return Search(request, stop);
         if (first == "springen")
             return Jump(request);
         if (first == "vervollstaendigen")
@@ -321,45 +310,22 @@ WebReply Site::HelpPage(bool second) {
     return Html(WholePage(QStringLiteral("Hilfe Logging"), main));
 }
 
-WebReply Site::SearchPage(const WebRequest& request) {
-    // The dialog opens with all four boxes ticked; a sent form says which ones are.
-    const bool sent = request.Has(QStringLiteral("text"));
-    const QString text = request.Field(QStringLiteral("text"));
-    std::array<bool, 4> tested{};
-    for (const SearchBox& box : kSearchBoxes)
-        tested[size_t(box.test)] = !sent || request.Has(QLatin1String(box.field));
+WebReply Site::Search(const WebRequest& request, StopSignal* stop) {
+    const SearchPage::Asked asked = SearchPage::Read(request);
+    if (!asked.run)
+        return Html(WholePage(QStringLiteral("Suchen"), SearchPage::Main(asked, nullptr)));
+    StopSignal never;
+    StopSignal& stopping = stop ? *stop : never;
+    SearchResults results;
+    if (const StoreError error = mSearch ? mSearch(mCatalog, asked.query, stopping, results)
+                                         : mCatalog.Search(asked.query, stopping, results);
+        error.failed())
+        return StoreFailure(error);
+    return Html(WholePage(QStringLiteral("Suchen"), SearchPage::Main(asked, &results)));
+}
 
-    QString main =
-        QStringLiteral("<h1>Suchen</h1>\n<form class=\"suche\" action=\"/suche\" method=\"get\">\n"
-                       "<p><label for=\"suchtext\">Suchtext</label> <input id=\"suchtext\" "
-                       "name=\"text\" type=\"search\" value=\"") +
-        H(text) + QStringLiteral("\" autofocus></p>\n<fieldset><legend>Suchen in</legend>\n");
-    for (const SearchBox& box : kSearchBoxes) {
-        const QString field = QLatin1String(box.field);
-        main += QStringLiteral("<label><input type=\"checkbox\" name=\"") + field +
-                QStringLiteral("\" value=\"1\"") +
-                (tested[size_t(box.test)] ? QStringLiteral(" checked") : QString()) +
-                QStringLiteral("> ") + L(box.caption) + QStringLiteral("</label>\n");
-    }
-    main += QStringLiteral("</fieldset>\n<p><button type=\"submit\">Suchen</button></p>\n</form>\n"
-                           "<section class=\"ergebnis\" aria-labelledby=\"h-ergebnis\">\n"
-                           "<h2 id=\"h-ergebnis\">Suchergebnis</h2>\n");
-    QString line;
-    if (sent && !text.isEmpty()) {
-        QStringList hits;
-        int rows = 0;
-        if (const StoreError error = mCatalog.Search(text.toLower(), tested, hits, rows);
-            error.failed())
-            return StoreFailure(error);
-        main += QStringLiteral("<ol class=\"treffer\">\n");
-        for (const QString& hit : hits)
-            main += QStringLiteral("<li>") + EntryLink(hit) + QStringLiteral("</li>\n");
-        main += QStringLiteral("</ol>\n");
-        line = SearchResultLine(int(hits.size()));
-    }
-    main += QStringLiteral("<p class=\"ergebniszeile\" id=\"ergebniszeile\">") + H(line) +
-            QStringLiteral("</p>\n</section>\n");
-    return Html(WholePage(QStringLiteral("Suchen"), main));
+bool Site::RunsASearch(const WebRequest& request) {
+    return request.path == "/suche" && SearchPage::Read(request).run;
 }
 
 WebReply Site::Jump(const WebRequest& request) {

@@ -6,12 +6,15 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/EntrySearch.h"
 #include "catalogdb/SqlText.h"
+#include "catalogdb/StopSignal.h"
 #include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
 #include "catalogdb/server/PgSession.h"
+#include "web/SearchSnippet.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -260,19 +263,75 @@ StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     return 0;
 }
 
-StoreError WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested,
-                              QStringList& hits, int& rowsSearched) {
-    hits.clear();
-    rowsSearched = 0;
+namespace {
+
+// The text boxes a hit's stretch of text may come from, the most telling first: description,
+// declaration, example (indexes of kSearchedColumns).
+constexpr std::array<int, 3> kShownBoxes = {3, 1, 2};
+
+// Where the hit was found, for showing it: the caption marked where the name holds the text,
+// and a stretch of the first text box that holds it, else the beginning of the first that is not
+// empty.
+FoundEntry DescribeHit(const TableSnapshot& rows, int row, const QString& prefix,
+                       const std::array<bool, 4>& tested, const TextMatcher& matcher) {
+    FoundEntry hit;
+    const QStringView name = rows.at(row, 0);
+    hit.caption = prefix + name;
+    const qsizetype length = matcher.wanted().size();
+    if (tested[0]) {
+        if (const qsizetype at = matcher.IndexIn(name); at >= 0) {
+            hit.inCaption = true;
+            hit.captionParts.before = prefix + name.left(at);
+            hit.captionParts.found = name.mid(at, length).toString();
+            hit.captionParts.after = name.mid(at + length).toString();
+        }
+    }
+    for (const int box : kShownBoxes) {
+        if (!tested[size_t(box)])
+            continue;
+        const QStringView text = rows.at(row, box);
+        if (const qsizetype at = matcher.IndexIn(text); at >= 0) {
+            hit.box = box;
+            hit.text = MakeSnippet(text, at, length);
+            return hit;
+        }
+    }
+    for (const int box : kShownBoxes) {
+        if (!rows.at(row, box).isEmpty()) {
+            hit.box = box;
+            hit.text = MakeSnippet(rows.at(row, box), 0, 0);
+            return hit;
+        }
+    }
+    return hit;
+}
+
+} // namespace
+
+StoreError WebCatalog::Search(const SearchQuery& query, StopSignal& stop, SearchResults& results) {
+    results = SearchResults{};
     if (!mConnection)
         return kStoreMisuse;
+    if (stop.Stopped())
+        return kStoreStopped;
+    stop.Arm(mConnection->store()->MakeInterrupt());
+    const auto disarm = qScopeGuard([&stop] { stop.Disarm(); });
+    const std::vector<int> columns(kSearchedColumns.begin(), kSearchedColumns.end());
+    QStringList tables;
+    for (const WebCategory& category : mCategories)
+        tables << category.table;
+    ReadAhead(*mConnection, tables, kFunctionColumn, columns);
     TableSnapshot snapshot;
-    const TextMatcher matcher(wanted); // one for the whole search
+    const TextMatcher matcher(query.text); // one for the whole search
+    const int last = query.first + query.count;
     for (const WebCategory& category : mCategories) {
-        if (StoreError error =
-                snapshot.Read(*mConnection, category.table, kFunctionColumn,
-                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
+        if (stop.Stopped())
+            return kStoreStopped;
+        if (StoreError error = snapshot.Read(*mConnection, category.table, kFunctionColumn, columns,
+                                             TableKind::Table);
             error.failed()) {
+            if (stop.Stopped())
+                return kStoreStopped;
             // A partial result is never passed off as the whole one.
             if (IsStoreFailure(error.code))
                 return error;
@@ -280,9 +339,12 @@ StoreError WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& 
         }
         const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {
-            if (SearchHit(snapshot, r, tested, matcher))
-                hits << prefix + snapshot.at(r, 0);
-            ++rowsSearched;
+            ++results.rowsSearched;
+            if (!SearchHit(snapshot, r, query.tested, matcher))
+                continue;
+            if (results.total >= query.first && results.total < last)
+                results.page.push_back(DescribeHit(snapshot, r, prefix, query.tested, matcher));
+            ++results.total;
         }
     }
     return 0;

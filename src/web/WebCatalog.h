@@ -2,6 +2,7 @@
 
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/StoreError.h"
+#include "web/WebSearch.h"
 
 #include <QHash>
 #include <QString>
@@ -16,6 +17,7 @@
 namespace qh {
 
 class Connection;
+class StopSignal;
 
 // One category as the window's tree shows it: the table's name and its entry names in the
 // window's order.
@@ -81,10 +83,11 @@ public:
                          bool& found);
     // The four help texts of "_Log_" (empty when it has no row).
     StoreError ReadHelp(std::array<QString, 4>& texts);
-    // The search dialog's search: captions of the rows that hold the text (lower-cased by the
-    // caller) in one of the tested columns, categories in tree order and entries in name order.
-    StoreError Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
-                      int& rowsSearched);
+    // The search dialog's search: the rows that hold the text (ignoring case) in one of the
+    // tested columns, categories in tree order and entries in name order; all of them counted,
+    // the page's described. Ends early with kStoreStopped once `stop` says so. The one way the
+    // pages search, whatever finds the rows.
+    StoreError Search(const SearchQuery& query, StopSignal& stop, SearchResults& results);
 
 private:
     struct FileIdentity {

@@ -15,6 +15,8 @@ struct WebReply {
     bool revalidate = true;
     // The entity tag of the body, when known already; else the HTTP layer makes it.
     QByteArray etag;
+    // For a 503: the seconds a client should wait before it asks again (Retry-After); 0: none.
+    int retryAfter = 0;
 };
 
 // The entity tag of a body: the same bytes give the same tag, any change another.

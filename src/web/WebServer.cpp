@@ -1,6 +1,7 @@
 #include "web/WebServer.h"
 
 #include "catalogdb/CatalogDb.h"
+#include "web/SearchPool.h"
 #include "web/WebWorker.h"
 
 #include <QThread>
@@ -66,6 +67,10 @@ quint16 PortOf(int fd) {
 WebServer::WebServer(Options options) : mOptions(std::move(options)) {
     if (mOptions.workers <= 0)
         mOptions.workers = qBound(1, QThread::idealThreadCount(), 4);
+    if (mOptions.searchThreads <= 0)
+        mOptions.searchThreads = qBound(1, QThread::idealThreadCount() / 4, 4);
+    if (mOptions.searchesWaiting < 0)
+        mOptions.searchesWaiting = 4 * mOptions.searchThreads;
 }
 
 WebServer::~WebServer() {
@@ -74,6 +79,13 @@ WebServer::~WebServer() {
 
 bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason) {
     mPort = port;
+    mSearches = std::make_unique<SearchPool>(
+        SearchPool::Options{mOptions.programFolder, mOptions.catalogOption, mOptions.searchThreads,
+                            mOptions.searchesWaiting, mOptions.search});
+    if (!mSearches->Start(reason)) {
+        mSearches.reset();
+        return false;
+    }
     for (int i = 0; i < mOptions.workers; ++i) {
         int error = 0;
         const int fd = ListeningSocket(address, mPort, error);
@@ -90,8 +102,8 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
 
         auto thread = std::make_unique<QThread>();
         thread->setObjectName(QStringLiteral("web-%1").arg(i));
-        auto* worker =
-            new WebWorker(mOptions.programFolder, mOptions.catalogOption, mOptions.limits);
+        auto* worker = new WebWorker(mOptions.programFolder, mOptions.catalogOption,
+                                     mOptions.limits, mSearches.get());
         worker->moveToThread(thread.get());
         thread->start();
         mWorkers.push_back(worker);
@@ -116,6 +128,8 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
 }
 
 void WebServer::Stop() {
+    // The searches first: what they answer goes to the workers.
+    mSearches.reset();
     for (size_t i = 0; i < mWorkers.size(); ++i) {
         WebWorker* worker = mWorkers[i];
         QMetaObject::invokeMethod(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/HttpLimits.h"
+#include "web/WebSearch.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -11,6 +12,7 @@ class QThread;
 
 namespace qh {
 
+class SearchPool;
 class WebWorker;
 
 // quandor-web's server: a few workers, each in a thread of its own with its own read-only
@@ -23,6 +25,11 @@ public:
         QString catalogOption; // --katalog=, null when not given
         HttpLimits limits;
         int workers = 0; // 0: as many as the machine has cores, at most four
+        // Searches at once, each in a thread of its own (0: a quarter of the cores, one to
+        // four), and how many may wait besides (negative: four for each thread).
+        int searchThreads = 0;
+        int searchesWaiting = -1;
+        SearchFunction search; // empty: the catalog's own (a test's seam)
     };
 
     explicit WebServer(Options options);
@@ -42,6 +49,7 @@ private:
     Options mOptions;
     quint16 mPort = 0;
     QString mCatalog;
+    std::unique_ptr<SearchPool> mSearches;
     std::vector<std::unique_ptr<QThread>> mThreads;
     std::vector<WebWorker*> mWorkers; // each lives in its thread and is deleted there
 };

@@ -7,9 +7,10 @@
 
 namespace qh {
 
-WebWorker::WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits)
+WebWorker::WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
+                     SearchPool* searches)
     : mProgramFolder(std::move(programFolder)), mCatalogOption(std::move(catalogOption)),
-      mLimits(limits) {}
+      mLimits(limits), mSearches(searches) {}
 
 WebWorker::~WebWorker() {
     // The servers go first: they use the pages, which use the catalog.
@@ -30,7 +31,7 @@ bool WebWorker::OpenCatalogAndListen(int listeningSocket, QString* reason, QStri
     if (catalog)
         *catalog = mCatalog->Describe();
     mSite = std::make_unique<Site>(*mCatalog);
-    mHttp = new HttpWorker(*mSite, this);
+    mHttp = new HttpWorker(*mSite, mSearches, mLimits, this);
     mTcp = new GuardedServer(mLimits, this);
     if (!mTcp->setSocketDescriptor(listeningSocket)) {
         if (reason)

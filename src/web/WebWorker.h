@@ -9,6 +9,7 @@ namespace qh {
 
 class GuardedServer;
 class HttpWorker;
+class SearchPool;
 class Site;
 class WebCatalog;
 
@@ -17,7 +18,9 @@ class WebCatalog;
 class WebWorker final : public QObject {
     Q_OBJECT
 public:
-    WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits);
+    // `searches` (may be null: searches are then answered here) outlives the worker.
+    WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
+              SearchPool* searches);
     ~WebWorker() override;
 
     // In the worker's thread: opens the catalog and takes over the listening socket.
@@ -27,6 +30,7 @@ private:
     QString mProgramFolder;
     QString mCatalogOption;
     HttpLimits mLimits;
+    SearchPool* mSearches;
     std::unique_ptr<WebCatalog> mCatalog;
     std::unique_ptr<Site> mSite;
     HttpWorker* mHttp = nullptr;   // child

@@ -206,6 +206,19 @@ TEST(EntityTag, IsAQuotedHashOfTheBody) {
     EXPECT_TRUE(form.match(QString::fromLatin1(EntityTagOf(QByteArray()))).hasMatch());
 }
 
+// The captions of a result page's hits, as they read (without the marks of the found text).
+QStringList HitsOf(const QString& body) {
+    QStringList hits;
+    const QRegularExpression link(
+        QStringLiteral("<h3 class=\"treffer-titel\"><a href=\"[^\"]*\">(.*?)</a></h3>"));
+    for (auto it = link.globalMatch(body); it.hasNext();)
+        hits << it.next()
+                    .captured(1)
+                    .remove(QStringLiteral("<mark>"))
+                    .remove(QStringLiteral("</mark>"));
+    return hits;
+}
+
 TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
     struct Case {
         QByteArray query;
@@ -235,13 +248,7 @@ TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
         const HttpAnswer answer = Page("/suche?" + c.query);
         ASSERT_EQ(answer.status, 200);
         const QString body = QString::fromUtf8(answer.body);
-        QStringList hits;
-        const QRegularExpression link(QStringLiteral("<li><a href=\"[^\"]*\">([^<]*)</a></li>"));
-        const qsizetype list = body.indexOf(QStringLiteral("<ol class=\"treffer\">"));
-        for (auto it = link.globalMatch(body, std::max<qsizetype>(list, 0));
-             list >= 0 && it.hasNext();)
-            hits << it.next().captured(1);
-        EXPECT_EQ(hits, c.hits);
+        EXPECT_EQ(HitsOf(body), c.hits);
         EXPECT_TRUE(body.contains(QStringLiteral("id=\"ergebniszeile\">") + c.line +
                                   QStringLiteral("</p>")));
     }

@@ -2,6 +2,7 @@
 
 #include "catalogdb/CallFaults.h"
 #include "catalogdb/SqlText.h"
+#include "catalogdb/server/PgCancel.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -588,13 +589,8 @@ int PgSession::GiveUpWaiting() {
         // Asked to stop, a server that is only slow frees its locks at once. The request goes
         // over a connection of its own, which may hang just like this one, so a thread of its
         // own waits for it.
-        if (PGcancel* cancel = PQgetCancel(mConn.get())) {
-            std::thread([cancel] {
-                char error[256];
-                PQcancel(cancel, error, int(sizeof error));
-                PQfreeCancel(cancel);
-            }).detach();
-        }
+        if (std::function<void()> cancel = CancelRequest(mConn.get()))
+            std::thread(std::move(cancel)).detach();
         mConn.reset();
     }
     mServerWords = QStringLiteral("keine Antwort vom Server");

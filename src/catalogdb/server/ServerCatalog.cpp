@@ -4,6 +4,7 @@
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/TableSnapshot.h"
+#include "catalogdb/server/PgCancel.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -608,6 +609,10 @@ void ServerCatalog::ReadAhead(const QStringList& tables, const QString& order,
     // A table that failed is read again by its own call, which reports it; only a lost
     // connection concerns the whole pass.
     AfterStatement(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
+}
+
+std::function<void()> ServerCatalog::MakeInterrupt() {
+    return CancelRequest(mSession.handle());
 }
 
 int ServerCatalog::ReadChangeMarkCode(QString& mark) {

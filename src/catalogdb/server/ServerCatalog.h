@@ -69,6 +69,7 @@ public:
     StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
                              const std::vector<int>& columns, std::vector<QString>& texts,
                              bool& found) override;
+    std::function<void()> MakeInterrupt() override;
     // For a reader that must never write: every transaction of the session is read-only, also
     // after a new connection. Takes effect at the next ReadChangeMark, which every read of
     // such a reader begins with.

@@ -88,6 +88,7 @@ public:
                              const std::vector<int>& columns, std::vector<QString>& texts,
                              bool& found) override;
     void ForgetFoundRows() override;
+    std::function<void()> MakeInterrupt() override;
 
     int BeginTransaction() override;
     int CommitTransaction() override;
