@@ -1,5 +1,6 @@
 #include "catalogimport/CatalogConversion.h"
 
+#include "base/FileNames.h"
 #include "base/SystemError.h"
 #include "base/WorkFile.h"
 #include "catalogdb/Sanitizer.h"
@@ -25,10 +26,6 @@ namespace qh {
 
 namespace {
 
-bool Exists(const QString& path) {
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
 // Keeps the original under `backup` without touching it: a second name for the same file
 // where the file system allows that, else a copy. Never replaces a file.
 bool KeepOriginal(const QString& original, const QString& backup) {
@@ -41,20 +38,7 @@ bool KeepOriginal(const QString& original, const QString& backup) {
 
 // The first of "<name>.jet", "<name>.jet.1", "<name>.jet.2", … that does not exist.
 QString NextBackupPath(const QString& databasePath) {
-    QString first = databasePath + QStringLiteral(".jet");
-    if (!Exists(first))
-        return first;
-    for (int number = 1;; ++number) {
-        QString candidate = first + QLatin1Char('.') + QString::number(number);
-        if (!Exists(candidate))
-            return candidate;
-    }
-}
-
-// Renames without replacing what has the new name.
-bool MoveWithoutReplacing(const QString& from, const QString& to) {
-    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
-                       QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0;
+    return FirstFreeName(databasePath + QStringLiteral(".jet"));
 }
 
 // What the reading process printed on standard output: "Key: value" lines.

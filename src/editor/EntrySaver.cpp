@@ -41,7 +41,7 @@ void EntrySaver::ReportNotSaved(const StoreError& error) const {
         ReportNotFound();
         return;
     }
-    if (MayHaveLanded(error.code)) {
+    if (MayHaveLanded(error)) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Ob der Eintrag gespeichert wurde, ist nicht sicher.\r\n"
                                          "\r\n") +
@@ -110,7 +110,7 @@ bool EntrySaver::Save() {
         refused.failed()) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
-                              EntryLines() + QStringLiteral("\r\n\r\n") + refused.sentence +
+                              EntryLines() + QStringLiteral("\r\n\r\n") + refused.words() +
                               QStringLiteral("\r\n\r\nDie Texte bleiben stehen."),
                           QStringLiteral("Fehler"), Dialogs::Icon::Error);
         return false;
@@ -173,7 +173,7 @@ bool EntrySaver::Save() {
     // One statement writes the whole row: it lands whole or not at all.
     if (!error.failed())
         error = rows.Update();
-    if (MayHaveLanded(error.code))
+    if (MayHaveLanded(error))
         mUnsure = UnsureSave{mState.gCurrentCategory, name, columns};
     if (error.failed()) {
         ReportNotSaved(error);

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerStore.h"
 
 #include <QTest>
 
@@ -55,10 +55,9 @@ protected:
     }
     // The web view's reader: a login that may only read, in read-only transactions.
     void OpenReader() {
-        QString reason;
-        ASSERT_EQ(reader.Open(catalog.conninfo(catalog.AddReader()), &reason), 0)
-            << reason.toStdString();
-        reader.KeepReadOnly();
+        const StoreError refused =
+            reader.Open(catalog.conninfo(catalog.AddReader()), Access::ReadOnly);
+        ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
     }
     QString Mark() {
         QString mark;
@@ -71,7 +70,7 @@ protected:
 
     CatalogFixture catalog{Engine::Postgres};
     CatalogFixture elsewhere{Engine::Postgres}; // another database on the same server
-    ServerCatalog reader;
+    ServerStore reader;
 };
 
 TEST_F(ChangeCounterTest, MovesWithEveryChangeOfTheCatalogAndWithNothingElse) {
@@ -247,9 +246,9 @@ TEST_F(ChangeCounterTest, OneEntryIsReadByItsNameAlone) {
         SCOPED_TRACE(indexed ? "with the name index" : "without it");
         if (indexed)
             InstallCounter();
-        ServerCatalog store;
-        QString reason;
-        ASSERT_EQ(store.Open(catalog.conninfo(), &reason), 0) << reason.toStdString();
+        ServerStore store;
+        const StoreError refused = store.Open(catalog.conninfo(), Access::ReadWrite);
+        ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
         const QString scans = QStringLiteral(
             "SELECT idx_scan || ' ' || seq_scan FROM pg_stat_user_tables WHERE relname = "
             "'_Gross'");

@@ -2,10 +2,11 @@
 // statement under way, on the file and on the server, and the connection goes on working.
 #include "catalogdb/StopSignal.h"
 #include "TestSupport.h"
+#include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogStore.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerStore.h"
 
 #include <QTest>
 #include <atomic>
@@ -31,7 +32,7 @@ TEST(StopSignal, StopsAStatementOfTheFileUnderWay) {
     CatalogFixture catalog;
     catalog.AddStandardCatalog();
     Connection connection;
-    ASSERT_EQ(connection.OpenReadOnly(catalog.dbPath()), 0);
+    ASSERT_FALSE(connection.Open(CatalogChoice::File(catalog.dbPath()), Access::ReadOnly).failed());
     ASSERT_EQ(sqlite3_create_function(connection.handle(), "begun", 0, SQLITE_UTF8, nullptr, Begun,
                                       nullptr, nullptr),
               SQLITE_OK);
@@ -60,9 +61,9 @@ TEST(StopSignal, StopsAStatementOfTheFileUnderWay) {
 TEST(StopSignal, StopsAStatementOfTheServerUnderWay) {
     CatalogFixture catalog(Engine::Postgres);
     catalog.AddStandardCatalog();
-    ServerCatalog store;
-    QString reason;
-    ASSERT_EQ(store.Open(catalog.conninfo(), &reason), 0) << reason.toStdString();
+    ServerStore store;
+    const StoreError refused = store.Open(catalog.conninfo(), Access::ReadWrite);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
     StopSignal stop;
     int rc = 0;
     std::thread operation([&] {

@@ -2,7 +2,7 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -509,7 +509,7 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
     EXPECT_EQ(lines[1].simplified(), QStringLiteral("Tabelle Zeilen Spalten Längster Text"));
 
     std::unique_ptr<Connection> file;
-    ASSERT_EQ(OpenConnection(file, reference, QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(file, CatalogChoice::File(reference)), 0);
     std::unique_ptr<Connection> copy;
     ASSERT_EQ(server.Open(copy), 0);
     QStringList tables = GetCategoryTables(file.get()).value();
@@ -522,9 +522,9 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
     EXPECT_EQ(lines.size(), (GetParam().access ? 9 : 4) + 3);
     // The superuser's import counts the catalog's changes (and says nothing of it), with the
     // name's index on every table.
-    ServerCatalog reader;
-    QString reason;
-    ASSERT_EQ(reader.Open(server.conninfo(server.AddReader()), &reason), 0) << reason.toStdString();
+    ServerStore reader;
+    const StoreError refused = reader.Open(server.conninfo(server.AddReader()), Access::ReadOnly);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
     QString mark;
     EXPECT_FALSE(reader.ReadChangeMark(mark).failed());
     EXPECT_TRUE(reader.changeMarkCounts());
@@ -604,9 +604,9 @@ TEST(ImportToServer, AnOwnersImportSaysThatTheCounterDoesNotCountYet) {
                                      QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname "
                                                     "= 'quandor_stand'")),
               QStringLiteral("4"));
-    ServerCatalog reader;
-    QString reason;
-    ASSERT_EQ(reader.Open(server.conninfo(server.AddReader()), &reason), 0) << reason.toStdString();
+    ServerStore reader;
+    const StoreError refused = reader.Open(server.conninfo(server.AddReader()), Access::ReadOnly);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
     QString mark;
     EXPECT_FALSE(reader.ReadChangeMark(mark).failed());
     EXPECT_FALSE(reader.changeMarkCounts());
@@ -637,7 +637,7 @@ TEST(ImportFromServer, CopiesTheServerCatalogIntoANewFile) {
         << "the work file got the name";
 
     std::unique_ptr<Connection> file;
-    ASSERT_EQ(OpenConnection(file, target, QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(file, CatalogChoice::File(target)), 0);
     std::unique_ptr<Connection> original;
     ASSERT_EQ(server.Open(original), 0);
     const QStringList tables = QStringList(GetCategoryTables(original.get()).value()) << kLogTable;

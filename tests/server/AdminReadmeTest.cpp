@@ -6,7 +6,7 @@
 // a reader over TLS with verify-full, a maintainer without TLS.
 #include "TestSupport.h"
 #include "catalogdb/CatalogDescription.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerStore.h"
 #include "core/AppState.h"
 #include "search/SearchDialog.h"
 
@@ -257,15 +257,12 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
     const auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
 
     // The web view as Bernd reads the catalog's changes off the counter.
-    ServerCatalog web;
-    QString reason;
-    ASSERT_EQ(
+    ServerStore web;
+    const StoreError refused =
         web.Open(Workstation(QStringLiteral("bernd"),
                              QStringLiteral("sslmode=verify-full sslrootcert=") + certificate),
-                 &reason),
-        0)
-        << reason.toStdString();
-    web.KeepReadOnly();
+                 Access::ReadOnly);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
     QString unchanged;
     ASSERT_FALSE(web.ReadChangeMark(unchanged).failed());
     EXPECT_TRUE(web.changeMarkCounts());
