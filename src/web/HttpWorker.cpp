@@ -92,6 +92,7 @@ bool HttpWorker::TagMatches(const QByteArray& ifNoneMatch, const QByteArray& tag
 }
 
 void HttpWorker::Serve(GuardedServer* server) {
+    mServer = server;
     connect(server, &QTcpServer::newConnection, this, [this, server] {
         while (server->hasPendingConnections())
             Accept(static_cast<GuardedSocket*>(server->nextPendingConnection()));
@@ -101,12 +102,29 @@ void HttpWorker::Serve(GuardedServer* server) {
 void HttpWorker::Accept(GuardedSocket* socket) {
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QIODevice::readyRead, this, [this, socket] { Read(socket); });
-    // Answers held back for a client that did not read go on once it has.
+    // Answers held back for a client that did not read go on once it has; and what a client
+    // read, or a client gone, may leave room in the budget for the clients held back.
     connect(socket, &QIODevice::bytesWritten, this, [this, socket] {
-        if (!mFlushing && !socket->Backlogged())
+        if (mFlushing)
+            return;
+        if (!socket->Backlogged())
             Read(socket);
+        GoOnWithHeldBack();
+    });
+    connect(socket, &QAbstractSocket::disconnected, this, [this] {
+        QMetaObject::invokeMethod(this, &HttpWorker::GoOnWithHeldBack, Qt::QueuedConnection);
     });
     Read(socket);
+}
+
+void HttpWorker::GoOnWithHeldBack() {
+    while (!mHeldBack.isEmpty() && !mServer->OverBudget()) {
+        const QPointer<GuardedSocket> socket = mHeldBack.takeFirst();
+        if (!socket)
+            continue;
+        socket->GoOn();
+        Read(socket);
+    }
 }
 
 void HttpWorker::Read(GuardedSocket* socket) {
@@ -129,7 +147,14 @@ void HttpWorker::Read(GuardedSocket* socket) {
 void HttpWorker::AnswerWhatHasCome(GuardedSocket* socket) {
     HttpRequestReader& reader = socket->reader();
     while (socket->state() == QAbstractSocket::ConnectedState && !socket->Backlogged() &&
-           !socket->awaited()) {
+           !socket->awaited() && !socket->heldBack() && !socket->closing()) {
+        // The answers held for clients fill the budget: this client's request waits for room.
+        if (mServer && mServer->OverBudget() &&
+            (reader.buffered() > 0 || socket->bytesAvailable() > 0)) {
+            socket->HoldBack();
+            mHeldBack.push_back(socket);
+            return;
+        }
         HttpRequest request;
         switch (reader.Next(request)) {
         case HttpRequestReader::Result::NeedMore:
@@ -272,7 +297,7 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
     socket->write(out);
     socket->Answered();
     if (close)
-        socket->disconnectFromHost(); // once the answer is out
+        socket->CloseAfterAnswer();
 }
 
 } // namespace qh

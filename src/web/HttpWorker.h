@@ -2,7 +2,9 @@
 
 #include "web/HttpLimits.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 namespace qh {
@@ -38,6 +40,8 @@ private:
     // Answers the requests that have come, in order, while the client reads its answers, and
     // sends the answers off.
     void Read(GuardedSocket* socket);
+    // Answers the clients held back for room in the budget, while there is room.
+    void GoOnWithHeldBack();
     void AnswerWhatHasCome(GuardedSocket* socket);
     void Answer(GuardedSocket* socket, const HttpRequest& request);
     void Refuse(GuardedSocket* socket, int status, const QString& reason);
@@ -54,6 +58,8 @@ private:
 
     Site& mSite;
     SearchPool* mSearches;
+    GuardedServer* mServer = nullptr;
+    QList<QPointer<GuardedSocket>> mHeldBack;
     HttpLimits mLimits;
     bool mFlushing = false; // a flush of Read's own reports bytesWritten: no Read within Read
 };

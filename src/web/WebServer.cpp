@@ -1,6 +1,7 @@
 #include "web/WebServer.h"
 
 #include "catalogdb/CatalogDb.h"
+#include "web/ClientLedger.h"
 #include "web/SearchPool.h"
 #include "web/WebWorker.h"
 
@@ -79,6 +80,7 @@ WebServer::~WebServer() {
 
 bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason) {
     mPort = port;
+    mLedger = std::make_unique<ClientLedger>(mOptions.limits.maxConnectionsPerAddress);
     mSearches = std::make_unique<SearchPool>(
         SearchPool::Options{mOptions.programFolder, mOptions.catalogOption, mOptions.searchThreads,
                             mOptions.searchesWaiting, mOptions.search});
@@ -103,7 +105,8 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
         auto thread = std::make_unique<QThread>();
         thread->setObjectName(QStringLiteral("web-%1").arg(i));
         auto* worker = new WebWorker(mOptions.programFolder, mOptions.catalogOption,
-                                     mOptions.limits, mSearches.get());
+                                     mOptions.limits, mSearches.get(), *mLedger,
+                                     mOptions.limits.maxHeldAnswerBytes / mOptions.workers);
         worker->moveToThread(thread.get());
         thread->start();
         mWorkers.push_back(worker);

@@ -12,6 +12,7 @@ class QThread;
 
 namespace qh {
 
+class ClientLedger;
 class SearchPool;
 class WebWorker;
 
@@ -49,6 +50,7 @@ private:
     Options mOptions;
     quint16 mPort = 0;
     QString mCatalog;
+    std::unique_ptr<ClientLedger> mLedger;
     std::unique_ptr<SearchPool> mSearches;
     std::vector<std::unique_ptr<QThread>> mThreads;
     std::vector<WebWorker*> mWorkers; // each lives in its thread and is deleted there

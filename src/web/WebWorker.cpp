@@ -8,9 +8,9 @@
 namespace qh {
 
 WebWorker::WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
-                     SearchPool* searches)
+                     SearchPool* searches, ClientLedger& ledger, qint64 outputBudget)
     : mProgramFolder(std::move(programFolder)), mCatalogOption(std::move(catalogOption)),
-      mLimits(limits), mSearches(searches) {}
+      mLimits(limits), mSearches(searches), mLedger(ledger), mOutputBudget(outputBudget) {}
 
 WebWorker::~WebWorker() {
     // The servers go first: they use the pages, which use the catalog.
@@ -32,7 +32,7 @@ bool WebWorker::OpenCatalogAndListen(int listeningSocket, QString* reason, QStri
         *catalog = mCatalog->Describe();
     mSite = std::make_unique<Site>(*mCatalog);
     mHttp = new HttpWorker(*mSite, mSearches, mLimits, this);
-    mTcp = new GuardedServer(mLimits, this);
+    mTcp = new GuardedServer(mLimits, mLedger, mOutputBudget, this);
     if (!mTcp->setSocketDescriptor(listeningSocket)) {
         if (reason)
             *reason = mTcp->errorString();

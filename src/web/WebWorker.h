@@ -7,6 +7,7 @@
 
 namespace qh {
 
+class ClientLedger;
 class GuardedServer;
 class HttpWorker;
 class SearchPool;
@@ -18,9 +19,10 @@ class WebCatalog;
 class WebWorker final : public QObject {
     Q_OBJECT
 public:
-    // `searches` (may be null: searches are then answered here) outlives the worker.
+    // `searches` (may be null: searches are then answered here) and `ledger` outlive the
+    // worker; `outputBudget` is its share of the answers held for clients.
     WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
-              SearchPool* searches);
+              SearchPool* searches, ClientLedger& ledger, qint64 outputBudget);
     ~WebWorker() override;
 
     // In the worker's thread: opens the catalog and takes over the listening socket.
@@ -31,6 +33,8 @@ private:
     QString mCatalogOption;
     HttpLimits mLimits;
     SearchPool* mSearches;
+    ClientLedger& mLedger;
+    qint64 mOutputBudget;
     std::unique_ptr<WebCatalog> mCatalog;
     std::unique_ptr<Site> mSite;
     HttpWorker* mHttp = nullptr;   // child

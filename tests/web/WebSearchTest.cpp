@@ -269,17 +269,20 @@ TEST_F(SearchesApart, ASearchWhoseReaderWentAwayIsStoppedOrNeverRuns) {
     ASSERT_TRUE(running->Send(SearchRequest("laeuft")));
     ASSERT_TRUE(gate.WaitUntil(
         [](int count, const QStringList&, const QStringList&) { return count == 1; }));
+    // A search waits for the thread, and its reader goes away; once the worker has answered a
+    // page after that, it has seen the reader go.
     auto waiting = std::make_unique<RawConnection>(server->port());
     ASSERT_TRUE(waiting->Send(SearchRequest("wartet")));
+    waiting.reset();
+    EXPECT_EQ(Get(server->port(), "/Strings.Mid").status, 200);
     RawConnection staying(server->port());
     ASSERT_TRUE(staying.Send(SearchRequest("bleibt")));
-    // The readers of the first two go away: the running search is stopped...
+    // The running search's reader goes away: it is stopped...
     running.reset();
-    waiting.reset();
     ASSERT_TRUE(gate.WaitUntil([](int, const QStringList&, const QStringList& stopped) {
         return stopped == QStringList{QStringLiteral("laeuft")};
     }));
-    // ... the waiting one never runs, and the third gets its answer.
+    // ... the waiting one never runs, and the third runs and gets its answer.
     ASSERT_TRUE(gate.WaitUntil([](int count, const QStringList& ran, const QStringList&) {
         return count == 1 && ran.size() == 2;
     }));
@@ -311,6 +314,29 @@ TEST_F(SearchesApart, ASearchPastItsTimeIsStoppedAndTheReaderToldAndTheConnectio
     ASSERT_TRUE(connection.Read(answer));
     EXPECT_EQ(answer.status, 200);
     EXPECT_TRUE(answer.body.contains("id=\"caption\">Strings.Mid</h1>"));
+}
+
+// Where every place is busy (each client waits for its search), a new client is closed at once
+// rather than taking the place of one that is being served.
+TEST_F(SearchesApart, WithEveryPlaceBusyANewClientIsClosed) {
+    HttpLimits limits;
+    limits.maxConnections = 2;
+    auto server = StartServer(catalog, limits, gate.Function(), 2, 0);
+    RawConnection first(server->port());
+    RawConnection second(server->port());
+    ASSERT_TRUE(first.Send(SearchRequest("eins")));
+    ASSERT_TRUE(second.Send(SearchRequest("zwei")));
+    ASSERT_TRUE(gate.WaitUntil(
+        [](int running, const QStringList&, const QStringList&) { return running == 2; }));
+    RawConnection third(server->port());
+    third.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(third.ClosedByServer());
+    gate.Open();
+    HttpAnswer answer;
+    ASSERT_TRUE(first.Read(answer));
+    EXPECT_EQ(answer.status, 200);
+    ASSERT_TRUE(second.Read(answer));
+    EXPECT_EQ(answer.status, 200);
 }
 
 } // namespace
