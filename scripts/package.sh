@@ -27,7 +27,7 @@ if git -C "$source" rev-parse --show-toplevel 2>/dev/null | grep -qx "$source"; 
         tar -C "$source" --null -T - -cf - | tar -C "$tree" -xf -
 else
     tar -C "$source" --exclude='./build*' --exclude='./obj-*' --exclude=./.git --exclude=./.cache \
-        -cf - . | tar -C "$tree" -xf -
+        --exclude=./tests/web/axe/node_modules -cf - . | tar -C "$tree" -xf -
 fi
 # The upstream tarball is the tree without debian/, with fixed owners and times.
 tar -C "$work" --exclude="quandor-hilfe-$upstream/debian" --sort=name --owner=0 --group=0 \

@@ -3,8 +3,10 @@
 #include "catalogdb/StopSignal.h"
 #include "web/GuardedServer.h"
 #include "web/GuardedSocket.h"
+#include "web/Gzip.h"
 #include "web/HtmlText.h"
 #include "web/HttpRequestReader.h"
+#include "web/PageFrame.h"
 #include "web/SearchPool.h"
 #include "web/Site.h"
 #include "web/WebReply.h"
@@ -40,17 +42,19 @@ QByteArray ReasonOf(int status) {
     }
 }
 
+// Bodies shorter than this go as they are: gzip's frame would eat what it saves.
+constexpr qsizetype kSmallestCompressed = 256;
+
 // A short page for an answer of the HTTP layer's own; never revalidated.
 WebReply Notice(int status, const QString& title, const QString& text) {
-    WebReply reply;
-    reply.status = status;
-    reply.revalidate = false;
-    reply.body = (QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta "
-                                 "charset=\"utf-8\"><title>") +
-                  HtmlEscape(title) + QStringLiteral("</title></head><body><p>") +
-                  HtmlEscape(text) + QStringLiteral("</p></body></html>\n"))
-                     .toUtf8();
-    return reply;
+    return BarePage(status, title, text);
+}
+
+// The tag of a body's compressed form: another representation, another tag.
+QByteArray CompressedTag(const QByteArray& tag) {
+    if (tag.endsWith('"'))
+        return tag.left(tag.size() - 1) + "-gz\"";
+    return tag + "-gz";
 }
 
 // The search pool has no room: as many searches run and wait as it takes.
@@ -250,10 +254,21 @@ void HttpWorker::Refuse(GuardedSocket* socket, int status, const QString& reason
 
 void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpRequest* request,
                        bool head, bool close) {
+    // Compressed where the client takes gzip and it is worth it.
+    const bool compressible =
+        IsCompressible(reply.contentType) && reply.body.size() >= kSmallestCompressed;
+    QByteArray gzipped;
+    if (compressible && request && AcceptsGzip(request->Header("accept-encoding")))
+        gzipped = reply.gzipBody.isEmpty() ? Gzip(reply.body) : reply.gzipBody;
+    const bool zipped = !gzipped.isEmpty() && gzipped.size() < reply.body.size();
+    const QByteArray& body = zipped ? gzipped : reply.body;
+
     int status = reply.status;
     QByteArray tag;
     if (reply.revalidate && status == 200) {
         tag = reply.etag.isEmpty() ? EntityTagOf(reply.body) : reply.etag;
+        if (zipped)
+            tag = CompressedTag(tag);
         const QByteArray ifNoneMatch = request ? request->Header("if-none-match") : QByteArray();
         if (!ifNoneMatch.isEmpty() && TagMatches(ifNoneMatch, tag))
             status = 304;
@@ -261,17 +276,25 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
     const bool withBody = !head && status != 304;
 
     QByteArray out;
-    out.reserve(reply.body.size() + 1024);
+    out.reserve(body.size() + 1024);
     out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonOf(status) + "\r\n";
     const auto header = [&out](const QByteArray& name, const QByteArray& value) {
         out += name + ": " + value + "\r\n";
     };
     if (status != 304) {
         header("Content-Type", reply.contentType);
-        header("Content-Length", QByteArray::number(reply.body.size()));
+        header("Content-Length", QByteArray::number(body.size()));
+        if (zipped)
+            header("Content-Encoding", "gzip");
     }
-    if (!tag.isEmpty()) {
+    if (compressible)
+        header("Vary", "Accept-Encoding");
+    if (!tag.isEmpty())
         header("ETag", tag);
+    if (reply.maxAgeSeconds > 0) {
+        header("Cache-Control", "public, max-age=" + QByteArray::number(reply.maxAgeSeconds) +
+                                    (reply.immutable ? ", immutable" : ""));
+    } else if (!tag.isEmpty()) {
         // Kept, but asked again every time: a change of the catalog shows at the next load.
         header("Cache-Control", "no-cache");
     } else {
@@ -293,7 +316,7 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
         header("Connection", "keep-alive"); // an HTTP/1.0 client asked to keep it
     out += "\r\n";
     if (withBody)
-        out += reply.body;
+        out += body;
     socket->write(out);
     socket->Answered();
     if (close)

@@ -75,11 +75,14 @@ QString HitItem(const FoundEntry& hit) {
     return item + QStringLiteral("</li>\n");
 }
 
-QString PageLinks(const SearchPage::Asked& asked, const SearchResults& results) {
+// The links to the pages before and after, above the hits and below them (each with a name of
+// its own, as two landmarks of one name could not be told apart).
+QString PageLinks(const SearchPage::Asked& asked, const SearchResults& results, bool below) {
     const int pages = (results.total + SearchPage::kHitsPerPage - 1) / SearchPage::kHitsPerPage;
     if (pages <= 1)
         return QString();
-    QString nav = QStringLiteral("<nav class=\"seiten\" aria-label=\"Seiten der Treffer\">");
+    QString nav = QStringLiteral("<nav class=\"seiten\" aria-label=\"Seiten der Treffer") +
+                  (below ? QStringLiteral(" (unten)") : QString()) + QStringLiteral("\">");
     if (asked.page > 1)
         nav += QStringLiteral("<a rel=\"prev\" href=\"") +
                H(PageHref(asked, std::min(asked.page - 1, pages))) +
@@ -139,14 +142,13 @@ QString SearchPage::Main(const Asked& asked, const SearchResults* results) {
     main += QStringLiteral("<p class=\"ergebniszeile\" id=\"ergebniszeile\">") + H(line) +
             QStringLiteral("</p>\n");
     if (results) {
-        const QString links = PageLinks(asked, *results);
-        main += links;
+        main += PageLinks(asked, *results, false);
         if (!results->page.empty()) {
             main += QStringLiteral("<ol class=\"treffer\" start=\"") +
                     QString::number(asked.query.first + 1) + QStringLiteral("\">\n");
             for (const FoundEntry& hit : results->page)
                 main += HitItem(hit);
-            main += QStringLiteral("</ol>\n") + links;
+            main += QStringLiteral("</ol>\n") + PageLinks(asked, *results, true);
         } else if (results->total > 0) {
             main += QStringLiteral("<p>Diese Seite der Treffer gibt es nicht. <a href=\"") +
                     H(PageHref(asked, 1)) + QStringLiteral("\">Zur ersten Seite</a></p>\n");

@@ -42,13 +42,12 @@ private:
     WebReply CompletionList(const WebRequest& request);
     WebReply RandomEntry();
     WebReply Asset(const QByteArray& name);
+    WebReply Favicon();
     WebReply NotFound(const QString& text);
     WebReply StoreFailure(const StoreError& error);
 
-    // The whole page around `main`: head, the quick find and the links of the menus.
+    // The whole page around `main` (PageFrame): head, the quick find and the links of the menus.
     QString WholePage(const QString& title, const QString& main, const QString& typed = QString());
-    static WebReply Html(const QString& page, int status = 200);
-    static WebReply Redirect(const QString& location);
 
     WebCatalog& mCatalog;
     SearchFunction mSearch;

@@ -100,20 +100,54 @@ StoreError WebCatalog::LoadTree() {
         } else {
             const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
             category.names.reserve(rows.rowCount());
+            category.foldedNames.reserve(rows.rowCount());
             for (int r = 0; r < rows.rowCount(); ++r) {
                 const QString name = rows.at(r, 0).toString();
                 category.firstByName.insert(name, int(category.names.size()));
                 category.names << name;
+                category.foldedNames << FoldedForFinding(name);
                 captions << prefix + name;
             }
         }
+        category.folded = FoldedForFinding(CategoryOfTable(table));
         if (!mCategoryByName.contains(CategoryOfTable(table)))
             mCategoryByName.insert(CategoryOfTable(table), int(mCategories.size()));
         mCategories.push_back(std::move(category));
     }
     SortCaptions(captions);
     mCaptions = std::move(captions);
+    mFoldedCaptions.clear();
+    mFoldedStarts.clear();
+    mFoldedStarts.reserve(size_t(mCaptions.size()));
+    for (const QString& caption : mCaptions) {
+        mFoldedCaptions += QLatin1Char('\n');
+        mFoldedStarts.push_back(mFoldedCaptions.size());
+        mFoldedCaptions += FoldedForFinding(caption);
+    }
     return 0;
+}
+
+QString FoldedForFinding(const QString& text) {
+    return text.toLower().normalized(QString::NormalizationForm_C);
+}
+
+QStringList WebCatalog::CaptionsContaining(const QString& text, int limit, bool notAtStart) const {
+    QStringList found;
+    QString wanted = FoldedForFinding(text);
+    wanted.remove(QLatin1Char('\n'));
+    if (wanted.isEmpty())
+        return found;
+    const QStringView all(mFoldedCaptions);
+    for (qsizetype at = all.indexOf(wanted); at >= 0 && found.size() < limit;) {
+        // The caption the place lies in, and on past it.
+        const auto next = std::upper_bound(mFoldedStarts.begin(), mFoldedStarts.end(), at);
+        const size_t row = size_t(next - mFoldedStarts.begin()) - 1;
+        if (!notAtStart || mFoldedStarts[row] != at)
+            found << mCaptions.at(qsizetype(row));
+        const qsizetype end = next == mFoldedStarts.end() ? all.size() : *next;
+        at = all.indexOf(wanted, end);
+    }
+    return found;
 }
 
 QString WebCatalog::Caption(TreePlace place) const {
@@ -141,7 +175,7 @@ std::optional<TreePlace> WebCatalog::FindCaption(const QString& caption) const {
 }
 
 std::optional<TreePlace> WebCatalog::FindJumpTarget(const QString& text) const {
-    QString target = text.toLower();
+    QString target = FoldedForFinding(text);
     QString categoryPart;
     if (target.contains(QLatin1Char('.'))) {
         const CaptionParts parts = SplitCaption(target);
@@ -151,25 +185,35 @@ std::optional<TreePlace> WebCatalog::FindJumpTarget(const QString& text) const {
     }
     for (int c = 0; c < int(mCategories.size()); ++c) {
         const WebCategory& category = mCategories[size_t(c)];
-        if (!categoryPart.isEmpty() && CategoryOfTable(category.table).toLower() != categoryPart)
+        if (!categoryPart.isEmpty() && category.folded != categoryPart)
             continue;
-        for (int e = 0; e < int(category.names.size()); ++e) {
-            if (category.names.at(e).toLower() == target)
-                return TreePlace{c, e};
-        }
+        const qsizetype e = category.foldedNames.indexOf(target);
+        if (e >= 0)
+            return TreePlace{c, int(e)};
     }
     return std::nullopt;
 }
 
 std::optional<TreePlace> WebCatalog::FindQuickTarget(const QString& text) const {
-    const QString typed = text.toLower();
+    const QString typed = FoldedForFinding(text);
     if (typed.isEmpty())
         return std::nullopt;
     for (int c = 0; c < int(mCategories.size()); ++c) {
         const WebCategory& category = mCategories[size_t(c)];
-        const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');
-        for (int e = 0; e < int(category.names.size()); ++e) {
-            if ((prefix + category.names.at(e)).toLower().startsWith(typed))
+        if (category.names.isEmpty())
+            continue;
+        const QString prefix = category.folded + QLatin1Char('.');
+        // The typed text ends in the category's name: its first entry begins with it.
+        if (typed.size() <= prefix.size()) {
+            if (prefix.startsWith(typed))
+                return TreePlace{c, 0};
+            continue;
+        }
+        if (!typed.startsWith(prefix))
+            continue;
+        const QStringView rest = QStringView(typed).mid(prefix.size());
+        for (int e = 0; e < int(category.foldedNames.size()); ++e) {
+            if (category.foldedNames.at(e).startsWith(rest))
                 return TreePlace{c, e};
         }
     }

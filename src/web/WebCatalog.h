@@ -24,6 +24,11 @@ struct WebCategory {
     QString table;
     QStringList names;
     QHash<QString, int> firstByName; // the first place of each name
+    // The category's and the names' letters as the quick find and the command line compare
+    // them: lower case, and composed (NFC), so that "ü" typed as "u" and a combining mark finds
+    // the same as "ü".
+    QString folded;
+    QStringList foldedNames;
 };
 
 // Where an entry stands in the tree: its category and its place there.
@@ -71,6 +76,9 @@ public:
     // The quick find's rule: the first entry in tree order whose caption begins with the text,
     // letter case aside.
     std::optional<TreePlace> FindQuickTarget(const QString& text) const;
+    // Captions that hold the text anywhere, letter case and composition aside, in the quick-find
+    // list's order: at most `limit`, and none that begins with it when `notAtStart`.
+    QStringList CaptionsContaining(const QString& text, int limit, bool notAtStart) const;
     // The first entry whose name is exactly this (the help page's link to "SetDebugInfo").
     std::optional<TreePlace> FindName(const QString& name) const;
     // The category whose name (the table's without "_") is this.
@@ -104,6 +112,13 @@ private:
     // Each category by its name (the table's without "_"), the first where names repeat.
     QHash<QString, int> mCategoryByName;
     QStringList mCaptions;
+    // Every caption folded (see WebCategory), one after the other with a line break before each,
+    // and where each begins: the search as one types reads it in one pass.
+    QString mFoldedCaptions;
+    std::vector<qsizetype> mFoldedStarts;
 };
+
+// Lower case and composed (NFC): how the quick find compares letters.
+QString FoldedForFinding(const QString& text);
 
 } // namespace qh

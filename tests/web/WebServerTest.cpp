@@ -259,10 +259,20 @@ TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
 }
 
 TEST_P(WebPages, TheQuickFindCompletesAndJumpsByTheWindowsRules) {
+    // Those that begin with the text, which the box may complete ("a"), as the window lists them;
+    // then, searching as one types, those that hold it anywhere in the name.
     EXPECT_EQ(Page("/vervollstaendigen?text=str").body,
-              "[{\"c\":\"Strings.Left\",\"h\":\"/Strings.Left\"},{\"c\":\"Strings.Mid\",\"h\":"
-              "\"/Strings.Mid\"},{\"c\":\"Strings.Trim\",\"h\":\"/Strings.Trim\"}]");
+              "[{\"a\":true,\"c\":\"Strings.Left\",\"h\":\"/Strings.Left\"},{\"a\":true,"
+              "\"c\":\"Strings.Mid\",\"h\":\"/Strings.Mid\"},{\"a\":true,\"c\":\"Strings.Trim\","
+              "\"h\":\"/Strings.Trim\"}]");
     EXPECT_EQ(Page("/vervollstaendigen?text=strm").body, "[]");
+    EXPECT_EQ(Page("/vervollstaendigen?text=Mid").body,
+              "[{\"c\":\"Strings.Mid\",\"h\":\"/Strings.Mid\"}]");
+    EXPECT_EQ(Page("/vervollstaendigen?text=s.m").body,
+              "[{\"c\":\"Strings.Mid\",\"h\":\"/Strings.Mid\"}]");
+    EXPECT_EQ(Page("/vervollstaendigen?text=de").body,
+              "[{\"a\":true,\"c\":\"Debug.SetDebugInfo\",\"h\":\"/Debug.SetDebugInfo\"}]")
+        << "the one that begins with it is not listed twice";
     struct Case {
         QByteArray typed;
         QByteArray location;
@@ -335,7 +345,8 @@ TEST_P(WebPages, EveryAnswerCarriesAPolicyWithoutInlineScript) {
         if (answer.header("content-type").startsWith("text/html")) {
             const QString body = QString::fromUtf8(answer.body);
             EXPECT_EQ(body.count(QStringLiteral("<script")),
-                      body.count(QStringLiteral("<script src=\"/assets/schnellsuche.js\" defer>")))
+                      body.count(QRegularExpression(QStringLiteral(
+                          "<script src=\"/assets/schnellsuche\\.[0-9a-f]{10}\\.js\" defer>"))))
                 << path.constData();
             EXPECT_FALSE(body.contains(QRegularExpression(QStringLiteral("\\s(on\\w+|style)="))))
                 << path.constData();
