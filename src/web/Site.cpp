@@ -26,8 +26,9 @@ namespace {
 constexpr int kEntriesOnStartPage = 5000;
 // Items of the quick find's drop-down.
 constexpr int kCompletionItems = 12;
-// Entry pages kept per worker; beyond, the store starts afresh.
-constexpr int kKeptEntryPages = 2000;
+// Entry pages kept per worker, at most this many bytes of them (with their compressed form);
+// beyond, the store starts afresh. A page larger than a tenth of that is made anew each time.
+constexpr qsizetype kKeptEntryBytes = qsizetype{16} * 1024 * 1024;
 // How long a browser keeps an asset under its hashed name, and the favicon.
 constexpr int kAYearInSeconds = 365 * 24 * 3600;
 constexpr int kADayInSeconds = 24 * 3600;
@@ -98,6 +99,7 @@ WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
     // Any change of the catalog makes every kept page out of date.
     if (mPagesGeneration != mCatalog.generation()) {
         mEntryPages.clear();
+        mKeptBytes = 0;
         mPagesGeneration = mCatalog.generation();
     }
 
@@ -186,10 +188,16 @@ WebReply Site::EntryPage(const QString& caption) {
         WebReply reply = ShowEntry(*place);
         if (reply.status == 200) {
             reply.etag = EntityTagOf(reply.body);
-            reply.gzipBody = Gzip(reply.body);
-            if (mEntryPages.size() >= kKeptEntryPages)
-                mEntryPages.clear();
-            mEntryPages.insert(caption, reply);
+            if (reply.body.size() <= kKeptEntryBytes / 10) {
+                reply.gzipBody = Gzip(reply.body);
+                const qsizetype size = reply.body.size() + reply.gzipBody.size();
+                if (mKeptBytes + size > kKeptEntryBytes) {
+                    mEntryPages.clear();
+                    mKeptBytes = 0;
+                }
+                mEntryPages.insert(caption, reply);
+                mKeptBytes += size;
+            }
         }
         return reply;
     }

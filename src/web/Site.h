@@ -53,6 +53,7 @@ private:
     SearchFunction mSearch;
     // Entry pages as last sent, while the catalog is unchanged since; a bounded number of them.
     QHash<QString, WebReply> mEntryPages;
+    qsizetype mKeptBytes = 0;
     quint64 mPagesGeneration = 0;
 };
 

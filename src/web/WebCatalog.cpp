@@ -100,12 +100,10 @@ StoreError WebCatalog::LoadTree() {
         } else {
             const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
             category.names.reserve(rows.rowCount());
-            category.foldedNames.reserve(rows.rowCount());
             for (int r = 0; r < rows.rowCount(); ++r) {
                 const QString name = rows.at(r, 0).toString();
                 category.firstByName.insert(name, int(category.names.size()));
                 category.names << name;
-                category.foldedNames << FoldedForFinding(name);
                 captions << prefix + name;
             }
         }
@@ -187,9 +185,10 @@ std::optional<TreePlace> WebCatalog::FindJumpTarget(const QString& text) const {
         const WebCategory& category = mCategories[size_t(c)];
         if (!categoryPart.isEmpty() && category.folded != categoryPart)
             continue;
-        const qsizetype e = category.foldedNames.indexOf(target);
-        if (e >= 0)
-            return TreePlace{c, int(e)};
+        for (int e = 0; e < int(category.names.size()); ++e) {
+            if (FoldedForFinding(category.names.at(e)) == target)
+                return TreePlace{c, e};
+        }
     }
     return std::nullopt;
 }
@@ -212,8 +211,8 @@ std::optional<TreePlace> WebCatalog::FindQuickTarget(const QString& text) const 
         if (!typed.startsWith(prefix))
             continue;
         const QStringView rest = QStringView(typed).mid(prefix.size());
-        for (int e = 0; e < int(category.foldedNames.size()); ++e) {
-            if (category.foldedNames.at(e).startsWith(rest))
+        for (int e = 0; e < int(category.names.size()); ++e) {
+            if (FoldedForFinding(category.names.at(e)).startsWith(rest))
                 return TreePlace{c, e};
         }
     }

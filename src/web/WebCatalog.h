@@ -24,11 +24,9 @@ struct WebCategory {
     QString table;
     QStringList names;
     QHash<QString, int> firstByName; // the first place of each name
-    // The category's and the names' letters as the quick find and the command line compare
-    // them: lower case, and composed (NFC), so that "ü" typed as "u" and a combining mark finds
-    // the same as "ü".
+    // The category's letters as the quick find and the command line compare them: lower case,
+    // and composed (NFC), so that "ü" typed as "u" and a combining mark finds the same as "ü".
     QString folded;
-    QStringList foldedNames;
 };
 
 // Where an entry stands in the tree: its category and its place there.

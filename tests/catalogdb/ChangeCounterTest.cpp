@@ -18,7 +18,6 @@ namespace {
 
 using test::CatalogFixture;
 using test::Engine;
-using test::Entry;
 
 // A session of another program, held open between statements.
 class OtherProgram {

@@ -211,23 +211,29 @@ TEST_P(WebAnswers, ATextLongerThanAReaderIsShownEndsWithANote) {
 INSTANTIATE_TEST_SUITE_P(Engines, WebAnswers, testing::ValuesIn(test::AllEngines()),
                          test::EngineCaseName());
 
+// The web view on the file catalog.
+std::unique_ptr<WebServer> ServeFile(const CatalogFixture& catalog) {
+    WebServer::Options options;
+    options.programFolder = catalog.dir();
+    auto server = std::make_unique<WebServer>(options);
+    QString reason;
+    EXPECT_TRUE(server->Start(QHostAddress(QHostAddress::LocalHost), 0, &reason))
+        << reason.toStdString();
+    return server;
+}
+
 // A name with a NUL (the file catalog can hold one) has an address that opens its entry.
 TEST(WebAnswersOfTheFile, ANameWithANullCharacterHasAWorkingAddress) {
     CatalogFixture catalog;
     catalog.AddStandardCatalog();
     catalog.Exec(QStringLiteral("INSERT INTO \"_Strings\" (\"Function\", \"Beschreibung\") VALUES "
                                 "('Vor' || char(0) || 'Nach', 'Mit Null')"));
-    WebServer::Options options;
-    options.programFolder = catalog.dir();
-    WebServer server(options);
-    QString reason;
-    ASSERT_TRUE(server.Start(QHostAddress(QHostAddress::LocalHost), 0, &reason))
-        << reason.toStdString();
-    const QString start = QString::fromUtf8(Get(server.port(), "/").body);
+    const auto server = ServeFile(catalog);
+    const QString start = QString::fromUtf8(Get(server->port(), "/").body);
     const QString href = QStringLiteral("/Strings.Vor%00Nach");
     ASSERT_TRUE(start.contains(QStringLiteral("href=\"") + href + QLatin1Char('"')))
         << start.toStdString();
-    const HttpAnswer entry = Get(server.port(), href.toUtf8());
+    const HttpAnswer entry = Get(server->port(), href.toUtf8());
     EXPECT_EQ(entry.status, 200);
     EXPECT_TRUE(entry.body.contains("Mit Null"));
 }
@@ -237,19 +243,14 @@ TEST(WebAnswersOfTheFile, ANameWithANullCharacterHasAWorkingAddress) {
 TEST(WebAnswersOfTheFile, ACatalogThatCannotBeReadIsToldInGermanWithRetryAfter) {
     CatalogFixture catalog;
     catalog.AddStandardCatalog();
-    WebServer::Options options;
-    options.programFolder = catalog.dir();
-    WebServer server(options);
-    QString reason;
-    ASSERT_TRUE(server.Start(QHostAddress(QHostAddress::LocalHost), 0, &reason))
-        << reason.toStdString();
+    const auto server = ServeFile(catalog);
     // Another file, which is no database, in the catalog's place.
     const QString damaged = catalog.dbPath() + QStringLiteral(".neu");
     test::WriteFile(damaged, QByteArray(8192, 'x'));
     ASSERT_EQ(::rename(QFile::encodeName(damaged).constData(),
                        QFile::encodeName(catalog.dbPath()).constData()),
               0);
-    const HttpAnswer answer = Get(server.port(), "/Strings.Mid");
+    const HttpAnswer answer = Get(server->port(), "/Strings.Mid");
     EXPECT_EQ(answer.status, 503);
     EXPECT_EQ(answer.header("retry-after"), "10");
     const QString body = QString::fromUtf8(answer.body);

@@ -1,5 +1,7 @@
 #include "WebClient.h"
 
+#include <QRegularExpression>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -130,6 +132,19 @@ HttpAnswer Request(quint16 port, const QByteArray& method, const QByteArray& pat
 
 HttpAnswer Get(quint16 port, const QByteArray& path, const QByteArray& extraHeaders) {
     return Request(port, "GET", path, extraHeaders);
+}
+
+QStringList HitsOf(const QString& body, bool withMarks) {
+    QStringList hits;
+    const QRegularExpression link(
+        QStringLiteral("<h3 class=\"treffer-titel\"><a href=\"[^\"]*\">(.*?)</a></h3>"));
+    for (auto it = link.globalMatch(body); it.hasNext();) {
+        QString hit = it.next().captured(1);
+        if (!withMarks)
+            hit.remove(QStringLiteral("<mark>")).remove(QStringLiteral("</mark>"));
+        hits << hit;
+    }
+    return hits;
 }
 
 } // namespace qh::test

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace qh::test {
 
@@ -44,6 +45,9 @@ private:
     int mFd = -1;
     QByteArray mPending;
 };
+
+// The headings of a search page's hits, as they stand (the found text marked) or as they read.
+QStringList HitsOf(const QString& body, bool withMarks = false);
 
 // GET (or another method) on a fresh connection.
 HttpAnswer Request(quint16 port, const QByteArray& method, const QByteArray& path,

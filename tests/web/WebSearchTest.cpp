@@ -20,17 +20,9 @@ using test::CatalogFixture;
 using test::Engine;
 using test::Entry;
 using test::Get;
+using test::HitsOf;
 using test::HttpAnswer;
 using test::RawConnection;
-
-QStringList HitsOf(const QString& body) {
-    QStringList hits;
-    const QRegularExpression link(
-        QStringLiteral("<h3 class=\"treffer-titel\"><a href=\"[^\"]*\">(.*?)</a></h3>"));
-    for (auto it = link.globalMatch(body); it.hasNext();)
-        hits << it.next().captured(1);
-    return hits;
-}
 
 std::unique_ptr<WebServer> StartServer(const CatalogFixture& catalog, HttpLimits limits = {},
                                        SearchFunction search = {}, int threads = 2,
@@ -102,7 +94,7 @@ TEST_P(SearchResultPages, AHundredHitsAPageWithTheCountOfAllOnTop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query.constData());
         const QString body = Page(c.query);
-        const QStringList hits = HitsOf(body);
+        const QStringList hits = HitsOf(body, true);
         EXPECT_EQ(hits.size(), c.hits);
         EXPECT_EQ(hits.value(0), c.first);
         const qsizetype line = body.indexOf(QStringLiteral("id=\"ergebniszeile\">"));
@@ -151,7 +143,7 @@ TEST_P(SearchResultPages, EachHitShowsAStretchOfItsTextWithTheFoundTextMarked) {
         << declared.toStdString();
     // Found by the name alone: the heading is marked, the description's beginning shown.
     const QString named = Page("text=mi&funktionen=1");
-    EXPECT_EQ(HitsOf(named), QStringList{QStringLiteral("Strings.<mark>Mi</mark>d")});
+    EXPECT_EQ(HitsOf(named, true), QStringList{QStringLiteral("Strings.<mark>Mi</mark>d")});
     EXPECT_TRUE(named.contains(
         QStringLiteral("<span class=\"feld\">Beschreibung:</span> Beschreibung von Mid</p>")));
 }

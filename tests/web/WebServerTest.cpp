@@ -28,6 +28,7 @@ namespace {
 
 using test::Entry;
 using test::Get;
+using test::HitsOf;
 using test::HttpAnswer;
 using test::RawConnection;
 using test::Request;
@@ -206,19 +207,6 @@ TEST(EntityTag, IsAQuotedHashOfTheBody) {
     EXPECT_EQ(EntityTagOf("<p>eins</p>"), tag);
     EXPECT_NE(EntityTagOf("<p>Eins</p>"), tag);
     EXPECT_TRUE(form.match(QString::fromLatin1(EntityTagOf(QByteArray()))).hasMatch());
-}
-
-// The captions of a result page's hits, as they read (without the marks of the found text).
-QStringList HitsOf(const QString& body) {
-    QStringList hits;
-    const QRegularExpression link(
-        QStringLiteral("<h3 class=\"treffer-titel\"><a href=\"[^\"]*\">(.*?)</a></h3>"));
-    for (auto it = link.globalMatch(body); it.hasNext();)
-        hits << it.next()
-                    .captured(1)
-                    .remove(QStringLiteral("<mark>"))
-                    .remove(QStringLiteral("</mark>"));
-    return hits;
 }
 
 TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
