@@ -21,6 +21,7 @@ QByteArray Gzip(const QByteArray& body) {
     if (rc != Z_STREAM_END)
         return {};
     out.truncate(qsizetype(written));
+    out.squeeze(); // kept with the page: no room for the bound's worst case
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <malloc.h>
 
 namespace qh {
 
@@ -83,6 +84,14 @@ QString Site::WholePage(const QString& title, const QString& main, const QString
         main);
 }
 
+void Site::ForgetEntryPages() {
+    mEntryPages.clear();
+    mKeptBytes = 0;
+    // The pages' memory goes back to the system rather than staying with this thread's heap,
+    // where a server of many threads would keep every thread's high-water mark.
+    ::malloc_trim(0);
+}
+
 WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
     const QList<QByteArray> segments = request.path.mid(1).split('/');
     const QByteArray first = segments.value(0);
@@ -98,8 +107,7 @@ WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
         return StoreFailure(error);
     // Any change of the catalog makes every kept page out of date.
     if (mPagesGeneration != mCatalog.generation()) {
-        mEntryPages.clear();
-        mKeptBytes = 0;
+        ForgetEntryPages();
         mPagesGeneration = mCatalog.generation();
     }
 
@@ -189,12 +197,11 @@ WebReply Site::EntryPage(const QString& caption) {
         if (reply.status == 200) {
             reply.etag = EntityTagOf(reply.body);
             if (reply.body.size() <= kKeptEntryBytes / 10) {
+                reply.body.squeeze(); // made from UTF-16 with room for the worst case
                 reply.gzipBody = Gzip(reply.body);
                 const qsizetype size = reply.body.size() + reply.gzipBody.size();
-                if (mKeptBytes + size > kKeptEntryBytes) {
-                    mEntryPages.clear();
-                    mKeptBytes = 0;
-                }
+                if (mKeptBytes + size > kKeptEntryBytes)
+                    ForgetEntryPages();
                 mEntryPages.insert(caption, reply);
                 mKeptBytes += size;
             }

@@ -44,6 +44,7 @@ private:
     WebReply Asset(const QByteArray& name);
     WebReply Favicon();
     WebReply NotFound(const QString& text);
+    void ForgetEntryPages();
     WebReply StoreFailure(const StoreError& error);
 
     // The whole page around `main` (PageFrame): head, the quick find and the links of the menus.
