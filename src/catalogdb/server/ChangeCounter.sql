@@ -1,8 +1,10 @@
--- The catalog's change counter: a row per table in quandor_stand.zaehler whose count a trigger
--- of that table moves with every statement that writes it, whichever program sends it. A reader
--- that keeps what it read (the web view) asks for the sum only: while it stays, no table of the
--- catalog changed. Row 0 counts the changes of the schema (ChangeCounterWatch.sql). And an
--- index on the name column of each table, for the read of one entry by its name.
+-- The catalog's change counter: quandor_stand.zaehler, whose count a trigger of each table moves
+-- with every statement that writes it, whichever program sends it. A reader that keeps what it
+-- read (the web view) asks for the sum only: while it stays, no table of the catalog changed.
+-- The tables count in 16 rows by their number, so that two saves into different tables seldom
+-- wait for each other's end, and the sum stays a read of a few rows however many categories
+-- there are. Row 0 counts the changes of the schema (ChangeCounterWatch.sql). And an index on
+-- the name column of each table, for the read of one entry by its name.
 --
 -- Run in the catalog's database, in a transaction, by scripts/pg-setup.sh (as the server's
 -- superuser) and by quandor-import; a second run keeps what is there and adds what is missing.
@@ -23,7 +25,7 @@ BEGIN
     END IF;
     IF to_regclass('quandor_stand.zaehler') IS NULL THEN
         CREATE TABLE quandor_stand.zaehler (
-            tabelle oid PRIMARY KEY, -- the counted table; 0 for the schema
+            fach integer PRIMARY KEY, -- 1 to 16 by the table's number; 0 for the schema
             stand bigint NOT NULL
         );
     END IF;
@@ -40,8 +42,8 @@ BEGIN
         LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
     AS $count$
     BEGIN
-        INSERT INTO quandor_stand.zaehler AS z VALUES (TG_RELID, 1)
-            ON CONFLICT (tabelle) DO UPDATE SET stand = z.stand + 1;
+        INSERT INTO quandor_stand.zaehler AS z VALUES (TG_RELID::bigint % 16 + 1, 1)
+            ON CONFLICT (fach) DO UPDATE SET stand = z.stand + 1;
         RETURN NULL;
     END
     $count$;

@@ -33,7 +33,7 @@ BEGIN
         END LOOP;
     END IF;
     INSERT INTO quandor_stand.zaehler AS z VALUES (0, 1)
-        ON CONFLICT (tabelle) DO UPDATE SET stand = z.stand + 1;
+        ON CONFLICT (fach) DO UPDATE SET stand = z.stand + 1;
 END
 $watch$;
 REVOKE ALL ON FUNCTION quandor_stand.schema_geaendert() FROM PUBLIC;
