@@ -15,8 +15,8 @@ std::atomic<int> gHeldBack{0};
 // among themselves, so a shared count serves all.
 std::atomic<quint64> gUseful{0};
 
-// What a closing connection takes in from a client before it gives up on a clean end, and for
-// how long.
+// What a closing connection takes in from a client before it gives up on a clean end, and how
+// long it waits for the client's next bytes or its close.
 constexpr qint64 kLongestDrain = qint64{1} * 1024 * 1024;
 constexpr int kDrainMs = 2000;
 
@@ -121,9 +121,12 @@ void GuardedSocket::Linger() {
     connect(&mDeadline, &QTimer::timeout, this, [this] { abort(); });
     mDeadline.start(kDrainMs);
     const auto drain = [this] {
-        mDrained += readAll().size();
+        const qint64 taken = readAll().size();
+        mDrained += taken;
         if (mDrained > kLongestDrain)
             abort();
+        else if (taken > 0)
+            mDeadline.start(kDrainMs); // a client still sending has its time from its last bytes
     };
     connect(this, &QIODevice::readyRead, this, drain);
     drain();
