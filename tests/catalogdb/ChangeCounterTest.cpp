@@ -11,35 +11,12 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 namespace qh {
 namespace {
 
 using test::CatalogFixture;
 using test::Engine;
-
-// A session of another program, held open between statements.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString& conninfo)
-        : mConn(PQconnectdb(conninfo.toUtf8().constData())) {
-        EXPECT_EQ(PQstatus(mConn), CONNECTION_OK) << PQerrorMessage(mConn);
-    }
-    ~OtherProgram() { PQfinish(mConn); }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-    void Exec(const char* sql) {
-        PGresult* result = PQexec(mConn, sql);
-        EXPECT_TRUE(PQresultStatus(result) == PGRES_COMMAND_OK ||
-                    PQresultStatus(result) == PGRES_TUPLES_OK)
-            << PQerrorMessage(mConn) << " in " << QByteArray(sql).left(60).constData();
-        PQclear(result);
-    }
-
-private:
-    PGconn* mConn;
-};
 
 class ChangeCounterTest : public testing::Test {
 protected:
@@ -135,7 +112,7 @@ TEST_F(ChangeCounterTest, AWriteCountsWhenItIsCommitted) {
     InstallCounter();
     OpenReader();
     const QString before = Mark();
-    OtherProgram other(catalog.conninfo());
+    test::OtherSession other(catalog.conninfo());
     other.Exec("BEGIN");
     other.Exec("UPDATE \"_Strings\" SET \"Beschreibung\" = 'offen' WHERE \"Function\" = 'Mid'");
     EXPECT_EQ(Mark(), before);
@@ -208,7 +185,7 @@ TEST_F(ChangeCounterTest, TheSuperuserTakesOverACounterTheOwnerMade) {
     catalog.Exec(QStringLiteral("GRANT CREATE ON DATABASE ") + catalog.database() +
                  QStringLiteral(" TO ") + owner +
                  QStringLiteral("; GRANT CREATE ON SCHEMA public TO ") + owner);
-    OtherProgram ownerSession(catalog.conninfo(owner));
+    test::OtherSession ownerSession(catalog.conninfo(owner));
     ownerSession.Exec(ChangeCounter::SetupSql());
     const QString query =
         QStringLiteral("SELECT n.nspowner::regrole::text || ' ' || count(g.*) FROM pg_namespace n "
