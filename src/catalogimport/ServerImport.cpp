@@ -485,7 +485,12 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         if (!writer.Verify(table, &error))
             return fail(error);
     }
-    report.uncounted = SetUpChangeCounter(session);
+    if (const QString uncounted = SetUpChangeCounter(session); !uncounted.isEmpty())
+        report.notices << QStringLiteral("Der Katalog zählt seine Änderungen noch nicht (%1); bis "
+                                         "scripts/pg-setup.sh für diese Datenbank gelaufen ist, "
+                                         "hält quandor-web jedes Schreiben auf dem Server für "
+                                         "eine Änderung des Katalogs.")
+                              .arg(uncounted);
     if (session.IsBroken())
         return fail(QStringLiteral("Die Verbindung zur Zieldatenbank (%1) ist abgerissen: %2")
                         .arg(target, session.serverWords()));
