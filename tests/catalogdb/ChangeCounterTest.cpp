@@ -36,11 +36,10 @@ protected:
         ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
     }
     QString Mark() {
-        QString mark;
-        const StoreError error = reader.ReadChangeMark(mark);
-        EXPECT_FALSE(error.failed()) << error.words().toStdString();
-        EXPECT_FALSE(mark.isEmpty());
-        return mark;
+        const StoreResult<QString> mark = reader.ReadChangeMark();
+        EXPECT_TRUE(mark) << mark.error().words().toStdString();
+        EXPECT_FALSE(mark->isEmpty());
+        return *mark;
     }
     void WriteElsewhere() { elsewhere.Exec(QStringLiteral("INSERT INTO \"Andere\" VALUES (1)")); }
 
@@ -242,14 +241,11 @@ TEST_F(ChangeCounterTest, OneEntryIsReadByItsNameAlone) {
              }) {
             SCOPED_TRACE(c.name.toStdString());
             const long long rowsBefore = PgSession::RowsReceived();
-            std::vector<QString> texts;
-            bool found = false;
-            ASSERT_FALSE(store
-                             .FindRowByName(QStringLiteral("_Gross"), kNameColumn, c.name,
-                                            {kDescriptionColumn}, texts, found)
-                             .failed());
-            EXPECT_EQ(found, c.found);
-            EXPECT_EQ(texts.at(0), c.description);
+            const StoreResult<FoundRow> row = store.FindRowByName(
+                QStringLiteral("_Gross"), kNameColumn, c.name, {kDescriptionColumn});
+            ASSERT_TRUE(row) << row.error().words().toStdString();
+            EXPECT_EQ(row->has_value(), c.found);
+            EXPECT_EQ(row->has_value() ? row->value().at(0) : QString(), c.description);
             // The table's columns and the row, nothing more.
             EXPECT_LT(PgSession::RowsReceived() - rowsBefore, 10);
         }

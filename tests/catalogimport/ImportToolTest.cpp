@@ -610,7 +610,7 @@ CatalogContents(Connection* connection, const QStringList& tables) {
         for (; !rows->AtEnd(); rows->MoveNext()) {
             std::vector<std::optional<QString>> row(size_t(rows->ColumnCount()));
             for (int c = 0; c < rows->ColumnCount(); ++c)
-                rows->Cell(c, row[size_t(c)]);
+                row[size_t(c)] = rows->Cell(c).value();
             contents[table].push_back(row);
         }
     }
@@ -673,8 +673,7 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
     ServerStore reader;
     const StoreError refused = reader.Open(server.conninfo(server.AddReader()), Access::ReadOnly);
     ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
-    QString mark;
-    EXPECT_FALSE(reader.ReadChangeMark(mark).failed());
+    EXPECT_TRUE(reader.ReadChangeMark());
     EXPECT_TRUE(reader.changeMarkCounts());
     EXPECT_EQ(SharedPgServer().Query(
                   server.database(),
@@ -755,8 +754,7 @@ TEST(ImportToServer, AnOwnersImportSaysThatTheCounterDoesNotCountYet) {
     ServerStore reader;
     const StoreError refused = reader.Open(server.conninfo(server.AddReader()), Access::ReadOnly);
     ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
-    QString mark;
-    EXPECT_FALSE(reader.ReadChangeMark(mark).failed());
+    EXPECT_TRUE(reader.ReadChangeMark());
     EXPECT_FALSE(reader.changeMarkCounts());
 }
 

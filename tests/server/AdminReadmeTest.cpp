@@ -263,8 +263,8 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
                              QStringLiteral("sslmode=verify-full sslrootcert=") + certificate),
                  Access::ReadOnly);
     ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
-    QString unchanged;
-    ASSERT_FALSE(web.ReadChangeMark(unchanged).failed());
+    const StoreResult<QString> unchanged = web.ReadChangeMark();
+    ASSERT_TRUE(unchanged) << unchanged.error().words().toStdString();
     EXPECT_TRUE(web.changeMarkCounts());
 
     // Bernd reads over TLS that checks the server's name: browse, search, history, about box;
@@ -351,9 +351,9 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
                                    "'Erste'")),
               QStringLiteral("Die erste neue Funktion"));
 
-    QString changed;
-    ASSERT_FALSE(web.ReadChangeMark(changed).failed());
-    EXPECT_NE(changed, unchanged) << "Anna's saves";
+    const StoreResult<QString> changed = web.ReadChangeMark();
+    ASSERT_TRUE(changed) << changed.error().words().toStdString();
+    EXPECT_NE(*changed, *unchanged) << "Anna's saves";
     EXPECT_TRUE(web.changeMarkCounts());
 
     dialogs.messages.clear();

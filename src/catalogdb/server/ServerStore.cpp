@@ -82,27 +82,30 @@ StoreError ServerStore::Reported(int rc) const {
     return ServerError(rc, mSession.serverWords());
 }
 
-StoreError ServerStore::ReadChangeMark(QString& mark) {
+StoreResult<QString> ServerStore::ReadChangeMark() {
     mMayReconnect = true;
     if (const int rc = EnsureConnected(); rc != 0)
         return Reported(rc);
-    return Reported(AfterStatement(mChangeCounter.Read(mSession, mReadOnly, mark)));
+    QString mark;
+    if (const int rc = AfterStatement(mChangeCounter.Read(mSession, mReadOnly, mark)); rc != 0)
+        return Reported(rc);
+    return mark;
 }
 
 std::function<void()> ServerStore::MakeInterrupt() {
     return CancelRequest(mSession.handle());
 }
 
-int ServerStore::BeginTransaction() {
+StoreError ServerStore::BeginTransaction() {
     const int rc = mSession.ExecScript(QStringLiteral("BEGIN"));
     mInTransaction = rc == 0;
-    return rc;
+    return Reported(rc);
 }
 
-int ServerStore::CommitTransaction() {
+StoreError ServerStore::CommitTransaction() {
     // A COMMIT that fails ends the transaction all the same.
     mInTransaction = false;
-    return mSession.ExecScript(QStringLiteral("COMMIT"));
+    return Reported(mSession.ExecScript(QStringLiteral("COMMIT")));
 }
 
 void ServerStore::RollbackTransaction() {
