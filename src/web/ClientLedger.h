@@ -12,6 +12,11 @@ namespace qh {
 class ClientLedger {
 public:
     explicit ClientLedger(int perAddress) : mPerAddress(perAddress) {}
+    // Taking the lock once more orders the workers' last counts before the ledger ends: their
+    // threads' ends are waited for inside Qt, where a race tool does not see the order.
+    ~ClientLedger() { const std::lock_guard lock(mMutex); }
+    ClientLedger(const ClientLedger&) = delete;
+    ClientLedger& operator=(const ClientLedger&) = delete;
 
     // Counts a new connection from the address, unless it has as many as it may.
     bool TryAdmit(const QHostAddress& address);

@@ -210,16 +210,15 @@ void HttpWorker::StartSearch(GuardedSocket* socket, const HttpRequest& request,
     const QPointer<GuardedSocket> client(socket);
     const bool queued = mSearches->Submit(
         web, stop, [this, client, stop, request, head, close](std::optional<WebReply> reply) {
-            // From a search thread: the answer goes on in this worker's thread.
+            // From a search thread: the answer waits in the mailbox, and this worker's thread
+            // takes it from there. The queued call carries nothing but the worker, so that no
+            // part of the answer is handed over through the event queue's own bookkeeping.
+            {
+                const std::lock_guard lock(mFinishedMutex);
+                mFinished.push_back({client, stop, std::move(reply), request, head, close});
+            }
             QMetaObject::invokeMethod(
-                this,
-                [this, client, stop, request, head, close, reply = std::move(reply)] {
-                    if (client)
-                        FinishSearch(client, stop,
-                                     reply ? *reply : TooManySearches(mLimits.retryAfterSeconds),
-                                     request, head, close);
-                },
-                Qt::QueuedConnection);
+                this, [this] { TakeFinishedSearches(); }, Qt::QueuedConnection);
         });
     if (!queued) {
         Write(socket, TooManySearches(mLimits.retryAfterSeconds), &request, head, close);
@@ -234,6 +233,20 @@ void HttpWorker::StartSearch(GuardedSocket* socket, const HttpRequest& request,
                            FinishSearch(socket, stop, SearchTookTooLong(mLimits.searchTimeLimitMs),
                                         request, head, close);
                        });
+}
+
+void HttpWorker::TakeFinishedSearches() {
+    std::vector<FinishedSearch> finished;
+    {
+        const std::lock_guard lock(mFinishedMutex);
+        finished.swap(mFinished);
+    }
+    for (FinishedSearch& search : finished) {
+        if (search.client)
+            FinishSearch(search.client, search.stop,
+                         search.reply ? *search.reply : TooManySearches(mLimits.retryAfterSeconds),
+                         search.request, search.head, search.close);
+    }
 }
 
 void HttpWorker::FinishSearch(GuardedSocket* socket, const std::shared_ptr<StopSignal>& stop,

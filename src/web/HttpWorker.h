@@ -1,11 +1,16 @@
 #pragma once
 
 #include "web/HttpLimits.h"
+#include "web/HttpRequest.h"
+#include "web/WebReply.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace qh {
 
@@ -14,8 +19,6 @@ class GuardedSocket;
 class SearchPool;
 class Site;
 class StopSignal;
-struct HttpRequest;
-struct WebReply;
 struct WebRequest;
 
 // The HTTP side of one worker: reads each client's requests with HttpRequestReader, answers GET
@@ -48,6 +51,8 @@ private:
     // Hands the search to the pool, or answers 503 when the pool has no room.
     void StartSearch(GuardedSocket* socket, const HttpRequest& request, const WebRequest& web,
                      bool head, bool close);
+    // The answers the search threads left in the mailbox, each to its client.
+    void TakeFinishedSearches();
     // The search's answer, or what says why there is none; nothing when the client has its
     // answer already.
     void FinishSearch(GuardedSocket* socket, const std::shared_ptr<StopSignal>& stop,
@@ -61,6 +66,17 @@ private:
     GuardedServer* mServer = nullptr;
     QList<QPointer<GuardedSocket>> mHeldBack;
     HttpLimits mLimits;
+    // A search's answer on its way from a search thread to this worker's thread.
+    struct FinishedSearch {
+        QPointer<GuardedSocket> client;
+        std::shared_ptr<StopSignal> stop;
+        std::optional<WebReply> reply; // none: stopped, or the pool was full
+        HttpRequest request;
+        bool head = false;
+        bool close = false;
+    };
+    std::mutex mFinishedMutex;
+    std::vector<FinishedSearch> mFinished;
     bool mFlushing = false; // a flush of Read's own reports bytesWritten: no Read within Read
 };
 

@@ -3,6 +3,8 @@
 #include "catalogdb/StopSignal.h"
 #include "web/SearchThread.h"
 
+#include <algorithm>
+
 namespace qh {
 
 SearchPool::SearchPool(Options options) : mOptions(std::move(options)) {}
@@ -60,6 +62,12 @@ bool SearchPool::Submit(WebRequest request, std::shared_ptr<StopSignal> stop, Do
 int SearchPool::admitted() const {
     const std::lock_guard lock(mMutex);
     return int(mRunningStops.size() + mQueue.size());
+}
+
+int SearchPool::stoppedWhileWaiting() const {
+    const std::lock_guard lock(mMutex);
+    return int(std::count_if(mQueue.begin(), mQueue.end(),
+                             [](const Job& job) { return job.stop->Stopped(); }));
 }
 
 std::optional<SearchPool::Job> SearchPool::Take() {

@@ -48,6 +48,8 @@ public:
 
     // Searches taken and not done yet, running or waiting.
     int admitted() const;
+    // Waiting searches that were stopped before a thread took them: they will never run.
+    int stoppedWhileWaiting() const;
 
     // For the search threads: the next search, waiting for one; nullopt once the pool ends.
     struct Job {

@@ -43,6 +43,8 @@ public:
     quint16 port() const { return mPort; }
     // The catalog, for the start line.
     const QString& catalog() const { return mCatalog; }
+    // The searches' pool, while the server runs.
+    const SearchPool* searches() const { return mSearches.get(); }
 
 private:
     void Stop();

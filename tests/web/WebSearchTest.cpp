@@ -5,10 +5,12 @@
 #include "TestSupport.h"
 #include "WebClient.h"
 #include "catalogdb/StopSignal.h"
+#include "web/SearchPool.h"
 #include "web/WebCatalog.h"
 #include "web/WebServer.h"
 
 #include <QRegularExpression>
+#include <QTest>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -261,11 +263,13 @@ TEST_F(SearchesApart, ASearchWhoseReaderWentAwayIsStoppedOrNeverRuns) {
     ASSERT_TRUE(running->Send(SearchRequest("laeuft")));
     ASSERT_TRUE(gate.WaitUntil(
         [](int count, const QStringList&, const QStringList&) { return count == 1; }));
-    // A search waits for the thread, and its reader goes away; once the worker has answered a
-    // page after that, it has seen the reader go.
+    // A search waits for the thread, and its reader goes away: once the worker has seen it go,
+    // the search is stopped where it waits.
     auto waiting = std::make_unique<RawConnection>(server->port());
     ASSERT_TRUE(waiting->Send(SearchRequest("wartet")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->searches()->admitted() == 2; }));
     waiting.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->searches()->stoppedWhileWaiting() == 1; }));
     EXPECT_EQ(Get(server->port(), "/Strings.Mid").status, 200);
     RawConnection staying(server->port());
     ASSERT_TRUE(staying.Send(SearchRequest("bleibt")));
