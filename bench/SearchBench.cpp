@@ -10,6 +10,7 @@
 #include "catalogdb/GermanOrder.h"
 #include "core/AppState.h"
 #include "shell/MainWindow.h"
+#include "catalogdb/StopSignal.h"
 #include "web/WebCatalog.h"
 
 #include <QDir>
@@ -239,11 +240,12 @@ void WebSearch(benchmark::State& state, const QString& dir, SearchWay way) {
     CatalogStore* store = web.connection()->store();
     store->UseSearchIndex(way == SearchWay::Index);
     store->SettleSearchIndex();
-    QStringList hits;
-    int rows = 0;
-    for (auto _ : state)
-        web.Search(kSearchedText, {true, true, true, true}, hits, rows);
-    state.counters["hits"] = double(hits.size());
+    SearchResults results;
+    for (auto _ : state) {
+        StopSignal stop;
+        web.Search(SearchQuery{kSearchedText, {true, true, true, true}, 0, 100}, stop, results);
+    }
+    state.counters["hits"] = double(results.total);
 }
 
 void BM_WebSearch(benchmark::State& state) {

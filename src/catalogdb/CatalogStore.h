@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogdb/SearchQuery.h"
+#include "catalogdb/IndexQuery.h"
 #include "catalogdb/StoreError.h"
 #include "catalogdb/Transaction.h"
 
@@ -130,7 +130,7 @@ public:
     // now: `answers` gets one per table of the query, and a table left unanswered is read and
     // tested row by row by the caller (FullSearch). An engine without an index, or whose index
     // cannot tell, answers nothing.
-    virtual void SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) {
+    virtual void SearchByIndex(const IndexQuery& query, std::vector<IndexAnswer>& answers) {
         answers.assign(size_t(query.tables.size()), IndexAnswer{});
     }
     // Begins to make the search's index ready in the background where the engine keeps one;
@@ -148,6 +148,11 @@ public:
     // the search that reads every row.
     void UseSearchIndex(bool use) { mUseSearchIndex = use; }
     bool usesSearchIndex() const { return mUseSearchIndex; }
+    // What another thread may call to stop the statement this store runs (a search nobody
+    // waits for any more; see StopSignal). It may block for a moment; it may be called until
+    // the operation it was made for ends, and does nothing once its statement is done. Made
+    // anew for each operation: a new connection needs another.
+    virtual std::function<void()> MakeInterrupt() { return {}; }
 
 private:
     bool mUseSearchIndex = true;

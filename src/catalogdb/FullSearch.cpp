@@ -3,7 +3,7 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/EntrySearch.h"
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/SearchQuery.h"
+#include "catalogdb/IndexQuery.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ bool FullSearch::Run(const Connection& connection, const QStringList& tables,
     }
     std::vector<IndexAnswer> answers;
     if (store->usesSearchIndex())
-        store->SearchByIndex(SearchQuery{mTyped, mTested, tables}, answers);
+        store->SearchByIndex(IndexQuery{mTyped, mTested, tables}, answers);
     QStringList unanswered;
     for (qsizetype t = 0; t < tables.size(); ++t) {
         if (size_t(t) >= answers.size() || !answers[size_t(t)].answered)

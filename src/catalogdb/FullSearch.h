@@ -15,7 +15,7 @@ namespace qh {
 class Connection;
 
 // One hit of a search: the table (its place in the tables searched) and the entry's name.
-struct FoundEntry {
+struct FullSearchHit {
     int table = 0;
     QString name;
 };
@@ -37,7 +37,7 @@ public:
 
     // The hits so far: the tables in the order searched, in a table the German order of the
     // names (equal names in the table's own order). A table's hits come all at once.
-    const std::vector<FoundEntry>& hits() const { return mHits; }
+    const std::vector<FullSearchHit>& hits() const { return mHits; }
     // How many hits so far, with those of the table being read.
     int hitsFound() const { return int(mHits.size()) + mTableHits; }
     // The rows looked at so far: every row read, and the rows the index looked into.
@@ -55,7 +55,7 @@ private:
     std::array<bool, 4> mTested;
     const TextMatcher mMatcher; // one for the whole search: no lower-case copy of a text is made
     TableSnapshot mSnapshot;    // one for the whole pass, which spares looks at the layout
-    std::vector<FoundEntry> mHits;
+    std::vector<FullSearchHit> mHits;
     int mRows = 0;
     int mTableHits = 0; // of the table being read, not yet in mHits
     int mFromIndex = 0;

@@ -25,7 +25,7 @@ std::size_t SearchIndexContent::changedRows() const {
     return rows;
 }
 
-bool SearchIndexContent::Answer(const SearchQuery& query, std::vector<IndexAnswer>& answers) const {
+bool SearchIndexContent::Answer(const IndexQuery& query, std::vector<IndexAnswer>& answers) const {
     answers.assign(size_t(query.tables.size()), IndexAnswer{});
     const TextMatcher matcher(query.typed);
     if (matcher.wanted().size() < 3)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogdb/SearchQuery.h"
+#include "catalogdb/IndexQuery.h"
 
 #include <QString>
 #include <array>
@@ -35,7 +35,7 @@ public:
     // Answers the tables of the query the image holds (the others stay unanswered), the hits in
     // list order: the German order of their names, equal names by row id. A text of fewer than
     // three units (lowered) answers nothing. False when the image turned out damaged.
-    bool Answer(const SearchQuery& query, std::vector<IndexAnswer>& answers) const;
+    bool Answer(const IndexQuery& query, std::vector<IndexAnswer>& answers) const;
 
 private:
     std::shared_ptr<const SearchIndexImage> mImage;

@@ -202,10 +202,10 @@ void SearchDialog::Search() {
 }
 
 void SearchDialog::ShowHits(Run& run, const FullSearch& search) {
-    const std::vector<FoundEntry>& hits = search.hits();
+    const std::vector<FullSearchHit>& hits = search.hits();
     QStringList lines;
     for (; run.shown < hits.size(); ++run.shown) {
-        const FoundEntry& hit = hits[run.shown];
+        const FullSearchHit& hit = hits[run.shown];
         const QString& table = run.tables.at(hit.table);
         lines << CategoryOfTable(table) + QLatin1Char('.') + hit.name;
         mHitRows.push_back({table, hit.name});

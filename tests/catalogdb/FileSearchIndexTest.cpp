@@ -70,7 +70,7 @@ protected:
         EXPECT_TRUE(search.Run(*connection, tables));
         EXPECT_FALSE(search.readError().failed()) << search.readError().sentence.toStdString();
         Found found;
-        for (const FoundEntry& hit : search.hits())
+        for (const FullSearchHit& hit : search.hits())
             found.captions << tables.at(hit.table).mid(1) + QLatin1Char('.') + hit.name;
         found.fromIndex = search.tablesFromIndex();
         return found;

@@ -185,7 +185,7 @@ protected:
             ASSERT_TRUE(search.Run(*connection, tables));
             ASSERT_FALSE(search.readError().failed()) << search.readError().sentence.toStdString();
             QStringList lines;
-            for (const FoundEntry& hit : search.hits())
+            for (const FullSearchHit& hit : search.hits())
                 lines << tables.at(hit.table).mid(1) + QLatin1Char('.') + hit.name;
             const QStringList expected = Scanned(typed, tested);
             ASSERT_EQ(lines, expected)

@@ -115,7 +115,7 @@ std::shared_ptr<const SearchIndexImage> BuildImage(const QString& path,
 }
 
 // What testing every row with the matcher finds.
-std::vector<IndexAnswer> Scanned(const std::vector<Table>& tables, const SearchQuery& query,
+std::vector<IndexAnswer> Scanned(const std::vector<Table>& tables, const IndexQuery& query,
                                  const std::map<QString, std::map<std::int64_t, Row>>& changed) {
     const TextMatcher matcher(query.typed);
     std::vector<IndexAnswer> answers;
@@ -192,7 +192,7 @@ TEST_F(SearchIndexImageTest, FindsWhatTestingEveryRowFinds) {
         const SearchIndexContent content(image);
         int found = 0;
         for (int probe = 0; probe < 300; ++probe) {
-            SearchQuery query;
+            IndexQuery query;
             query.typed = RandomNeedle(random, tables);
             for (bool& tested : query.tested)
                 tested = probe < 100 || random.bounded(3) != 0;
@@ -238,7 +238,7 @@ TEST_F(SearchIndexImageTest, RowsWrittenSinceTakeThePlaceOfTheImagesRows) {
         changed[table.name][row.rowid] = row;
         content = content->WithRow(table.name, row.rowid, ChangedRow{row.texts});
         for (int probe = 0; probe < 20; ++probe) {
-            SearchQuery query;
+            IndexQuery query;
             query.typed = RandomNeedle(random, tables);
             query.tested = {true, true, true, true};
             for (const Table& t : tables)
@@ -265,7 +265,7 @@ TEST_F(SearchIndexImageTest, AnEmptyCatalogAndTablesItDoesNotHold) {
     const auto image = BuildImage(Path("index"), {Table{QStringLiteral("_Leer"), {}}}, 1);
     ASSERT_TRUE(image);
     const SearchIndexContent content(image);
-    SearchQuery query{QStringLiteral("abc"),
+    IndexQuery query{QStringLiteral("abc"),
                       {true, true, true, true},
                       {QStringLiteral("_Leer"), QStringLiteral("_Neu")}};
     std::vector<IndexAnswer> answers;
@@ -295,7 +295,7 @@ TEST_F(SearchIndexImageTest, DamageIsFoundAndNeverReadBeyondTheFile) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray whole = file.readAll();
     file.close();
-    SearchQuery query{QStringLiteral("ss"), {true, true, true, true}, {}};
+    IndexQuery query{QStringLiteral("ss"), {true, true, true, true}, {}};
     for (const Table& table : tables)
         query.tables << table.name;
     const auto answer = [&](const QByteArray& bytes, bool& refused, bool& hashTells) {

@@ -71,7 +71,7 @@ bool LoweredTextPattern(const QString& wanted, QByteArray& pattern) {
     return true;
 }
 
-void ServerStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) {
+void ServerStore::SearchByIndex(const IndexQuery& query, std::vector<IndexAnswer>& answers) {
     answers.assign(size_t(query.tables.size()), IndexAnswer{});
     const TextMatcher matcher(query.typed);
     QByteArray pattern;

@@ -9,7 +9,7 @@
 
 namespace qh {
 
-void FileStore::SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) {
+void FileStore::SearchByIndex(const IndexQuery& query, std::vector<IndexAnswer>& answers) {
     answers.assign(size_t(query.tables.size()), IndexAnswer{});
     if (!mIndex || !mDb || InTransaction() || InjectedSqliteFault() != SQLITE_OK)
         return;

@@ -104,11 +104,12 @@ public:
                                         const std::vector<int>& columns) override;
     void ForgetFoundRows() override;
     // From the index of the full search this process keeps for the file (FileSearchIndex).
-    void SearchByIndex(const SearchQuery& query, std::vector<IndexAnswer>& answers) override;
+    void SearchByIndex(const IndexQuery& query, std::vector<IndexAnswer>& answers) override;
     IndexNotice PrepareSearch() override;
     void WatchSearchIndex(QObject* context,
                           const std::function<void(const IndexNotice&)>& handler) override;
     void SettleSearchIndex() override;
+    std::function<void()> MakeInterrupt() override;
 
     StoreError BeginTransaction() override;
     StoreError CommitTransaction() override;

@@ -7,7 +7,7 @@
 namespace qh {
 
 // One search over the entry texts, as the search dialog runs it.
-struct SearchQuery {
+struct IndexQuery {
     QString typed;                // the text as typed; the search lowers it (TextMatcher)
     std::array<bool, 4> tested{}; // per column of kSearchedColumns, whether it is looked into
     QStringList tables;           // the tables searched, in the order their hits are listed
