@@ -145,6 +145,11 @@ StoreError Recordset::AddNew() {
 }
 
 StoreError Recordset::Update() {
+    SaveNote note;
+    return Update(note);
+}
+
+StoreError Recordset::Update(SaveNote& note) {
     if (!mOpen || !mConnection || !mConnection->IsOpen())
         return kStoreMisuse;
     if (mPos >= mRows.size())
@@ -159,8 +164,8 @@ StoreError Recordset::Update() {
     for (const auto& edit : mEdits)
         writes.push_back({edit.first, edit.second, row.cells[size_t(edit.first)]});
     long long key = row.key;
-    StoreError error = mAdding ? store.InsertRow(mTable, mShape, writes, key)
-                               : store.UpdateRow(mTable, mShape, key, writes);
+    StoreError error = mAdding ? store.InsertRow(mTable, mShape, writes, key, note)
+                               : store.UpdateRow(mTable, mShape, key, writes, note);
     if (error.failed())
         return error;
     row.key = key;

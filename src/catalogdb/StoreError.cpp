@@ -10,6 +10,8 @@ QString StoreError::words() const {
 }
 
 bool IsStoreFailure(int error) {
+    if (error == kVersionsNotKept || error == kVersionsUnfit)
+        return true;
     return IsServerError(error) ? IsServerFailure(error) : IsFileFailure(error);
 }
 
@@ -23,6 +25,10 @@ QString DescribeStoreError(int error, const QString& databaseWords) {
     if (error == kRowGone)
         return QStringLiteral("Der Eintrag ist nicht mehr in der Tabelle; ein anderes Programm hat "
                               "sie geändert.");
+    if (error == kVersionsNotKept)
+        return QStringLiteral("Die Versionen des Eintrags lassen sich nicht aufbewahren.");
+    if (error == kVersionsUnfit)
+        return QStringLiteral("Die Versionsdatei passt nicht zum Katalog.");
     if (IsServerError(error))
         return DescribeServerError(error, databaseWords);
     return DescribeFileError(error, databaseWords);

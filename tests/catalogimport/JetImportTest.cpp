@@ -228,11 +228,11 @@ TEST_F(JetImportTest, NumberedKeyLetsTheProgramAddRows) {
         ASSERT_EQ(recordset->AddNew(), 0);
         ASSERT_EQ(recordset->SetCell(1, QStringLiteral("Neu")), 0);
         ASSERT_EQ(recordset->Update(), 0);
-        Statement key(connection->handle(),
-                      QStringLiteral("SELECT quote(") +
-                          QuoteIdentifier(ImportedRows(target, table)[0][0]) +
-                          QStringLiteral(") FROM ") + QuoteIdentifier(table) +
-                          QStringLiteral(" WHERE rowid = last_insert_rowid()"));
+        Statement key(
+            connection->handle(),
+            QStringLiteral("SELECT quote(") + QuoteIdentifier(ImportedRows(target, table)[0][0]) +
+                QStringLiteral(") FROM ") + QuoteIdentifier(table) + QStringLiteral(" WHERE ") +
+                QuoteIdentifier(ImportedRows(target, table)[0][1]) + QStringLiteral(" = 'Neu'"));
         ASSERT_EQ(key.Step(), SQLITE_ROW);
         EXPECT_EQ(key.ColumnText(0), keyed ? QStringLiteral("4") : QStringLiteral("NULL"));
     }

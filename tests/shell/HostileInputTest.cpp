@@ -124,8 +124,10 @@ TEST(FileSizeLimitInTheWindow, TheReportAndASaveFailInWordsAndTheProgramGoesOn) 
     EXPECT_EQ(driver.BoxTexts(), typed);
     EXPECT_TRUE(driver.window().isVisible());
 
+    // Nothing else is left but the versions file the save made, empty as it began.
     EXPECT_EQ(QDir(catalog.dir()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("Data.mdb")});
+              (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("Data.mdb.versionen")}));
+    EXPECT_EQ(ReadFile(catalog.dbPath() + QStringLiteral(".versionen")), QByteArray());
     EXPECT_EQ(ReadFile(catalog.dbPath()), catalogBefore);
 }
 

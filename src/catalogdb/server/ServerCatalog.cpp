@@ -4,6 +4,7 @@
 #include "catalogdb/GermanOrder.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/TableSnapshot.h"
+#include "catalogdb/server/ServerVersions.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -49,6 +50,14 @@ QByteArray TextArray(const QStringList& texts) {
 
 QString Text(const char* value) {
     return QString::fromUtf8(value ? value : "");
+}
+
+// Names quoted for SQL text, in their order.
+QStringList QuotedNames(const PgSession& session, const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << session.Quote(name);
+    return quoted;
 }
 
 // Whether a column of a result holds the text exactly, null matching no text.
@@ -418,13 +427,20 @@ StoreError ServerCatalog::ReadSnapshot(const QString& table, const QString& orde
 }
 
 StoreError ServerCatalog::InsertRow(const QString& table, const TableShape& shape,
-                                    const std::vector<CellWrite>& writes, long long& key) {
-    return Reported(InsertRowCode(table, shape, writes, key));
+                                    const std::vector<CellWrite>& writes, long long& key,
+                                    SaveNote& note) {
+    StoreError error = Reported(InsertRowCode(table, shape, writes, key, note));
+    if (error == kVersionsNotKept)
+        error.sentence = mVersionsRefusal;
+    return error;
 }
 
 StoreError ServerCatalog::UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                                    const std::vector<CellWrite>& writes) {
-    return Reported(UpdateRowCode(table, shape, key, writes));
+                                    const std::vector<CellWrite>& writes, SaveNote& note) {
+    StoreError error = Reported(UpdateRowCode(table, shape, key, writes, note));
+    if (error == kVersionsNotKept)
+        error.sentence = mVersionsRefusal;
+    return error;
 }
 
 StoreError ServerCatalog::ReadChangeMark(QString& mark) {
@@ -678,9 +694,24 @@ int ServerCatalog::BeginAndRun(Transaction& transaction, const QString& sql, con
                                PgResult& result) {
     if (!transaction.ok())
         return AfterStatement(transaction.status());
-    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
+    return RunInSave(transaction, {sql, params}, result);
+}
+
+int ServerCatalog::RunInSave(Transaction& transaction, const PgQuery& query, PgResult& result) {
+    if (const int rc = mSession.Exec(query.sql, query.params, &result); rc != 0) {
         transaction.Rollback();
         return AfterStatement(rc);
+    }
+    return 0;
+}
+
+int ServerCatalog::KeepVersion(Transaction& transaction, const PgQuery& query, bool after) {
+    PgResult result;
+    if (const int rc = RunInSave(transaction, query, result); rc != 0)
+        return rc;
+    if (after && result.affected() != 1) {
+        transaction.Rollback(); // the row just written is not there to be kept
+        return AfterStatement(kServerRefused);
     }
     return 0;
 }
@@ -812,13 +843,24 @@ StoreError ServerCatalog::CheckWritable(const QString& table) {
                                           "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
                            user + QStringLiteral(";\r\n") + again);
     }
+    if (const int versions = VersionsReady(); versions != 0)
+        return refused(versions,
+                       versions == kVersionsNotKept
+                           ? QString(mVersionsRefusal + QStringLiteral("\r\n") + again)
+                           : QString(QStringLiteral("Ob der Katalog geändert werden "
+                                                    "darf, ließ sich nicht "
+                                                    "feststellen.\r\n") +
+                                     DescribeServerError(versions, mSession.serverWords())));
     return 0;
 }
 
 int ServerCatalog::InsertRowCode(const QString& table, const TableShape& /*shape*/,
-                                 const std::vector<CellWrite>& writes, long long& key) {
+                                 const std::vector<CellWrite>& writes, long long& key,
+                                 const SaveNote& /*note*/) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
+        return rc;
+    if (const int rc = VersionsReady(); rc != 0)
         return rc;
     QStringList names;
     PgParams params;
@@ -836,6 +878,13 @@ int ServerCatalog::InsertRowCode(const QString& table, const TableShape& /*shape
     if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
         return rc;
     key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
+    if (const int rc = KeepVersion(
+            transaction,
+            ServerVersions::KeepAfter(table, info.quoted, QuotedNames(mSession, info.columns),
+                                      info.keyMatch(2), info.KeyParam(key), VersionKind::New, 0),
+            true);
+        rc != 0)
+        return rc;
     const int rc = Commit(transaction, table);
     if (rc == kServerUnsure && result.rows() > 0)
         return CheckLanded(info, {info.KeyParam(key)}, writes, true);
@@ -843,9 +892,11 @@ int ServerCatalog::InsertRowCode(const QString& table, const TableShape& /*shape
 }
 
 int ServerCatalog::UpdateRowCode(const QString& table, const TableShape& /*shape*/, long long& key,
-                                 const std::vector<CellWrite>& writes) {
+                                 const std::vector<CellWrite>& writes, const SaveNote& note) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
+        return rc;
+    if (const int rc = VersionsReady(); rc != 0)
         return rc;
     QStringList sets;
     QStringList unchanged;
@@ -875,7 +926,12 @@ int ServerCatalog::UpdateRowCode(const QString& table, const TableShape& /*shape
 
     Transaction transaction(*this);
     PgResult result;
-    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
+    const PgQuery before =
+        ServerVersions::KeepBefore(table, info.quoted, QuotedNames(mSession, info.columns),
+                                   info.keyMatch(2), info.KeyParam(key));
+    if (const int rc = BeginAndRun(transaction, before.sql, before.params, result); rc != 0)
+        return rc;
+    if (const int rc = RunInSave(transaction, {sql, params}, result); rc != 0)
         return rc;
     if (result.rows() == 0) {
         QStringList written;
@@ -902,6 +958,15 @@ int ServerCatalog::UpdateRowCode(const QString& table, const TableShape& /*shape
         return AfterStatement(done ? 0 : kRowChanged);
     }
     const long long newKey = info.ReadKey(result, 0, 0);
+    if (const int rc = KeepVersion(
+            transaction,
+            ServerVersions::KeepAfter(table, info.quoted, QuotedNames(mSession, info.columns),
+                                      info.keyMatch(2), info.KeyParam(newKey),
+                                      note.restoredFrom ? VersionKind::Restored : VersionKind::Edit,
+                                      note.restoredFrom),
+            true);
+        rc != 0)
+        return rc;
     int rc = Commit(transaction, table);
     if (rc == kServerUnsure)
         rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);

@@ -51,9 +51,12 @@ public:
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
     StoreError InsertRow(const QString& table, const TableShape& shape,
-                         const std::vector<CellWrite>& writes, long long& key) override;
+                         const std::vector<CellWrite>& writes, long long& key,
+                         SaveNote& note) override;
     StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                         const std::vector<CellWrite>& writes) override;
+                         const std::vector<CellWrite>& writes, SaveNote& note) override;
+    StoreError ReadVersions(const QString& table, const QString& name,
+                            VersionHistory& history) override;
     // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
     // take writes at all.
     StoreError CheckWritable(const QString& table) override;
@@ -88,9 +91,9 @@ private:
     int ReadSnapshotCode(const QString& table, const QString& order,
                          const std::vector<int>& columns, TableKind kind, TableSnapshot& snapshot);
     int InsertRowCode(const QString& table, const TableShape& shape,
-                      const std::vector<CellWrite>& writes, long long& key);
+                      const std::vector<CellWrite>& writes, long long& key, const SaveNote& note);
     int UpdateRowCode(const QString& table, const TableShape& shape, long long& key,
-                      const std::vector<CellWrite>& writes);
+                      const std::vector<CellWrite>& writes, const SaveNote& note);
     int ReadChangeMarkCode(QString& mark);
     int FindRowByNameCode(const QString& table, int nameColumn, const QString& name,
                           const std::vector<int>& columns, std::vector<QString>& texts,
@@ -123,6 +126,14 @@ private:
     // The write of a save, in the transaction it begins: 0, or the failure, rolled back.
     int BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
                     PgResult& result);
+    // One more statement of a save in its transaction: 0, or the failure, rolled back.
+    int RunInSave(Transaction& transaction, const PgQuery& query, PgResult& result);
+    // Whether the server keeps this login's versions; kVersionsNotKept with the reason in
+    // mVersionsRefusal when it does not (ServerCatalogVersions.cpp).
+    int VersionsReady();
+    // Keeps a version of the row `keyMatch` finds in the save's transaction: before the
+    // write, or after it (then it must add one).
+    int KeepVersion(Transaction& transaction, const PgQuery& query, bool after);
     // Tells the other copies of the change to `table` and commits.
     int Commit(Transaction& transaction, const QString& table);
     // All rows of a table, ordered by a column name or number (or in key order when `order` is
@@ -152,6 +163,7 @@ private:
     bool mReadOnly = false;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
+    QString mVersionsRefusal; // why the last save could not keep its versions
 };
 
 } // namespace qh

@@ -4,6 +4,7 @@
 #include "catalogdb/SqlText.h"
 #include "catalogdb/sqlite/FileErrors.h"
 #include "catalogdb/sqlite/FileTables.h"
+#include "catalogdb/sqlite/FileVersions.h"
 #include "catalogdb/sqlite/GermanCollation.h"
 #include "catalogdb/sqlite/Statement.h"
 #include "catalogdb/sqlite/WriteAccess.h"
@@ -58,6 +59,7 @@ int FileStore::Open(const QString& path) {
 int FileStore::OpenReadOnly(const QString& path) {
     if (const int rc = OpenFile(path, SQLITE_OPEN_READONLY); rc != SQLITE_OK)
         return rc;
+    mReadOnly = true;
     // A second guard beside the open mode: statements that would write fail as well.
     return sqlite3_exec(mDb.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
 }
@@ -217,16 +219,17 @@ bool FileStore::RowStillThere(const QString& table, const TableShape& shape, lon
 }
 
 StoreError FileStore::InsertRow(const QString& table, const TableShape& shape,
-                                const std::vector<CellWrite>& writes, long long& key) {
+                                const std::vector<CellWrite>& writes, long long& key,
+                                SaveNote& note) {
     QStringList names;
     for (const CellWrite& write : writes)
         names << QuoteIdentifier(shape.columns.at(write.column));
     return Write(InsertSql(QuoteIdentifier(table), names, Placeholder), table, shape, nullptr,
-                 writes, key);
+                 writes, key, note);
 }
 
 StoreError FileStore::UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                                const std::vector<CellWrite>& writes) {
+                                const std::vector<CellWrite>& writes, SaveNote& note) {
     // Written only while every changed column still holds what was read: a row another
     // program changed meanwhile is left alone. The check and the write are one statement.
     const int n = int(writes.size());
@@ -243,14 +246,26 @@ StoreError FileStore::UpdateRow(const QString& table, const TableShape& shape, l
                         QStringLiteral(" WHERE ") + shape.keyColumn + QLatin1Char('=') +
                         Placeholder(n + 1) + unchanged.join(QString());
     long long unused = 0;
-    return Write(sql, table, shape, &key, writes, unused);
+    return Write(sql, table, shape, &key, writes, unused, note);
+}
+
+StoreError FileStore::Write(const QString& sql, const QString& table, const TableShape& shape,
+                            const long long* key, const std::vector<CellWrite>& writes,
+                            long long& added, SaveNote& note) {
+    // A catalog being built in memory keeps no versions; a file keeps them beside it.
+    if (mPath.isEmpty())
+        return WriteRow(sql, table, shape, key, writes, added, nullptr);
+    return KeepingVersions(mDb.get(), mPath, note, [&](SaveVersions& versions) {
+        return WriteRow(sql, table, shape, key, writes, added, &versions);
+    });
 }
 
 // Every write is one transaction: an error on the way leaves the row as it was. `key` names the
-// row an UPDATE changes; an INSERT has none and gives the new row's id in `added`.
-StoreError FileStore::Write(const QString& sql, const QString& table, const TableShape& shape,
-                            const long long* key, const std::vector<CellWrite>& writes,
-                            long long& added) {
+// row an UPDATE changes; an INSERT has none and gives the new row's id in `added`. The row's
+// versions go into the same transaction.
+StoreError FileStore::WriteRow(const QString& sql, const QString& table, const TableShape& shape,
+                               const long long* key, const std::vector<CellWrite>& writes,
+                               long long& added, SaveVersions* versions) {
     sqlite3* db = mDb.get();
     // The database's own words, taken before the rollback puts others in their place.
     const auto failed = [&](int rc) {
@@ -259,6 +274,13 @@ StoreError FileStore::Write(const QString& sql, const QString& table, const Tabl
     Transaction transaction(*this);
     if (!transaction.ok())
         return failed(transaction.status());
+    if (versions) {
+        StoreError kept = versions->Prepare();
+        if (!kept.failed() && key)
+            kept = versions->KeepBefore(table, shape, *key);
+        if (kept.failed())
+            return kept;
+    }
     Statement st(db, sql);
     if (!st.ok())
         return failed(st.status());
@@ -283,9 +305,28 @@ StoreError FileStore::Write(const QString& sql, const QString& table, const Tabl
         return RowStillThere(table, shape, *key) ? kRowChanged : kRowGone;
     if (!key)
         added = sqlite3_last_insert_rowid(db);
+    if (versions) {
+        if (StoreError kept = versions->KeepAfter(table, shape, key ? *key : added, !key);
+            kept.failed())
+            return kept;
+    }
     if (const int committed = transaction.Commit(); committed != SQLITE_OK)
         return failed(committed);
     return SQLITE_OK;
+}
+
+StoreError FileStore::ReadVersions(const QString& table, const QString& name,
+                                   VersionHistory& history) {
+    if (!mDb)
+        return SQLITE_MISUSE;
+    if (mPath.isEmpty()) {
+        history = VersionHistory{VersionHistory::State::NotKept,
+                                 QStringLiteral("Ein Katalog im Arbeitsspeicher führt keine "
+                                                "Versionen."),
+                                 {}};
+        return {};
+    }
+    return ReadFileVersions(mDb.get(), mPath, table, name, mReadOnly, history);
 }
 
 StoreError FileStore::CheckWritable(const QString& /*table*/) {
@@ -294,8 +335,14 @@ StoreError FileStore::CheckWritable(const QString& /*table*/) {
     if (mPath.isEmpty())
         return SQLITE_OK; // a catalog being built in memory
     StoreError refused;
-    const int rc =
+    int rc =
         CheckFileWritable(mPath, sqlite3_db_readonly(mDb.get(), "main") == 1, &refused.sentence);
+    // Every save keeps its versions beside the catalog: without them it is not made.
+    if (rc != SQLITE_READONLY) {
+        if (const int versions = CheckVersionsWritable(mPath, &refused.sentence);
+            versions != SQLITE_OK)
+            rc = versions;
+    }
     if (rc != kReopenForWriting) {
         refused.code = rc;
         return rc == SQLITE_OK ? StoreError() : refused;

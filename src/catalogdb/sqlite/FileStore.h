@@ -12,6 +12,7 @@ struct sqlite3;
 
 namespace qh {
 
+class SaveVersions;
 class Statement;
 
 // The catalog file Data.mdb, through SQLite. Never creates the file: Open probes it first and
@@ -77,9 +78,13 @@ public:
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
     StoreError InsertRow(const QString& table, const TableShape& shape,
-                         const std::vector<CellWrite>& writes, long long& key) override;
+                         const std::vector<CellWrite>& writes, long long& key,
+                         SaveNote& note) override;
     StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                         const std::vector<CellWrite>& writes) override;
+                         const std::vector<CellWrite>& writes, SaveNote& note) override;
+    // From the versions file beside the catalog (Data.mdb.versionen).
+    StoreError ReadVersions(const QString& table, const QString& name,
+                            VersionHistory& history) override;
     StoreError CheckWritable(const QString& table) override;
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override;
@@ -97,7 +102,11 @@ public:
 private:
     int OpenFile(const QString& path, int flags);
     StoreError Write(const QString& sql, const QString& table, const TableShape& shape,
-                     const long long* key, const std::vector<CellWrite>& writes, long long& added);
+                     const long long* key, const std::vector<CellWrite>& writes, long long& added,
+                     SaveNote& note);
+    StoreError WriteRow(const QString& sql, const QString& table, const TableShape& shape,
+                        const long long* key, const std::vector<CellWrite>& writes,
+                        long long& added, SaveVersions* versions);
     bool RowStillThere(const QString& table, const TableShape& shape, long long key) const;
 
     struct Closer {
@@ -105,6 +114,7 @@ private:
     };
     std::unique_ptr<sqlite3, Closer> mDb;
     QString mPath;
+    bool mReadOnly = false; // opened with OpenReadOnly: never changes a file
     mutable KnownColumns mKnownColumns;
     // The look-up of a row by name in one table: the scan for the first row with the name, and
     // once a name's row is known, the read of that row by its id.
