@@ -43,6 +43,7 @@ bool KeyPreview::PreviewKeyPress(const QKeyEvent& event) {
     case kVkF1: run(mKeys.f1); break;
     case kVkF3: run(mKeys.f3); break;
     case kVkF5: run(mKeys.f5); break;
+    case kVkF9: run(mKeys.f9); break;
     case kVkF12: run(mKeys.f12); break;
     default: break;
     }

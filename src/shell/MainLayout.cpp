@@ -123,6 +123,7 @@ void BuildMenus(MainUi& ui) {
     ui.mnuNew = AddItem(ui.mnuFile, "mnuNew", QStringLiteral("Neu"));
     ui.mnuSep = AddSeparator(ui.mnuFile, "mnuSep");
     ui.mnuEdit = AddItem(ui.mnuFile, "mnuEdit", QStringLiteral("Bearbeiten"));
+    ui.mnuVersions = AddItem(ui.mnuFile, "mnuVersions", QStringLiteral("Versionen…\tF9"));
     ui.mnuSep3 = AddSeparator(ui.mnuFile, "mnuSep3");
     ui.mnuReadDatabase =
         AddItem(ui.mnuFile, "mnuReadDatabase", QStringLiteral("Datenbank neu einlesen"));

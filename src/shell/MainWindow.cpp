@@ -37,7 +37,8 @@ MainWindow::MainWindow(StartupOptions options)
     : mOptions(std::move(options)), mLoader(mUi, mState), mEntryView(mUi, mState),
       mQuickFind(mUi, mState, mEntryView), mHelpPages(mUi, mState, mEntryView),
       mHistory(mUi, mState), mEditMode(mUi, mState, mEntryView),
-      mSaver(mUi, mState, mEditMode, mLoader, mEntryView) {
+      mSaver(mUi, mState, mEditMode, mLoader, mEntryView),
+      mVersions(mUi, mState, mEntryView, mSaver, mOptions.work()) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     // Past a file size limit (ulimit -f) the system would end the program with SIGXFSZ, typed
@@ -51,7 +52,8 @@ MainWindow::MainWindow(StartupOptions options)
     mKeyPreview = std::make_unique<KeyPreview>(
         this, mUi, mState, mQuickFind,
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
-                                 [this] { ReadDatabaseClicked(); }, [this] { AboutClicked(); }});
+                                 [this] { ReadDatabaseClicked(); }, [this] { mVersions.Open(); },
+                                 [this] { AboutClicked(); }});
     // Installed last, so it sees a key before the key preview acts on it: F5 on a catalog whose
     // connection broke connects again.
     mUserActions = std::make_unique<UserActionWatch>(mState);
@@ -91,6 +93,7 @@ void MainWindow::WireEvents() {
     connect(mUi.mnuAbout, &QAction::triggered, this, [this] { AboutClicked(); });
     connect(mUi.mnuNew, &QAction::triggered, this, [this] { mEditMode.NewClicked(); });
     connect(mUi.mnuEdit, &QAction::triggered, this, [this] { mEditMode.EditClicked(); });
+    connect(mUi.mnuVersions, &QAction::triggered, this, [this] { mVersions.Open(); });
     connect(mUi.mnuFile, &QMenu::aboutToShow, this, [this] { mEditMode.FileMenuOpened(); });
     connect(mUi.butCancel, &QPushButton::clicked, this, [this] { mEditMode.CancelClicked(); });
     connect(mUi.butOK, &QPushButton::clicked, this, [this] { mSaver.Save(); });

@@ -60,6 +60,7 @@ struct MainUi {
     QAction* mnuNew = nullptr;
     QAction* mnuSep = nullptr;
     QAction* mnuEdit = nullptr;
+    QAction* mnuVersions = nullptr;
     QAction* mnuSep3 = nullptr;
     QAction* mnuReadDatabase = nullptr;
     QAction* mnuSep2 = nullptr;
