@@ -60,6 +60,18 @@ struct VersionHistory {
     std::vector<EntryVersion> versions; // newest first
 };
 
+// Whether today's texts of an entry are none of its versions (another program changed them):
+// they differ from its newest version.
+bool ChangedWithoutVersion(const VersionHistory& history, const EntryColumns& today);
+// The sentence above an entry's list of versions: why there are none, or that today's texts
+// are none of them; empty when there is nothing to say.
+QString VersionsNotice(const VersionHistory& history, const EntryColumns& today);
+
+// The words a list of versions shows for one: when (local time), by whom, how it came to be.
+QString VersionTime(const EntryVersion& version);
+QString VersionAuthor(const EntryVersion& version);
+QString VersionOrigin(const EntryVersion& version, const VersionHistory& history);
+
 // What a save tells the store beside its row, and what the store tells back.
 struct SaveNote {
     long long restoredFrom = 0; // the version the save restores, 0 for none

@@ -97,39 +97,10 @@ QString CompareSummary(const EntryColumns& older, const EntryColumns& today) {
 
 } // namespace
 
-QString VersionTime(const EntryVersion& version) {
-    return version.time.isValid()
-               ? version.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
-               : QStringLiteral("unbekannt");
-}
-
-QString VersionAuthor(const EntryVersion& version) {
-    if (version.kind == VersionKind::Found)
-        return QStringLiteral("unbekannt");
-    return version.who.isEmpty() ? QStringLiteral("unbekannt") : version.who;
-}
-
-QString VersionOrigin(const EntryVersion& version, const VersionHistory& history) {
-    switch (version.kind) {
-    case VersionKind::New: return QStringLiteral("neu angelegt");
-    case VersionKind::Edit: return QStringLiteral("bearbeitet");
-    case VersionKind::Found:
-        return QStringLiteral("ohne Version geändert, vorgefunden beim Speichern von ") +
-               (version.who.isEmpty() ? QStringLiteral("unbekannt") : version.who);
-    case VersionKind::Restored: break;
-    }
-    for (const EntryVersion& earlier : history.versions) {
-        if (earlier.number == version.restoredFrom)
-            return QStringLiteral("wiederhergestellt: die Version vom ") + VersionTime(earlier);
-    }
-    return QStringLiteral("wiederhergestellt");
-}
-
 VersionsDialog::VersionsDialog(QWidget* parent, const QString& caption, EntryColumns today,
                                VersionHistory history, bool canRestore)
     : QDialog(parent), mToday(std::move(today)), mHistory(std::move(history)),
-      mChangedWithoutVersion(!mHistory.versions.empty() &&
-                             !SameTexts(mHistory.versions.front().row, mToday)) {
+      mChangedWithoutVersion(ChangedWithoutVersion(mHistory, mToday)) {
     setObjectName(QStringLiteral("frmVersions"));
     setWindowTitle(QStringLiteral("Versionen – ") + caption);
     setModal(true);
@@ -203,14 +174,7 @@ void VersionsDialog::BuildLayout(const QString& caption, bool canRestore) {
 }
 
 void VersionsDialog::FillList() {
-    QString notice = mHistory.notice;
-    if (mHistory.state == VersionHistory::State::Kept && mHistory.versions.empty())
-        notice = QStringLiteral("Von diesem Eintrag gibt es noch keine Version: die erste "
-                                "bewahrt das nächste Speichern auf.");
-    else if (mChangedWithoutVersion)
-        notice = QStringLiteral("Der Eintrag wurde ohne Version geändert (von einem anderen "
-                                "Programm): sein heutiger Text ist keine der Versionen. Das "
-                                "nächste Speichern bewahrt ihn als Version auf.");
+    const QString notice = VersionsNotice(mHistory, mToday);
     lblNotice->setText(notice);
     lblNotice->setVisible(!notice.isEmpty());
 

@@ -48,9 +48,4 @@ private:
     const EntryVersion* mChosen = nullptr;
 };
 
-// The words of the list for one version: when (local time), by whom, how it came to be.
-QString VersionTime(const EntryVersion& version);
-QString VersionAuthor(const EntryVersion& version);
-QString VersionOrigin(const EntryVersion& version, const VersionHistory& history);
-
 } // namespace qh

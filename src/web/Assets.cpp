@@ -43,6 +43,15 @@ pre.text { white-space: pre-wrap; overflow-wrap: anywhere; margin: 0; padding: .
            border: 1px solid #999; background: #fff; font-family: inherit; font-size: inherit;
            min-height: 2.2em; }
 pre.code { font-family: "Liberation Mono", "Courier New", monospace; font-size: 14px; }
+table.versionen { border-collapse: collapse; margin: .5em 0; }
+table.versionen th, table.versionen td { border: 1px solid #999; padding: .2em .5em;
+                                         text-align: left; vertical-align: top; }
+table.versionen tr[aria-current="true"] { background: #dde4f5; font-weight: bold; }
+tr.ohne-version { font-style: italic; }
+.paar { display: grid; grid-template-columns: 1fr 1fr; gap: .5em; }
+del { background: #ffd6d6; color: #000; }
+ins { background: #cdf2cd; color: #000; }
+@media (max-width: 600px) { .paar { grid-template-columns: 1fr; } }
 button { font: inherit; padding: .15em .7em; }
 fieldset { border: 1px solid #999; }
 fieldset label { margin-right: 1.2em; display: inline-block; }

@@ -6,6 +6,7 @@
 #include "catalogdb/EntrySearch.h"
 #include "web/Assets.h"
 #include "web/HtmlText.h"
+#include "web/VersionsPage.h"
 #include "web/WebCatalog.h"
 
 #include <QJsonArray>
@@ -177,10 +178,14 @@ WebReply Site::ReplyTo(const WebRequest& request) {
             return HelpPage(false);
         if (first == "eintrag")
             return EntryPage(request.Field(QStringLiteral("name")));
+        if (first == "versionen" && request.Has(QStringLiteral("name")))
+            return VersionsPage(request.Field(QStringLiteral("name")), request);
         return EntryPage(DecodeSegment(first));
     }
     if (segments.size() == 2 && first == "kategorie")
         return CategoryPage(DecodeSegment(segments.at(1)));
+    if (segments.size() == 2 && segments.at(1) == "versionen")
+        return VersionsPage(DecodeSegment(first), request);
     if (segments.size() == 2 && first == "hilfe" && segments.at(1) == "logging")
         return HelpPage(true);
     return NotFound(QStringLiteral("Diese Adresse gibt es nicht."));
@@ -285,7 +290,8 @@ WebReply Site::ShowEntry(TreePlace place) {
             main += TextBlock(id, texts[k], box.code);
         }
     }
-    main += QStringLiteral("</article>\n");
+    main += QStringLiteral("</article>\n<p class=\"versionen\"><a href=\"") +
+            H(VersionsHref(caption)) + QStringLiteral("\">Versionen</a></p>\n");
     return Html(WholePage(caption, main, caption));
 }
 

@@ -245,6 +245,32 @@ StoreError WebCatalog::ReadEntry(const QString& table, const QString& name,
     return 0;
 }
 
+StoreError WebCatalog::ReadEntryRow(const QString& table, const QString& name, EntryColumns& row,
+                                    bool& found) {
+    row = EntryColumns{};
+    found = false;
+    if (!mConnection)
+        return kStoreMisuse;
+    std::vector<int> columns;
+    for (int c = kNameColumn; c <= kStampColumn; ++c)
+        columns.push_back(c);
+    std::vector<QString> read;
+    if (StoreError error =
+            mConnection->store()->FindRowByName(table, kNameColumn, name, columns, read, found);
+        error.failed())
+        return error;
+    for (int c = kNameColumn; c <= kStampColumn && size_t(c - kNameColumn) < read.size(); ++c)
+        row.column(c) = read[size_t(c - kNameColumn)];
+    return 0;
+}
+
+StoreError WebCatalog::ReadVersions(const QString& table, const QString& name,
+                                    VersionHistory& history) {
+    if (!mConnection)
+        return kStoreMisuse;
+    return mConnection->store()->ReadVersions(table, name, history);
+}
+
 StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     texts = {};
     if (!mConnection)

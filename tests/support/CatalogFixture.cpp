@@ -114,7 +114,9 @@ QString CatalogFixture::AddReader() {
     Exec(QStringLiteral("DROP ROLE IF EXISTS ") + role + QStringLiteral("; CREATE ROLE ") + role +
          QStringLiteral(" LOGIN; GRANT CONNECT ON DATABASE ") + mDatabase + QStringLiteral(" TO ") +
          role + QStringLiteral("; GRANT USAGE ON SCHEMA public TO ") + role +
-         QStringLiteral("; GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + role);
+         QStringLiteral("; GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + role +
+         QStringLiteral("; GRANT USAGE ON SCHEMA versionen TO ") + role +
+         QStringLiteral("; GRANT SELECT ON versionen.fassungen TO ") + role);
     mRoles << role;
     return role;
 }

@@ -85,8 +85,8 @@ public:
     // the entry `name` of `table` the way the editor does.
     void SaveAsAnotherCopy(const QString& table, const QString& name,
                            const QString& description) const;
-    // A login role of the server catalog that may only read (SELECT on every table); it goes
-    // with the fixture.
+    // A login role of the server catalog that may only read (SELECT on every table and on the
+    // versions, as pg-setup.sh gives readers); it goes with the fixture.
     QString AddReader();
     // Roles made for the test in other ways, dropped with the fixture.
     void DropRoleAtEnd(const QString& role) { mRoles << role; }

@@ -843,7 +843,7 @@ StoreError ServerCatalog::CheckWritable(const QString& table) {
                                           "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
                            user + QStringLiteral(";\r\n") + again);
     }
-    if (const int versions = VersionsReady(); versions != 0)
+    if (const int versions = VersionsReady(true); versions != 0)
         return refused(versions,
                        versions == kVersionsNotKept
                            ? QString(mVersionsRefusal + QStringLiteral("\r\n") + again)
@@ -860,7 +860,7 @@ int ServerCatalog::InsertRowCode(const QString& table, const TableShape& /*shape
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return rc;
-    if (const int rc = VersionsReady(); rc != 0)
+    if (const int rc = VersionsReady(false); rc != 0)
         return rc;
     QStringList names;
     PgParams params;
@@ -896,7 +896,7 @@ int ServerCatalog::UpdateRowCode(const QString& table, const TableShape& /*shape
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return rc;
-    if (const int rc = VersionsReady(); rc != 0)
+    if (const int rc = VersionsReady(false); rc != 0)
         return rc;
     QStringList sets;
     QStringList unchanged;

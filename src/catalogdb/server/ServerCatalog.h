@@ -128,9 +128,11 @@ private:
                     PgResult& result);
     // One more statement of a save in its transaction: 0, or the failure, rolled back.
     int RunInSave(Transaction& transaction, const PgQuery& query, PgResult& result);
-    // Whether the server keeps this login's versions; kVersionsNotKept with the reason in
-    // mVersionsRefusal when it does not (ServerCatalogVersions.cpp).
-    int VersionsReady();
+    // Whether the server keeps versions this login can read, and with `askingToWrite` add to
+    // (a save asks without: its own statements tell a login without rights so, as for the
+    // catalog's tables); kVersionsNotKept with the reason in mVersionsRefusal when it does not
+    // (ServerCatalogVersions.cpp).
+    int VersionsReady(bool askingToWrite);
     // Keeps a version of the row `keyMatch` finds in the save's transaction: before the
     // write, or after it (then it must add one).
     int KeepVersion(Transaction& transaction, const PgQuery& query, bool after);

@@ -4,11 +4,12 @@
 
 namespace qh {
 
-int ServerCatalog::VersionsReady() {
+int ServerCatalog::VersionsReady(bool askingToWrite) {
     bool ready = false;
     mVersionsRefusal.clear();
-    if (const int rc =
-            AfterStatement(ServerVersions(mSession).CheckReady(true, ready, mVersionsRefusal));
+    if (const int rc = AfterStatement(ServerVersions(mSession).CheckReady(
+            askingToWrite ? ServerVersions::Purpose::AskToWrite : ServerVersions::Purpose::Save,
+            ready, mVersionsRefusal));
         rc != 0)
         return rc;
     return ready ? 0 : kVersionsNotKept;

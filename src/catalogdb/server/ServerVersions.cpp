@@ -32,7 +32,8 @@ QString SetupAdvice(const QString& database) {
 
 } // namespace
 
-int ServerVersions::CheckReady(bool forWriting, bool& ready, QString& why) {
+int ServerVersions::CheckReady(Purpose purpose, bool& ready, QString& why) {
+    const bool forWriting = purpose != Purpose::Read;
     ready = false;
     PgResult result;
     if (const int rc = mSession.Exec(
@@ -41,7 +42,8 @@ int ServerVersions::CheckReady(bool forWriting, bool& ready, QString& why) {
                 "to_regclass('versionen.fassungen') IS NULL THEN NULL ELSE "
                 "has_table_privilege(to_regclass('versionen.fassungen'), $1) END, "
                 "current_database(), current_user"),
-            {forWriting ? QByteArray("INSERT") : QByteArray("SELECT")}, &result);
+            {purpose == Purpose::AskToWrite ? QByteArray("INSERT") : QByteArray("SELECT")},
+            &result);
         rc != 0)
         return rc;
     if (result.rows() != 1)
@@ -69,8 +71,8 @@ int ServerVersions::CheckReady(bool forWriting, bool& ready, QString& why) {
     if (result.bytes(0, 1) != "t") {
         why = where + QStringLiteral("bewahrt Versionen auf, aber die Anmeldung „") +
               result.text(0, 3) +
-              (forWriting ? QStringLiteral("“ darf keine hinzufügen.")
-                          : QStringLiteral("“ darf sie nicht lesen.")) +
+              (purpose == Purpose::AskToWrite ? QStringLiteral("“ darf keine hinzufügen.")
+                                              : QStringLiteral("“ darf sie nicht lesen.")) +
               consequence + SetupAdvice(database) +
               QStringLiteral("\r\ndas setzt die Rechte der Rollen neu.");
         return 0;
@@ -116,7 +118,7 @@ int ServerVersions::Read(const QString& table, const QString& name, VersionHisto
     history = VersionHistory{};
     bool ready = false;
     QString why;
-    if (const int rc = CheckReady(false, ready, why); rc != 0)
+    if (const int rc = CheckReady(Purpose::Read, ready, why); rc != 0)
         return rc;
     if (!ready) {
         history.state = VersionHistory::State::NotKept;

@@ -20,10 +20,13 @@ public:
 
     explicit ServerVersions(PgSession& session) : mSession(session) {}
 
-    // Whether this login can keep versions on the server: 0 with `ready`, or with `ready` false
-    // and the German reason in `why` (no versions on the server, another format, no right to
-    // add them); else the code of a failed statement.
-    int CheckReady(bool forWriting, bool& ready, QString& why);
+    // What the versions are looked at for: reading them; a save, whose own statements tell a
+    // login without rights so; the question before anything is typed whether saves will work.
+    enum class Purpose { Read, Save, AskToWrite };
+    // Whether the server keeps versions that this login can read (and for AskToWrite, add to):
+    // 0 with `ready`, or with `ready` false and the German reason in `why` (no versions on the
+    // server, another format, no right); else the code of a failed statement.
+    int CheckReady(Purpose purpose, bool& ready, QString& why);
 
     // In a save's transaction, before an edit: keeps the row `keyMatch` (with $2 for `key`)
     // finds in `quotedTable` as it is, unless it is the entry's newest version already.
