@@ -9,6 +9,10 @@
 # writes the new SQLite catalog and copies it into a server with libpq's COPY. The rest of the
 # store talks to the engines through their interface, and everything above the store and the
 # programs reach the databases through the store only.
+#
+# The same holds for the engines' own headers (catalogdb/sqlite/, catalogdb/server/): they belong
+# to the store and to catalogimport, which builds files and copies into servers; nothing above
+# the store names an engine, and one engine does not reach into the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 declare -A allowed=(
@@ -31,6 +35,9 @@ libpq_headers='libpq-fe\.h|libpq-events\.h|libpq/[^>"]*|postgres_ext\.h'
 # Where each library's headers may be included: folders below src/.
 sqlite_folders=" catalogdb/sqlite catalogimport "
 libpq_folders=" catalogdb/server catalogimport "
+# Who may include the engines' headers, and which engine an engine must not include.
+engine_users=" catalogdb catalogimport "
+declare -A other_engine=([catalogdb/sqlite]=catalogdb/server [catalogdb/server]=catalogdb/sqlite)
 
 project=""
 for folder in src/*/; do
@@ -56,6 +63,21 @@ for folder in src/*/ tools/ app/; do
             status=1
         fi
     done < <(grep -rnE "^\s*#\s*include\s*[\"<]($project)/" "$folder" || true)
+    engine_include='^\s*#\s*include\s*["<]catalogdb/(sqlite|server)/'
+    while IFS=: read -r file line text; do
+        place=${file#src/}
+        if [[ " $engine_users " != *" $layer "* ]]; then
+            echo "$file:$line: only catalogdb and catalogimport may include an engine's headers"
+            status=1
+            continue
+        fi
+        for engine in "${!other_engine[@]}"; do
+            if [[ $place == "$engine"/* && $text =~ [\"\<]${other_engine[$engine]}/ ]]; then
+                echo "$file:$line: $engine must not include from ${other_engine[$engine]}"
+                status=1
+            fi
+        done
+    done < <(grep -rnE "$engine_include" "$folder" || true)
     for library in sqlite libpq; do
         headers_var=${library}_headers
         folders_var=${library}_folders

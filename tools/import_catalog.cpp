@@ -18,8 +18,9 @@
 // connection's keepalives, and the message names the server.
 #include "base/UniqueFd.h"
 #include "base/WriteAll.h"
+#include "catalogdb/CatalogChoice.h"
+#include "catalogdb/Connection.h"
 #include "catalogdb/Sanitizer.h"
-#include "catalogdb/server/PgSession.h"
 #include "catalogimport/AccessFile.h"
 #include "catalogimport/CatalogConversion.h"
 #include "catalogimport/CatalogImage.h"
@@ -207,7 +208,7 @@ int WriteNewFile(const QString& source, const QString& target, int seconds) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // The server's list of sessions tells the import from the program.
-    qh::PgSession::SetApplicationName("quandor-import");
+    qh::Connection::SetProgramName("quandor-import");
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments == QStringList{QStringLiteral("--help")}) {

@@ -110,7 +110,7 @@ void CatalogLoader::LoadCatalog() {
 
     const StoreResult<QStringList> listing = GetCategoryTables(mState.gConnection.get());
     mState.gCategoryTables = listing.value();
-    run.readError = IsStoreFailure(listing.error().code) ? listing.error() : StoreError();
+    run.readError = IsStoreFailure(listing.error()) ? listing.error() : StoreError();
     StartEmptyTree(run);
 
     // The rows are read through a snapshot of the loader's own, so handlers that run at the
@@ -180,7 +180,7 @@ bool CatalogLoader::ReadCategory(Run& run, TableSnapshot& rows, const QString& t
     if (const StoreError error =
             rows.Read(*mState.gConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
         error.failed()) {
-        if (!run.readError.failed() && IsStoreFailure(error.code))
+        if (!run.readError.failed() && IsStoreFailure(error))
             run.readError = error;
         return true; // the category stays, without entries
     }

@@ -48,7 +48,7 @@ void EntryView::ShowSelected() {
     // whole table is: the entry is the first row in table order whose name reads so.
     bool found = false;
     StoreError error = SeekEntry(table, name, true, found);
-    if (!found && !IsStoreFailure(error.code))
+    if (!found && !IsStoreFailure(error))
         error = SeekEntry(table, name, false, found);
     if (error.failed()) {
         ReportNotRead(caption, error);

@@ -1,7 +1,5 @@
 #include "catalogdb/CatalogChoice.h"
 
-#include "catalogdb/server/PgSession.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,25 +16,40 @@ CatalogChoice Refused(const QString& why) {
     return choice;
 }
 
-CatalogChoice Server(const QString& conninfo, const QString& where) {
+CatalogChoice CheckedServer(const QString& conninfo, const QString& where) {
     QString why;
     if (!CheckConnInfo(conninfo, &why))
         return Refused(where + why);
+    return CatalogChoice::Server(conninfo);
+}
+
+} // namespace
+
+CatalogChoice CatalogChoice::File(const QString& path) {
+    CatalogChoice choice;
+    choice.file = path;
+    return choice;
+}
+
+CatalogChoice CatalogChoice::Server(const QString& conninfo) {
     CatalogChoice choice;
     choice.server = conninfo;
     return choice;
 }
 
-} // namespace
+QString CatalogChoice::ShownName() const {
+    return IsServer() ? ConnInfoForDisplay(server) : QDir::toNativeSeparators(file);
+}
 
 CatalogChoice ChooseCatalog(const QString& programFolder, const QString& option) {
     if (!option.isNull())
-        return Server(option, QStringLiteral("--katalog: "));
+        return CheckedServer(option, QStringLiteral("--katalog: "));
 
+    CatalogChoice dataMdb = CatalogChoice::File(QDir(programFolder).filePath(kDataMdbName));
     const QString path = QDir(programFolder).filePath(kCatalogConfName);
     const QFileInfo info(path);
     if (!info.exists())
-        return CatalogChoice{};
+        return dataMdb;
     const QString where = kCatalogConfName + QStringLiteral(": ");
     QFile file(path);
     if (!info.isFile() || info.size() > kMostConfBytes || !file.open(QIODevice::ReadOnly))
@@ -60,8 +73,8 @@ CatalogChoice ChooseCatalog(const QString& programFolder, const QString& option)
             conninfo = QLatin1String("");
     }
     if (conninfo.isNull())
-        return CatalogChoice{}; // only comments: the file
-    return Server(conninfo, where);
+        return dataMdb; // only comments: the file
+    return CheckedServer(conninfo, where);
 }
 
 bool TakeCatalogOption(QStringList& arguments, QString& value) {

@@ -30,17 +30,11 @@ StoreError ReadSchemaListing(const Connection& connection, std::vector<Relation>
 
 } // namespace
 
-int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataSource,
-                   const QString& /*user*/, const QString& /*password*/) {
+StoreError OpenConnection(std::unique_ptr<Connection>& connection, const CatalogChoice& choice,
+                          Access access) {
     if (!connection)
         connection = std::make_unique<Connection>();
-    return connection->Open(dataSource);
-}
-
-StoreError OpenServerConnection(std::unique_ptr<Connection>& connection, const QString& conninfo) {
-    if (!connection)
-        connection = std::make_unique<Connection>();
-    return connection->OpenServer(conninfo);
+    return connection->Open(choice, access);
 }
 
 StoreResult<QStringList> GetCategoryTables(const Connection* connection) {
@@ -86,22 +80,22 @@ StoreError OpenNamedRows(const Connection* connection, std::unique_ptr<Recordset
                          [&](Recordset& rows) { return rows.OpenNamed(*connection, table, name); });
 }
 
-int CloseObject(std::unique_ptr<Connection>& connection) {
+StoreError CloseObject(std::unique_ptr<Connection>& connection) {
     if (!connection)
         return kStoreMisuse;
-    if (const int rc = connection->Close(); rc != 0)
-        return rc;
+    if (StoreError error = connection->Close(); error.failed())
+        return error;
     connection.reset();
-    return 0;
+    return {};
 }
 
-int CloseObject(std::unique_ptr<Recordset>& recordset) {
+StoreError CloseObject(std::unique_ptr<Recordset>& recordset) {
     if (!recordset)
         return kStoreMisuse;
-    if (const StoreError error = recordset->Close(); error.failed())
-        return error.code;
+    if (StoreError error = recordset->Close(); error.failed())
+        return error;
     recordset.reset();
-    return 0;
+    return {};
 }
 
 } // namespace qh

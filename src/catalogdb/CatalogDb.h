@@ -1,6 +1,8 @@
 #pragma once
 
+#include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogStore.h"
 #include "catalogdb/StoreError.h"
 
 #include <QString>
@@ -14,14 +16,12 @@ class Recordset;
 
 inline const QString kLogTable = QStringLiteral("_Log_");
 
-// Opens the catalog file for reading and writing, shared with other processes, without ever
-// creating it. User and password are accepted for the callers' sake; SQLite has none.
-int OpenConnection(std::unique_ptr<Connection>& connection, const QString& dataSource,
-                   const QString& user, const QString& password);
-// Opens a catalog on a PostgreSQL server, named by a libpq connection string or URI (user and
-// password come from it, from ~/.pgpass or a service file, never from the program). A failure's
-// sentence names the server without its password.
-StoreError OpenServerConnection(std::unique_ptr<Connection>& connection, const QString& conninfo);
+// Opens the catalog the choice names (Connection::Open), making the connection when there is
+// none: the file, shared with other processes and never created, or a catalog on a PostgreSQL
+// server (user and password come from the connection string, ~/.pgpass or a service file, never
+// from the program).
+StoreError OpenConnection(std::unique_ptr<Connection>& connection, const CatalogChoice& choice,
+                          Access access = Access::ReadWrite);
 
 // The category tables: every ordinary table but "_Log_", by ascending name; or why the listing
 // could not be read.
@@ -36,7 +36,7 @@ StoreError OpenNamedRows(const Connection* connection, std::unique_ptr<Recordset
                          const QString& table, const QString& name);
 
 // Closes the object and releases it; when closing fails the reference stays.
-int CloseObject(std::unique_ptr<Connection>& connection);
-int CloseObject(std::unique_ptr<Recordset>& recordset);
+StoreError CloseObject(std::unique_ptr<Connection>& connection);
+StoreError CloseObject(std::unique_ptr<Recordset>& recordset);
 
 } // namespace qh

@@ -2,7 +2,6 @@
 
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/Connection.h"
-#include "catalogdb/server/PgSession.h"
 
 #include <QDir>
 

@@ -23,6 +23,9 @@ enum class ServerEvent {
     ConnectionLost,   // the server went away; the next action connects again
 };
 
+// How a catalog is opened: to read and write, or for a reader that must never write.
+enum class Access { ReadWrite, ReadOnly };
+
 // What a caller knows of a table's kind from a listing it has read. Unknown makes the engine
 // look the table up, which on a file scans the schema entry of every table.
 enum class TableKind { Unknown, Table, View };
@@ -60,7 +63,7 @@ struct CellWrite {
 };
 
 // The catalog as the program uses it, whichever engine holds it: the SQLite file Data.mdb
-// (sqlite/FileStore) or a catalog on a PostgreSQL server (server/ServerCatalog). The connection
+// (sqlite/FileStore) or a catalog on a PostgreSQL server (server/ServerStore). The connection
 // makes one of them at the start; everything above talks to this. Every operation that can
 // fail returns a StoreError: no code, or the engine's number with the database's own words.
 class CatalogStore : public Transactional {

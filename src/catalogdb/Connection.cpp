@@ -1,7 +1,8 @@
 #include "catalogdb/Connection.h"
 
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerErrors.h"
+#include "catalogdb/server/ServerStore.h"
 #include "catalogdb/sqlite/FileStore.h"
 
 namespace qh {
@@ -13,55 +14,51 @@ sqlite3* Connection::handle() const {
     return mFile ? mFile->handle() : nullptr;
 }
 
-StoreError Connection::OpenServer(const QString& conninfo) {
-    return OpenServerWith(conninfo, false);
-}
-
-StoreError Connection::OpenServerReadOnly(const QString& conninfo) {
-    return OpenServerWith(conninfo, true);
-}
-
-StoreError Connection::OpenServerWith(const QString& conninfo, bool readOnly) {
+StoreError Connection::Open(const CatalogChoice& choice, Access access) {
     if (IsOpen())
         return kStoreMisuse;
-    StoreError refused(kServerUnreachable);
-    if (!CheckConnInfo(conninfo, &refused.sentence))
+    if (!choice.error.isEmpty()) {
+        StoreError refused(kStoreCannotOpen);
+        refused.sentence = choice.error;
         return refused;
-    auto server = std::make_unique<ServerCatalog>();
-    if (readOnly)
-        server->KeepReadOnly();
-    refused.sentence.clear();
-    if (refused.code = server->Open(conninfo, &refused.sentence); refused.failed())
+    }
+    if (choice.IsServer()) {
+        if (QString why; !CheckConnInfo(choice.server, &why)) {
+            StoreError refused = ServerError(kServerUnreachable, QString());
+            refused.sentence = why;
+            return refused;
+        }
+        auto server = std::make_unique<ServerStore>();
+        if (StoreError refused = server->Open(choice.server, access); refused.failed())
+            return refused;
+        mServer = server.get();
+        mStore = std::move(server);
+        return {};
+    }
+    auto file = std::make_unique<FileStore>();
+    if (StoreError refused = file->Open(choice.file, access); refused.failed())
         return refused;
-    mServer = server.get();
-    mStore = std::move(server);
+    mFile = file.get();
+    mStore = std::move(file);
     return {};
 }
 
-int Connection::OpenFile(const std::function<int(FileStore&)>& open) {
+StoreError Connection::OpenInMemory() {
     if (IsOpen())
         return kStoreMisuse;
     auto file = std::make_unique<FileStore>();
-    if (const int rc = open(*file); rc != 0)
-        return rc;
+    if (StoreError refused = file->OpenInMemory(); refused.failed())
+        return refused;
     mFile = file.get();
     mStore = std::move(file);
-    return 0;
+    return {};
 }
 
-int Connection::Open(const QString& path) {
-    return OpenFile([&](FileStore& file) { return file.Open(path); });
+void Connection::SetProgramName(const char* name) {
+    PgSession::SetApplicationName(name);
 }
 
-int Connection::OpenReadOnly(const QString& path) {
-    return OpenFile([&](FileStore& file) { return file.OpenReadOnly(path); });
-}
-
-int Connection::OpenInMemory() {
-    return OpenFile([](FileStore& file) { return file.OpenInMemory(); });
-}
-
-void Connection::WatchServer(QObject* context, std::function<void(ServerEvent)> handler) {
+void Connection::Watch(QObject* context, std::function<void(ServerEvent)> handler) {
     if (mStore)
         mStore->Watch(context, std::move(handler));
 }
@@ -72,17 +69,17 @@ StoreError Connection::CheckWritable(const QString& table) {
     return mStore->CheckWritable(table);
 }
 
-int Connection::Close() {
+StoreError Connection::Close() {
     if (!mStore)
         return kStoreMisuse;
     if (mFile) {
-        if (const int rc = mFile->Close(); rc != 0)
-            return rc;
+        if (StoreError error = mFile->Close(); error.failed())
+            return error;
     }
     mStore.reset();
     mFile = nullptr;
     mServer = nullptr;
-    return 0;
+    return {};
 }
 
 } // namespace qh

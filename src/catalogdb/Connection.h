@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogStore.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ class QObject;
 namespace qh {
 
 class FileStore;
-class ServerCatalog;
+class ServerStore;
 
 // The one connection to the catalog: the file Data.mdb (SQLite), or a catalog on a PostgreSQL
 // server. Which of the two is chosen once, when it is opened; from then on every read and
@@ -24,23 +25,22 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // The file. 0 on success, else an SQLite result code. Never creates the file: it is probed
-    // first, and anything that is not a readable SQLite database is refused.
-    int Open(const QString& path);
-    // The same for a reader that must never write: SQLite refuses every change on this
-    // connection, and no journal or other file is made beside the catalog.
-    int OpenReadOnly(const QString& path);
-    // The create mode, for a catalog being built: a new, empty database in memory. 0 on success,
-    // else an SQLite result code.
-    int OpenInMemory();
-    // Connects to a server catalog named by a libpq connection string or URI: no code, or a
-    // server number whose sentence names the server without its password.
-    StoreError OpenServer(const QString& conninfo);
-    // The same for a reader that must never write: the server runs every transaction of this
-    // connection read-only.
-    StoreError OpenServerReadOnly(const QString& conninfo);
-    // 0 on success; kStoreMisuse when the connection is not open.
-    int Close();
+    // Opens the catalog the choice names. A file is never created: it is probed first, and
+    // anything that is not a readable SQLite database is refused. A server is named by a libpq
+    // connection string or URI without a password. With Access::ReadOnly, for a reader that
+    // must never write: the file refuses every change and gets no journal or other file beside
+    // it; the server runs every transaction of this connection read-only. A failure's sentence
+    // is the engine's: why the file is no catalog, or the server without its password.
+    StoreError Open(const CatalogChoice& choice, Access access = Access::ReadWrite);
+    // The create mode, for a catalog being built: a new, empty database in memory.
+    StoreError OpenInMemory();
+    // kStoreMisuse when the connection is not open.
+    StoreError Close();
+
+    // The name every later connection of this process shows on a catalog server
+    // (pg_stat_activity); "quandor-hilfe" unless a program sets its own. `name` must live as
+    // long as the process.
+    static void SetProgramName(const char* name);
 
     bool IsOpen() const { return mStore != nullptr; }
     // The catalog's store; null while the connection is not open.
@@ -50,7 +50,7 @@ public:
     // The file's store; null for a server catalog.
     FileStore* file() const { return mFile; }
     // The server catalog; null for the file.
-    ServerCatalog* server() const { return mServer; }
+    ServerStore* server() const { return mServer; }
     // Whether the catalog can be written by this program, asked before any text is typed: no
     // code, or one whose sentence says what stops it and what gives write access. A file
     // opened read-only because it could not be written at the start is opened again for
@@ -58,15 +58,12 @@ public:
     StoreError CheckWritable(const QString& table);
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same server catalog or the server went away. Nothing for a file.
-    void WatchServer(QObject* context, std::function<void(ServerEvent)> handler);
+    void Watch(QObject* context, std::function<void(ServerEvent)> handler);
 
 private:
-    int OpenFile(const std::function<int(FileStore&)>& open);
-    StoreError OpenServerWith(const QString& conninfo, bool readOnly);
-
     std::unique_ptr<CatalogStore> mStore;
     FileStore* mFile = nullptr;
-    ServerCatalog* mServer = nullptr;
+    ServerStore* mServer = nullptr;
 };
 
 } // namespace qh

@@ -21,16 +21,24 @@ inline constexpr int kVersionsUnfit = 0x20000 | 4;
 
 // How an operation of the store failed: the code (0 when it did not), what the database said
 // about it in its own words, taken when it happened (never an earlier failure's words), and
-// the German sentence for the user where the engine made one itself (naming the server, or
-// what gives write access). words() gives the German words either way.
+// the German sentence for the user. The engine that failed writes the sentence and says what
+// the failure means (IsStoreFailure, MayHaveLanded); the store words its own codes itself.
+// words() gives the German words either way.
 struct StoreError {
     int code = 0;
     QString databaseWords;
     QString sentence;
+    // Set by the engine: the catalog could not be read at all (see IsStoreFailure).
+    bool storeFailure = false;
+    // Set by the engine: a save whose answer was lost may have landed (see MayHaveLanded).
+    bool mayHaveLanded = false;
 
     StoreError() = default;
-    StoreError(int failure, QString words = QString()) // NOLINT: a code is a StoreError
-        : code(failure), databaseWords(std::move(words)) {}
+    // One of the store's own codes above (or 0).
+    StoreError(int storeCode, QString words = QString()); // NOLINT: a code is a StoreError
+    // A failure of an engine, with the sentence it made for it and what it means.
+    static StoreError OfEngine(int code, QString databaseWords, QString sentence, bool storeFailure,
+                               bool mayHaveLanded = false);
 
     bool failed() const { return code != 0; }
     QString words() const;
@@ -57,12 +65,16 @@ private:
 
 // Whether a failure means the catalog could not be read at all (locked, damaged, unreadable,
 // the server gone), as opposed to a table that does not fit the catalog's layout.
-bool IsStoreFailure(int error);
+inline bool IsStoreFailure(const StoreError& error) {
+    return error.storeFailure;
+}
 // Whether a save that failed may have landed after all: the connection broke with its commit on
 // the way, and whether the row holds the change could not be told.
-bool MayHaveLanded(int error);
-// A German sentence for a failure of the catalog file or server, with the database's own words
-// where they say more.
-QString DescribeStoreError(int error, const QString& databaseWords = QString());
+inline bool MayHaveLanded(const StoreError& error) {
+    return error.mayHaveLanded;
+}
+// The engine tells, not the number: a bare code says neither.
+bool IsStoreFailure(int code) = delete;
+bool MayHaveLanded(int code) = delete;
 
 } // namespace qh

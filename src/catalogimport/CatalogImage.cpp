@@ -10,7 +10,7 @@
 namespace qh {
 
 bool CatalogImage::OpenEmpty(QString* error) {
-    if (mConnection.OpenInMemory() == SQLITE_OK)
+    if (!mConnection.OpenInMemory().failed())
         return true;
     *error = QStringLiteral("Der Arbeitsspeicher reicht nicht für die neue Datenbank.");
     return false;

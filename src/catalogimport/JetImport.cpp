@@ -258,7 +258,7 @@ ImportReport ImportAccessCatalog(const QString& source, const QString& target,
 
 bool VerifyImportedCatalog(const QString& target, const ImportReport& report, QString* error) {
     Connection connection;
-    if (connection.Open(target) != SQLITE_OK) {
+    if (connection.Open(CatalogChoice::File(target)).failed()) {
         *error = QStringLiteral("Die neue Datenbank %1 lässt sich nicht öffnen.").arg(target);
         return false;
     }

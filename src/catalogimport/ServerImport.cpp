@@ -48,7 +48,7 @@ bool ReadAccessTables(const QString& source, std::vector<SourceTable>& tables, Q
 // hexadecimal digits, as the Access reader gives binary values).
 bool ReadSqliteTables(const QString& source, std::vector<SourceTable>& tables, QString* error) {
     Connection connection;
-    if (connection.Open(source) != SQLITE_OK) {
+    if (connection.Open(CatalogChoice::File(source)).failed()) {
         *error = QStringLiteral("%1 lässt sich nicht als Katalog öffnen.").arg(source);
         return false;
     }

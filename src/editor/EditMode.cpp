@@ -60,7 +60,7 @@ bool EditMode::CatalogWritable(const QString& table) const {
     const StoreError refused = mState.gConnection->CheckWritable(table);
     if (!refused.failed())
         return true;
-    dialogs().Message(mUi.window, refused.sentence, QStringLiteral("Hinweis"),
+    dialogs().Message(mUi.window, refused.words(), QStringLiteral("Hinweis"),
                       Dialogs::Icon::Warning);
     return false;
 }

@@ -42,7 +42,7 @@ void EntrySaver::ReportNotSaved(const StoreError& error) const {
         ReportNotFound();
         return;
     }
-    if (MayHaveLanded(error.code)) {
+    if (MayHaveLanded(error)) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Ob der Eintrag gespeichert wurde, ist nicht sicher.\r\n"
                                          "\r\n") +
@@ -111,7 +111,7 @@ bool EntrySaver::Save() {
         refused.failed()) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Der Eintrag wurde nicht gespeichert.\r\n\r\n") +
-                              EntryLines() + QStringLiteral("\r\n\r\n") + refused.sentence +
+                              EntryLines() + QStringLiteral("\r\n\r\n") + refused.words() +
                               QStringLiteral("\r\n\r\nDie Texte bleiben stehen."),
                           QStringLiteral("Fehler"), Dialogs::Icon::Error);
         return false;
@@ -179,7 +179,7 @@ bool EntrySaver::Save() {
     if (!note.notice.isEmpty())
         dialogs().Message(mUi.window, note.notice, QStringLiteral("Versionen"),
                           Dialogs::Icon::Warning);
-    if (MayHaveLanded(error.code))
+    if (MayHaveLanded(error))
         mUnsure = UnsureSave{mState.gCurrentCategory, name, columns};
     if (error.failed()) {
         ReportNotSaved(error);

@@ -40,7 +40,7 @@ void HelpPages::OpenDeclarationHelp() {
         box->setTextCursor(caret);
     }
     // A catalog without help texts shows empty pages; one that could not be read says so.
-    if (IsStoreFailure(error.code)) {
+    if (IsStoreFailure(error)) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Die Hilfetexte konnten nicht gelesen werden.\r\n") +
                               error.words() + QStringLiteral("\r\n\r\nF1 liest sie erneut."),

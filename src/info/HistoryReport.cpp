@@ -57,7 +57,7 @@ void HistoryReport::Run() {
         if (const StoreError error = rows.Read(*mState.gConnection, table, QString(),
                                                {kNameColumn, kStampColumn}, TableKind::Table);
             error.failed()) {
-            if (!readError.failed() && IsStoreFailure(error.code))
+            if (!readError.failed() && IsStoreFailure(error))
                 readError = error;
             continue;
         }

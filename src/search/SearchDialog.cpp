@@ -205,7 +205,7 @@ bool SearchDialog::SearchTable(Run& run, const QString& table) {
             run.snapshot.Read(*mState.gConnection, table, QString(),
                               {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
         error.failed()) {
-        if (!run.readError.failed() && IsStoreFailure(error.code))
+        if (!run.readError.failed() && IsStoreFailure(error))
             run.readError = error;
         return true;
     }

@@ -5,7 +5,6 @@
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/CatalogStore.h"
-#include "catalogdb/sqlite/OpenFailure.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/RuntimeFolder.h"
@@ -60,24 +59,19 @@ bool OpenCatalog(MainWindow& window, QString& reason, QString& lookedFor) {
         reason = choice.error;
         return false;
     }
-    if (choice.IsServer()) {
-        if (const StoreError refused = OpenServerConnection(state.gConnection, choice.server);
-            refused.failed()) {
-            reason = refused.sentence;
+    if (!choice.IsServer()) {
+        lookedFor = QDir::toNativeSeparators(choice.file);
+        // A catalog brought over from the old program is still an Access file.
+        if (!OfferAccessConversion(&window, choice.file, &reason))
             return false;
-        }
-        state.gConnection->WatchServer(
-            &window, [&window](ServerEvent event) { window.ShowServerNotice(event); });
-        return true;
     }
-    lookedFor = QDir::toNativeSeparators(state.gDatabasePath);
-    // A catalog brought over from the old program is still an Access file.
-    if (!OfferAccessConversion(&window, state.gDatabasePath, &reason))
+    if (const StoreError refused = OpenConnection(state.gConnection, choice); refused.failed()) {
+        reason = refused.words();
         return false;
-    const int error = OpenConnection(state.gConnection, state.gDatabasePath, QString(), QString());
-    if (error != 0)
-        reason = DescribeOpenFailure(state.gDatabasePath, error);
-    return error == 0;
+    }
+    state.gConnection->Watch(&window,
+                             [&window](ServerEvent event) { window.ShowServerNotice(event); });
+    return true;
 }
 
 void ReadCommandLine(MainWindow& window, QString& startTarget, QString& categoryPart,

@@ -8,12 +8,8 @@
 #include "catalogdb/SqlText.h"
 #include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
-#include "catalogdb/server/PgSession.h"
 
-#include <QDir>
-#include <QFile>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace qh {
 
@@ -29,30 +25,15 @@ bool WebCatalog::Open(QString* reason) {
             *reason = mChoice.error;
         return false;
     }
-    mPath = QDir(mProgramFolder).filePath(QStringLiteral("Data.mdb"));
     return OpenConnection(reason);
 }
 
 bool WebCatalog::OpenConnection(QString* reason) {
     mConnection = std::make_unique<Connection>();
     mTreeValid = false;
-    if (mChoice.IsServer()) {
-        if (const StoreError refused = mConnection->OpenServerReadOnly(mChoice.server);
-            refused.failed()) {
-            if (reason)
-                *reason = refused.sentence;
-            mConnection.reset();
-            return false;
-        }
-        return true;
-    }
-    struct stat info {};
-    if (::stat(QFile::encodeName(mPath).constData(), &info) == 0)
-        mIdentity = {info.st_dev, info.st_ino, info.st_size,
-                     info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-    if (const int rc = mConnection->OpenReadOnly(mPath); rc != 0) {
+    if (const StoreError refused = mConnection->Open(mChoice, Access::ReadOnly); refused.failed()) {
         if (reason)
-            *reason = DescribeStoreError(rc);
+            *reason = refused.words();
         mConnection.reset();
         return false;
     }
@@ -60,36 +41,15 @@ bool WebCatalog::OpenConnection(QString* reason) {
 }
 
 QString WebCatalog::Describe() const {
-    if (mChoice.IsServer())
-        return mConnection ? mConnection->store()->ShownName() : ConnInfoForDisplay(mChoice.server);
-    return QDir::toNativeSeparators(mPath);
+    return mConnection ? mConnection->store()->ShownName() : mChoice.ShownName();
 }
 
 StoreError WebCatalog::CurrentVersion(QString& version) {
     if (!mConnection && !OpenConnection(nullptr))
         return kStoreCannotOpen;
-    if (mChoice.IsServer()) {
-        // Every request is an action of its own: a connection that broke is made again.
-        return mConnection->store()->ReadChangeMark(version);
-    }
-    // A catalog put in place of the old one (a conversion, a restored copy) is another file.
-    struct stat info {};
-    if (::stat(QFile::encodeName(mPath).constData(), &info) != 0)
-        return kStoreCannotOpen;
-    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size,
-                                info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-    if (identity.device != mIdentity.device || identity.inode != mIdentity.inode) {
-        if (!OpenConnection(nullptr))
-            return kStoreCannotOpen;
-    }
-    mIdentity = identity;
-    QString dataVersion;
-    if (StoreError error = mConnection->store()->ReadChangeMark(dataVersion); error.failed())
-        return error;
-    version = QString::number(identity.inode) + QLatin1Char(':') + QString::number(identity.size) +
-              QLatin1Char(':') + QString::number(identity.modified) + QLatin1Char(':') +
-              dataVersion;
-    return 0;
+    // Every request is an action of its own: a connection that broke is made again, a file put
+    // in the catalog's place is opened instead.
+    return mConnection->store()->ReadChangeMark(version);
 }
 
 StoreError WebCatalog::Refresh() {
@@ -132,7 +92,7 @@ StoreError WebCatalog::LoadTree() {
         if (StoreError error =
                 rows.Read(*mConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
             error.failed()) {
-            if (IsStoreFailure(error.code))
+            if (IsStoreFailure(error))
                 return error;
         } else {
             const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
@@ -278,7 +238,7 @@ StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     TableSnapshot rows;
     if (StoreError error = rows.Read(*mConnection, kLogTable, QString(), {0, 1, 2, 3});
         error.failed())
-        return IsStoreFailure(error.code) ? error : StoreError(); // no help table: empty pages
+        return IsStoreFailure(error) ? error : StoreError(); // no help table: empty pages
     if (rows.rowCount() > 0) {
         for (int k = 0; k < 4; ++k)
             texts[size_t(k)] = rows.at(0, k).toString();
@@ -300,7 +260,7 @@ StoreError WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& 
                               {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
             error.failed()) {
             // A partial result is never passed off as the whole one.
-            if (IsStoreFailure(error.code))
+            if (IsStoreFailure(error))
                 return error;
             continue;
         }

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
 #include <vector>
 
 namespace qh {
@@ -94,13 +93,6 @@ public:
                       int& rowsSearched);
 
 private:
-    struct FileIdentity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        long long modified = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
     bool OpenConnection(QString* reason);
     StoreError CurrentVersion(QString& version);
     StoreError LoadTree();
@@ -108,9 +100,7 @@ private:
     QString mProgramFolder;
     QString mOption;
     CatalogChoice mChoice;
-    QString mPath;
     std::unique_ptr<Connection> mConnection;
-    FileIdentity mIdentity;
     QString mVersion;
     bool mTreeValid = false;
     quint64 mGeneration = 0;

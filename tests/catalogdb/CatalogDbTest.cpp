@@ -18,7 +18,7 @@ TEST(OpenConnection, OpensAnSqliteCatalog) {
     CatalogFixture catalog;
     catalog.AddStandardCatalog();
     std::unique_ptr<Connection> connection;
-    EXPECT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    EXPECT_EQ(OpenConnection(connection, CatalogChoice::File(catalog.dbPath())), 0);
     ASSERT_TRUE(connection);
     EXPECT_TRUE(connection->IsOpen());
 }
@@ -47,7 +47,7 @@ TEST(OpenConnection, RefusesWhatIsNoCatalogAndCreatesNothing) {
         const QStringList before =
             QDir(folder.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
         std::unique_ptr<Connection> connection = std::make_unique<Connection>();
-        EXPECT_NE(OpenConnection(connection, folder.dbPath(), QString(), QString()), 0) << c.what;
+        EXPECT_NE(OpenConnection(connection, CatalogChoice::File(folder.dbPath())), 0) << c.what;
         EXPECT_FALSE(connection->IsOpen()) << c.what;
         EXPECT_EQ(QDir(folder.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before)
             << c.what;
@@ -156,7 +156,7 @@ TEST(TableSnapshot, ReadsTheAskedColumnsAndRefusesPlacesOutside) {
     catalog.AddCategory(QStringLiteral("_Strings"),
                         {Entry::Full(QStringLiteral("Mid")), Entry::Full(QStringLiteral("Left"))});
     std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(connection, CatalogChoice::File(catalog.dbPath())), 0);
     TableSnapshot snapshot;
     ASSERT_EQ(snapshot.Read(*connection, QStringLiteral("_Strings"), kFunctionColumn,
                             {kNameColumn, kDeclarationColumn, kExampleColumn, kDescriptionColumn}),
@@ -192,7 +192,7 @@ TEST(TableSnapshot, AnOrdinaryTableReadsAsAnyOtherWhateverItsColumnsAndOrder) {
         "CREATE TABLE \"_Klein\" (id INTEGER PRIMARY KEY, function TEXT);"
         "INSERT INTO \"_Klein\" (function) VALUES ('b'), ('a'), ('C')"));
     std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(connection, CatalogChoice::File(catalog.dbPath())), 0);
     struct Case {
         const char* table;
         const char* order;
@@ -247,7 +247,7 @@ TEST(TableSnapshot, SortsByNameAsSqliteWould) {
         "INSERT INTO \"_Z\" (\"Function\", n) VALUES ('b', 1), (10, 2), (9, 3), ('a', 4),"
         "(X'61FF62', 5), (CAST(X'C3A4FE' AS TEXT), 6), ('a', 7)"));
     std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(connection, CatalogChoice::File(catalog.dbPath())), 0);
     for (const char* table : {"_S", "_Z"}) {
         TableSnapshot snapshot;
         ASSERT_EQ(snapshot.Read(*connection, QString::fromLatin1(table), kFunctionColumn,
@@ -301,7 +301,7 @@ TEST(TableSnapshot, ReadAheadLearnsTheColumnsOncePerShape) {
     expected << QStringLiteral("name") << QStringLiteral("name") << QStringLiteral("name");
 
     std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, catalog.dbPath(), QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(connection, CatalogChoice::File(catalog.dbPath())), 0);
     int selects = 0;
     const auto count = [](void* context, int action, const char*, const char*, const char*,
                           const char*) {

@@ -34,7 +34,7 @@ class CompanionFileTest : public testing::Test {
 public:
     void SetUp() override {
         catalog.AddStandardCatalog();
-        ASSERT_EQ(store.Open(catalog.dbPath()), SQLITE_OK);
+        ASSERT_EQ(store.Open(catalog.dbPath(), Access::ReadWrite), SQLITE_OK);
     }
     void TearDown() override { CallFaults::Disarm(); }
     QString Path() const { return catalog.dbPath() + QStringLiteral(".probe"); }
@@ -107,7 +107,7 @@ TEST_F(CompanionFileTest, ReadingAMissingOneMakesNothing) {
 TEST_F(CompanionFileTest, TakesTheModeOfTheCatalogFile) {
     store.Close();
     ASSERT_EQ(::chmod(QFile::encodeName(catalog.dbPath()).constData(), 0660), 0);
-    ASSERT_EQ(store.Open(catalog.dbPath()), SQLITE_OK);
+    ASSERT_EQ(store.Open(catalog.dbPath(), Access::ReadWrite), SQLITE_OK);
     const mode_t old = ::umask(077);
     CompanionFile file;
     const StoreError error = Open(file, CompanionFile::Mode::Write);

@@ -250,9 +250,9 @@ TEST_P(RecordsetTest, OpenNamedReadsTheRowsOfOneName) {
     for (const auto& [table, name] :
          {std::pair(QStringLiteral("_Kurz"), QStringLiteral("Left")),
           std::pair(QStringLiteral("_Strings"), QStringLiteral("L\uFFFDft"))}) {
-        const int rc = OpenNamedRows(connection.get(), recordset, table, name).code;
-        EXPECT_NE(rc, 0) << table.toStdString();
-        EXPECT_FALSE(IsStoreFailure(rc)) << rc;
+        const StoreError error = OpenNamedRows(connection.get(), recordset, table, name);
+        EXPECT_NE(error.code, 0) << table.toStdString();
+        EXPECT_FALSE(IsStoreFailure(error)) << error.code;
         EXPECT_FALSE(recordset->IsOpen());
     }
 }

@@ -1,12 +1,12 @@
 // What only a server catalog has: the choice of the catalog, connection strings without their
 // passwords, rights, locks, a server that goes away, and the word to the other running copies.
-#include "catalogdb/server/ServerCatalog.h"
 #include "TestSupport.h"
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
 #include "catalogdb/server/PgSession.h"
+#include "catalogdb/server/ServerStore.h"
 
 #include <QDir>
 #include <QObject>
@@ -153,12 +153,12 @@ protected:
 TEST_F(ServerCatalogTest, AReaderBrowsesButASaveIsRefusedWithTheReason) {
     const QString reader = catalog.AddReader();
     std::unique_ptr<Connection> asReader;
-    ASSERT_EQ(OpenServerConnection(asReader, catalog.conninfo(reader)), 0);
+    ASSERT_EQ(OpenConnection(asReader, CatalogChoice::Server(catalog.conninfo(reader))), 0);
     EXPECT_EQ(GetCategoryTables(asReader.get()).value().size(), 3);
     const StoreError refused =
         Save(asReader.get(), QStringLiteral("Left"), QStringLiteral("vom Leser"));
     EXPECT_EQ(refused.code, kServerDenied);
-    EXPECT_TRUE(IsStoreFailure(refused.code));
+    EXPECT_TRUE(IsStoreFailure(refused));
     EXPECT_TRUE(refused.words().contains(QStringLiteral("keine Berechtigung")))
         << refused.words().toStdString();
     // The server's own words, kept with the failure they belong to.
@@ -173,9 +173,10 @@ TEST_F(ServerCatalogTest, ARowHeldByAnotherSessionMakesTheSaveGiveUp) {
     RawSession other(catalog.conninfo());
     other.Exec("BEGIN");
     other.Exec("SELECT * FROM \"_Strings\" WHERE \"Function\" = 'Left' FOR UPDATE");
-    const int rc = Save(connection.get(), QStringLiteral("Left"), QStringLiteral("wartet")).code;
-    EXPECT_EQ(rc, kServerBusy);
-    EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("anderen Programm benutzt")));
+    const StoreError error =
+        Save(connection.get(), QStringLiteral("Left"), QStringLiteral("wartet"));
+    EXPECT_EQ(error.code, kServerBusy);
+    EXPECT_TRUE(error.words().contains(QStringLiteral("anderen Programm benutzt")));
     other.Exec("ROLLBACK");
     EXPECT_EQ(Save(connection.get(), QStringLiteral("Left"), QStringLiteral("jetzt")), 0);
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Strings")).at(1).at(2), QStringLiteral("jetzt"));
@@ -207,7 +208,7 @@ void HearEverythingCommitted(Connection* listener) {
 TEST_F(ServerCatalogTest, OtherCopiesHearOfASaveAndTheSaverDoesNot) {
     QObject context;
     std::vector<ServerEvent> heard;
-    connection->WatchServer(&context, [&](ServerEvent event) { heard.push_back(event); });
+    connection->Watch(&context, [&](ServerEvent event) { heard.push_back(event); });
     std::unique_ptr<Connection> other;
     ASSERT_EQ(catalog.Open(other), 0);
 
@@ -252,7 +253,8 @@ protected:
 TEST_F(PrivateServerTest, AStoppedServerIsNamedWithoutItsPassword) {
     ASSERT_TRUE(server.Stop());
     std::unique_ptr<Connection> connection;
-    const StoreError opened = OpenServerConnection(connection, server.ConnInfo(database));
+    const StoreError opened =
+        OpenConnection(connection, CatalogChoice::Server(server.ConnInfo(database)));
     const QString reason = opened.sentence;
     EXPECT_EQ(opened.code, kServerUnreachable);
     EXPECT_FALSE(connection && connection->IsOpen());
@@ -264,20 +266,21 @@ TEST_F(PrivateServerTest, AStoppedServerIsNamedWithoutItsPassword) {
 
 TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenServerConnection(connection, server.ConnInfo(database)), 0);
+    ASSERT_EQ(OpenConnection(connection, CatalogChoice::Server(server.ConnInfo(database))), 0);
     QObject context;
     std::vector<ServerEvent> heard;
-    connection->WatchServer(&context, [&](ServerEvent event) { heard.push_back(event); });
+    connection->Watch(&context, [&](ServerEvent event) { heard.push_back(event); });
     ASSERT_TRUE(server.Stop(true));
 
     // Seen while idle, from the socket.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
     EXPECT_EQ(heard.back(), ServerEvent::ConnectionLost);
     auto rows = std::make_unique<Recordset>();
-    const int lost = OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()).code;
-    EXPECT_EQ(lost, kServerLost);
+    const StoreError lost =
+        OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString());
+    EXPECT_EQ(lost.code, kServerLost);
     EXPECT_TRUE(IsStoreFailure(lost));
-    EXPECT_TRUE(DescribeStoreError(lost).contains(QStringLiteral("abgebrochen")));
+    EXPECT_TRUE(lost.words().contains(QStringLiteral("abgebrochen")));
 
     QString error;
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
@@ -296,7 +299,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
 
 TEST_F(PrivateServerTest, AServerKilledDuringASaveKeepsTheOldRow) {
     std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenServerConnection(connection, server.ConnInfo(database)), 0);
+    ASSERT_EQ(OpenConnection(connection, CatalogChoice::Server(server.ConnInfo(database))), 0);
     // The write is done and the transaction still open when the server dies.
     ASSERT_TRUE(server.Exec(
         database, QStringLiteral("CREATE FUNCTION langsam() RETURNS trigger LANGUAGE "
@@ -335,7 +338,7 @@ TEST(UnreachableServer, OpeningGivesUpInsteadOfHanging) {
                              QString::number(ntohs(address.sin_port)) +
                              QStringLiteral(" dbname=quandor user=anna");
     std::unique_ptr<Connection> connection;
-    const StoreError opened = OpenServerConnection(connection, conninfo);
+    const StoreError opened = OpenConnection(connection, CatalogChoice::Server(conninfo));
     const QString reason = opened.sentence;
     EXPECT_EQ(opened.code, kServerUnreachable);
     EXPECT_TRUE(reason.contains(QStringLiteral("127.0.0.1"))) << reason.toStdString();

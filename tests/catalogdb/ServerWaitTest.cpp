@@ -7,7 +7,7 @@
 #include "catalogdb/Recordset.h"
 #include "catalogdb/TableSnapshot.h"
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,10 +27,11 @@ protected:
     void SetUp() override {
         catalog.AddStandardCatalog();
         ASSERT_GT(relay.port(), 0);
-        ASSERT_EQ(OpenServerConnection(connection, ThroughRelay(catalog.conninfo(), relay.port())),
+        ASSERT_EQ(OpenConnection(connection, CatalogChoice::Server(
+                                                 ThroughRelay(catalog.conninfo(), relay.port()))),
                   0);
     }
-    ServerCatalog& server() { return *connection->server(); }
+    ServerStore& server() { return *connection->server(); }
     QString Description(const QString& name) const {
         return SharedPgServer().Query(catalog.database(),
                                       QStringLiteral("SELECT \"Beschreibung\" FROM \"_Strings\" "
@@ -65,11 +66,11 @@ TEST_P(SilentServer, AReadEndsInTimeAndTheNextActionConnectsAgain) {
         stopped = std::make_unique<StoppedProcess>(server().session().backendPid());
     {
         const ShortReplyWait wait;
-        const int rc = OpenTable(connection.get(), rows, kStrings, QString()).code;
-        EXPECT_EQ(rc, kServerSilent);
-        EXPECT_TRUE(IsStoreFailure(rc));
-        EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("nicht mehr geantwortet")))
-            << DescribeStoreError(rc).toStdString();
+        const StoreError error = OpenTable(connection.get(), rows, kStrings, QString());
+        EXPECT_EQ(error.code, kServerSilent);
+        EXPECT_TRUE(IsStoreFailure(error));
+        EXPECT_TRUE(error.words().contains(QStringLiteral("nicht mehr geantwortet")))
+            << error.words().toStdString();
         EXPECT_TRUE(server().session().IsBroken());
         // The rest of the same action does not wait again.
         EXPECT_EQ(OpenTable(connection.get(), rows, kStrings, QString()), kServerLost);
@@ -142,10 +143,10 @@ TEST_F(RelayedCatalog, ACommitWithoutAnswerIsUnsureAndTheRetryKnowsItsOwnSave) {
     relay.HoldAt(TcpRelay::Direction::ToServer, "COMMIT");
     {
         const ShortReplyWait wait;
-        const int rc = rows->Update().code;
-        EXPECT_EQ(rc, kServerUnsure);
-        EXPECT_TRUE(MayHaveLanded(rc));
-        EXPECT_TRUE(DescribeStoreError(rc).contains(QStringLiteral("ließ sich nicht prüfen")));
+        const StoreError error = rows->Update();
+        EXPECT_EQ(error.code, kServerUnsure);
+        EXPECT_TRUE(MayHaveLanded(error));
+        EXPECT_TRUE(error.words().contains(QStringLiteral("ließ sich nicht prüfen")));
     }
     ASSERT_TRUE(relay.Fired());
     relay.Release();
@@ -162,9 +163,9 @@ TEST_F(RelayedCatalog, AConnectionCutBeforeTheCommitSaysNotSavedAndTheRetrySaves
     ASSERT_EQ(OpenAt(rows, QStringLiteral("Trim")), 0);
     ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("neu")), 0);
     relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", false);
-    const int rc = rows->Update().code;
-    EXPECT_EQ(rc, kServerLost) << "the check finds the old row: not saved, and it says so";
-    EXPECT_FALSE(MayHaveLanded(rc));
+    const StoreError error = rows->Update();
+    EXPECT_EQ(error.code, kServerLost) << "the check finds the old row: not saved, and it says so";
+    EXPECT_FALSE(MayHaveLanded(error));
     EXPECT_EQ(Description(QStringLiteral("Trim")), QStringLiteral("Beschreibung von Trim"));
     server().NoteUserAction();
     EXPECT_EQ(rows->Update(), 0);
@@ -275,7 +276,7 @@ protected:
     int Open(const QString& user, bool tcp, QString& reason) {
         std::unique_ptr<Connection> connection;
         const StoreError opened =
-            OpenServerConnection(connection, server.ConnInfo(database, user, tcp));
+            OpenConnection(connection, CatalogChoice::Server(server.ConnInfo(database, user, tcp)));
         reason = opened.sentence;
         return opened.code;
     }

@@ -508,7 +508,7 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
     EXPECT_EQ(lines[1].simplified(), QStringLiteral("Tabelle Zeilen Spalten Längster Text"));
 
     std::unique_ptr<Connection> file;
-    ASSERT_EQ(OpenConnection(file, reference, QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(file, CatalogChoice::File(reference)), 0);
     std::unique_ptr<Connection> copy;
     ASSERT_EQ(server.Open(copy), 0);
     QStringList tables = GetCategoryTables(file.get()).value();
@@ -592,7 +592,7 @@ TEST(ImportFromServer, CopiesTheServerCatalogIntoANewFile) {
         << "the work file got the name";
 
     std::unique_ptr<Connection> file;
-    ASSERT_EQ(OpenConnection(file, target, QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(file, CatalogChoice::File(target)), 0);
     std::unique_ptr<Connection> original;
     ASSERT_EQ(server.Open(original), 0);
     const QStringList tables = QStringList(GetCategoryTables(original.get()).value()) << kLogTable;

@@ -54,7 +54,7 @@ std::vector<Row> ExportedRows(const QString& file, const QString& table) {
 // The imported table in the same shape: the header row first, then the rows.
 std::vector<Row> ImportedRows(const QString& catalog, const QString& table) {
     Connection connection;
-    EXPECT_EQ(connection.Open(catalog), 0);
+    EXPECT_EQ(connection.Open(CatalogChoice::File(catalog)), 0);
     Statement select(connection.handle(),
                      QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table));
     EXPECT_TRUE(select.ok()) << table.toStdString();
@@ -72,7 +72,7 @@ std::vector<Row> ImportedRows(const QString& catalog, const QString& table) {
 
 QStringList CatalogTables(const QString& catalog) {
     Connection connection;
-    EXPECT_EQ(connection.Open(catalog), 0);
+    EXPECT_EQ(connection.Open(CatalogChoice::File(catalog)), 0);
     Statement select(connection.handle(),
                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                     "ORDER BY rowid"));
@@ -146,7 +146,7 @@ TEST_F(JetImportTest, KnownValuesComeOverWhole) {
     ASSERT_TRUE(ImportAccessCatalog(Sample(QStringLiteral("nwind.mdb")), nwind).ok);
     EXPECT_TRUE(CatalogTables(nwind).contains(QStringLiteral("Umsätze")));
     Connection connection;
-    ASSERT_EQ(connection.Open(nwind), 0);
+    ASSERT_EQ(connection.Open(CatalogChoice::File(nwind)), 0);
     const auto value = [&](const QString& sql) {
         Statement select(connection.handle(), sql);
         EXPECT_EQ(select.Step(), SQLITE_ROW) << sql.toStdString();
@@ -218,7 +218,7 @@ TEST_F(JetImportTest, NumberedKeyLetsTheProgramAddRows) {
     const QString target = Target();
     ASSERT_TRUE(ImportAccessCatalog(Sample(QStringLiteral("nwind.mdb")), target).ok);
     std::unique_ptr<Connection> connection;
-    ASSERT_EQ(OpenConnection(connection, target, QString(), QString()), 0);
+    ASSERT_EQ(OpenConnection(connection, CatalogChoice::File(target)), 0);
 
     for (const auto& [table, keyed] : {std::pair{QStringLiteral("Shippers"), true},
                                        std::pair{QStringLiteral("Order Details"), false}}) {

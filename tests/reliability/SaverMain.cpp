@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     const long long passes = argc == 4 ? std::atoll(argv[3]) : 0;
     std::unique_ptr<qh::Connection> connection;
-    if (qh::OpenConnection(connection, QString::fromUtf8(argv[1]), QString(), QString()) != 0)
+    if (qh::OpenConnection(connection, qh::CatalogChoice::File(QString::fromUtf8(argv[1]))) != 0)
         return 1;
     const QString table = QString::fromUtf8(argv[2]);
     auto recordset = std::make_unique<qh::Recordset>();

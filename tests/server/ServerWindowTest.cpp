@@ -7,7 +7,7 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerStore.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
 #include "search/SearchDialog.h"
@@ -346,7 +346,7 @@ TEST(OtherCopies, ASaveElsewhereShowsInTheStatusLineUntilTheNextLoad) {
     // has before the answer to the session's next statement, in the order of their commits: once
     // another copy's later save is heard, the own one can no longer come.
     int notices = 0;
-    driver.state().gConnection->WatchServer(&driver.window(), [&](ServerEvent event) {
+    driver.state().gConnection->Watch(&driver.window(), [&](ServerEvent event) {
         ++notices;
         driver.window().ShowServerNotice(event);
     });

@@ -1,7 +1,7 @@
 // The status line below the tree: every text the program writes there is readable whole, in
 // its own box, which ends before "Immer oben".
 #include "TestSupport.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerStore.h"
 #include "uikit/StatusLabel.h"
 
 #include <QCheckBox>

@@ -127,8 +127,8 @@ QString CatalogFixture::conninfo(const QString& user) const {
 
 int CatalogFixture::Open(std::unique_ptr<Connection>& connection) const {
     if (mEngine == Engine::Postgres)
-        return OpenServerConnection(connection, conninfo()).code;
-    return OpenConnection(connection, dbPath(), QString(), QString());
+        return OpenConnection(connection, CatalogChoice::Server(conninfo())).code;
+    return OpenConnection(connection, CatalogChoice::File(dbPath())).code;
 }
 
 void CatalogFixture::Exec(const QString& sql) const {

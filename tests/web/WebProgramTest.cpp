@@ -35,7 +35,7 @@ TEST(WebProgram, AnswersHelpAndVersionAndRefusesWhatItDoesNotKnow) {
         {{QStringLiteral("--ordner=/gibt/es/nicht")},
          1,
          "",
-         "Die Datenbank konnte nicht geöffnet werden !"},
+         "Die Datenbank konnte nicht geöffnet werden !\nDie Datei ist nicht vorhanden."},
         {{QStringLiteral("--katalog=host=x password=geheim")}, 1, "", "Passwort"},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,7 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerStore.h"
 #include "web/GuardedSocket.h"
 #include "web/HtmlText.h"
 #include "web/WebCatalog.h"
@@ -341,7 +341,7 @@ TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
     ASSERT_EQ(reader.Refresh(), 0);
     const QByteArray before = web.catalog.Snapshot();
     // Even as the superuser, the session the web view uses takes no change.
-    if (ServerCatalog* server = reader.connection()->server()) {
+    if (ServerStore* server = reader.connection()->server()) {
         EXPECT_NE(server->session().Exec(QStringLiteral("CREATE TABLE \"_Neu\" (x integer)")), 0);
         EXPECT_NE(server->session().Exec(QStringLiteral("DELETE FROM \"_Strings\"")), 0);
     } else {

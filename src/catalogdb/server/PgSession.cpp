@@ -1,10 +1,12 @@
 #include "catalogdb/server/PgSession.h"
 
 #include "catalogdb/CallFaults.h"
+#include "catalogdb/CatalogChoice.h"
 #include "catalogdb/SqlText.h"
+#include "catalogdb/server/ConnInfo.h"
+#include "catalogdb/server/ServerErrors.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -26,121 +28,6 @@ long long gStatementsSent = 0;
 long long gRoundTrips = 0;
 int gReplyTimeoutMs = 0; // 0: PgSession::kReplyTimeoutMs
 const char* gApplicationName = "quandor-hilfe";
-
-// libpq's messages end in a line break and may continue on indented lines.
-QString CleanMessage(const char* message) {
-    QString text = QString::fromUtf8(message ? message : "").trimmed();
-    text.replace(QLatin1String("\n\t"), QLatin1String(" "));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
-bool IsPasswordKeyword(const char* keyword) {
-    return std::strcmp(keyword, "password") == 0 || std::strcmp(keyword, "sslpassword") == 0;
-}
-
-// A value as a connection string writes it: bare when it can be, else in single quotes.
-QString ConnInfoValue(const QString& value) {
-    const bool bare = !value.isEmpty() && !value.contains(QLatin1Char(' ')) &&
-                      !value.contains(QLatin1Char('\'')) && !value.contains(QLatin1Char('\\'));
-    if (bare)
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-struct OptionsFree {
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
-};
-using Options = std::unique_ptr<PQconninfoOption, OptionsFree>;
-
-// The parts of a connection string that may be a password, found without libpq, since they
-// matter most when libpq cannot parse the string: the password of a URI's user part, and
-// whatever follows a password keyword (to the next "&" in a URI, else to the end, as a
-// damaged quote or a space can make any later part of it the password's).
-QStringList PasswordParts(const QString& conninfo) {
-    QStringList parts;
-    static const QRegularExpression kUri(QStringLiteral("^\\s*postgres(ql)?://"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch uri = kUri.match(conninfo);
-    if (uri.hasMatch()) {
-        const QString rest = conninfo.mid(uri.capturedEnd());
-        const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
-        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-        if (at > 0 && colon >= 0 && colon < at)
-            parts << rest.mid(colon + 1, at - colon - 1);
-    }
-    static const QRegularExpression kKeyword(QStringLiteral("password\\s*=\\s*"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    for (QRegularExpressionMatchIterator it = kKeyword.globalMatch(conninfo); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        QString value = conninfo.mid(match.capturedEnd());
-        if (uri.hasMatch())
-            value = value.left(value.indexOf(QLatin1Char('&')));
-        parts << value.trimmed();
-    }
-    parts.removeAll(QString());
-    return parts;
-}
-
-// libpq's parse messages quote the string or a part of it; a part that holds, or is part of,
-// a password is shown with "***" in its place.
-QString WithoutPasswords(QString message, const QString& conninfo) {
-    const QStringList secrets = PasswordParts(conninfo);
-    if (secrets.isEmpty())
-        return message;
-    const QString hidden = QStringLiteral("***");
-    static const QRegularExpression kQuoted(QStringLiteral("\"([^\"]*)\""));
-    QString shown;
-    qsizetype done = 0;
-    for (QRegularExpressionMatchIterator it = kQuoted.globalMatch(message); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        QString part = match.captured(1);
-        for (const QString& secret : secrets) {
-            if (part.contains(secret))
-                part.replace(secret, hidden);
-            else if (!part.isEmpty() && secret.contains(part))
-                part = hidden;
-        }
-        shown += message.mid(done, match.capturedStart(1) - done) + part;
-        done = match.capturedEnd(1);
-    }
-    shown += message.mid(done);
-    for (const QString& secret : secrets)
-        shown.replace(secret, hidden);
-    return shown;
-}
-
-Options ParseConnInfo(const QString& conninfo, QString* error) {
-    char* message = nullptr;
-    Options options(PQconninfoParse(conninfo.toUtf8().constData(), &message));
-    if (!options && error)
-        *error = message ? WithoutPasswords(CleanMessage(message), conninfo)
-                         : QStringLiteral("zu wenig Speicher");
-    PQfreemem(message);
-    return options;
-}
-
-int NumberForState(const char* state) {
-    if (!state)
-        return kServerRefused;
-    const QByteArray code(state);
-    if (code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03")
-        return kServerLost;
-    if (code == "42501")
-        return kServerDenied;
-    if (code == "55P03" || code == "57014" || code == "40001" || code == "40P01")
-        return kServerBusy;
-    if (code == "25006")
-        return kServerReadOnly;
-    if (code == "53100")
-        return kServerFull;
-    if (code.startsWith("53") || code.startsWith("58") || code.startsWith("XX"))
-        return kServerLost;
-    return kServerRefused;
-}
 
 bool IsOk(ExecStatusType status) {
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN;
@@ -213,150 +100,6 @@ QString SystemUserName() {
 }
 
 } // namespace
-
-bool IsServerError(int error) {
-    return (error & ~0xffff) == 0x10000;
-}
-
-bool IsServerFailure(int error) {
-    switch (error) {
-    case kServerUnreachable:
-    case kServerLost:
-    case kServerUnsure:
-    case kServerDenied:
-    case kServerBusy:
-    case kServerLoginRefused:
-    case kServerSilent: return true;
-    default: return false;
-    }
-}
-
-QString DescribeServerError(int error, const QString& serverWords) {
-    QString text;
-    switch (error) {
-    case kServerUnreachable:
-        text = QStringLiteral("Die Verbindung zum Datenbankserver kam nicht zustande.");
-        break;
-    case kServerLost:
-        text = QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen; die nächste "
-                              "Aktion verbindet neu.");
-        break;
-    case kServerUnsure:
-        text = QStringLiteral("Die Verbindung zum Datenbankserver brach beim Abschließen ab; ob "
-                              "die Änderung noch gespeichert wurde, ließ sich nicht prüfen.");
-        break;
-    case kServerSilent:
-        // Said in the program's own words: the server said nothing.
-        return QStringLiteral("Der Datenbankserver hat nicht mehr geantwortet; die Verbindung "
-                              "wurde getrennt, die nächste Aktion verbindet neu.");
-    case kServerLoginRefused:
-        text = QStringLiteral("Der Datenbankserver hat die Anmeldung abgelehnt.");
-        break;
-    case kServerDenied:
-        text = QStringLiteral("Der Datenbankserver erlaubt dieser Anmeldung das nicht (keine "
-                              "Berechtigung).");
-        break;
-    case kServerBusy:
-        text = QStringLiteral("Die Datenbank wird gerade von einem anderen Programm benutzt; der "
-                              "Server hat nach einigen Sekunden aufgegeben.");
-        break;
-    case kServerReadOnly:
-        text = QStringLiteral("Der Datenbankserver nimmt gerade nur Lesezugriffe an.");
-        break;
-    case kServerFull: text = QStringLiteral("Auf dem Datenbankserver ist kein Platz mehr."); break;
-    default: text = QStringLiteral("Der Datenbankserver hat den Befehl abgelehnt."); break;
-    }
-    if (!serverWords.isEmpty())
-        text += QStringLiteral("\r\nDer Server meldet: ") + serverWords;
-    return text;
-}
-
-QString ConnInfoForDisplay(const QString& conninfo) {
-    const Options options = ParseConnInfo(conninfo, nullptr);
-    if (!options)
-        return QStringLiteral("(unlesbare Verbindungsangabe)");
-    // Where first, then who, then the rest in libpq's order.
-    static const QStringList kFirst = {QStringLiteral("service"),  QStringLiteral("host"),
-                                       QStringLiteral("hostaddr"), QStringLiteral("port"),
-                                       QStringLiteral("dbname"),   QStringLiteral("user")};
-    QStringList first(kFirst.size());
-    QStringList rest;
-    for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
-        if (!option->val || !*option->val || IsPasswordKeyword(option->keyword))
-            continue;
-        const QString keyword = QString::fromUtf8(option->keyword);
-        const QString part =
-            keyword + QLatin1Char('=') + ConnInfoValue(QString::fromUtf8(option->val));
-        if (const qsizetype at = kFirst.indexOf(keyword); at >= 0)
-            first[at] = part;
-        else
-            rest << part;
-    }
-    first.removeAll(QString());
-    return (first + rest).join(QLatin1Char(' '));
-}
-
-bool CheckConnInfo(const QString& conninfo, QString* error) {
-    QString why;
-    if (conninfo.trimmed().isEmpty()) {
-        why = QStringLiteral("Die Verbindungsangabe für den Datenbankserver ist leer.");
-    } else if (const Options options = ParseConnInfo(conninfo, &why); !options) {
-        why = QStringLiteral("Die Verbindungsangabe für den Datenbankserver ist unlesbar: ") + why;
-    } else {
-        for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
-            if (IsPasswordKeyword(option->keyword) && option->val && *option->val) {
-                why = QStringLiteral("Die Verbindungsangabe enthält ein Passwort. Passwörter "
-                                     "gehören in ~/.pgpass oder eine Service-Datei, nicht in "
-                                     "Katalog.conf oder auf die Befehlszeile.");
-                break;
-            }
-        }
-    }
-    if (error)
-        *error = why;
-    return why.isEmpty();
-}
-
-void PgResult::Clear::operator()(pg_result* result) const {
-    PQclear(result);
-}
-
-PgResult::PgResult() = default;
-PgResult::PgResult(pg_result* result) : mResult(result) {}
-PgResult::~PgResult() = default;
-PgResult::PgResult(PgResult&&) noexcept = default;
-PgResult& PgResult::operator=(PgResult&&) noexcept = default;
-
-int PgResult::rows() const {
-    return mResult ? PQntuples(mResult.get()) : 0;
-}
-
-int PgResult::columns() const {
-    return mResult ? PQnfields(mResult.get()) : 0;
-}
-
-bool PgResult::isNull(int row, int column) const {
-    return !mResult || PQgetisnull(mResult.get(), row, column) != 0;
-}
-
-QByteArray PgResult::bytes(int row, int column) const {
-    if (!mResult)
-        return QByteArray();
-    return QByteArray(PQgetvalue(mResult.get(), row, column),
-                      PQgetlength(mResult.get(), row, column));
-}
-
-QString PgResult::text(int row, int column) const {
-    if (!mResult)
-        return QString();
-    return QString::fromUtf8(PQgetvalue(mResult.get(), row, column),
-                             PQgetlength(mResult.get(), row, column));
-}
-
-long long PgResult::affected() const {
-    return mResult ? QByteArray(PQcmdTuples(mResult.get())).toLongLong() : 0;
-}
-
 void PgSession::Finish::operator()(pg_conn* conn) const {
     PQfinish(conn);
 }
@@ -442,7 +185,13 @@ int PgSession::FinishConnecting(QString* reason) {
     }
     if (state == PGRES_POLLING_OK)
         return 0;
+    return ConnectFailure(timedOut, seconds, reason);
+}
 
+// Not connected: the server did not answer in time or could not be reached
+// (kServerUnreachable), or it answered and did not let the login in (kServerLoginRefused).
+int PgSession::ConnectFailure(bool timedOut, int seconds, QString* reason) {
+    pg_conn* conn = mConn.get();
     const char* message = PQerrorMessage(conn);
     const QString words = WithoutPasswords(ServerWords(message), mConnInfo);
     const bool noPassword = PQconnectionNeedsPassword(conn) != 0;
@@ -527,7 +276,7 @@ int PgSession::Fail(pg_result* result) {
                            : QStringLiteral("keine Verbindung");
     if (IsBroken())
         return kServerLost;
-    return NumberForState(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+    return CodeForState(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
 }
 
 int PgSession::InjectedFault() {
@@ -549,7 +298,7 @@ int PgSession::InjectedFault() {
     }
     // What a server short of resources answers; the connection stays usable.
     mServerWords = QStringLiteral("out of memory");
-    return NumberForState("53200");
+    return CodeForState("53200");
 }
 
 int PgSession::ReplyTimeoutMs() const {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "catalogdb/server/PgResult.h"
+#include "catalogdb/server/ServerErrors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -11,59 +14,7 @@ struct pg_result;
 
 namespace qh {
 
-// Numbers of failures on a catalog server: the server engine's own, apart from the file's and
-// from the store's codes.
-inline constexpr int kServerUnreachable = 0x10000 | 1;
-inline constexpr int kServerLost = 0x10000 | 2;
-inline constexpr int kServerUnsure = 0x10000 | 3;
-inline constexpr int kServerDenied = 0x10000 | 4;
-inline constexpr int kServerBusy = 0x10000 | 5;
-inline constexpr int kServerReadOnly = 0x10000 | 6;
-inline constexpr int kServerFull = 0x10000 | 7;
-inline constexpr int kServerRefused = 0x10000 | 8;
-inline constexpr int kServerLoginRefused = 0x10000 | 9;
-inline constexpr int kServerSilent = 0x10000 | 10;
-
-bool IsServerError(int error);
-// Whether a server's failure means the catalog could not be read at all: not reached, gone,
-// busy, or this login may not read it.
-bool IsServerFailure(int error);
-// A German sentence for a failure of the catalog server, with the server's own words about it
-// on the next line.
-QString DescribeServerError(int error, const QString& serverWords = QString());
-
-// A libpq connection string as it may be shown: every setting but the passwords.
-QString ConnInfoForDisplay(const QString& conninfo);
-// Whether the text is a connection string or URI that libpq can read, and names no password
-// (passwords belong in ~/.pgpass or a service file, not in a file or on a command line).
-// `error` receives the German reason when it is not.
-bool CheckConnInfo(const QString& conninfo, QString* error);
-
-// A result of one statement.
-class PgResult {
-public:
-    PgResult();
-    explicit PgResult(pg_result* result);
-    ~PgResult();
-    PgResult(PgResult&&) noexcept;
-    PgResult& operator=(PgResult&&) noexcept;
-
-    int rows() const;
-    int columns() const;
-    bool isNull(int row, int column) const;
-    QByteArray bytes(int row, int column) const;
-    QString text(int row, int column) const;
-    // The number of rows an INSERT, UPDATE or DELETE touched.
-    long long affected() const;
-    pg_result* get() const { return mResult.get(); }
-
-private:
-    struct Clear {
-        void operator()(pg_result* result) const;
-    };
-    std::unique_ptr<pg_result, Clear> mResult;
-};
-
+// The values of a statement, bound as text; std::nullopt binds NULL.
 using PgParams = std::vector<std::optional<QByteArray>>;
 
 // One statement of a call: SQL with its values bound as text (std::nullopt binds NULL), or, as
@@ -159,6 +110,8 @@ public:
 
 private:
     int FinishConnecting(QString* reason);
+    // Why the connection was not made, with the German reason; `seconds` is the time it had.
+    int ConnectFailure(bool timedOut, int seconds, QString* reason);
     int Setup(QString* reason);
     // 0, or the failure an armed test seam (CallFaults) gives the statement about to be sent.
     int InjectedFault();

@@ -3,6 +3,7 @@
 #include "base/FileNames.h"
 #include "base/SystemError.h"
 #include "catalogdb/SqlText.h"
+#include "catalogdb/sqlite/FileErrors.h"
 #include "catalogdb/sqlite/FileStore.h"
 #include "catalogdb/sqlite/Statement.h"
 
@@ -76,7 +77,7 @@ QString ReasonOf(CompanionState state) {
 }
 
 StoreError Failed(sqlite3* db, int rc) {
-    return StoreError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+    return FileError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
 }
 
 } // namespace

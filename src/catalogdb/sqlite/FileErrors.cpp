@@ -40,6 +40,13 @@ QString DescribeFileError(int error, const QString& databaseWords) {
     }
 }
 
+StoreError FileError(int rc, const QString& databaseWords) {
+    if (rc == SQLITE_OK)
+        return {};
+    return StoreError::OfEngine(rc, databaseWords, DescribeFileError(rc, databaseWords),
+                                IsFileFailure(rc));
+}
+
 int WithFileSizeLimitAsFull(sqlite3* db, int rc) {
     if (db && (rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
         return SQLITE_FULL;

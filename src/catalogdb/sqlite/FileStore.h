@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 struct sqlite3;
@@ -18,6 +19,11 @@ class Statement;
 // The catalog file Data.mdb, through SQLite. Never creates the file: Open probes it first and
 // refuses anything that is not a readable SQLite database. Numbers of failures are SQLite's
 // result codes.
+//
+// In files by what they do: opening, transactions and what the catalog is here; the tables and
+// the reads in FileTables.cpp; the writes and the check for write access in FileWrites.cpp and
+// WriteAccess.cpp; the failures' words in FileErrors.cpp and OpenFailure.cpp. A file tells of no
+// change by another program, so there is no watch.
 class FileStore final : public CatalogStore {
 public:
     static constexpr int kDefaultBusyTimeoutMs = 2000;
@@ -27,14 +33,14 @@ public:
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;
 
-    // Opens the file for reading and writing, shared with other processes.
-    int Open(const QString& path);
-    // The same for a reader that must never write: SQLite refuses every change on this
-    // connection, and no journal or other file is made beside the catalog.
-    int OpenReadOnly(const QString& path);
+    // Opens the file for reading and writing, shared with other processes; a failure's
+    // sentence says why the file is no catalog. With Access::ReadOnly, for a reader that must
+    // never write: SQLite refuses every change on this connection, and no journal or other
+    // file is made beside the catalog.
+    StoreError Open(const QString& path, Access access);
     // A new, empty database in memory, for a catalog being built.
-    int OpenInMemory();
-    int Close();
+    StoreError OpenInMemory();
+    StoreError Close();
 
     sqlite3* handle() const { return mDb.get(); }
     // A statement kept prepared while the file is open, made at its first use: for queries
@@ -66,6 +72,13 @@ public:
         }
     };
     KnownColumns& knownColumns() const { return mKnownColumns; }
+    // Which file the catalog's path names, as the change mark sees it.
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long modified = 0;
+    };
 
     StoreError ListRelations(std::vector<Relation>& relations) override;
     StoreError ReadRows(const QString& table, const QString& order, const QByteArrayList& named,
@@ -82,12 +95,14 @@ public:
                          SaveNote& note) override;
     StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
                          const std::vector<CellWrite>& writes, SaveNote& note) override;
-    // From the versions file beside the catalog (Data.mdb.versionen).
+    // From the versions file beside the catalog, Data.mdb.versionen (FileVersions.cpp).
     StoreError ReadVersions(const QString& table, const QString& name,
                             VersionHistory& history) override;
     StoreError CheckWritable(const QString& table) override;
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override;
+    // SQLite's data version, and which file the path names and how large and how old it is:
+    // another file put in the catalog's place is opened instead of the old one.
     StoreError ReadChangeMark(QString& mark) override;
     StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
                              const std::vector<int>& columns, std::vector<QString>& texts,
@@ -100,10 +115,14 @@ public:
     bool InTransaction() const override;
 
 private:
-    int OpenFile(const QString& path, int flags);
+    int OpenFile(const QString& path, Access access);
+    // The file at the catalog's path opened anew with the same access; the old handle stays
+    // when that fails.
+    int OpenAgain();
     StoreError Write(const QString& sql, const QString& table, const TableShape& shape,
                      const long long* key, const std::vector<CellWrite>& writes, long long& added,
                      SaveNote& note);
+    // The write in a transaction of its own, and the row's versions in it (none in memory).
     StoreError WriteRow(const QString& sql, const QString& table, const TableShape& shape,
                         const long long* key, const std::vector<CellWrite>& writes,
                         long long& added, SaveVersions* versions);
@@ -114,7 +133,8 @@ private:
     };
     std::unique_ptr<sqlite3, Closer> mDb;
     QString mPath;
-    bool mReadOnly = false; // opened with OpenReadOnly: never changes a file
+    Access mAccess = Access::ReadWrite;
+    FileIdentity mIdentity;
     mutable KnownColumns mKnownColumns;
     // The look-up of a row by name in one table: the scan for the first row with the name, and
     // once a name's row is known, the read of that row by its id.

@@ -1,13 +1,15 @@
 #include "catalogdb/sqlite/FileTables.h"
 
-#include "catalogdb/CatalogDb.h"
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/TableSnapshot.h"
+#include "catalogdb/sqlite/FileErrors.h"
 #include "catalogdb/sqlite/FileStore.h"
 #include "catalogdb/sqlite/GermanCollation.h"
 #include "catalogdb/sqlite/Statement.h"
 
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <sqlite3.h>
 
@@ -70,7 +72,7 @@ int SchemaVersion(const FileStore& file, long long& version) {
 // Failures that reading the current schema would not mend: those of the store, and an
 // interrupted statement.
 bool IsLockOrFileFailure(int rc) {
-    return IsStoreFailure(rc) || (rc & 0xff) == SQLITE_INTERRUPT;
+    return IsFileFailure(rc) || (rc & 0xff) == SQLITE_INTERRUPT;
 }
 
 // The same from the file's current schema, through the connection's kept statement, which
@@ -441,5 +443,174 @@ int ReadFileWith(const FileStore& file, const QString& table, const QString& ord
 }
 
 } // namespace
+
+QString FilePlaceholder(int number) {
+    return QStringLiteral("?") + QString::number(number);
+}
+
+StoreError FileStore::ListRelations(std::vector<Relation>& relations) {
+    Statement st(mDb.get(), QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
+                                           "('table','view')"));
+    int rc = SQLITE_OK;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        const QString name = st.ColumnText(1);
+        QString type = QStringLiteral("VIEW");
+        if (st.ColumnText(0) == QLatin1String("table"))
+            type = name.startsWith(QLatin1String("sqlite_")) ? QStringLiteral("SYSTEM TABLE")
+                                                             : QStringLiteral("TABLE");
+        relations.push_back({type, name});
+    }
+    return FileError(rc == SQLITE_DONE ? SQLITE_OK : rc);
+}
+
+StoreError FileStore::ReadRows(const QString& table, const QString& order,
+                               const QByteArrayList& named, TableRows& rows) {
+    const auto failed = [&](int rc) {
+        return FileError(rc, QString::fromUtf8(sqlite3_errmsg(mDb.get())));
+    };
+    TableQuery query;
+    // A category is a table, which spares the look into the schema the query would take.
+    if (const int rc = BuildTableQuery(*this, table, order, query,
+                                       named.isEmpty() ? TableKind::Unknown : TableKind::Table);
+        rc != SQLITE_OK)
+        return failed(rc);
+    QString sql = query.sql;
+    if (!named.isEmpty()) {
+        // Without an order the query ends after its FROM. The cast compares what reading gives
+        // for any type of value, and keeps an index out, so the rows come in the table's order.
+        if (query.columns.size() <= kNameColumn)
+            return FileError(SQLITE_RANGE);
+        const QString& column = query.columns.at(kNameColumn);
+        if (std::count_if(query.columns.begin(), query.columns.end(), [&](const QString& other) {
+                return other.compare(column, Qt::CaseInsensitive) == 0;
+            }) != 1)
+            return FileError(SQLITE_RANGE); // a view's two columns of one name
+        QStringList marks;
+        for (int i = 1; i <= named.size(); ++i)
+            marks << FilePlaceholder(i);
+        sql += QStringLiteral(" WHERE CAST(") + QuoteIdentifier(column) +
+               QStringLiteral(" AS TEXT) COLLATE BINARY IN (") + marks.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
+    }
+    Statement st(mDb.get(), sql);
+    if (!st.ok())
+        return failed(st.status());
+    for (int i = 0; i < int(named.size()); ++i) {
+        if (const int rc = st.BindUtf8(i + 1, named.at(i)); rc != SQLITE_OK)
+            return failed(rc);
+    }
+    const int offset = query.hasRowid ? 1 : 0;
+    const int width = st.ColumnCount() - offset;
+    TableRows read;
+    read.width = width;
+    int rc = SQLITE_OK;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        read.keys.push_back(query.hasRowid ? st.ColumnInt64(0) : 0);
+        for (int c = 0; c < width; ++c) {
+            if (st.IsNull(c + offset))
+                read.cells.emplace_back(std::nullopt);
+            else
+                read.cells.emplace_back(st.ColumnBytes(c + offset));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return failed(rc);
+    for (int c = 0; c < width; ++c)
+        read.shape.columns << st.ColumnName(c + offset);
+    read.shape.hasKeys = query.hasRowid;
+    read.shape.keyColumn = query.rowidAlias;
+    rows = std::move(read);
+    return {};
+}
+
+StoreError FileStore::ReadSnapshot(const QString& table, const QString& order,
+                                   const std::vector<int>& columns, TableKind kind,
+                                   TableSnapshot& snapshot) {
+    return FileError(ReadFileSnapshot(*this, table, order, columns, kind, snapshot));
+}
+
+void FileStore::ReadAhead(const QStringList& tables, const QString& /*order*/,
+                          const std::vector<int>& /*columns*/) {
+    if (mDb)
+        LearnFileColumns(*this, tables);
+}
+
+StoreError FileStore::FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                    const std::vector<int>& columns, std::vector<QString>& texts,
+                                    bool& found) {
+    texts.assign(columns.size(), QString());
+    found = false;
+    auto it = mFinds.find(table);
+    if (it == mFinds.end()) {
+        // The first row of the table's own order whose name is exactly this one: the name
+        // compared as text, letter for letter, whatever collation its column declares.
+        TableQuery query;
+        if (const int rc = BuildTableQuery(*this, table, QString(), query, TableKind::Table);
+            rc != SQLITE_OK)
+            return FileError(IsFileFailure(rc) ? rc : SQLITE_OK);
+        if (query.columns.size() <= nameColumn)
+            return {};
+        query.statement.reset();
+        const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
+        const QString rowid = query.hasRowid ? query.rowidAlias : QStringLiteral("NULL");
+        RowFinds finds;
+        finds.scan = std::make_unique<Statement>(
+            mDb.get(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
+                           QStringLiteral(" WHERE CAST(") +
+                           QuoteIdentifier(query.columns.at(nameColumn)) +
+                           QStringLiteral(" AS TEXT) = ?1 COLLATE BINARY") +
+                           (query.hasRowid ? QStringLiteral(" ORDER BY ") + rowid : QString()) +
+                           QStringLiteral(" LIMIT 1"));
+        if (!finds.scan->ok())
+            return FileError(IsFileFailure(finds.scan->status()) ? finds.scan->status()
+                                                                 : SQLITE_OK);
+        if (query.hasRowid)
+            finds.byRowid = std::make_unique<Statement>(
+                mDb.get(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
+                               QStringLiteral(" WHERE ") + rowid + QStringLiteral(" = ?1"));
+        it = mFinds.emplace(table, std::move(finds)).first;
+    }
+    RowFinds& finds = it->second;
+    // Row ids stay as they are while the catalog does not change, and a reader whose catalog
+    // changed forgets them; the row's name is checked all the same.
+    const auto readRow = [&](Statement& st) {
+        const int rc = st.Step();
+        if (rc == SQLITE_ROW && st.ColumnText(1 + nameColumn) == name) {
+            found = true;
+            if (!st.IsNull(0))
+                finds.rowids[name] = st.ColumnInt64(0);
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const int column = 1 + columns[k];
+                if (column < st.ColumnCount() && !st.IsNull(column))
+                    texts[k] = st.ColumnText(column);
+            }
+        }
+        st.Reset();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    };
+    if (finds.byRowid) {
+        if (const auto known = finds.rowids.find(name); known != finds.rowids.end()) {
+            finds.byRowid->Reset();
+            finds.byRowid->BindInt64(1, known->second);
+            if (const int rc = readRow(*finds.byRowid); rc != SQLITE_OK) {
+                mFinds.erase(it);
+                return FileError(rc);
+            }
+            if (found)
+                return {};
+        }
+    }
+    finds.scan->Reset();
+    finds.scan->BindText(1, name);
+    if (const int rc = readRow(*finds.scan); rc != SQLITE_OK) {
+        mFinds.erase(it);
+        return FileError(rc);
+    }
+    return {};
+}
+
+void FileStore::ForgetFoundRows() {
+    mFinds.clear();
+}
 
 } // namespace qh

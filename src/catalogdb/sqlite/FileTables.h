@@ -24,6 +24,9 @@ struct TableQuery {
     std::unique_ptr<Statement> statement;
 };
 
+// The placeholder of a statement's value `number` (from 1): ?1, ?2, ...
+QString FilePlaceholder(int number);
+
 // 0 on success, else an SQLite result code (no such table, unknown order column, ...).
 int BuildTableQuery(const FileStore& file, const QString& table, const QString& order,
                     TableQuery& query, TableKind kind = TableKind::Unknown);

@@ -2,6 +2,8 @@
 
 #include "base/SystemError.h"
 #include "catalogdb/SqlText.h"
+#include "catalogdb/sqlite/FileErrors.h"
+#include "catalogdb/sqlite/FileStore.h"
 #include "catalogdb/sqlite/Statement.h"
 #include "catalogdb/sqlite/WriteAccess.h"
 
@@ -70,7 +72,7 @@ SaveVersions::~SaveVersions() {
 }
 
 StoreError SaveVersions::Failed(int rc) const {
-    return StoreError(rc, QString::fromUtf8(sqlite3_errmsg(mDb)));
+    return FileError(rc, QString::fromUtf8(sqlite3_errmsg(mDb)));
 }
 
 StoreError SaveVersions::Attach(QString& notice) {
@@ -218,7 +220,7 @@ StoreError KeepingVersions(sqlite3* db, const QString& catalogPath, SaveNote& no
         Statement mode(db, QStringLiteral("PRAGMA main.journal_mode"));
         const int rc = mode.Step();
         if (rc != SQLITE_ROW)
-            return StoreError(rc, QString::fromUtf8(sqlite3_errmsg(db)));
+            return FileError(rc, QString::fromUtf8(sqlite3_errmsg(db)));
         if (mode.ColumnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
             StoreError refused(kVersionsNotKept);
             refused.sentence = QStringLiteral(
@@ -321,9 +323,23 @@ StoreError ReadFileVersions(sqlite3* db, const QString& catalogPath, const QStri
         return {};
     }
     if (rc != SQLITE_DONE)
-        return StoreError(rc, QString::fromUtf8(sqlite3_errmsg(file.handle())));
+        return FileError(rc, QString::fromUtf8(sqlite3_errmsg(file.handle())));
     history.versions = std::move(versions);
     return {};
+}
+
+StoreError FileStore::ReadVersions(const QString& table, const QString& name,
+                                   VersionHistory& history) {
+    if (!mDb)
+        return FileError(SQLITE_MISUSE);
+    if (mPath.isEmpty()) {
+        history = VersionHistory{VersionHistory::State::NotKept,
+                                 QStringLiteral("Ein Katalog im Arbeitsspeicher führt keine "
+                                                "Versionen."),
+                                 {}};
+        return {};
+    }
+    return ReadFileVersions(mDb.get(), mPath, table, name, mAccess == Access::ReadOnly, history);
 }
 
 } // namespace qh

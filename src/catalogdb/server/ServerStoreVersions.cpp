@@ -1,10 +1,10 @@
 // The versions of the server catalog: what its saves check before they write, and the reading.
-#include "catalogdb/server/ServerCatalog.h"
+#include "catalogdb/server/ServerTables.h"
 #include "catalogdb/server/ServerVersions.h"
 
 namespace qh {
 
-int ServerCatalog::VersionsReady(bool askingToWrite) {
+int ServerStore::VersionsReady(bool askingToWrite) {
     bool ready = false;
     mVersionsRefusal.clear();
     if (const int rc = AfterStatement(ServerVersions(mSession).CheckReady(
@@ -15,8 +15,16 @@ int ServerCatalog::VersionsReady(bool askingToWrite) {
     return ready ? 0 : kVersionsNotKept;
 }
 
-StoreError ServerCatalog::ReadVersions(const QString& table, const QString& name,
-                                       VersionHistory& history) {
+StoreError ServerStore::VersionsRefused(int rc) const {
+    if (rc != kVersionsNotKept)
+        return Reported(rc);
+    StoreError refused(kVersionsNotKept);
+    refused.sentence = mVersionsRefusal;
+    return refused;
+}
+
+StoreError ServerStore::ReadVersions(const QString& table, const QString& name,
+                                     VersionHistory& history) {
     if (const int rc = EnsureConnected(); rc != 0)
         return Reported(rc);
     return Reported(AfterStatement(ServerVersions(mSession).Read(table, name, history)));

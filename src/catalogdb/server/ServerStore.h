@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QObject;
@@ -21,17 +20,24 @@ namespace qh {
 // value bound. Each save is one transaction that also tells the other running copies
 // (LISTEN/NOTIFY). A connection that broke is made again by the next action of the user, not
 // by the calls that follow the failure within the same action.
-class ServerCatalog final : public CatalogStore {
+//
+// As the file engine, in files by what they do: opening, the connection's upkeep, transactions
+// and what the catalog is here; the tables and the reads in ServerTables.cpp; the writes and
+// the check for write access in ServerWrites.cpp; the change notices in ServerWatch.cpp; the
+// failures' numbers and words in ServerErrors.cpp.
+class ServerStore final : public CatalogStore {
 public:
     static constexpr const char* kChannel = "quandor_hilfe_katalog";
 
-    ServerCatalog();
-    ~ServerCatalog() override;
-    ServerCatalog(const ServerCatalog&) = delete;
-    ServerCatalog& operator=(const ServerCatalog&) = delete;
+    ServerStore();
+    ~ServerStore() override;
+    ServerStore(const ServerStore&) = delete;
+    ServerStore& operator=(const ServerStore&) = delete;
 
-    // 0, or a server number with a German `reason` that names the server without password.
-    int Open(const QString& conninfo, QString* reason);
+    // Connects to the server catalog a libpq connection string or URI names; a failure's
+    // sentence names the server without its password. With Access::ReadOnly, every
+    // transaction of the session is read-only, also after a new connection.
+    StoreError Open(const QString& conninfo, Access access);
     void Close();
     bool IsOpen() const { return mSession.IsOpen(); }
     const QString& displayName() const { return mSession.displayName(); }
@@ -67,10 +73,6 @@ public:
     StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
                              const std::vector<int>& columns, std::vector<QString>& texts,
                              bool& found) override;
-    // For a reader that must never write: every transaction of the session is read-only, also
-    // after a new connection. Takes effect at the next ReadChangeMark, which every read of
-    // such a reader begins with.
-    void KeepReadOnly() { mReadOnly = true; }
 
     int BeginTransaction() override;
     int CommitTransaction() override;
@@ -85,27 +87,18 @@ public:
     PgSession& session() { return mSession; }
 
 private:
-    // The code with the server's words about it.
-    StoreError Reported(int rc) const;
-    int ListRelationsCode(std::vector<Relation>& relations);
-    int ReadSnapshotCode(const QString& table, const QString& order,
-                         const std::vector<int>& columns, TableKind kind, TableSnapshot& snapshot);
-    int InsertRowCode(const QString& table, const TableShape& shape,
-                      const std::vector<CellWrite>& writes, long long& key, const SaveNote& note);
-    int UpdateRowCode(const QString& table, const TableShape& shape, long long& key,
-                      const std::vector<CellWrite>& writes, const SaveNote& note);
-    int ReadChangeMarkCode(QString& mark);
-    int FindRowByNameCode(const QString& table, int nameColumn, const QString& name,
-                          const std::vector<int>& columns, std::vector<QString>& texts,
-                          bool& found);
-
     struct TableInfo;
     struct Tables;
     class Watcher;
 
+    // ServerStore.cpp: the code with the server's words about it.
+    StoreError Reported(int rc) const;
     // Before a statement: the connection open, reconnected once per user action if it broke.
     int EnsureConnected();
     int AfterStatement(int rc);
+    void Forget();
+
+    // ServerTables.cpp.
     int Describe(const QString& table, TableInfo& info);
     struct SelectPlan {
         QString sql;
@@ -121,6 +114,16 @@ private:
                     bool withKeys, SelectPlan& plan, const QByteArrayList& named = {}) const;
     // The tables' columns from one answer of the columns query.
     void CollectColumns(const PgResult& result, std::map<QString, TableInfo>& tables) const;
+    // All rows of a table, ordered by a column name or number (or in key order when `order` is
+    // empty). `columns` lists the positions wanted (all when empty); a position the table does
+    // not have reads as null. With `named`, only the rows whose name column as text is one of
+    // those bytes (compared bytewise).
+    int ReadColumns(const QString& table, const QString& order, const std::vector<int>& columns,
+                    bool withKeys, TableRows& rows, const QByteArrayList& named = {});
+    static void TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
+                         TableRows& rows);
+
+    // ServerWrites.cpp.
     // The table to write into, ready: a view or a gone table cannot be written.
     int WritableTable(const QString& table, TableInfo& info);
     // The write of a save, in the transaction it begins: 0, or the failure, rolled back.
@@ -131,26 +134,25 @@ private:
     // Whether the server keeps versions this login can read, and with `askingToWrite` add to
     // (a save asks without: its own statements tell a login without rights so, as for the
     // catalog's tables); kVersionsNotKept with the reason in mVersionsRefusal when it does not
-    // (ServerCatalogVersions.cpp).
+    // (ServerStoreVersions.cpp).
     int VersionsReady(bool askingToWrite);
+    // The failure of VersionsReady as the store reports it.
+    StoreError VersionsRefused(int rc) const;
     // Keeps a version of the row `keyMatch` finds in the save's transaction: before the
     // write, or after it (then it must add one).
     int KeepVersion(Transaction& transaction, const PgQuery& query, bool after);
     // Tells the other copies of the change to `table` and commits.
     int Commit(Transaction& transaction, const QString& table);
-    // All rows of a table, ordered by a column name or number (or in key order when `order` is
-    // empty). `columns` lists the positions wanted (all when empty); a position the table does
-    // not have reads as null. With `named`, only the rows whose name column as text is one of
-    // those bytes (compared bytewise).
-    int ReadColumns(const QString& table, const QString& order, const std::vector<int>& columns,
-                    bool withKeys, TableRows& rows, const QByteArrayList& named = {});
     // After the connection broke with the COMMIT on its way: asks over a new connection whether
     // the row holds what was written.
     int CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
                     const std::vector<CellWrite>& writes, bool added);
-    static void TakeRows(const TableInfo& info, const SelectPlan& plan, const PgResult& result,
-                         TableRows& rows);
-    void Forget();
+    // An UPDATE that wrote no row: the row gone, changed by another program, or holding the
+    // change already (this copy's own earlier save). Rolls the transaction back.
+    int WhyNotUpdated(Transaction& transaction, const TableInfo& info, const QByteArray& key,
+                      const std::vector<CellWrite>& writes);
+
+    // ServerWatch.cpp.
     // Stops watching the connection's socket (it is closed, or about to be made anew).
     void DropSocketWatch();
     void Listen();

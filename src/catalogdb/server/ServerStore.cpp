@@ -1,0 +1,147 @@
+#include "catalogdb/server/ServerStore.h"
+
+#include "catalogdb/server/ServerTables.h"
+#include "catalogdb/server/ServerWatch.h"
+
+#include <libpq-fe.h>
+
+namespace qh {
+
+namespace {
+
+QString Text(const char* value) {
+    return QString::fromUtf8(value ? value : "");
+}
+
+} // namespace
+
+ServerStore::ServerStore()
+    : mWatcher(std::make_unique<Watcher>(*this)), mTables(std::make_unique<Tables>()) {}
+
+ServerStore::~ServerStore() = default;
+
+StoreError ServerStore::Open(const QString& conninfo, Access access) {
+    // Takes effect at the next ReadChangeMark, which every read of such a reader begins with.
+    mReadOnly = access == Access::ReadOnly;
+    QString reason;
+    if (const int rc = mSession.Connect(conninfo, &reason); rc != 0) {
+        StoreError refused = Reported(rc);
+        if (!reason.isEmpty())
+            refused.sentence = reason;
+        return refused;
+    }
+    Listen();
+    return {};
+}
+
+void ServerStore::Close() {
+    DropSocketWatch();
+    Forget();
+    mSession.Close();
+}
+
+void ServerStore::Forget() {
+    mTables->byName.clear();
+    mTables->ahead.clear();
+}
+
+int ServerStore::EnsureConnected() {
+    mSession.ForgetServerWords();
+    if (!mSession.IsOpen())
+        return kStoreMisuse; // never opened, or closed
+    if (!mSession.IsBroken())
+        return 0;
+    if (!mMayReconnect)
+        return kServerLost;
+    mMayReconnect = false; // one attempt per action of the user
+    DropSocketWatch();
+    Forget();
+    if (const int rc = mSession.Reconnect(nullptr); rc != 0)
+        return rc;
+    Listen();
+    return 0;
+}
+
+// After a statement: a connection that broke stays broken until the user acts again, and
+// notifications that came with the answer are passed on.
+int ServerStore::AfterStatement(int rc) {
+    if (mSession.IsBroken()) {
+        DropSocketWatch();
+        mMayReconnect = false;
+        // A server that went silent closes no socket the watcher could see.
+        if (rc == kServerSilent)
+            Deliver(ServerEvent::ConnectionLost, true);
+    } else {
+        CheckNotifications(true);
+    }
+    return rc;
+}
+
+StoreError ServerStore::Reported(int rc) const {
+    return ServerError(rc, mSession.serverWords());
+}
+
+StoreError ServerStore::ReadChangeMark(QString& mark) {
+    mMayReconnect = true;
+    if (const int rc = EnsureConnected(); rc != 0)
+        return Reported(rc);
+    // The server's snapshot changes with every transaction that writes, and again when it ends,
+    // anywhere on the server: so an unchanged one means the catalog is as it was. A new
+    // connection (another backend) counts as a change.
+    PgResult result;
+    if (const int rc = AfterStatement(mSession.Exec(
+            mReadOnly ? QStringLiteral("SELECT pg_current_snapshot()::text, "
+                                       "set_config('default_transaction_read_only', 'on', false)")
+                      : QStringLiteral("SELECT pg_current_snapshot()::text"),
+            {}, &result));
+        rc != 0)
+        return Reported(rc);
+    mark = QString::number(mSession.backendPid()) + QLatin1Char(':') +
+           (result.rows() > 0 ? result.text(0, 0) : QString());
+    return {};
+}
+
+int ServerStore::BeginTransaction() {
+    const int rc = mSession.ExecScript(QStringLiteral("BEGIN"));
+    mInTransaction = rc == 0;
+    return rc;
+}
+
+int ServerStore::CommitTransaction() {
+    // A COMMIT that fails ends the transaction all the same.
+    mInTransaction = false;
+    return mSession.ExecScript(QStringLiteral("COMMIT"));
+}
+
+void ServerStore::RollbackTransaction() {
+    mInTransaction = false;
+    if (!mSession.IsBroken())
+        mSession.ExecScript(QStringLiteral("ROLLBACK"));
+}
+
+QStringList ServerStore::Describe(const QString& /*filePath*/) const {
+    pg_conn* conn = mSession.handle();
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return {QStringLiteral("Katalog: ") + displayName(),
+                QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.")};
+    const QString host = Text(PQhost(conn));
+    // libpq names a Unix socket by its folder, which starts with "/" (or "@" for Linux's
+    // abstract name space).
+    const bool socket = host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@'));
+    const QString where =
+        socket ? QString(QStringLiteral("über den Socket in ") + host)
+               : QString(QStringLiteral("auf ") + host + QLatin1Char(':') + Text(PQport(conn)));
+    QStringList lines{QStringLiteral("Katalog: Datenbank „") + Text(PQdb(conn)) +
+                      QStringLiteral("“ ") + where + QStringLiteral(", angemeldet als „") +
+                      Text(PQuser(conn)) + QStringLiteral("“")};
+    if (PQsslInUse(conn)) {
+        lines << QStringLiteral("Verbindung verschlüsselt (") +
+                     Text(PQsslAttribute(conn, "protocol")) + QStringLiteral(", ") +
+                     Text(PQsslAttribute(conn, "cipher")) + QLatin1Char(')');
+    } else {
+        lines << QStringLiteral("Verbindung unverschlüsselt");
+    }
+    return lines;
+}
+
+} // namespace qh
