@@ -286,3 +286,119 @@ INSTANTIATE_TEST_SUITE_P(Engines, VersionsWindow, testing::ValuesIn(AllEngines()
 
 } // namespace
 } // namespace qh
+
+namespace qh {
+namespace {
+
+// A versions file the save cannot write: nothing is saved, the message says why, and the typed
+// texts stay, as with any save that fails.
+class VersionsFileFaults : public testing::Test {
+protected:
+    void SetUp() override {
+        catalog.AddStandardCatalog();
+        driver = std::make_unique<WindowDriver>(catalog, QStringLiteral("work"));
+        ASSERT_TRUE(driver->Load());
+    }
+    QString VersionsFile() const { return catalog.dbPath() + QStringLiteral(".versionen"); }
+    void BeginEdit(const QString& typed) {
+        driver->ClickNode(kStrings, kLeft);
+        driver->ClickMenuItem(driver->ui().mnuFile, driver->ui().mnuEdit);
+        ASSERT_TRUE(driver->state().gBusy);
+        driver->TypeIntoFocus(typed);
+    }
+    void Save(const QString& typed) {
+        BeginEdit(typed);
+        driver->Click(driver->ui().butOK);
+        ASSERT_FALSE(driver->state().gBusy);
+    }
+
+    CatalogFixture catalog;
+    FakeDialogs dialogs;
+    std::unique_ptr<WindowDriver> driver;
+};
+
+TEST_F(VersionsFileFaults, AFullDiskRefusesTheSaveAndKeepsTheTexts) {
+    // A versions file larger than the catalog, which a save must make larger still.
+    for (int i = 0; i < 30; ++i)
+        catalog.SaveAsAnotherCopy(kStrings, kLeft, QString(1000, QChar(u'a' + i % 26)));
+    const QByteArray catalogBefore = catalog.FileBytes();
+    const QByteArray versionsBefore = ReadFile(VersionsFile());
+    ASSERT_GT(versionsBefore.size(), catalogBefore.size());
+    BeginEdit(QStringLiteral(" getippt"));
+    const QStringList typed = driver->BoxTexts();
+    {
+        const FileSizeLimit limit(versionsBefore.size());
+        ASSERT_TRUE(limit.ok());
+        driver->Click(driver->ui().butOK);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(
+        dialogs.messages[0].text.startsWith(QStringLiteral("Der Eintrag wurde nicht gespeichert.")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("kein Platz mehr")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(driver->state().gBusy);
+    EXPECT_EQ(driver->BoxTexts(), typed);
+    EXPECT_EQ(catalog.FileBytes(), catalogBefore);
+    // Saved once there is room again, with its version.
+    dialogs.messages.clear();
+    driver->Click(driver->ui().butOK);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(driver->state().gBusy);
+    VersionHistory history;
+    ASSERT_EQ(driver->state().gConnection->store()->ReadVersions(kStrings, kLeft, history), 0);
+    EXPECT_EQ(history.versions.front().row.text(kDescriptionColumn), typed.at(0));
+}
+
+TEST_F(VersionsFileFaults, AVersionsFileThatIsReadOnlyIsNamedBeforeAnythingIsTyped) {
+    Save(QStringLiteral(" eins"));
+    // Read-only already when "Bearbeiten" is chosen: said at once.
+    {
+        const ReadOnlyFile readOnly(VersionsFile());
+        if (!readOnly.IsEffective())
+            GTEST_SKIP() << "the file cannot be made read-only here";
+        driver->ClickNode(kStrings, kLeft);
+        driver->ClickMenuItem(driver->ui().mnuFile, driver->ui().mnuEdit);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("Die Versionsdatei ")) &&
+                    dialogs.messages[0].text.contains(QStringLiteral("schreibgeschützt")))
+            << dialogs.messages[0].text.toStdString();
+        EXPECT_FALSE(driver->state().gBusy);
+    }
+    // Read-only only after the typing: the save says so and keeps the texts.
+    dialogs.messages.clear();
+    BeginEdit(QStringLiteral(" zwei"));
+    const QStringList typed = driver->BoxTexts();
+    const QByteArray catalogBefore = catalog.FileBytes();
+    const ReadOnlyFile readOnly(VersionsFile());
+    driver->Click(driver->ui().butOK);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
+        QStringLiteral("Der Eintrag wurde nicht gespeichert.")));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("Die Versionsdatei ")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(driver->state().gBusy);
+    EXPECT_EQ(driver->BoxTexts(), typed);
+    EXPECT_EQ(catalog.FileBytes(), catalogBefore);
+}
+
+// A damaged versions file is set aside at the save, which says so and keeps its versions in a
+// new one.
+TEST_F(VersionsFileFaults, ADamagedVersionsFileIsSetAsideWithAMessage) {
+    Save(QStringLiteral(" eins"));
+    WriteFile(VersionsFile(), QByteArray(6000, 'x'));
+    Save(QStringLiteral(" zwei"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Versionen"));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("ist beschädigt")) &&
+                dialogs.messages[0].text.contains(VersionsFile() + QStringLiteral(".beiseite")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(ReadFile(VersionsFile() + QStringLiteral(".beiseite")), QByteArray(6000, 'x'));
+    VersionHistory history;
+    ASSERT_EQ(driver->state().gConnection->store()->ReadVersions(kStrings, kLeft, history), 0);
+    ASSERT_EQ(history.versions.size(), 2u);
+    EXPECT_TRUE(history.versions[0].row.text(kDescriptionColumn).endsWith(QStringLiteral(" zwei")));
+}
+
+} // namespace
+} // namespace qh

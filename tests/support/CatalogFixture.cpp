@@ -323,6 +323,7 @@ QByteArray CatalogFixture::FileBytes() const {
 
 #include <QFileInfo>
 #include <QProcess>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qh::test {
@@ -363,6 +364,20 @@ ReadOnlyFile::~ReadOnlyFile() {
     const QFileDevice::Permissions exec =
         QFileInfo(mPath).isDir() ? QFileDevice::ExeOwner : QFileDevice::Permissions();
     QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | exec);
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes) {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    mSavedSoft = saved.rlim_cur;
+    mSavedHard = saved.rlim_max;
+    const rlimit limit{rlim_t(bytes), saved.rlim_max};
+    mSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    const rlimit saved{rlim_t(mSavedSoft), rlim_t(mSavedHard)};
+    ::setrlimit(RLIMIT_FSIZE, &saved);
 }
 
 WriteLock::WriteLock(const QString& dbPath) {

@@ -168,6 +168,22 @@ private:
     bool mEffective = true;
 };
 
+// Sets the file size limit of this process (as `ulimit -f` or prlimit would for a program) for
+// its lifetime: a write past it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return mSet; }
+
+private:
+    unsigned long long mSavedSoft = 0;
+    unsigned long long mSavedHard = 0;
+    bool mSet = false;
+};
+
 // A second connection that holds the write lock of a catalog until it is released.
 class WriteLock {
 public:

@@ -24,6 +24,7 @@ using test::Engine;
 using test::EngineCaseName;
 using test::Entry;
 using test::FakeDialogs;
+using test::FileSizeLimit;
 using test::HoldsOpen;
 using test::LocalPgServer;
 using test::ReadFile;

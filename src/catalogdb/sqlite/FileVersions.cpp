@@ -72,7 +72,9 @@ SaveVersions::~SaveVersions() {
 }
 
 StoreError SaveVersions::Failed(int rc) const {
-    return FileError(rc, QString::fromUtf8(sqlite3_errmsg(mDb)));
+    // The versions file grows where the catalog does not: past a file size limit its pages
+    // fail as on a full disk.
+    return FileError(WithFileSizeLimitAsFull(mDb, rc), QString::fromUtf8(sqlite3_errmsg(mDb)));
 }
 
 StoreError SaveVersions::Attach(QString& notice) {
