@@ -41,6 +41,17 @@ QStringList RowColumns(const TableShape& shape, const QString& alias) {
     return columns;
 }
 
+// The values every statement that keeps a version binds: the table (?1), the row's key (?2) and
+// who saves (?3).
+int BindEntry(Statement& st, const QString& table, long long key) {
+    int rc = st.BindText(1, table);
+    if (rc == SQLITE_OK)
+        rc = st.BindInt64(2, key);
+    if (rc == SQLITE_OK)
+        rc = st.BindText(3, LinuxUser());
+    return rc;
+}
+
 int StepDone(Statement& st) {
     const int rc = st.Step();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
@@ -164,11 +175,7 @@ StoreError SaveVersions::KeepBefore(const QString& table, const TableShape& shap
                                     "WHERE tabelle = ?1 AND name = ") +
                      row.at(0) + QStringLiteral(") AND ") + same.join(QStringLiteral(" AND ")) +
                      QLatin1Char(')'));
-    int rc = st.BindText(1, table);
-    if (rc == SQLITE_OK)
-        rc = st.BindInt64(2, key);
-    if (rc == SQLITE_OK)
-        rc = st.BindText(3, LinuxUser());
+    int rc = BindEntry(st, table, key);
     if (rc == SQLITE_OK)
         rc = StepDone(st);
     return rc == SQLITE_OK ? StoreError() : Failed(rc);
@@ -186,11 +193,7 @@ StoreError SaveVersions::KeepAfter(const QString& table, const TableShape& shape
                      RowColumns(shape, QStringLiteral("r")).join(QStringLiteral(", ")) +
                      QStringLiteral(" FROM main.") + QuoteIdentifier(table) +
                      QStringLiteral(" AS r WHERE r.") + shape.keyColumn + QStringLiteral(" = ?2"));
-    int rc = st.BindText(1, table);
-    if (rc == SQLITE_OK)
-        rc = st.BindInt64(2, key);
-    if (rc == SQLITE_OK)
-        rc = st.BindText(3, LinuxUser());
+    int rc = BindEntry(st, table, key);
     if (rc == SQLITE_OK)
         rc = st.BindText(4, QString(VersionKindLetter(kind)));
     if (rc == SQLITE_OK)
