@@ -239,6 +239,29 @@ TEST(FileVersions, ACatalogInWalModeIsNotSavedInto) {
               QStringLiteral("Beschreibung von Trim"));
 }
 
+// The same for a versions file another program switched to WAL: the save takes it back to the
+// rollback journal first, so that the two files are committed together.
+TEST(FileVersions, AVersionsFileInWalModeGoesBackToTheJournal) {
+    CatalogFixture catalog;
+    catalog.AddStandardCatalog();
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("eins"));
+    const QString versions = catalog.dbPath() + QStringLiteral(".versionen");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(versions.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(ReadFile(versions).mid(18, 2), QByteArray("\x02\x02", 2)) << "in WAL mode";
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("zwei"));
+    EXPECT_EQ(ReadFile(versions).mid(18, 2), QByteArray("\x01\x01", 2)) << "the rollback journal";
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(catalog.Open(connection), 0);
+    VersionHistory history;
+    ASSERT_EQ(connection->store()->ReadVersions(kStrings, QStringLiteral("Left"), history), 0);
+    ASSERT_EQ(history.versions.size(), 3u);
+    EXPECT_EQ(history.versions[0].row.text(kDescriptionColumn), QStringLiteral("zwei"));
+}
+
 } // namespace
 } // namespace qh
 

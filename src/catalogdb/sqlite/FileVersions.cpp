@@ -120,7 +120,18 @@ StoreError SaveVersions::Attach(QString& notice) {
         rc = StepDone(attach);
     if (rc == SQLITE_OK) {
         mAttached = true;
-        return {};
+        // A versions file another program switched to WAL would be committed apart from the
+        // catalog: it goes back to the rollback journal, or the save is not made.
+        Statement mode(mDb, QStringLiteral("PRAGMA versionen.journal_mode = DELETE"));
+        rc = mode.Step();
+        if (rc == SQLITE_ROW &&
+            mode.ColumnText(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+            return {};
+        if (IsDamageCode(rc)) {
+            mUnfit = CompanionState::Damaged;
+            return kVersionsUnfit;
+        }
+        return Failed(rc == SQLITE_ROW ? SQLITE_BUSY : rc);
     }
     if (IsDamageCode(rc)) {
         mUnfit = CompanionState::Damaged;
