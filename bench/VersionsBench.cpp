@@ -101,10 +101,9 @@ void BM_VersionsOfOneEntry(benchmark::State& state) {
     for (auto _ : state) {
         const int table = int(random.bounded(tables));
         const int row = int(random.bounded(kRowsPerTable));
-        VersionHistory history;
-        connection->store()->ReadVersions(GeneratedCatalog::TableName(table),
-                                          GeneratedCatalog::EntryName(table, row), history);
-        versions += history.versions.size();
+        const StoreResult<VersionHistory> history = connection->store()->ReadVersions(
+            GeneratedCatalog::TableName(table), GeneratedCatalog::EntryName(table, row));
+        versions += history->versions.size();
     }
     state.counters["versions"] =
         benchmark::Counter(double(versions), benchmark::Counter::kAvgIterations);

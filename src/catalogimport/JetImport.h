@@ -22,9 +22,10 @@ struct ImportReport {
     QString error;         // German, for the user
     QString format;        // "Jet 3", "Jet 4" or "ACE"
     bool password = false; // the Access file had a database password; the new catalog has none
+    // What came over otherwise than it is stored, or not at all (German, one sentence each).
+    QStringList notices;
     std::vector<ImportedTable> tables;
     long long versions = 0; // entries' versions copied along (between a file and a server)
-    QStringList notices;    // German, for the report: what was left out and why
 };
 
 // Characters of a UTF-8 text, for the report's longest text.

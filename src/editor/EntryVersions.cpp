@@ -18,20 +18,20 @@ void EntryVersions::Open() {
     if (!shown.read || mState.gBusy || !mState.gConnection || !mState.gConnection->store())
         return;
     const QString caption = EntryCaption(shown.table, shown.name);
-    VersionHistory history;
-    if (const StoreError error =
-            mState.gConnection->store()->ReadVersions(shown.table, shown.name, history);
-        error.failed()) {
+    const StoreResult<VersionHistory> history =
+        mState.gConnection->store()->ReadVersions(shown.table, shown.name);
+    if (!history) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Die Versionen von „") + caption +
-                              QStringLiteral("“ konnten nicht gelesen werden.\r\n") + error.words(),
+                              QStringLiteral("“ konnten nicht gelesen werden.\r\n") +
+                              history.error().words(),
                           QStringLiteral("Versionen"), Dialogs::Icon::Warning);
         return;
     }
     // The entry as it is shown now: a restore saves over this, with the save's check that the
     // row still holds it.
     const ShownEntry today = shown;
-    VersionsDialog dialog(mUi.window, caption, today.row, std::move(history), mWork);
+    VersionsDialog dialog(mUi.window, caption, today.row, *history, mWork);
     dialogs().RunModal(dialog);
     if (const EntryVersion* chosen = dialog.chosen())
         mSaver.RestoreVersion(*chosen);

@@ -94,10 +94,10 @@ WebReply Site::VersionsPage(const QString& caption, const WebRequest& request) {
     if (!found)
         return NotFound(QStringLiteral("Die Funktion '") + caption +
                         QStringLiteral("' steht nicht mehr im Katalog."));
-    VersionHistory history;
-    if (const StoreError error = mCatalog.ReadVersions(category.table, name, history);
-        error.failed())
-        return StoreFailure(error);
+    const StoreResult<VersionHistory> read = mCatalog.ReadVersions(category.table, name);
+    if (!read)
+        return StoreFailure(read.error());
+    const VersionHistory& history = *read;
 
     const QString href = VersionsHref(caption);
     QString main = QStringLiteral("<p class=\"pfad\"><a class=\"kategorie\" href=\"") +

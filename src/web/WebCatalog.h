@@ -84,7 +84,7 @@ public:
     StoreError ReadEntryRow(const QString& table, const QString& name, EntryColumns& row,
                             bool& found);
     // The entry's versions, newest first.
-    StoreError ReadVersions(const QString& table, const QString& name, VersionHistory& history);
+    StoreResult<VersionHistory> ReadVersions(const QString& table, const QString& name);
     // The four help texts of "_Log_" (empty when it has no row).
     StoreError ReadHelp(std::array<QString, 4>& texts);
     // The search dialog's search: captions of the rows that hold the text (lower-cased by the
@@ -94,7 +94,7 @@ public:
 
 private:
     bool OpenConnection(QString* reason);
-    StoreError CurrentVersion(QString& version);
+    StoreResult<QString> CurrentVersion();
     StoreError LoadTree();
 
     QString mProgramFolder;

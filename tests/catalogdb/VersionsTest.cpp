@@ -34,10 +34,7 @@ protected:
         return GetParam() == Engine::Postgres ? LocalPgServer::Superuser() : Me();
     }
     VersionHistory History(const QString& name, const QString& table = kStrings) {
-        VersionHistory history;
-        const StoreError error = connection->store()->ReadVersions(table, name, history);
-        EXPECT_FALSE(error.failed()) << error.words().toStdString();
-        return history;
+        return VersionsOf(connection->store(), table, name);
     }
     // The entry's description changed to `text` as the editor saves it.
     StoreError Edit(const QString& name, const QString& text, SaveNote& note) {
@@ -217,7 +214,7 @@ TEST(ServerVersions, WithoutThemOnTheServerNothingIsSaved) {
         << error.words().toStdString();
     EXPECT_EQ(catalog.Rows(kStrings), rows);
     VersionHistory history;
-    ASSERT_EQ(connection->store()->ReadVersions(kStrings, QStringLiteral("Left"), history), 0);
+    history = VersionsOf(connection->store(), kStrings, QStringLiteral("Left"));
     EXPECT_EQ(history.state, VersionHistory::State::NotKept);
 }
 
@@ -257,7 +254,7 @@ TEST(FileVersions, AVersionsFileInWalModeGoesBackToTheJournal) {
     std::unique_ptr<Connection> connection;
     ASSERT_EQ(catalog.Open(connection), 0);
     VersionHistory history;
-    ASSERT_EQ(connection->store()->ReadVersions(kStrings, QStringLiteral("Left"), history), 0);
+    history = VersionsOf(connection->store(), kStrings, QStringLiteral("Left"));
     ASSERT_EQ(history.versions.size(), 3u);
     EXPECT_EQ(history.versions[0].row.text(kDescriptionColumn), QStringLiteral("zwei"));
 }
@@ -285,7 +282,7 @@ protected:
     }
     std::vector<EntryVersion> Kept() {
         VersionHistory history;
-        EXPECT_EQ(connection->store()->ReadVersions(kStrings, QStringLiteral("Trim"), history), 0);
+        history = VersionsOf(connection->store(), kStrings, QStringLiteral("Trim"));
         EXPECT_EQ(history.state, VersionHistory::State::Kept) << history.notice.toStdString();
         return history.versions;
     }
@@ -328,7 +325,7 @@ TEST_F(DamagedVersionsFile, EveryPageDamagedInTurnNeverCostsASaveItsVersions) {
         ASSERT_EQ(Edit(text, note), 0) << note.notice.toStdString();
         EXPECT_EQ(catalog.Column(kStrings, kDescriptionColumn).at(0), text);
         VersionHistory history;
-        ASSERT_EQ(connection->store()->ReadVersions(kStrings, QStringLiteral("Trim"), history), 0);
+        history = VersionsOf(connection->store(), kStrings, QStringLiteral("Trim"));
         if (!note.notice.isEmpty()) {
             ++metAtTheSave;
             EXPECT_TRUE(note.notice.contains(QStringLiteral("ist beschädigt")) &&

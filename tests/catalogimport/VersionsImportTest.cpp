@@ -28,7 +28,7 @@ QStringList AllVersions(const Connection& connection, const QStringList& names) 
     QStringList all;
     for (const QString& name : names) {
         VersionHistory history;
-        EXPECT_EQ(connection.store()->ReadVersions(kStrings, name, history), 0);
+        history = VersionsOf(connection.store(), kStrings, name);
         EXPECT_EQ(history.state, VersionHistory::State::Kept) << history.notice.toStdString();
         for (const EntryVersion& version : history.versions) {
             QStringList line{name, version.time.toString(Qt::ISODateWithMs), version.who,
@@ -59,7 +59,7 @@ void Save(const Connection& connection, const QString& name, const QString& desc
     SaveNote note;
     if (restoreOldest) {
         VersionHistory history;
-        ASSERT_EQ(connection.store()->ReadVersions(kStrings, name, history), 0);
+        history = VersionsOf(connection.store(), kStrings, name);
         ASSERT_FALSE(history.versions.empty());
         note.restoredFrom = history.versions.back().number;
         rows->SetCell(kDescriptionColumn, history.versions.back().row.text(kDescriptionColumn));

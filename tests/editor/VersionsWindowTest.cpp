@@ -83,7 +83,7 @@ protected:
     }
     VersionHistory History(const QString& name = kLeft) {
         VersionHistory history;
-        EXPECT_EQ(driver->state().gConnection->store()->ReadVersions(kStrings, name, history), 0);
+        history = VersionsOf(driver->state().gConnection->store(), kStrings, name);
         return history;
     }
 
@@ -346,7 +346,7 @@ TEST_F(VersionsFileFaults, AFullDiskRefusesTheSaveAndKeepsTheTexts) {
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(driver->state().gBusy);
     VersionHistory history;
-    ASSERT_EQ(driver->state().gConnection->store()->ReadVersions(kStrings, kLeft, history), 0);
+    history = VersionsOf(driver->state().gConnection->store(), kStrings, kLeft);
     EXPECT_EQ(history.versions.front().row.text(kDescriptionColumn), typed.at(0));
 }
 
@@ -395,7 +395,7 @@ TEST_F(VersionsFileFaults, ADamagedVersionsFileIsSetAsideWithAMessage) {
         << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(ReadFile(VersionsFile() + QStringLiteral(".beiseite")), QByteArray(6000, 'x'));
     VersionHistory history;
-    ASSERT_EQ(driver->state().gConnection->store()->ReadVersions(kStrings, kLeft, history), 0);
+    history = VersionsOf(driver->state().gConnection->store(), kStrings, kLeft);
     ASSERT_EQ(history.versions.size(), 2u);
     EXPECT_TRUE(history.versions[0].row.text(kDescriptionColumn).endsWith(QStringLiteral(" zwei")));
 }

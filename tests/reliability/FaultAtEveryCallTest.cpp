@@ -287,7 +287,7 @@ std::vector<QStringList> VersionRows(const CatalogFixture& catalog, const QStrin
     std::unique_ptr<Connection> connection;
     EXPECT_EQ(catalog.Open(connection), 0);
     VersionHistory history;
-    EXPECT_EQ(connection->store()->ReadVersions(kStrings, name, history), 0);
+    history = VersionsOf(connection->store(), kStrings, name);
     EXPECT_EQ(history.state, VersionHistory::State::Kept) << history.notice.toStdString();
     std::vector<QStringList> rows;
     for (const EntryVersion& version : history.versions) {

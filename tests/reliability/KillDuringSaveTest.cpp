@@ -32,10 +32,8 @@ std::vector<std::vector<EntryVersion>> VersionsOfRows(const CatalogFixture& cata
     EXPECT_EQ(catalog.Open(connection), 0);
     std::vector<std::vector<EntryVersion>> versions;
     for (int row = 0; row < rows; ++row) {
-        VersionHistory history;
-        EXPECT_EQ(connection->store()->ReadVersions(
-                      table, QStringLiteral("Zeile") + QString::number(row), history),
-                  0);
+        VersionHistory history =
+            VersionsOf(connection->store(), table, QStringLiteral("Zeile") + QString::number(row));
         EXPECT_EQ(history.state, VersionHistory::State::Kept) << history.notice.toStdString();
         versions.push_back(std::move(history.versions));
     }

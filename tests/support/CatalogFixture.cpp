@@ -3,6 +3,7 @@
 #include "LocalPgServer.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/CatalogStore.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
 #include "catalogdb/SqlText.h"
@@ -327,6 +328,16 @@ QByteArray CatalogFixture::FileBytes() const {
 #include <unistd.h>
 
 namespace qh::test {
+
+VersionHistory VersionsOf(CatalogStore* store, const QString& table, const QString& name) {
+    if (!store) {
+        ADD_FAILURE() << "no catalog open";
+        return {};
+    }
+    const StoreResult<VersionHistory> read = store->ReadVersions(table, name);
+    EXPECT_TRUE(read) << read.error().words().toStdString();
+    return *read;
+}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

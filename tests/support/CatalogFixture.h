@@ -18,8 +18,10 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace qh {
+class CatalogStore;
 class Connection;
-}
+struct VersionHistory;
+} // namespace qh
 
 namespace qh::test {
 
@@ -139,6 +141,10 @@ private:
 } // namespace qh::test
 
 namespace qh::test {
+
+// The versions of the entry `name` of `table` as `store` reads them; fails the test when the
+// read fails.
+VersionHistory VersionsOf(CatalogStore* store, const QString& table, const QString& name);
 
 // Writes bytes to a file, replacing it; fails the test when that is not possible.
 void WriteFile(const QString& path, const QByteArray& bytes);

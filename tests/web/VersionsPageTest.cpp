@@ -48,7 +48,7 @@ protected:
         std::unique_ptr<Connection> connection;
         EXPECT_EQ(catalog.Open(connection), 0);
         VersionHistory history;
-        EXPECT_EQ(connection->store()->ReadVersions(kStrings, name, history), 0);
+        history = VersionsOf(connection->store(), kStrings, name);
         return history.versions;
     }
     static QStringList Rows(const QString& page) {

@@ -81,7 +81,7 @@ StoreError ServerStore::Reported(int rc) const {
     return ServerError(rc, mSession.serverWords());
 }
 
-StoreError ServerStore::ReadChangeMark(QString& mark) {
+StoreResult<QString> ServerStore::ReadChangeMark() {
     mMayReconnect = true;
     if (const int rc = EnsureConnected(); rc != 0)
         return Reported(rc);
@@ -96,21 +96,20 @@ StoreError ServerStore::ReadChangeMark(QString& mark) {
             {}, &result));
         rc != 0)
         return Reported(rc);
-    mark = QString::number(mSession.backendPid()) + QLatin1Char(':') +
-           (result.rows() > 0 ? result.text(0, 0) : QString());
-    return {};
+    return QString(QString::number(mSession.backendPid()) + QLatin1Char(':') +
+                   (result.rows() > 0 ? result.text(0, 0) : QString()));
 }
 
-int ServerStore::BeginTransaction() {
+StoreError ServerStore::BeginTransaction() {
     const int rc = mSession.ExecScript(QStringLiteral("BEGIN"));
     mInTransaction = rc == 0;
-    return rc;
+    return Reported(rc);
 }
 
-int ServerStore::CommitTransaction() {
+StoreError ServerStore::CommitTransaction() {
     // A COMMIT that fails ends the transaction all the same.
     mInTransaction = false;
-    return mSession.ExecScript(QStringLiteral("COMMIT"));
+    return Reported(mSession.ExecScript(QStringLiteral("COMMIT")));
 }
 
 void ServerStore::RollbackTransaction() {

@@ -23,11 +23,13 @@ StoreError ServerStore::VersionsRefused(int rc) const {
     return refused;
 }
 
-StoreError ServerStore::ReadVersions(const QString& table, const QString& name,
-                                     VersionHistory& history) {
+StoreResult<VersionHistory> ServerStore::ReadVersions(const QString& table, const QString& name) {
     if (const int rc = EnsureConnected(); rc != 0)
         return Reported(rc);
-    return Reported(AfterStatement(ServerVersions(mSession).Read(table, name, history)));
+    VersionHistory history;
+    if (const int rc = AfterStatement(ServerVersions(mSession).Read(table, name, history)); rc != 0)
+        return Reported(rc);
+    return history;
 }
 
 } // namespace qh

@@ -20,7 +20,7 @@ QStringList QuotedNames(const PgSession& session, const QStringList& names) {
 int ServerStore::BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
                              PgResult& result) {
     if (!transaction.ok())
-        return AfterStatement(transaction.status());
+        return AfterStatement(transaction.status().code);
     return RunInSave(transaction, {sql, params}, result);
 }
 
@@ -51,7 +51,7 @@ int ServerStore::Commit(Transaction& transaction, const QString& table) {
         transaction.Rollback();
         return AfterStatement(rc);
     }
-    rc = transaction.Commit();
+    rc = transaction.Commit().code;
     if (rc != 0)
         return AfterStatement(mSession.IsBroken() ? kServerUnsure : rc);
     return AfterStatement(0);
@@ -181,9 +181,9 @@ StoreError ServerStore::CheckWritable(const QString& table) {
     return 0;
 }
 
-StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
-                                  const std::vector<CellWrite>& writes, long long& key,
-                                  SaveNote& /*note*/) {
+StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
+                                              const std::vector<CellWrite>& writes,
+                                              SaveNote& /*note*/) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return Reported(rc);
@@ -204,7 +204,7 @@ StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shap
     PgResult result;
     if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
         return Reported(rc);
-    key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
+    const long long key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
     if (const int rc = KeepVersion(
             transaction,
             ServerVersions::KeepAfter(table, info.quoted, QuotedNames(mSession, info.columns),
@@ -212,14 +212,17 @@ StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shap
             true);
         rc != 0)
         return Reported(rc);
-    const int rc = Commit(transaction, table);
+    int rc = Commit(transaction, table);
     if (rc == kServerUnsure && result.rows() > 0)
-        return Reported(CheckLanded(info, {info.KeyParam(key)}, writes, true));
-    return Reported(rc);
+        rc = CheckLanded(info, {info.KeyParam(key)}, writes, true);
+    if (rc != 0)
+        return Reported(rc);
+    return key;
 }
 
-StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/, long long& key,
-                                  const std::vector<CellWrite>& writes, SaveNote& note) {
+StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/,
+                                              long long key, const std::vector<CellWrite>& writes,
+                                              SaveNote& note) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return Reported(rc);
@@ -259,8 +262,11 @@ StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shap
         return Reported(rc);
     if (const int rc = RunInSave(transaction, {sql, params}, result); rc != 0)
         return Reported(rc);
-    if (result.rows() == 0)
-        return Reported(WhyNotUpdated(transaction, info, info.KeyParam(key), writes));
+    if (result.rows() == 0) {
+        if (const int rc = WhyNotUpdated(transaction, info, info.KeyParam(key), writes); rc != 0)
+            return Reported(rc);
+        return key; // this copy's own earlier save
+    }
     const long long newKey = info.ReadKey(result, 0, 0);
     if (const int rc = KeepVersion(
             transaction,
@@ -276,8 +282,7 @@ StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shap
         rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);
     if (rc != 0)
         return Reported(rc);
-    key = newKey;
-    return {};
+    return newKey;
 }
 
 int ServerStore::WhyNotUpdated(Transaction& transaction, const TableInfo& info,

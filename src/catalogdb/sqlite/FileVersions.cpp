@@ -344,18 +344,20 @@ StoreError ReadFileVersions(sqlite3* db, const QString& catalogPath, const QStri
     return {};
 }
 
-StoreError FileStore::ReadVersions(const QString& table, const QString& name,
-                                   VersionHistory& history) {
+StoreResult<VersionHistory> FileStore::ReadVersions(const QString& table, const QString& name) {
     if (!mDb)
         return FileError(SQLITE_MISUSE);
+    VersionHistory history;
     if (mPath.isEmpty()) {
-        history = VersionHistory{VersionHistory::State::NotKept,
-                                 QStringLiteral("Ein Katalog im Arbeitsspeicher führt keine "
-                                                "Versionen."),
-                                 {}};
-        return {};
+        history.state = VersionHistory::State::NotKept;
+        history.notice = QStringLiteral("Ein Katalog im Arbeitsspeicher führt keine Versionen.");
+        return history;
     }
-    return ReadFileVersions(mDb.get(), mPath, table, name, mAccess == Access::ReadOnly, history);
+    if (StoreError error =
+            ReadFileVersions(mDb.get(), mPath, table, name, mAccess == Access::ReadOnly, history);
+        error.failed())
+        return error;
+    return history;
 }
 
 } // namespace qh

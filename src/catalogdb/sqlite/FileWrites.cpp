@@ -18,18 +18,18 @@ bool FileStore::RowStillThere(const QString& table, const TableShape& shape, lon
     return st.BindInt64(1, key) == SQLITE_OK && st.Step() == SQLITE_ROW;
 }
 
-StoreError FileStore::InsertRow(const QString& table, const TableShape& shape,
-                                const std::vector<CellWrite>& writes, long long& key,
-                                SaveNote& note) {
+StoreResult<long long> FileStore::InsertRow(const QString& table, const TableShape& shape,
+                                            const std::vector<CellWrite>& writes, SaveNote& note) {
     QStringList names;
     for (const CellWrite& write : writes)
         names << QuoteIdentifier(shape.columns.at(write.column));
     return Write(InsertSql(QuoteIdentifier(table), names, FilePlaceholder), table, shape, nullptr,
-                 writes, key, note);
+                 writes, note);
 }
 
-StoreError FileStore::UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                                const std::vector<CellWrite>& writes, SaveNote& note) {
+StoreResult<long long> FileStore::UpdateRow(const QString& table, const TableShape& shape,
+                                            long long key, const std::vector<CellWrite>& writes,
+                                            SaveNote& note) {
     // Written only while every changed column still holds what was read: a row another
     // program changed meanwhile is left alone. The check and the write are one statement.
     const int n = int(writes.size());
@@ -45,27 +45,32 @@ StoreError FileStore::UpdateRow(const QString& table, const TableShape& shape, l
                         QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
                         QStringLiteral(" WHERE ") + shape.keyColumn + QLatin1Char('=') +
                         FilePlaceholder(n + 1) + unchanged.join(QString());
-    long long unused = 0;
-    return Write(sql, table, shape, &key, writes, unused, note);
+    return Write(sql, table, shape, &key, writes, note);
 }
 
-StoreError FileStore::Write(const QString& sql, const QString& table, const TableShape& shape,
-                            const long long* key, const std::vector<CellWrite>& writes,
-                            long long& added, SaveNote& note) {
-    // A catalog being built in memory keeps no versions; a file keeps them beside it.
+StoreResult<long long> FileStore::Write(const QString& sql, const QString& table,
+                                        const TableShape& shape, const long long* key,
+                                        const std::vector<CellWrite>& writes, SaveNote& note) {
     if (mPath.isEmpty())
-        return WriteRow(sql, table, shape, key, writes, added, nullptr);
-    return KeepingVersions(mDb.get(), mPath, note, [&](SaveVersions& versions) {
-        return WriteRow(sql, table, shape, key, writes, added, &versions);
+        return WriteRow(sql, table, shape, key, writes, nullptr);
+    long long written = 0;
+    StoreError error = KeepingVersions(mDb.get(), mPath, note, [&](SaveVersions& versions) {
+        const StoreResult<long long> row = WriteRow(sql, table, shape, key, writes, &versions);
+        written = *row;
+        return row.error();
     });
+    if (error.failed())
+        return error;
+    return written;
 }
 
 // Every write is one transaction: an error on the way leaves the row as it was. `key` names the
-// row an UPDATE changes; an INSERT has none and gives the new row's id in `added`. The row's
-// versions go into the same transaction.
-StoreError FileStore::WriteRow(const QString& sql, const QString& table, const TableShape& shape,
-                               const long long* key, const std::vector<CellWrite>& writes,
-                               long long& added, SaveVersions* versions) {
+// row an UPDATE changes; an INSERT has none and gives the new row's id. The row's versions go
+// into the same transaction.
+StoreResult<long long> FileStore::WriteRow(const QString& sql, const QString& table,
+                                           const TableShape& shape, const long long* key,
+                                           const std::vector<CellWrite>& writes,
+                                           SaveVersions* versions) {
     sqlite3* db = mDb.get();
     // The database's own words, taken before the rollback puts others in their place.
     const auto failed = [&](int rc) {
@@ -73,7 +78,7 @@ StoreError FileStore::WriteRow(const QString& sql, const QString& table, const T
     };
     Transaction transaction(*this);
     if (!transaction.ok())
-        return failed(transaction.status());
+        return transaction.status();
     if (versions) {
         StoreError kept = versions->Prepare();
         if (!kept.failed() && key)
@@ -102,17 +107,15 @@ StoreError FileStore::WriteRow(const QString& sql, const QString& table, const T
     if (rc != SQLITE_DONE)
         return failed(rc);
     if (key && sqlite3_changes(db) == 0)
-        return RowStillThere(table, shape, *key) ? kRowChanged : kRowGone;
-    if (!key)
-        added = sqlite3_last_insert_rowid(db);
+        return StoreError(RowStillThere(table, shape, *key) ? kRowChanged : kRowGone);
+    const long long written = key ? *key : sqlite3_last_insert_rowid(db);
     if (versions) {
-        if (StoreError kept = versions->KeepAfter(table, shape, key ? *key : added, !key);
-            kept.failed())
+        if (StoreError kept = versions->KeepAfter(table, shape, written, !key); kept.failed())
             return kept;
     }
-    if (const int committed = transaction.Commit(); committed != SQLITE_OK)
-        return failed(committed);
-    return {};
+    if (StoreError committed = transaction.Commit(); committed.failed())
+        return committed;
+    return written;
 }
 
 StoreError FileStore::CheckWritable(const QString& /*table*/) {
