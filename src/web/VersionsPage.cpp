@@ -7,6 +7,7 @@
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/EntryVersion.h"
 #include "web/HtmlText.h"
+#include "web/PageFrame.h"
 #include "web/Site.h"
 #include "web/WebCatalog.h"
 
@@ -16,6 +17,12 @@ namespace {
 
 // Longer texts are only said to differ or not.
 constexpr qsizetype kLongestCompared = 200000;
+
+WebReply Page(const QString& html) {
+    WebReply reply;
+    reply.body = html.toUtf8();
+    return reply;
+}
 
 QString H(const QString& text) {
     QString normal = text;
@@ -143,7 +150,7 @@ WebReply Site::VersionsPage(const QString& caption, const WebRequest& request) {
     }
     if (chosen)
         main += Compare(*chosen, today);
-    return Html(WholePage(QStringLiteral("Versionen von ") + caption, main));
+    return Page(WholePage(QStringLiteral("Versionen von ") + caption, main));
 }
 
 } // namespace qh
