@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,13 +64,15 @@ struct ReaderState {
     UniqueFd file;
     MdbHandle* mdb = nullptr;
     qint64 fileSize = 0;
+    QString path;
+    timespec modified{}; // when the file was last written, as it was opened
     bool password = false;
     Catalog catalog;
     std::unique_ptr<TextDecoder> text;
     std::vector<ComplexColumn> complexColumns;
     // Live rows on each table's own pages, and the pages the file keeps free, read once when
     // first needed.
-    std::optional<std::map<unsigned long, std::map<qint64, qint64>>> liveRows;
+    std::optional<std::map<unsigned long, std::map<qint64, PageRows>>> liveRows;
     std::set<qint64> freePages;
     // Where the data of each long value lies (its first page row and the rows of its chain):
     // the value that reached it first. Access never lets two values share their data.

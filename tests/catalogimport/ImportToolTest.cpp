@@ -274,6 +274,27 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "In der Tabelle „Order Details“ ist in der Zeile 1773 die Spalte „OrderID“ des "
          "Primärschlüssels „PrimaryKey“ leer (NULL); Access lässt das nicht zu. Die Datei ist "
          "beschädigt."},
+        // Table1 of calcFieldTestV2010 holds 4 rows where its definition counts 3 (as Access
+        // left it). The start of its fourth row moved by two bytes: libmdb passed over the row
+        // without a word, and the 3 rows left matched the count.
+        {"a row libmdb passes over, the count short", "jackcess/calcFieldTestV2010.accdb", 0x5A014,
+         "\x34\x09",
+         "In der Tabelle „Table1“ sind von den 4 Zeilen auf ihren Seiten nur 3 lesbar; die Datei "
+         "ist beschädigt."},
+        // The row count of the same table's data page lowered from 4 to 3: its last row was gone.
+        {"a page's row count lowered, the count short", "jackcess/calcFieldTestV2010.accdb",
+         0x5A00C, QByteArray("\x03\x00", 2),
+         "In der Tabelle „Table1“ passt auf einer ihrer Seiten die Zahl der Zeilen nicht zu dem "
+         "Platz, den sie belegen; die Datei ist beschädigt."},
+        // The place in the row of a fixed column moved by a byte in its definition: ID came over
+        // as another number, H (the last fixed column of a Jet 3 table) as another date.
+        {"a fixed column's place moved into the texts", "longtext.accdb", 0x40060,
+         QByteArray("\x01\x00", 2),
+         "In der Tabelle „Table1“ reicht in der Zeile 1 der Wert der Spalte „ID“ in die Werte "
+         "veränderlicher Länge hinein; die Zeile oder die Definition der Tabelle ist "
+         "beschädigt."},
+        {"the last fixed column's place moved, Jet 3", "jet3_test.mdb", 0xE8C7, "\x18",
+         "der Wert der Spalte „H“ in die Werte veränderlicher Länge hinein"},
     };
     struct Damage {
         const char* what;
@@ -429,6 +450,29 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         EXPECT_FALSE(run.out.contains(QStringLiteral("Tabellen,"))) << run.out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
     }
+}
+
+// A table whose name starts with "~" is one Access deleted or made for a while, and stays
+// behind; one damaged letter makes a user's table such a name, so each one left out is named.
+TEST(ImportTool, NamesTheTablesItLeavesOutForTheirName) {
+    QTemporaryDir dir;
+    // The first letter of "Order Details" in nwind.mdb's table list.
+    const QString source = Damaged(dir, QStringLiteral("damaged.mdb"),
+                                   Patched(QStringLiteral("nwind.mdb"), 0xB47B, "~"));
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun run = RunImport({source, target});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("8 Tabellen,"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral(
+        "Hinweis: Die Tabelle „~rder Details“ wird nicht übernommen: Namen mit „~“ am Anfang "
+        "gibt Access gelöschten und zeitweiligen Tabellen.")))
+        << run.out.toStdString();
+    // The sample itself has no such table, and no such notice.
+    QTemporaryDir clean;
+    const ToolRun whole = RunImport(
+        {AccessSample(QStringLiteral("nwind.mdb")), clean.filePath(QStringLiteral("Data.mdb"))});
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_FALSE(whole.out.contains(QStringLiteral("Hinweis"))) << whole.out.toStdString();
 }
 
 // A target that is a connection string libpq cannot parse is refused as one, with the password

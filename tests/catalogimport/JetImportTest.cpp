@@ -5,6 +5,7 @@
 #include "catalogdb/Recordset.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/sqlite/Statement.h"
+#include "catalogimport/JetReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace qh {
 namespace {
@@ -317,6 +322,79 @@ TEST_F(JetImportTest, ColumnNamesSqliteTakesForOneAreRefusedInGerman) {
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.error, QStringLiteral("Die Tabelle „Table3“ hat zwei Spalten mit dem Namen "
                                            "„A“; sie kann so nicht übernommen werden."));
+}
+
+// Access may write a file while the import reads it (it keeps it open on a share): what was
+// read is then part the old file and part the new one, rows moved between pages lost or there
+// twice. A file changed between its opening and the end of a table's read is refused, naming
+// the file, even where the change made the read fail; one put in its place under its name is
+// no change of the file being read, which is read whole as it was opened.
+TEST_F(JetImportTest, AFileChangedWhileItIsReadIsRefused) {
+    const QByteArray nwind = ReadFile(AccessSample(QStringLiteral("nwind.mdb")));
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> change;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"a byte written where it was",
+         [&](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.seek(0x164A28));
+             ASSERT_EQ(file.write(nwind.mid(0x164A28, 1)), 1);
+         },
+         true},
+        {"a page added at its end",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             ASSERT_EQ(file.write(QByteArray(2048, '\0')), 2048);
+         },
+         true},
+        {"cut to its first pages",
+         [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 65536)); }, true},
+        {"another file put under its name",
+         [&](const QString& path) {
+             const QString other = path + QStringLiteral(".new");
+             WriteFile(other, ReadFile(AccessSample(QStringLiteral("jet3_test.mdb"))));
+             ASSERT_TRUE(::rename(QFile::encodeName(other).constData(),
+                                  QFile::encodeName(path).constData()) == 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = Sample(QStringLiteral("nwind.mdb"));
+        // Written long ago, so that a change now gives it another time whatever the clock's
+        // grain.
+        const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), past, 0), 0);
+        JetReader reader;
+        QString error;
+        ASSERT_TRUE(reader.Open(source, &error)) << error.toStdString();
+        const QStringList tables = reader.UserTables();
+        ASSERT_GE(tables.size(), 2);
+        SourceTable first;
+        ASSERT_TRUE(reader.ReadTable(tables[0], first, &error)) << error.toStdString();
+        c.change(source);
+        SourceTable second;
+        const bool read = reader.ReadTable(tables[1], second, &error);
+        if (c.refused) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error,
+                      QStringLiteral("Die Datei %1 wurde geändert, während sie gelesen wurde "
+                                     "(wohl von Access oder einem anderen Programm, das sie "
+                                     "offen hat); so lässt sie sich nicht sicher übernehmen. "
+                                     "Bitte sie dort schließen und es noch einmal versuchen.")
+                          .arg(source));
+            EXPECT_TRUE(second.rows.empty());
+        } else {
+            EXPECT_TRUE(read) << error.toStdString();
+            EXPECT_EQ(second.rows.size(), size_t(830)); // Orders, as the file opened holds it
+        }
+        QFile::remove(source);
+    }
 }
 
 TEST_F(JetImportTest, NeverReplacesAnExistingTarget) {
