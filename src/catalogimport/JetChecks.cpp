@@ -65,7 +65,9 @@ QString DefinitionDamage(MdbTableDef* def, const std::vector<ColumnDescriptor>& 
                                      .arg(QString::fromUtf8(x.name), QString::fromUtf8(y.name));
             if (x.col_num == y.col_num)
                 return QStringLiteral("die Spalten %1 haben dieselbe Nummer.").arg(pair);
-            if (!x.is_fixed && !y.is_fixed && x.var_col_num == y.var_col_num)
+            // A Yes/No value lies in the null mask, whatever slot its definition names.
+            if (!x.is_fixed && !y.is_fixed && x.col_type != MDB_BOOL && y.col_type != MDB_BOOL &&
+                x.var_col_num == y.var_col_num)
                 return QStringLiteral("die Spalten %1 teilen sich einen Platz.").arg(pair);
             if (x.is_fixed && y.is_fixed && x.col_size > 0 && y.col_size > 0 &&
                 x.fixed_offset < y.fixed_offset + y.col_size &&

@@ -233,6 +233,11 @@ bool ReadRow(TableRead& read, std::vector<SourceValue>& row, QString* error) {
                            .arg(table.rows.size() + 1);
         return false;
     }
+    // Checked above: the row's column count places its null mask at its end.
+    const int start = rowStart & kRowOffsetMask;
+    read.rowColumns =
+        IS_JET3(mdb) ? mdb->pg_buf[start] : unsigned(jet::Int16At(mdb->pg_buf + start));
+    read.nullMask = mdb->pg_buf + start + qsizetype(rowSize) - (read.rowColumns + 7) / 8;
     if (const int bad = jet::FixedAmongVariables(read.columns, read.fields); bad != -1) {
         *error = QStringLiteral("In der Tabelle „%1“ reicht in der Zeile %2 der Wert der Spalte "
                                 "„%3“ in die Werte veränderlicher Länge hinein; die Zeile oder die "

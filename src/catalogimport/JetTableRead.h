@@ -102,6 +102,9 @@ struct TableRead {
     std::vector<MdbColumn*> columns;
     std::vector<ColumnPlan> plans;
     std::vector<MdbField> fields;
+    // The row being read: its null mask (in libmdb's page buffer) and how many columns it has.
+    const unsigned char* nullMask = nullptr;
+    unsigned int rowColumns = 0;
     QStringList definitionColumns; // every column's name, hidden ones too
 
     TableRead(ReaderState& readerState, const CatalogObject& catalogObject, SourceTable& into)

@@ -289,7 +289,14 @@ bool ConvertValue(TableRead& read, size_t c, std::vector<SourceValue>& row, QStr
     ColumnPlan& plan = read.plans[c];
     MdbHandle* mdb = read.state.mdb;
     if (plan.kind == ColumnKind::Bound && plan.column->col_type == MDB_BOOL) {
-        row[c] = QByteArray(plan.buffer.data());
+        // A Yes/No value is its bit of the row's null mask, wherever the definition places
+        // the column: libmdb takes one not marked fixed for a variable column and, past the
+        // row's variable values, for No.
+        const auto number = unsigned(plan.column->col_num);
+        if (read.nullMask && number < read.rowColumns)
+            row[c] = QByteArray(read.nullMask[number / 8] >> (number % 8) & 1 ? "1" : "0");
+        else
+            row[c] = QByteArray(plan.buffer.data());
         return true;
     }
     if (field.is_null)

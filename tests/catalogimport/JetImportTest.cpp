@@ -324,6 +324,34 @@ TEST_F(JetImportTest, ColumnNamesSqliteTakesForOneAreRefusedInGerman) {
                                            "„A“; sie kann so nicht übernommen werden."));
 }
 
+// A Yes/No value is the bit of its column in the row's null mask. With the column's "fixed"
+// flag cleared in its definition, libmdb took it for a variable column past the row's variable
+// values and read every value as No; Table1's column I (1 in one row, 0 in the other) came over
+// as 0 twice, without a word.
+TEST_F(JetImportTest, AYesNoValueIsItsBitWhereverTheDefinitionPlacesTheColumn) {
+    const struct {
+        const char* sample;
+        qint64 flags; // of column I in the definition of Table1
+    } cases[] = {{"jet3_test.mdb", 0xE8D8}, {"jackcess/testV2000.mdb", 0x1812E}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        const QString sample = QString::fromUtf8(c.sample);
+        const QString clean = Target(QStringLiteral("clean.sqlite"));
+        ASSERT_TRUE(ImportAccessCatalog(AccessSample(sample), clean).ok);
+        const QString source = mDir.filePath(QStringLiteral("flag.mdb"));
+        const QByteArray original = ReadFile(AccessSample(sample));
+        ASSERT_EQ(original.at(c.flags), '\x03');
+        WriteFile(source, SetByte(original, c.flags, 0x02));
+        const QString target = Target(QStringLiteral("flag.sqlite"));
+        const ImportReport report = ImportAccessCatalog(source, target);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        EXPECT_EQ(ImportedRows(target, QStringLiteral("Table1")),
+                  ImportedRows(clean, QStringLiteral("Table1")));
+        QFile::remove(clean);
+        QFile::remove(target);
+    }
+}
+
 // Access may write a file while the import reads it (it keeps it open on a share): what was
 // read is then part the old file and part the new one, rows moved between pages lost or there
 // twice. A file changed between its opening and the end of a table's read is refused, naming

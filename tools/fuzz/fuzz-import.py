@@ -296,6 +296,11 @@ def as_bytes(value):
     return str(value).encode()
 
 
+def row_order(row):
+    """Rows with NULLs sort among rows without: None never meets bytes."""
+    return [(v is None, v or b"") for v in row]
+
+
 def catalog_rows(path):
     db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
     db.text_factory = bytes
@@ -305,7 +310,7 @@ def catalog_rows(path):
         cursor = db.execute(f'SELECT * FROM "{quoted}"')
         header = tuple(d[0] for d in cursor.description)
         rows = [tuple(as_bytes(v) for v in r) for r in cursor]
-        tables[name] = (header, sorted(rows, key=lambda r: [(v is None, v or b"") for v in r]))
+        tables[name] = (header, sorted(rows, key=row_order))
     db.close()
     return tables
 
@@ -352,7 +357,7 @@ def table_verdict(clean, damaged):
     if any(present[row] > 0 for row in added):
         return "lost"
     # Each row that differs is paired with the damaged row most like it.
-    for row in sorted(r for r, n in missing.items() for _ in range(max(n, 0))):
+    for row in sorted((r for r, n in missing.items() for _ in range(max(n, 0))), key=row_order):
         best = max(range(len(added)), key=lambda i: sum(a == b for a, b in zip(row, added[i])))
         for x, y in zip(row, added.pop(best)):
             v = value_verdict(x, y)
