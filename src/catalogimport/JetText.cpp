@@ -103,12 +103,16 @@ QString TextDecoder::DecodeCodePage(const QByteArray& stored) {
     return text;
 }
 
-QByteArray AccessDateText(double value) {
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
-        return QByteArray::number(value, 'g', 17);
+std::optional<QByteArray> AccessDateText(double value) {
+    constexpr double kFirstDay = -657434; // 1 Jan 100
+    constexpr double kLastDay = 2958465;  // 31 Dec 9999
+    if (!std::isfinite(value) || std::trunc(value) < kFirstDay || std::trunc(value) > kLastDay)
+        return std::nullopt;
     double whole = std::trunc(value);
     long long seconds = std::llround(std::fabs(value - whole) * 86400.0);
-    if (seconds >= 86400) {
+    if (seconds >= 86400 && whole >= kLastDay) {
+        seconds = 86399; // the last second Access keeps, not a day of the year 10000
+    } else if (seconds >= 86400) {
         seconds -= 86400;
         whole += 1;
     }

@@ -37,8 +37,10 @@ private:
 };
 
 // Access keeps a date as days since 30 Dec 1899, the fraction being the time of day; before
-// that day the whole part counts back and the fraction still counts forward.
-QByteArray AccessDateText(double value);
+// that day the whole part counts back and the fraction still counts forward. Nothing for a
+// value that is no date Access keeps: not a number, or a day before 1 Jan 100 or after
+// 31 Dec 9999.
+std::optional<QByteArray> AccessDateText(double value);
 
 // A Date/Time Extended value (Access 2019): 42 ASCII digits, days since 1 Jan 0001, seconds of
 // the day and 100-nanosecond ticks ("0000000000000737424:0000000043200.0000000"), as

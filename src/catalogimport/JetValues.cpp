@@ -308,13 +308,13 @@ bool ConvertValue(TableRead& read, size_t c, std::vector<SourceValue>& row, QStr
     case ColumnKind::LongValue: return ConvertLongValue(read, field, row, c, error);
     case ColumnKind::Binary:
     case ColumnKind::Unknown: row[c] = bytes.toHex().toUpper(); return true;
-    case ColumnKind::Date:
-        row[c] = jet::AccessDateText(mdb_get_double(mdb->pg_buf, field.start));
-        return true;
     case ColumnKind::BigInt: row[c] = FixedValueText(mdb, *plan.column, bytes); return true;
     case ColumnKind::Guid: row[c] = GuidText(bytes); return true;
+    case ColumnKind::Date:
     case ColumnKind::ExtendedDate:
-        row[c] = jet::ExtendedDateText(bytes);
+        row[c] = plan.kind == ColumnKind::Date
+                     ? jet::AccessDateText(mdb_get_double(mdb->pg_buf, field.start))
+                     : jet::ExtendedDateText(bytes);
         if (row[c])
             return true;
         *error = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in %3 kein "

@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -322,6 +324,56 @@ TEST_F(JetImportTest, ColumnNamesSqliteTakesForOneAreRefusedInGerman) {
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.error, QStringLiteral("Die Tabelle „Table3“ hat zwei Spalten mit dem Namen "
                                            "„A“; sie kann so nicht übernommen werden."));
+}
+
+// Access keeps dates from 1 Jan 100 to 31 Dec 9999. A date column's value outside them (its
+// bytes damaged: not a number, an exponent's bit flipped) came over as "nan" or "1e+300" or a
+// day of the year -18, with exit 0; it is refused, while the first and last moments Access keeps
+// come over as themselves (the last one rounded to its second, not into the year 10000).
+TEST_F(JetImportTest, ADateOutsideWhatAccessKeepsIsRefused) {
+    constexpr qint64 kDateOfRowOne = 0x14FC5; // DateTimeCol of IDCol = 1 in DateTestDatabase.mdb
+    const QByteArray sample = ReadFile(AccessSample(QStringLiteral("DateTestDatabase.mdb")));
+    const struct {
+        double value;
+        const char* text; // nullptr: refused
+    } cases[] = {
+        {std::nan(""), nullptr},
+        {HUGE_VAL, nullptr},
+        {1e300, nullptr},
+        {2958466.0, nullptr}, // 1 Jan 10000
+        {-657435.0, nullptr}, // 31 Dec 99
+        {-700000.0, nullptr}, // in the year -18
+        {2958465.99999999, "9999-12-31 23:59:59"},
+        {-657434.5, "0100-01-01 12:00:00"},
+        {-0.5, "1899-12-30 12:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        QByteArray bytes = sample;
+        std::memcpy(bytes.data() + kDateOfRowOne, &c.value, sizeof c.value);
+        const QString source = mDir.filePath(QStringLiteral("date.mdb"));
+        WriteFile(source, bytes);
+        const QString target = Target(QStringLiteral("date.sqlite"));
+        const ImportReport report = ImportAccessCatalog(source, target);
+        if (!c.text) {
+            EXPECT_FALSE(report.ok);
+            EXPECT_EQ(report.error, QStringLiteral("In der Tabelle „DateTest“ ist der Wert der "
+                                                   "Spalte „DateTimeCol“ in der Zeile mit IDCol = "
+                                                   "1 kein Datum; die Datei ist beschädigt."));
+            EXPECT_FALSE(QFile::exists(target));
+        } else {
+            ASSERT_TRUE(report.ok) << report.error.toStdString();
+            const std::vector<Row> rows = ImportedRows(target, QStringLiteral("DateTest"));
+            ASSERT_GE(rows.size(), size_t(2));
+            const auto row = std::find_if(rows.begin() + 1, rows.end(), [](const Row& r) {
+                return r.value(0) == QStringLiteral("1");
+            });
+            ASSERT_NE(row, rows.end());
+            EXPECT_EQ(row->value(rows[0].indexOf(QStringLiteral("DateTimeCol"))),
+                      QString::fromLatin1(c.text));
+            QFile::remove(target);
+        }
+    }
 }
 
 // A Yes/No value is the bit of its column in the row's null mask. With the column's "fixed"
