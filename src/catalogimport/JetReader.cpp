@@ -673,6 +673,11 @@ QStringList JetReader::Notices() const {
                                       "die Windows ihnen zuordnet.")
                            .arg(undefined)
                            .arg(mHandle->text->CodePage()));
+    if (const long long halves = mHandle->text->HalfPairs(); halves > 0)
+        notices.append(QStringLiteral("%1 Zeichen in Texten sind halbe UTF-16-Zeichenpaare, die "
+                                      "es in UTF-8 nicht gibt; sie kommen als das Ersatzzeichen "
+                                      "U+FFFD.")
+                           .arg(halves));
     return notices;
 }
 

@@ -66,6 +66,17 @@ std::optional<QString> TextDecoder::Decode(const QByteArray& stored) {
         for (qsizetype at = 0; at + 1 < size; at += 2)
             units.push_back(char16_t(bytes[at] | bytes[at + 1] << 8));
     }
+    // Half a surrogate pair (a text cut after its first half, as a field's length in UTF-16
+    // units may leave it) has no form in UTF-8: it becomes the replacement character, counted.
+    for (size_t at = 0; at < units.size(); ++at) {
+        const bool high = QChar::isHighSurrogate(units[at]);
+        if (high && at + 1 < units.size() && QChar::isLowSurrogate(units[at + 1])) {
+            ++at;
+        } else if (high || QChar::isLowSurrogate(units[at])) {
+            units[at] = char16_t(QChar::ReplacementCharacter);
+            ++mHalfPairs;
+        }
+    }
     return QString::fromUtf16(units.data(), qsizetype(units.size()));
 }
 

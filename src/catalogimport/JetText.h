@@ -10,7 +10,8 @@ namespace qh::jet {
 // Turns the stored bytes of a text (text, memo, a name) into Unicode as Access reads them.
 // From Jet 4 on a text is UTF-16 (surrogate pairs for characters outside the BMP), either as it
 // is or, after the mark FF FE, compressed: single bytes for characters below U+0100, a zero byte
-// switching between that and two-byte units. Jet 3 keeps a text in the file's code page; a byte
+// switching between that and two-byte units; half a surrogate pair, which UTF-8 cannot hold,
+// becomes U+FFFD and is counted. Jet 3 keeps a text in the file's code page; a byte
 // the code page leaves undefined becomes the character Windows maps it to (U+0080 to U+009F),
 // and is counted.
 class TextDecoder {
@@ -25,6 +26,8 @@ public:
     std::optional<QString> Decode(const QByteArray& stored);
     // How many bytes undefined in the code page were read so far.
     long long UndefinedBytes() const { return mUndefined; }
+    // How many halves of surrogate pairs were read so far.
+    long long HalfPairs() const { return mHalfPairs; }
     int CodePage() const { return mCodePage; }
 
 private:
@@ -34,6 +37,7 @@ private:
     int mCodePage;
     void* mIconv = nullptr; // iconv_t from the code page to UTF-16LE; none for a Jet 4 file
     long long mUndefined = 0;
+    long long mHalfPairs = 0;
 };
 
 // Access keeps a date as days since 30 Dec 1899, the fraction being the time of day; before

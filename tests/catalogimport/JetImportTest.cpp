@@ -376,6 +376,46 @@ TEST_F(JetImportTest, ADateOutsideWhatAccessKeepsIsRefused) {
     }
 }
 
+// A text holding half a surrogate pair (Access counts a field's length in UTF-16 units and may
+// cut a pair) has no form in UTF-8: it came over with a "?" where the half was, like a real
+// question mark, without a word. It comes as U+FFFD, and a notice counts such halves.
+TEST_F(JetImportTest, HalfASurrogatePairComesAsTheReplacementCharacterWithANotice) {
+    // "a😀a" of the row with key 128512 in testEmoticonsV2010.accdb: 61 00 3D D8 00 DE 61 00.
+    constexpr qint64 kHigh = 0x56FF3;
+    constexpr qint64 kLow = 0x56FF5;
+    const QString sample = QStringLiteral("jackcess/testEmoticonsV2010.accdb");
+    const struct {
+        qint64 at; // the half replaced by "A"
+        const char* text;
+    } cases[] = {{kLow, "a\xEF\xBF\xBD"
+                        "Aa"},
+                 {kHigh, "aA\xEF\xBF\xBD"
+                         "a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const QString source = mDir.filePath(QStringLiteral("half.accdb"));
+        WriteFile(source, ReadFile(AccessSample(sample)).replace(c.at, 2, QByteArray("A\0", 2)));
+        const QString target = Target(QStringLiteral("half.sqlite"));
+        const ImportReport report = ImportAccessCatalog(source, target);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        EXPECT_TRUE(report.notices.contains(
+            QStringLiteral("1 Zeichen in Texten sind halbe UTF-16-Zeichenpaare, die es in UTF-8 "
+                           "nicht gibt; sie kommen als das Ersatzzeichen U+FFFD.")))
+            << report.notices.join(QLatin1Char('\n')).toStdString();
+        const std::vector<Row> rows = ImportedRows(target, QStringLiteral("data"));
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const Row& r) {
+            return r.value(0) == QStringLiteral("128512");
+        });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->value(1), QString::fromUtf8(c.text));
+        QFile::remove(target);
+    }
+    // The sample itself, all pairs whole, has no such notice.
+    const ImportReport whole = ImportAccessCatalog(AccessSample(sample), Target());
+    ASSERT_TRUE(whole.ok);
+    EXPECT_TRUE(whole.notices.isEmpty()) << whole.notices.join(QLatin1Char('\n')).toStdString();
+}
+
 // A Yes/No value is the bit of its column in the row's null mask. With the column's "fixed"
 // flag cleared in its definition, libmdb took it for a variable column past the row's variable
 // values and read every value as No; Table1's column I (1 in one row, 0 in the other) came over
