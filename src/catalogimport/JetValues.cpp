@@ -253,18 +253,25 @@ int ResultType(const TableRead& read, const MdbColumn& column) {
     return column.col_type;
 }
 
-// A calculated column keeps its value after a header of 16 bytes and the value's length.
+// A calculated column keeps its value after a header of 16 bytes and the value's length, and
+// three bytes of zeros after it. A length lowered by damage would cut the value short: the
+// bytes it leaves out would stand where only those zeros do.
 bool ConvertCalculated(TableRead& read, const QByteArray& stored, std::vector<SourceValue>& row,
                        size_t c, QString* error) {
     constexpr int kHeader = 16;
+    constexpr qint64 kTail = 3;
     MdbColumn column = *read.plans[c].column;
     column.col_type = ResultType(read, column);
     const auto* bytes = reinterpret_cast<const unsigned char*>(stored.constData());
     const qint64 length = stored.size() >= kHeader + 4 ? qint64(Int32At(bytes + kHeader)) : -1;
+    const qint64 tail = stored.size() - kHeader - 4 - length;
+    const bool tailSound = length >= 0 && tail >= 0 && tail <= kTail &&
+                           std::all_of(bytes + stored.size() - tail, bytes + stored.size(),
+                                       [](unsigned char byte) { return byte == 0; });
     std::optional<QByteArray> value;
-    if (length == 0)
+    if (length == 0 && tailSound)
         return true; // the expression gave NULL
-    if (length > 0 && length <= stored.size() - kHeader - 4) {
+    if (length > 0 && tailSound) {
         const QByteArray data = stored.mid(kHeader + 4, length);
         if (column.col_type == MDB_TEXT || column.col_type == MDB_MEMO)
             return ConvertText(read, data, row, c, error);

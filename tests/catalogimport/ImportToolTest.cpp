@@ -295,6 +295,12 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "beschädigt."},
         {"the last fixed column's place moved, Jet 3", "jet3_test.mdb", 0xE8C7, "\x18",
          "der Wert der Spalte „H“ in die Werte veränderlicher Länge hinein"},
+        // The length in the stored wrapper of a calculated text, 14 bytes of "Wayne, Bruce",
+        // lowered by one: it came over as "Wayne, Bruc".
+        {"a calculated value's length lowered", "jackcess/calcFieldTestV2010.accdb", 0x5AE88,
+         "\x0d",
+         "In der Tabelle „Table1“ ist der gespeicherte Wert der berechneten Spalte „LastFirst“ in "
+         "der Zeile mit ID = 1 beschädigt."},
     };
     struct Damage {
         const char* what;
