@@ -481,6 +481,36 @@ TEST(ImportTool, NamesTheTablesItLeavesOutForTheirName) {
     EXPECT_FALSE(whole.out.contains(QStringLiteral("Hinweis"))) << whole.out.toStdString();
 }
 
+// Another program may put a file of its own in place of Data.mdb while the start-up conversion
+// reads it. The catalog made from the file read would then take the place of one nobody read,
+// and the backup would keep that other file, not the one the catalog came from: the conversion
+// ends instead, with Data.mdb as the other program left it. A reader that stands in for
+// quandor-import reads the Access file whole and then puts another one in its place.
+TEST(ImportTool, TheStartUpConversionEndsWhenDataMdbIsReplacedMeanwhile) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("Data.mdb"));
+    CopyAccessSample(QStringLiteral("nwind.mdb"), database);
+    const QString other = dir.filePath(QStringLiteral("other.mdb"));
+    CopyAccessSample(QStringLiteral("jet3_test.mdb"), other);
+    const QByteArray otherBytes = ReadFile(other);
+    const QString reader = dir.filePath(QStringLiteral("replacing-reader"));
+    WriteFile(reader, QByteArray("#!/bin/sh\n\"") + QH_IMPORT_TOOL + "\" \"$@\"\nstatus=$?\nmv \"" +
+                          QFile::encodeName(other) + "\" \"" + QFile::encodeName(database) +
+                          "\"\nexit $status\n");
+    ASSERT_TRUE(QFile::setPermissions(reader, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const CatalogConversion conversion =
+        ConvertAccessCatalogInPlace(database, ConversionOptions{reader, 0, 0});
+    EXPECT_FALSE(conversion.ok);
+    EXPECT_EQ(conversion.error,
+              QStringLiteral("%1 wurde während der Umwandlung ersetzt oder geändert; die "
+                             "Umwandlung ist abgebrochen. Bitte es noch einmal versuchen, wenn "
+                             "kein anderes Programm die Datei mehr bearbeitet.")
+                  .arg(database));
+    EXPECT_EQ(ReadFile(database), otherBytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("replacing-reader")}));
+}
+
 // A target that is a connection string libpq cannot parse is refused as one, with the password
 // out of the message, and never taken for a file name.
 TEST(ImportTool, NeverShowsThePasswordOfAMalformedConnectionString) {
