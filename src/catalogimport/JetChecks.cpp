@@ -13,7 +13,6 @@ namespace qh::jet {
 
 namespace {
 
-// The length Access gives a fixed column of each kind; 0 for a kind of variable length.
 QString KindName(int type) {
     switch (type) {
     case MDB_BOOL: return QStringLiteral("Ja/Nein");
@@ -33,6 +32,8 @@ QString KindName(int type) {
     }
 }
 
+} // namespace
+
 int FixedLength(int type) {
     switch (type) {
     case MDB_BYTE: return 1;
@@ -50,8 +51,6 @@ int FixedLength(int type) {
     default: return 0;
     }
 }
-
-} // namespace
 
 QString DefinitionDamage(MdbTableDef* def, const std::vector<ColumnDescriptor>& descriptors) {
     std::vector<MdbColumn*> columns;

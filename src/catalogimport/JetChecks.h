@@ -21,6 +21,10 @@
 
 namespace qh::jet {
 
+// The length Access gives a fixed column of each kind in a row; 0 for a kind of variable
+// length and for Yes/No, whose value is a bit of the row's null mask.
+int FixedLength(int type);
+
 // A table definition whose columns cannot all be told apart: two columns in one variable
 // slot, at one null-mask bit, or fixed columns that overlap, or a column whose kind and length
 // disagree. Empty when it is sound.

@@ -275,8 +275,13 @@ bool ConvertCalculated(TableRead& read, const QByteArray& stored, std::vector<So
         const QByteArray data = stored.mid(kHeader + 4, length);
         if (column.col_type == MDB_TEXT || column.col_type == MDB_MEMO)
             return ConvertText(read, data, row, c, error);
-        value = column.col_type == MDB_NUMERIC ? CalculatedDecimalText(read.state.mdb, data)
-                                               : FixedValueText(read.state.mdb, column, data);
+        // A value of a fixed kind has that kind's length (a Yes/No one byte): a longer one
+        // would be read from its first bytes, a result type of the properties damaged.
+        const int kindLength = column.col_type == MDB_BOOL ? 1 : FixedLength(column.col_type);
+        if (column.col_type == MDB_NUMERIC)
+            value = CalculatedDecimalText(read.state.mdb, data);
+        else if (kindLength == 0 || data.size() == kindLength)
+            value = FixedValueText(read.state.mdb, column, data);
     }
     if (!value) {
         *error = QStringLiteral("In der Tabelle „%1“ ist der gespeicherte Wert der berechneten "

@@ -301,6 +301,12 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "\x0d",
          "In der Tabelle „Table1“ ist der gespeicherte Wert der berechneten Spalte „LastFirst“ in "
          "der Zeile mit ID = 1 beschädigt."},
+        // The result type of the calculated MonthlySalary in the table's properties, a currency
+        // (8 bytes stored), made a long integer: its values came over as their first 4 bytes.
+        {"a calculated column's result type changed", "jackcess/calcFieldTestV2010.accdb", 0xAD7F7,
+         "\x04",
+         "In der Tabelle „Table1“ ist der gespeicherte Wert der berechneten Spalte "
+         "„MonthlySalary“ in der Zeile mit ID = 1 beschädigt."},
     };
     struct Damage {
         const char* what;
