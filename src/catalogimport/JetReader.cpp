@@ -410,7 +410,8 @@ bool ReadDefinedTable(ReaderState& state, const CatalogObject& object, bool user
     TableRead read(state, object, table);
     read.userTable = userTable;
     if (!OpenDefinition(read, error) || !PlanColumns(read, error) || !ReadRows(read, error) ||
-        !CheckRowCount(read, error) || !CheckAgainstCatalog(read, error))
+        !CheckRowCount(read, error) || !CheckAgainstCatalog(read, error) ||
+        !CheckComplexOwners(read, error))
         return false;
     DropHiddenColumns(read);
     return true;

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,9 +55,13 @@ struct ColumnPlan {
     ColumnKind kind = ColumnKind::Bound;
     std::vector<char> buffer; // the bound value
     int length = 0;
-    // Complex columns: the values of each complex row id, joined.
+    // Complex columns: the values of each complex row id, joined, and the ids the rows gave.
     std::map<qint64, QByteArray> complexValues;
+    std::set<qint64> complexOwners;
 };
+
+// The id under which a complex column's value without its row's id is kept: no row has it.
+constexpr qint64 kNoOwner = std::numeric_limits<qint64>::min();
 
 // What the reader keeps while a file is open; JetReader::Handle is this.
 struct ReaderState {

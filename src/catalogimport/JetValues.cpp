@@ -352,8 +352,10 @@ bool ConvertValue(TableRead& read, size_t c, std::vector<SourceValue>& row, QStr
     case ColumnKind::Complex: {
         if (bytes.size() < 4)
             return true;
-        const auto found = plan.complexValues.find(
-            qint32(Int32At(reinterpret_cast<const unsigned char*>(bytes.constData()))));
+        const qint64 id =
+            qint32(Int32At(reinterpret_cast<const unsigned char*>(bytes.constData())));
+        plan.complexOwners.insert(id);
+        const auto found = plan.complexValues.find(id);
         if (found != plan.complexValues.end())
             row[c] = found->second;
         return true;

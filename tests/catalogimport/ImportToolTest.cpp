@@ -303,6 +303,12 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "der Zeile mit ID = 1 beschädigt."},
         // The result type of the calculated MonthlySalary in the table's properties, a currency
         // (8 bytes stored), made a long integer: its values came over as their first 4 bytes.
+        // The id of row2's attachments in Table1 of complexDataTestV2010, 2, made 7: its two
+        // file names belonged to no row, and the row came over without them.
+        {"a row's id of its attachments changed", "jackcess/complexDataTestV2010.accdb", 0x6FF9A,
+         "\x07",
+         "In der Tabelle „Table1“ gehören Werte der Spalte „attach-data“ (test_data.txt; "
+         "test_data2.txt) zu keiner ihrer Zeilen; die Datei ist beschädigt."},
         {"a calculated column's result type changed", "jackcess/calcFieldTestV2010.accdb", 0xAD7F7,
          "\x04",
          "In der Tabelle „Table1“ ist der gespeicherte Wert der berechneten Spalte "
