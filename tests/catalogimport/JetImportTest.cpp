@@ -517,6 +517,23 @@ TEST_F(JetImportTest, AFileChangedWhileItIsReadIsRefused) {
     }
 }
 
+// Access allows a table named "sqlite_…", which SQLite keeps for its own tables: such a table is
+// refused in German, saying what to do, not with SQLite's English words.
+TEST_F(JetImportTest, ATableNamedLikeSqlitesOwnIsRefusedInGerman) {
+    const QString source = mDir.filePath(QStringLiteral("named.mdb"));
+    // "Shippers" in nwind.mdb's table list.
+    WriteFile(source,
+              ReadFile(AccessSample(QStringLiteral("nwind.mdb"))).replace(0xB0BD, 8, "sqlite_s"));
+    const ImportReport report = ImportAccessCatalog(source, Target());
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.error,
+              QStringLiteral("Die Tabelle „sqlite_s“ kann so nicht übernommen werden: "
+                             "Namen, die mit „sqlite_“ beginnen, behält die neue "
+                             "Datenbank ihren eigenen Tabellen vor. Bitte die Tabelle "
+                             "in Access umbenennen."));
+    EXPECT_FALSE(QFile::exists(Target()));
+}
+
 TEST_F(JetImportTest, NeverReplacesAnExistingTarget) {
     const QString target = Target();
     WriteFile(target, "keep me");
