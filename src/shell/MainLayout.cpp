@@ -2,6 +2,7 @@
 
 #include "uikit/CoveringPanel.h"
 #include "uikit/Heading.h"
+#include "uikit/KeyboardMenuBarStyle.h"
 #include "uikit/MainUi.h"
 #include "uikit/ReadableColor.h"
 #include "uikit/SpokenMenuTitle.h"
@@ -125,6 +126,7 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 void BuildMenus(MainUi& ui) {
     QMenuBar* bar = ui.window->menuBar();
     bar->setNativeMenuBar(false);
+    MarkMenuTitleOfKeyboard(bar);
     ui.mnuFile = bar->addMenu(QStringLiteral("Datei"));
     ui.mnuFile->setObjectName(QStringLiteral("mnuFile"));
     ui.mnuNew = AddItem(ui.mnuFile, "mnuNew", QStringLiteral("Neu"));

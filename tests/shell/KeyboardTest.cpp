@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -129,6 +130,37 @@ TEST_F(Keyboard, EveryMenuItemIsReachedWithAltAndTheArrowKeys) {
         }
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.window().isVisible(); }, 30000));
+}
+
+// How much of the menu title's place on the bar is painted in the highlight colour.
+int HighlightedPixels(QMenuBar* bar, QAction* title) {
+    const QImage image = bar->grab(bar->actionGeometry(title)).toImage();
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == highlight ? 1 : 0;
+    }
+    return count;
+}
+
+// With the keyboard on the menu bar, before any menu opens, the screen shows which title it is
+// on, and Right moves that mark.
+TEST_F(Keyboard, TheMenuTitleTheKeyboardIsOnIsMarked) {
+    MainUi& ui = driver.ui();
+    QMenuBar* bar = driver.window().menuBar();
+    EXPECT_EQ(HighlightedPixels(bar, ui.mnuFile->menuAction()), 0);
+    driver.KeyIntoFocus(Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_EQ(driver.FocusWidget(), bar);
+    ASSERT_FALSE(ui.mnuFile->isVisible());
+    EXPECT_GT(HighlightedPixels(bar, ui.mnuFile->menuAction()), 20);
+    driver.KeyIntoFocus(Qt::Key_Right);
+    ASSERT_EQ(bar->activeAction(), ui.mnuSearch->menuAction());
+    EXPECT_EQ(HighlightedPixels(bar, ui.mnuFile->menuAction()), 0);
+    EXPECT_GT(HighlightedPixels(bar, ui.mnuSearch->menuAction()), 20);
+    driver.KeyIntoFocus(Qt::Key_Escape);
+    EXPECT_EQ(driver.FocusWidget(), ui.TV);
+    EXPECT_EQ(HighlightedPixels(bar, ui.mnuSearch->menuAction()), 0);
 }
 
 TEST_F(Keyboard, F10OpensTheFirstMenuAndEscapeGoesBack) {
