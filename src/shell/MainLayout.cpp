@@ -7,6 +7,7 @@
 #include "uikit/ReadableColor.h"
 #include "uikit/SpokenMenuTitle.h"
 #include "uikit/StatusLabel.h"
+#include "uikit/TextBoxLock.h"
 #include "uikit/Twips.h"
 #include "uikit/WindowHelpers.h"
 
@@ -270,7 +271,7 @@ void BuildHelpPages(MainUi& ui) {
     StackFrontToBack({ui.txtOver[3], ui.txtOver[2], ui.butBack, ui.lbl[10], ui.lbl[9]});
 
     for (QPlainTextEdit* box : ui.txtOver)
-        box->setReadOnly(true);
+        LockTextBox(box, true);
     ui.frameLog->hide();
 }
 

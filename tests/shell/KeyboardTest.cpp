@@ -277,6 +277,30 @@ TEST_F(Keyboard, EnterOnASearchHitShowsIt) {
     EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));
 }
 
+// A box the focus reaches while browsing shows that it has the keyboard, read-only as it is:
+// its caret stands in it (steady here, blinking on a desktop), as in every box of the help
+// pages.
+TEST_F(Keyboard, AReadOnlyBoxThatHasTheKeyboardShowsIt) {
+    MainUi& ui = driver.ui();
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    for (QPlainTextEdit* box : {ui.txt[1], ui.txtOver[0]}) {
+        SCOPED_TRACE(Name(box));
+        if (box == ui.txtOver[0])
+            driver.ClickMenuItem(ui.mnuHelp, ui.mnuHelp1);
+        ASSERT_TRUE(box->isVisible());
+        ASSERT_TRUE(box->isReadOnly());
+        driver.Click(ui.TV);
+        const QImage away = box->viewport()->grab().toImage();
+        for (int i = 0; i < 20 && driver.FocusWidget() != box; ++i)
+            driver.KeyIntoFocus(Qt::Key_Tab);
+        ASSERT_EQ(driver.FocusWidget(), box);
+        EXPECT_TRUE(box->viewport()->grab().toImage() != away) << "nothing shows the focus";
+    }
+    QApplication::setCursorFlashTime(flashTime);
+}
+
 TEST_F(Keyboard, AltDownOpensTheQuickFindListWhoseArrowsThenMoveInIt) {
     MainUi& ui = driver.ui();
     driver.Click(ui.cbSearch);
