@@ -301,6 +301,29 @@ TEST_F(Keyboard, AReadOnlyBoxThatHasTheKeyboardShowsIt) {
     QApplication::setCursorFlashTime(flashTime);
 }
 
+// Enter does what only the mouse did: on the node of the tree the keyboard is on (typing its
+// first letters moves it there) it shows that entry, as a click does; in the help page's box
+// "DLL debuggen" it opens the entry the box names, as a double-click does.
+TEST_F(Keyboard, EnterOpensTheTreeNodeAndTheHelpPagesEntry) {
+    MainUi& ui = driver.ui();
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    ASSERT_EQ(driver.FocusWidget(), ui.TV);
+    ui.TV->setCurrentItem(driver.Node(QStringLiteral("_Strings"), QStringLiteral("Mid")));
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Left"));
+    driver.KeyIntoFocus(Qt::Key_Return);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));
+    EXPECT_EQ(ui.txt[0]->toPlainText(), QStringLiteral("Beschreibung von Mid"));
+
+    driver.ClickMenuItem(ui.mnuHelp, ui.mnuHelpDebug);
+    ASSERT_TRUE(ui.txtOver[2]->isVisible());
+    for (int i = 0; i < 20 && driver.FocusWidget() != ui.txtOver[2]; ++i)
+        driver.KeyIntoFocus(Qt::Key_Tab);
+    ASSERT_EQ(driver.FocusWidget(), ui.txtOver[2]);
+    driver.KeyIntoFocus(Qt::Key_Return);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Debug.SetDebugInfo"));
+    EXPECT_TRUE(ui.frame[1]->isVisible());
+}
+
 TEST_F(Keyboard, AltDownOpensTheQuickFindListWhoseArrowsThenMoveInIt) {
     MainUi& ui = driver.ui();
     driver.Click(ui.cbSearch);
