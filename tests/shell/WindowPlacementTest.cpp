@@ -141,7 +141,6 @@ TEST(WindowPlacementAtStart, TheWindowStandsInTheMiddleOfALargeScreen) {
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTest>
 
 namespace qh {
 namespace {
