@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,6 +52,7 @@ MainWindow::MainWindow(StartupOptions options)
     for (QPlainTextEdit* box : mUi.txtOver)
         box->viewport()->installEventFilter(this);
     mUi.TV->installEventFilter(this);
+    mUi.txtOver[2]->installEventFilter(this);
     mKeyPreview = std::make_unique<KeyPreview>(
         this, mUi, mState, mQuickFind,
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
@@ -152,6 +154,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mUi.TV && event->type() == QEvent::PaletteChange)
         QMetaObject::invokeMethod(
             this, [this] { RecolourCategoryNodes(mUi.TV); }, Qt::QueuedConnection);
+    // Enter does what only the mouse did: on the tree's node the keyboard is on it shows that
+    // node as a click does, in the box "DLL debuggen" it follows the box's link.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == mUi.TV) {
+                mEntryView.ShowSelected();
+                return true;
+            }
+            if (watched == mUi.txtOver[2]) {
+                mHelpPages.TextDoubleClicked(2);
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 4; ++i) {
             if (watched == mUi.txtOver[size_t(i)]->viewport())
