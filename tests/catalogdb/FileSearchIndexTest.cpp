@@ -147,6 +147,8 @@ TEST_F(FileSearchIndex, ASaveOfThisProgramKeepsItAnsweringWithWhatWasSaved) {
     ASSERT_EQ(rows->SetCell(kNameColumn, QStringLiteral("Aaa")), 0);
     ASSERT_EQ(rows->SetCell(kExampleColumn, QStringLiteral("x = Stückzahl")), 0);
     ASSERT_EQ(rows->Update(), 0);
+    // The first save gave the catalog its number (the user version at byte 60 of the header).
+    ASSERT_NE(ReadFile(catalog.dbPath()).mid(60, 4), QByteArray(4, '\0'));
     for (const char* typed : {"stück", "STÜCK", "aaa", "Mid", "heraus"}) {
         const Found found = Search(QString::fromUtf8(typed));
         EXPECT_EQ(found.captions, Expected(QString::fromUtf8(typed))) << typed;
@@ -334,6 +336,38 @@ TEST_F(FileSearchIndex, AFolderThatCannotBeWrittenPutsTheIndexInTheUsersCacheFol
     qputenv("HOME", home);
     EXPECT_EQ(unnamed.captions, QStringList{QStringLiteral("Maße.Größe")});
     EXPECT_EQ(unnamed.fromIndex, tables.size());
+}
+
+// Another catalog put in the open one's place (a conversion, a restored copy), even at the same
+// count of writes: the store opens it, and its search answers from what that file holds.
+TEST_F(FileSearchIndex, ACatalogPutInPlaceOfTheOpenOneIsSearchedAsItHolds) {
+    OpenReady();
+    ASSERT_EQ(Search(QStringLiteral("trim")).captions, QStringList{QStringLiteral("Strings.Trim")});
+    CatalogFixture other; // made in the same steps, one name apart
+    other.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left")),
+                                                   Entry::Full(QStringLiteral("Mid")),
+                                                   Entry::Full(QStringLiteral("Trimmen"))});
+    Entry umlaut = Entry::Full(QStringLiteral("Größe"));
+    umlaut.description = QStringLiteral("Misst die GRÖSSE und die Straße");
+    other.AddCategory(QStringLiteral("_Maße"), {umlaut, Entry::Full(QStringLiteral("Breite"))});
+    other.AddLog(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    // SQLite's count of writes sits at byte 24 of the header.
+    ASSERT_EQ(ReadFile(other.dbPath()).mid(24, 4), ReadFile(catalog.dbPath()).mid(24, 4));
+    ASSERT_EQ(::rename(QFile::encodeName(other.dbPath()).constData(),
+                       QFile::encodeName(catalog.dbPath()).constData()),
+              0);
+    ASSERT_TRUE(connection->store()->ReadChangeMark()); // as the next reload looks
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "at once" : "once its index is made");
+        const Found found = Search(QStringLiteral("trim"));
+        EXPECT_EQ(found.captions, QStringList{QStringLiteral("Strings.Trimmen")});
+        EXPECT_EQ(found.captions, Expected(QStringLiteral("trim")));
+        if (pass == 1) {
+            EXPECT_EQ(found.fromIndex, tables.size());
+        }
+        connection->store()->SettleSearchIndex();
+    }
 }
 
 TEST_F(FileSearchIndex, ACatalogInWalModeIsAlwaysReadRowByRow) {

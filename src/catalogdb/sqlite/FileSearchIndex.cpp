@@ -350,6 +350,7 @@ void FileSearchIndex::Publish(std::shared_ptr<const SearchIndexImage> image) {
     {
         const std::lock_guard lock(mMutex);
         mCounter = image->stamp().changeCounter;
+        mCatalogNumber = image->stamp().catalogNumber;
         mContent = std::make_shared<const SearchIndexContent>(std::move(image));
         mValid = true;
         mGaveUp = false;
@@ -365,7 +366,7 @@ std::shared_ptr<const SearchIndexContent> FileSearchIndex::ContentFor(const File
         // The count of writes, and the catalog's number (a file copied over this one in place
         // may have come to the same count).
         if (mValid && !state.wal && state.changeCounter == mCounter &&
-            state.catalogNumber == mContent->image().stamp().catalogNumber) {
+            state.catalogNumber == mCatalogNumber) {
             // A file written in place while it is in use holds what nobody checked.
             if (mContent->image().FileUnchanged())
                 return mContent;
@@ -395,8 +396,11 @@ IndexedWrite FileSearchIndex::Learn(sqlite3* db, const QString& table, const Tab
     }
     IndexedWrite written;
     FileState state;
+    // The count from the file as it stands before the commit; the number as the transaction
+    // sets it, which the header gets only with the commit.
     written.known =
         shape.hasKeys && ReadFileState(db, state, true) == SQLITE_OK &&
+        ReadCatalogNumber(db, QStringLiteral("main"), written.catalogNumber) == SQLITE_OK &&
         ReadSearchedRow(db, table, shape.columns, shape.keyColumn, rowid, written.row) == SQLITE_OK;
     if (!written.known) {
         Distrust();
@@ -418,6 +422,7 @@ void FileSearchIndex::Take(IndexedWrite written) {
     }
     mContent = mContent->WithRow(written.table, written.rowid, std::move(written.row));
     mCounter = written.before + 1;
+    mCatalogNumber = written.catalogNumber;
 }
 
 void FileSearchIndex::Watch(QObject* context, std::function<void(const IndexNotice&)> handler) {

@@ -26,6 +26,7 @@ class SearchIndexImage;
 struct IndexedWrite {
     bool known = false;
     std::uint32_t before = 0; // the file's count while the save held its lock
+    std::int32_t catalogNumber = 0; // as the save leaves it (its first one gives the number)
     QString table;
     std::int64_t rowid = 0;
     ChangedRow row;
@@ -111,7 +112,8 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mIdle;
     std::shared_ptr<const SearchIndexContent> mContent;
-    std::uint32_t mCounter = 0; // the header count the content stands for
+    std::uint32_t mCounter = 0;      // the header count the content stands for
+    std::int32_t mCatalogNumber = 0; // and the catalog's number
     bool mValid = false;
     bool mPrepared = false;
     bool mWorking = false;
