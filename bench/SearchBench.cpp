@@ -8,9 +8,9 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/GermanOrder.h"
+#include "catalogdb/StopSignal.h"
 #include "core/AppState.h"
 #include "shell/MainWindow.h"
-#include "catalogdb/StopSignal.h"
 #include "web/WebCatalog.h"
 
 #include <QDir>

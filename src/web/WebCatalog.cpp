@@ -393,8 +393,8 @@ StoreError WebCatalog::Search(const SearchQuery& query, StopSignal& stop, Search
         int place = firstHit[size_t(t)];
         if (stop.Stopped())
             return kStoreStopped;
-        if (StoreError error =
-                snapshot.Read(*mConnection, tables.at(t), kFunctionColumn, columns, TableKind::Table);
+        if (StoreError error = snapshot.Read(*mConnection, tables.at(t), kFunctionColumn, columns,
+                                             TableKind::Table);
             error.failed())
             return stop.Stopped() ? StoreError(kStoreStopped) : error;
         const QString prefix = CategoryOfTable(tables.at(t)) + QLatin1Char('.');

@@ -344,9 +344,9 @@ TEST_F(FileSearchIndex, ACatalogPutInPlaceOfTheOpenOneIsSearchedAsItHolds) {
     OpenReady();
     ASSERT_EQ(Search(QStringLiteral("trim")).captions, QStringList{QStringLiteral("Strings.Trim")});
     CatalogFixture other; // made in the same steps, one name apart
-    other.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Left")),
-                                                   Entry::Full(QStringLiteral("Mid")),
-                                                   Entry::Full(QStringLiteral("Trimmen"))});
+    other.AddCategory(QStringLiteral("_Strings"),
+                      {Entry::Full(QStringLiteral("Left")), Entry::Full(QStringLiteral("Mid")),
+                       Entry::Full(QStringLiteral("Trimmen"))});
     Entry umlaut = Entry::Full(QStringLiteral("Größe"));
     umlaut.description = QStringLiteral("Misst die GRÖSSE und die Straße");
     other.AddCategory(QStringLiteral("_Maße"), {umlaut, Entry::Full(QStringLiteral("Breite"))});

@@ -266,8 +266,8 @@ TEST_F(SearchIndexImageTest, AnEmptyCatalogAndTablesItDoesNotHold) {
     ASSERT_TRUE(image);
     const SearchIndexContent content(image);
     IndexQuery query{QStringLiteral("abc"),
-                      {true, true, true, true},
-                      {QStringLiteral("_Leer"), QStringLiteral("_Neu")}};
+                     {true, true, true, true},
+                     {QStringLiteral("_Leer"), QStringLiteral("_Neu")}};
     std::vector<IndexAnswer> answers;
     ASSERT_TRUE(content.Answer(query, answers));
     ASSERT_EQ(answers.size(), 2u);

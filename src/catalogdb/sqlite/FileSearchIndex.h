@@ -25,7 +25,7 @@ class SearchIndexImage;
 // What a save tells the search's index, read in the save's transaction.
 struct IndexedWrite {
     bool known = false;
-    std::uint32_t before = 0; // the file's count while the save held its lock
+    std::uint32_t before = 0;       // the file's count while the save held its lock
     std::int32_t catalogNumber = 0; // as the save leaves it (its first one gives the number)
     QString table;
     std::int64_t rowid = 0;
