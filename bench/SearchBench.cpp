@@ -192,12 +192,13 @@ double SearchedTextMegabytes(const GeneratedCatalog& catalog) {
 
 // Making the index anew: from the moment it is asked for until it is ready, on a catalog
 // without one. Compare with BM_Load of the same size.
-void BM_SearchIndexBuild(benchmark::State& state) {
-    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    const QString index = catalog.dbPath() + QStringLiteral(".suchindex");
+// Opens the catalog and makes its index ready, each time after `removed` is deleted (when named).
+void OpenAndMakeReady(benchmark::State& state, const GeneratedCatalog& catalog,
+                      const QString& removed) {
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(index);
+        if (!removed.isEmpty())
+            QFile::remove(removed);
         std::unique_ptr<Connection> connection;
         OpenConnection(connection, CatalogChoice::File(catalog.dbPath()));
         state.ResumeTiming();
@@ -207,6 +208,12 @@ void BM_SearchIndexBuild(benchmark::State& state) {
         connection.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_SearchIndexBuild(benchmark::State& state) {
+    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
+    const QString index = catalog.dbPath() + QStringLiteral(".suchindex");
+    OpenAndMakeReady(state, catalog, index);
     const double texts = SearchedTextMegabytes(catalog);
     state.counters["index_MB"] = double(QFileInfo(index).size()) / 1e6;
     state.counters["texts_MB"] = texts;
@@ -215,18 +222,7 @@ void BM_SearchIndexBuild(benchmark::State& state) {
 
 // Taking the index a run before left: its content checked until it is ready.
 void BM_SearchIndexTake(benchmark::State& state) {
-    const GeneratedCatalog& catalog = CatalogOfSize(int(state.range(0)), kRowsPerTable);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<Connection> connection;
-        OpenConnection(connection, CatalogChoice::File(catalog.dbPath()));
-        state.ResumeTiming();
-        connection->store()->PrepareSearch();
-        connection->store()->SettleSearchIndex();
-        state.PauseTiming();
-        connection.reset();
-        state.ResumeTiming();
-    }
+    OpenAndMakeReady(state, CatalogOfSize(int(state.range(0)), kRowsPerTable), QString());
 }
 
 // The web view's search of one request, as a worker answers it.
