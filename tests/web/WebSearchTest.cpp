@@ -4,16 +4,24 @@
 // goes away.
 #include "TestSupport.h"
 #include "WebClient.h"
+#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/Connection.h"
+#include "catalogdb/GermanOrder.h"
 #include "catalogdb/StopSignal.h"
+#include "catalogdb/TextMatcher.h"
 #include "web/SearchPool.h"
 #include "web/WebCatalog.h"
 #include "web/WebServer.h"
 
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <utility>
 
 namespace qh {
 namespace {
@@ -152,6 +160,105 @@ TEST_P(SearchResultPages, EachHitShowsAStretchOfItsTextWithTheFoundTextMarked) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchResultPages, testing::ValuesIn(test::AllEngines()),
                          test::EngineCaseName());
+
+// One hit as the page shows it, for comparing.
+QString Shown(const FoundEntry& hit) {
+    const auto snippet = [](const Snippet& s) -> QString {
+        return QString::number(int(s.cutBefore)) + s.before + QLatin1Char('[') + s.found +
+               QLatin1Char(']') + s.after + QString::number(int(s.cutAfter));
+    };
+    return hit.caption + QLatin1Char('|') + QString::number(int(hit.inCaption)) +
+           snippet(hit.captionParts) + QLatin1Char('|') + QString::number(hit.box) +
+           snippet(hit.text);
+}
+
+// What a search of every row finds, worked out here from the catalog's rows: the captions of the
+// rows with the text in a tested column, categories in tree order, in a category the German order
+// of the names.
+QStringList ExpectedCaptions(const CatalogFixture& catalog, const WebCatalog& web,
+                             const QString& text, const std::array<bool, 4>& tested) {
+    constexpr std::array<int, 4> kColumns = {1, 3, 7, 2}; // the searched columns, in that order
+    const TextMatcher matcher(text);
+    QStringList captions;
+    for (const WebCategory& category : web.categories()) {
+        std::vector<QStringList> rows = catalog.Rows(category.table);
+        std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+            return GermanCompare(a.at(1), b.at(1)) < 0;
+        });
+        for (const QStringList& row : rows) {
+            for (size_t c = 0; c < kColumns.size(); ++c) {
+                const QString& cell = row.at(kColumns[c]);
+                if (tested[c] && cell != QLatin1String("<NULL>") && matcher.Matches(cell)) {
+                    captions << CategoryOfTable(category.table) + QLatin1Char('.') + row.at(1);
+                    break;
+                }
+            }
+        }
+    }
+    return captions;
+}
+
+// The pages as the catalog's index finds the rows are the pages reading every row gives, and both
+// are the slices of all hits: the same count, on every page the same hits in the same order with
+// the same stretches of text, also where a page begins or ends inside a category.
+TEST_P(SearchResultPages, PagesFoundThroughTheIndexAreThoseOfReadingEveryRow) {
+    std::vector<Entry> mixed;
+    for (int i = 0; i < 40; ++i) {
+        Entry entry = Entry::Full(i % 5 == 0 ? QStringLiteral("Heunadel%1").arg(i)
+                                             : QStringLiteral("Gemischt%1").arg(i % 7));
+        if (i % 3 == 0)
+            entry.description = QStringLiteral("Sucht die NADEL, %1-mal").arg(i);
+        if (i % 4 == 1)
+            entry.example = QStringLiteral("x = Straße(\"Nädel\") ' %1").arg(i);
+        mixed.push_back(entry);
+    }
+    catalog.AddCategory(QStringLiteral("_Gemischt"), mixed);
+    catalog.AddCategory(QStringLiteral("_Leer"), {Entry::Full(QStringLiteral("Nichts"))});
+    server.reset();
+    WebCatalog web(catalog.dir(),
+                   catalog.engine() == Engine::Postgres ? catalog.conninfo() : QString());
+    QString reason;
+    ASSERT_TRUE(web.Open(&reason)) << reason.toStdString();
+    ASSERT_FALSE(web.Refresh().failed());
+    CatalogStore* store = web.connection()->store();
+    store->SettleSearchIndex();
+    const auto search = [&](bool indexed, const SearchQuery& query) {
+        store->UseSearchIndex(indexed);
+        StopSignal stop;
+        SearchResults results;
+        EXPECT_FALSE(web.Search(query, stop, results).failed());
+        QStringList shown{QString::number(results.total)};
+        for (const FoundEntry& hit : results.page)
+            shown << Shown(hit);
+        return shown;
+    };
+    int compared = 0;
+    for (const char* typed : {"nadel", "NADEL", "Heunadel1", "straße", "STRASSE", "mal", "nä", "e",
+                              "zzz", "gemischt3"}) {
+        const QString text = QString::fromUtf8(typed);
+        for (const std::array<bool, 4> tested : {std::array<bool, 4>{true, true, true, true},
+                                                 {true, false, false, false},
+                                                 {false, false, false, true}}) {
+            SCOPED_TRACE(std::string(typed) + " tested " + char('0' + tested[0]) +
+                         char('0' + tested[1]) + char('0' + tested[2]) + char('0' + tested[3]));
+            const QStringList all = search(false, SearchQuery{text, tested, 0, 100000});
+            QStringList captions;
+            for (qsizetype i = 1; i < all.size(); ++i)
+                captions << all.at(i).section(QLatin1Char('|'), 0, 0);
+            EXPECT_EQ(captions, ExpectedCaptions(catalog, web, text, tested));
+            EXPECT_EQ(all.first(), QString::number(captions.size()));
+            for (const auto& [first, count] :
+                 {std::pair{0, 100}, {0, 7}, {7, 7}, {13, 5}, {260, 9}, {300, 100}}) {
+                const SearchQuery query{text, tested, first, count};
+                const QStringList page = QStringList{all.first()} + all.mid(1 + first, count);
+                EXPECT_EQ(search(false, query), page) << "from " << first << " count " << count;
+                EXPECT_EQ(search(true, query), page) << "from " << first << " count " << count;
+                compared += page.size() > 1 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(compared, 60) << "pages with hits compared";
+}
 
 // A search that waits until the test opens the gate or the search is stopped, and counts.
 class Gate {
