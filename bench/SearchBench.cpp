@@ -226,7 +226,8 @@ void BM_SearchIndexTake(benchmark::State& state) {
 }
 
 // The web view's search of one request, as a worker answers it.
-void WebSearch(benchmark::State& state, const QString& dir, SearchWay way) {
+void WebSearch(benchmark::State& state, const QString& dir, SearchWay way,
+               const QString& text = kSearchedText) {
     WebCatalog web(dir, QString());
     QString reason;
     if (!web.Open(&reason) || web.Refresh().failed()) {
@@ -239,7 +240,7 @@ void WebSearch(benchmark::State& state, const QString& dir, SearchWay way) {
     SearchResults results;
     for (auto _ : state) {
         StopSignal stop;
-        web.Search(SearchQuery{kSearchedText, {true, true, true, true}, 0, 100}, stop, results);
+        web.Search(SearchQuery{text, {true, true, true, true}, 0, 100}, stop, results);
     }
     state.counters["hits"] = double(results.total);
 }
@@ -250,6 +251,13 @@ void BM_WebSearch(benchmark::State& state) {
 
 void BM_WebSearchIndexed(benchmark::State& state) {
     WebSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), SearchWay::Index);
+}
+
+// A text one entry of every category holds: the first page's hundred hits lie in a hundred
+// categories.
+void BM_WebSearchIndexedSpread(benchmark::State& state) {
+    WebSearch(state, CatalogOfSize(int(state.range(0)), kRowsPerTable).dir(), SearchWay::Index,
+              QStringLiteral("_0123"));
 }
 
 BENCHMARK(BM_SearchIndexBuild)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
@@ -263,6 +271,7 @@ BENCHMARK(BM_SearchIndexedEveryRow)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchEveryRow)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebSearch)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebSearchIndexed)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebSearchIndexedSpread)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNoHit)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNoHitFloor)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNoHitBigTables)->Arg(10)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/EntrySearch.h"
 #include "catalogdb/FullSearch.h"
+#include "catalogdb/GermanOrder.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/StopSignal.h"
 #include "catalogdb/TableSnapshot.h"
@@ -305,13 +306,20 @@ namespace {
 // declaration, example (indexes of kSearchedColumns).
 constexpr std::array<int, 3> kShownBoxes = {3, 1, 2};
 
+// A row's texts in the order of kSearchedColumns.
+using SearchedTexts = std::array<QStringView, 4>;
+
+SearchedTexts TextsOf(const TableSnapshot& rows, int row) {
+    return {rows.at(row, 0), rows.at(row, 1), rows.at(row, 2), rows.at(row, 3)};
+}
+
 // Where the hit was found, for showing it: the caption marked where the name holds the text,
 // and a stretch of the first text box that holds it, else the beginning of the first that is not
 // empty.
-FoundEntry DescribeHit(const TableSnapshot& rows, int row, const QString& prefix,
+FoundEntry DescribeHit(const SearchedTexts& texts, const QString& prefix,
                        const std::array<bool, 4>& tested, const TextMatcher& matcher) {
     FoundEntry hit;
-    const QStringView name = rows.at(row, 0);
+    const QStringView name = texts[0];
     hit.caption = prefix + name;
     const qsizetype length = matcher.wanted().size();
     if (tested[0]) {
@@ -325,7 +333,7 @@ FoundEntry DescribeHit(const TableSnapshot& rows, int row, const QString& prefix
     for (const int box : kShownBoxes) {
         if (!tested[size_t(box)])
             continue;
-        const QStringView text = rows.at(row, box);
+        const QStringView text = texts[size_t(box)];
         if (const qsizetype at = matcher.IndexIn(text); at >= 0) {
             hit.box = box;
             hit.text = MakeSnippet(text, at, length);
@@ -333,13 +341,55 @@ FoundEntry DescribeHit(const TableSnapshot& rows, int row, const QString& prefix
         }
     }
     for (const int box : kShownBoxes) {
-        if (!rows.at(row, box).isEmpty()) {
+        if (!texts[size_t(box)].isEmpty()) {
             hit.box = box;
-            hit.text = MakeSnippet(rows.at(row, box), 0, 0);
+            hit.text = MakeSnippet(texts[size_t(box)], 0, 0);
             return hit;
         }
     }
     return hit;
+}
+
+// A table with this many of the page's hits or fewer has them looked up one by one by their
+// names (through the name's index on the server); one with more is read whole, in one go.
+constexpr int kHitsLookedUp = 8;
+
+// The page's hits `from` to `to` of one table (whose hits are `begin` to `end` of `hits`), each
+// looked up by its name into `described`. False, with nothing described, where a lookup cannot
+// tell the hit's row: a name another hit of the table has too, a row gone or no longer holding
+// the text; the table is then read whole.
+StoreResult<bool> DescribeByName(CatalogStore& store, const QString& table,
+                                 const std::vector<FullSearchHit>& hits, int begin, int end,
+                                 int from, int to, const std::array<bool, 4>& tested,
+                                 const TextMatcher& matcher, std::vector<FoundEntry>& described) {
+    const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
+    const std::vector<int> columns(kSearchedColumns.begin(), kSearchedColumns.end());
+    for (int i = from; i < to; ++i) {
+        const QString& name = hits[size_t(i)].name;
+        // Names alike in the German order stand together; among them, one that is the same.
+        for (const int step : {-1, 1}) {
+            for (int j = i + step; j >= begin && j < end; j += step) {
+                if (GermanCompare(hits[size_t(j)].name, name) != 0)
+                    break;
+                if (hits[size_t(j)].name == name)
+                    return false;
+            }
+        }
+        const StoreResult<FoundRow> row = store.FindRowByName(table, kNameColumn, name, columns);
+        if (!row)
+            return row.error();
+        if (!*row || (*row)->size() != columns.size())
+            return false;
+        const std::vector<QString>& found = **row;
+        const SearchedTexts texts = {found[0], found[1], found[2], found[3]};
+        bool holds = false;
+        for (size_t c = 0; c < texts.size() && !holds; ++c)
+            holds = tested[c] && matcher.Matches(texts[c]);
+        if (!holds)
+            return false;
+        described.push_back(DescribeHit(texts, prefix, tested, matcher));
+    }
+    return true;
 }
 
 } // namespace
@@ -366,31 +416,45 @@ StoreError WebCatalog::Search(const SearchQuery& query, StopSignal& stop, Search
         return search.readError();
     results.total = int(search.hits().size());
     results.rowsSearched = search.rowsLookedAt();
-    // Only the tables of the page's hits are read, for what the page shows of them; each is
-    // tested row by row again, so its hits come in the order and with the texts reading every
-    // row gives.
+    // What the page shows of its hits: only the tables that hold them are looked at, and each
+    // hit described is tested again, so the page holds what reading every row gives.
+    const std::vector<FullSearchHit>& hits = search.hits();
     const int last = query.first + query.count;
     std::vector<int> firstHit(size_t(tables.size()) + 1, 0); // each table's first hit's place
-    for (const FullSearchHit& hit : search.hits())
+    for (const FullSearchHit& hit : hits)
         ++firstHit[size_t(hit.table) + 1];
     for (size_t t = 1; t < firstHit.size(); ++t)
         firstHit[t] += firstHit[t - 1];
-    const auto onPage = [&](qsizetype t) {
-        return firstHit[size_t(t)] < last && firstHit[size_t(t) + 1] > query.first;
-    };
-    QStringList paged;
+    const TextMatcher matcher(query.text); // one for the whole search
+    std::vector<std::vector<FoundEntry>> described(size_t(tables.size()));
+    std::vector<qsizetype> readWhole;
+    QStringList wholeTables;
     for (qsizetype t = 0; t < tables.size(); ++t) {
-        if (onPage(t))
-            paged << tables.at(t);
+        const int begin = firstHit[size_t(t)];
+        const int end = firstHit[size_t(t) + 1];
+        const int from = std::max(begin, query.first);
+        const int to = std::min(end, last);
+        if (from >= to)
+            continue; // no hit of the page is here
+        if (stop.Stopped())
+            return kStoreStopped;
+        if (to - from <= kHitsLookedUp) {
+            const StoreResult<bool> looked =
+                DescribeByName(*mConnection->store(), tables.at(t), hits, begin, end, from, to,
+                               query.tested, matcher, described[size_t(t)]);
+            if (!looked)
+                return stop.Stopped() ? StoreError(kStoreStopped) : looked.error();
+            if (*looked)
+                continue;
+            described[size_t(t)].clear();
+        }
+        readWhole.push_back(t);
+        wholeTables << tables.at(t);
     }
     const std::vector<int> columns(kSearchedColumns.begin(), kSearchedColumns.end());
-    ReadAhead(*mConnection, paged, kFunctionColumn, columns);
+    ReadAhead(*mConnection, wholeTables, kFunctionColumn, columns);
     TableSnapshot snapshot;
-    const TextMatcher matcher(query.text); // one for the whole search
-    for (qsizetype t = 0; t < tables.size(); ++t) {
-        if (!onPage(t))
-            continue; // no hit of the page is here
-        int place = firstHit[size_t(t)];
+    for (const qsizetype t : readWhole) {
         if (stop.Stopped())
             return kStoreStopped;
         if (StoreError error = snapshot.Read(*mConnection, tables.at(t), kFunctionColumn, columns,
@@ -398,13 +462,19 @@ StoreError WebCatalog::Search(const SearchQuery& query, StopSignal& stop, Search
             error.failed())
             return stop.Stopped() ? StoreError(kStoreStopped) : error;
         const QString prefix = CategoryOfTable(tables.at(t)) + QLatin1Char('.');
+        int place = firstHit[size_t(t)];
         for (int r = 0; r < snapshot.rowCount() && place < last; ++r) {
             if (!SearchHit(snapshot, r, query.tested, matcher))
                 continue;
             if (place >= query.first)
-                results.page.push_back(DescribeHit(snapshot, r, prefix, query.tested, matcher));
+                described[size_t(t)].push_back(
+                    DescribeHit(TextsOf(snapshot, r), prefix, query.tested, matcher));
             ++place;
         }
+    }
+    for (std::vector<FoundEntry>& table : described) {
+        for (FoundEntry& hit : table)
+            results.page.push_back(std::move(hit));
     }
     return 0;
 }
