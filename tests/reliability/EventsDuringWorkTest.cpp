@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "browser/BoxText.h"
 #include "browser/CatalogLoader.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/Connection.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
 #include "search/SearchDialog.h"
@@ -265,6 +267,8 @@ TEST(EventsDuringWork, ClosingDuringAReloadSearchOrHistoryEndsCleanly) {
         if (work == 0)
             driver.ui().mnuReadDatabase->trigger();
         if (work == 1) {
+            // Row by row however soon the search's index is ready: closed while rows are read.
+            driver.state().gConnection->store()->UseSearchIndex(false);
             dialogs.onModal = [&](QDialog& dialog) {
                 auto& search = static_cast<SearchDialog&>(dialog);
                 search.txt->setText(QStringLiteral("zzz"));

@@ -1,5 +1,7 @@
 #include "search/SearchDialog.h"
 #include "TestSupport.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/Connection.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
 
@@ -179,6 +181,9 @@ protected:
             many.push_back(Entry::Full(QStringLiteral("F") + QString::number(i)));
         catalog.AddCategory(QStringLiteral("_Viel"), many);
         ASSERT_TRUE(driver.Load());
+        // Rows read one by one however soon the search's index is ready: the tests step in
+        // while they are read.
+        driver.state().gConnection->store()->UseSearchIndex(false);
     }
     CatalogFixture catalog;
     FakeDialogs dialogs;

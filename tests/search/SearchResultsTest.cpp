@@ -2,6 +2,8 @@
 // looked into; rows in the German order of their names), on random catalogs; where a hit leads;
 // and a search that could not read every table.
 #include "TestSupport.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/Connection.h"
 #include "catalogdb/GermanOrder.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
@@ -188,6 +190,9 @@ TEST_P(SearchResults, ASearchThatCouldNotReadEveryTableSaysSo) {
     catalog.AddCategory(QStringLiteral("_B"), {Entry::Full(QStringLiteral("Drei"))});
     WindowDriver driver(catalog);
     ASSERT_TRUE(driver.Load());
+    // The tables read row by row however soon the search's index is ready: the lock comes
+    // while they are read.
+    driver.state().gConnection->store()->UseSearchIndex(false);
     std::unique_ptr<WriteLock> lock;
     WithDialog(driver, [&](SearchDialog& d) {
         SetDoEventsHook([&] {
