@@ -4,6 +4,7 @@
 // its own (peer for local users, scram-sha-256 over TCP, TLS on); stand-ins for sudo and
 // systemctl reach it instead of the machine's. Then the people the steps made use the window:
 // a reader over TLS with verify-full, a maintainer without TLS.
+#include "TestCertificates.h"
 #include "TestSupport.h"
 #include "catalogdb/CatalogDescription.h"
 #include "core/AppState.h"
@@ -66,12 +67,6 @@ QString LoginName() {
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
-void Append(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::Append)) << path.toStdString();
-    file.write(text);
-}
-
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -103,31 +98,16 @@ protected:
                                                          "host all all ::1/128 scram-sha-256\n");
         WriteFile(data + QStringLiteral("/pg_ident.conf"),
                   ("verwalter postgres postgres\nverwalter " + login.toUtf8() + " postgres\n"));
-        // TLS with a certificate for "localhost", which stands in for the team's.
-        certificate = server.dir() + QStringLiteral("/server.crt");
-        const QString key = server.dir() + QStringLiteral("/server.key");
-        QString output;
-        ASSERT_EQ(
-            RunProgram(QStringLiteral("openssl"),
-                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                        QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                        QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
-                        QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost"),
-                        QStringLiteral("-days"), QStringLiteral("2")},
-                       &output),
-            0)
-            << output.toStdString();
-        QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (test::RunningAsRoot()) {
-            ASSERT_EQ(RunProgram(QStringLiteral("chown"),
-                                 {LocalPgServer::Superuser() + QLatin1Char(':'), key, certificate}),
-                      0);
-        }
-        Append(data + QStringLiteral("/postgresql.conf"),
-               ("ssl = on\nssl_cert_file = '" + certificate.toUtf8() + "'\nssl_key_file = '" +
-                key.toUtf8() + "'\n"));
+        // TLS off, as on a server where no key was made at its install: the README turns it
+        // on with the certificate the team's authority made for the server, here for
+        // "localhost", which the admin has in his current folder.
+        certificate = home.path() + QStringLiteral("/team-ca.pem");
+        const test::TestAuthority team(QStringLiteral("Team-CA"));
+        ASSERT_TRUE(team.WriteCertificate(certificate));
+        ASSERT_TRUE(team.IssueServer(QStringLiteral("localhost"), {QStringLiteral("localhost")},
+                                     -60, 86400,
+                                     checkout.path() + QStringLiteral("/katalogserver.crt"),
+                                     checkout.path() + QStringLiteral("/katalogserver.key")));
         ASSERT_TRUE(server.Start(&error, true)) << error.toStdString();
 
         // The admin's home after "Installieren", and a checkout with the scripts.
@@ -220,6 +200,7 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = '_Neu'")),
               QStringLiteral("1"));
     EXPECT_EQ(Query(QStringLiteral("SHOW listen_addresses")), QStringLiteral("*"));
+    EXPECT_EQ(Query(QStringLiteral("SHOW ssl")), QStringLiteral("on"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE error IS NOT "
                                    "NULL")),
               QStringLiteral("0"));
@@ -283,6 +264,14 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
                                    QStringLiteral(", angemeldet als „bernd“")))
             << about.toStdString();
         EXPECT_TRUE(about.contains(QStringLiteral("Verbindung verschlüsselt (TLS")))
+            << about.toStdString();
+        EXPECT_TRUE(about.contains(QStringLiteral("Zertifikat des Servers: „CN=localhost“, "
+                                                  "ausgestellt von „CN=Team-CA“")))
+            << about.toStdString();
+        EXPECT_TRUE(about.contains(QStringLiteral("Geprüft: von der Zertifizierungsstelle in ") +
+                                   certificate +
+                                   QStringLiteral(" ausgestellt und auf den Namen „localhost“ "
+                                                  "(sslmode=verify-full)")))
             << about.toStdString();
         EXPECT_FALSE(about.contains(QString::fromLatin1(bernd)));
 

@@ -1,6 +1,7 @@
 #include "catalogdb/server/ServerStore.h"
 
 #include "catalogdb/server/ServerTables.h"
+#include "catalogdb/server/ServerTls.h"
 #include "catalogdb/server/ServerWatch.h"
 
 #include <libpq-fe.h>
@@ -134,14 +135,7 @@ QStringList ServerStore::Describe(const QString& /*filePath*/) const {
     QStringList lines{QStringLiteral("Katalog: Datenbank „") + Text(PQdb(conn)) +
                       QStringLiteral("“ ") + where + QStringLiteral(", angemeldet als „") +
                       Text(PQuser(conn)) + QStringLiteral("“")};
-    if (PQsslInUse(conn)) {
-        lines << QStringLiteral("Verbindung verschlüsselt (") +
-                     Text(PQsslAttribute(conn, "protocol")) + QStringLiteral(", ") +
-                     Text(PQsslAttribute(conn, "cipher")) + QLatin1Char(')');
-    } else {
-        lines << QStringLiteral("Verbindung unverschlüsselt");
-    }
-    return lines;
+    return lines + DescribeTls(conn);
 }
 
 } // namespace qh
