@@ -20,6 +20,7 @@ class TableSnapshot;
 enum class ServerEvent {
     ChangedElsewhere, // another running copy saved an entry
     ConnectionLost,   // the server went away; the next action connects again
+    Reconnected,      // a statement ran on a new connection: the catalog is there again
 };
 
 // How a catalog is opened: to read and write, or for a reader that must never write.

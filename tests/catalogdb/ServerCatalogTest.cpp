@@ -287,14 +287,19 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     EXPECT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), kServerLost)
         << "no new connection within the same action";
     connection->server()->NoteUserAction();
+    heard.clear();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
     EXPECT_EQ(rows->CellText(2), QStringLiteral("alt"));
+    // Told once the read on the new connection is done.
+    EXPECT_TRUE(heard.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, std::vector<ServerEvent>{ServerEvent::Reconnected});
 
     // The connection made again listens again.
     heard.clear();
     ASSERT_TRUE(server.Exec(database, QStringLiteral("NOTIFY quandor_hilfe_katalog")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
-    EXPECT_EQ(heard.back(), ServerEvent::ChangedElsewhere);
+    EXPECT_EQ(heard, std::vector<ServerEvent>{ServerEvent::ChangedElsewhere});
 }
 
 TEST_F(PrivateServerTest, AServerKilledDuringASaveKeepsTheOldRow) {

@@ -280,9 +280,10 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
         driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
         driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("„bernd“")) &&
-                    dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")) &&
-                    dialogs.messages[0].text.contains(QStringLiteral("GRANT")))
+        EXPECT_TRUE(
+            dialogs.messages[0].text.contains(QStringLiteral("„bernd“")) &&
+            dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")) &&
+            dialogs.messages[0].text.contains(QStringLiteral("GRANT quandor_pflege TO bernd;")))
             << dialogs.messages[0].text.toStdString();
         EXPECT_FALSE(driver.state().gBusy);
     }

@@ -150,7 +150,11 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")))
             << dialogs.messages[0].text.toStdString();
-        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("GRANT")));
+        // The role that gives write access by its name on this server.
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("    GRANT ") + team.database +
+                                                      QStringLiteral("_pflege TO ") + team.reader +
+                                                      QLatin1Char(';')))
+            << dialogs.messages[0].text.toStdString();
         EXPECT_FALSE(driver.state().gBusy) << "no edit mode to type into for nothing";
         EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
     }

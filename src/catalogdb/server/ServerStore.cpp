@@ -60,6 +60,7 @@ int ServerStore::EnsureConnected() {
     if (const int rc = mSession.Reconnect(nullptr); rc != 0)
         return rc;
     Listen();
+    mReconnected = true;
     return 0;
 }
 
@@ -74,6 +75,11 @@ int ServerStore::AfterStatement(int rc) {
             Deliver(ServerEvent::ConnectionLost, true);
     } else {
         CheckNotifications(true);
+        // The first statement the new connection answered: the window may say so.
+        if (mReconnected) {
+            mReconnected = false;
+            Deliver(ServerEvent::Reconnected, true);
+        }
     }
     return rc;
 }
@@ -83,9 +89,21 @@ StoreError ServerStore::Reported(int rc) const {
 }
 
 StoreError ServerStore::ReadChangeMark(QString& mark) {
+    // Every call is an action of its own. A connection that broke since the last one (the
+    // server restarted) shows only when the statement fails on it; then the mark is read once
+    // more on a new connection, so that a reader does not answer "broken" for a connection it
+    // can make again at once.
+    const bool brokenBefore = mSession.IsBroken();
+    int rc = ReadMarkOnce(mark);
+    if (rc != 0 && !brokenBefore && mSession.IsBroken())
+        rc = ReadMarkOnce(mark);
+    return Reported(rc);
+}
+
+int ServerStore::ReadMarkOnce(QString& mark) {
     mMayReconnect = true;
     if (const int rc = EnsureConnected(); rc != 0)
-        return Reported(rc);
+        return rc;
     // The server's snapshot changes with every transaction that writes, and again when it ends,
     // anywhere on the server: so an unchanged one means the catalog is as it was. A new
     // connection (another backend) counts as a change.
@@ -96,10 +114,10 @@ StoreError ServerStore::ReadChangeMark(QString& mark) {
                       : QStringLiteral("SELECT pg_current_snapshot()::text"),
             {}, &result));
         rc != 0)
-        return Reported(rc);
+        return rc;
     mark = QString::number(mSession.backendPid()) + QLatin1Char(':') +
            (result.rows() > 0 ? result.text(0, 0) : QString());
-    return {};
+    return 0;
 }
 
 int ServerStore::BeginTransaction() {

@@ -94,6 +94,8 @@ private:
     int EnsureConnected();
     int AfterStatement(int rc);
     void Forget();
+    // The change mark, from one statement on the connection, made again first if it broke.
+    int ReadMarkOnce(QString& mark);
 
     // ServerTables.cpp.
     int Describe(const QString& table, TableInfo& info);
@@ -148,6 +150,7 @@ private:
 
     PgSession mSession;
     bool mMayReconnect = true;
+    bool mReconnected = false; // connected again; no statement answered on it yet
     bool mInTransaction = false;
     bool mReadOnly = false;
     std::unique_ptr<Watcher> mWatcher;

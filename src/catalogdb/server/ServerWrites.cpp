@@ -1,6 +1,7 @@
 #include "catalogdb/server/ServerTables.h"
 
 #include "catalogdb/SqlText.h"
+#include "catalogdb/server/WriteRights.h"
 
 namespace qh {
 
@@ -39,6 +40,7 @@ int ServerStore::CheckLanded(const TableInfo& info, const std::vector<QByteArray
     if (mSession.Reconnect(nullptr) != 0)
         return AfterStatement(kServerUnsure);
     Listen();
+    mReconnected = true;
     // The old session ends first; as long as it lives, its COMMIT may still come. It is this
     // copy's own session (same process start, same role), which no one else uses any more.
     // (A server before version 14 has no wait for it; its row can still show a landed save.)
@@ -108,12 +110,13 @@ StoreError ServerStore::CheckWritable(const QString& table) {
         rc = AfterStatement(mSession.Exec(
             QStringLiteral(
                 "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on', "
-                "current_user, CASE WHEN $1 = '' THEN EXISTS (SELECT 1 FROM pg_class c WHERE "
+                "session_user, CASE WHEN $1 = '' THEN EXISTS (SELECT 1 FROM pg_class c WHERE "
                 "c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) AND c.relnamespace <> "
                 "'pg_catalog'::regnamespace AND c.relnamespace <> "
                 "'information_schema'::regnamespace AND c.relname <> '_Log_' AND "
                 "has_table_privilege(c.oid, 'INSERT')) ELSE "
-                "has_table_privilege(to_regclass(quote_ident($1)), 'UPDATE') END"),
+                "has_table_privilege(to_regclass(quote_ident($1)), 'UPDATE') END, ") +
+                MaintainerRoleQuery() + QStringLiteral(", quote_ident(session_user)"),
             {table.toUtf8()}, &result));
     if (rc != 0) {
         return refused(rc, QStringLiteral("Ob der Katalog geändert werden darf, ließ sich nicht "
@@ -137,10 +140,9 @@ StoreError ServerStore::CheckWritable(const QString& table) {
         return refused(kServerDenied,
                        QStringLiteral("Der Katalog kann nicht geändert werden: die Anmeldung „") +
                            user + QStringLiteral("“ am Datenbankserver (") + displayName() +
-                           QStringLiteral(") darf ihn nur lesen.\r\n\r\nSchreibrecht gibt die "
-                                          "Pflege-Rolle des Katalogs; ein Verwalter des Servers "
-                                          "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
-                           user + QStringLiteral(";\r\n") + again);
+                           QStringLiteral(") darf ihn nur lesen.\r\n\r\n") +
+                           HowToGrantWriting(result.text(0, 3), result.text(0, 4)) +
+                           QStringLiteral("\r\n") + again);
     }
     return 0;
 }
