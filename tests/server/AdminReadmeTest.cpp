@@ -6,6 +6,7 @@
 // a reader over TLS with verify-full, a maintainer without TLS.
 #include "TestCertificates.h"
 #include "TestSupport.h"
+#include "WebClient.h"
 #include "catalogdb/CatalogDescription.h"
 #include "core/AppState.h"
 #include "search/SearchDialog.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -20,9 +22,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -324,6 +328,159 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
     EXPECT_TRUE(dialogs.messages[0].text.endsWith(QStringLiteral("angemeldet als „anna“\r\n"
                                                                  "Verbindung unverschlüsselt")))
         << dialogs.messages[0].text.toStdString();
+}
+
+const QString kWebSection = QStringLiteral("### Der Dienst an einem Server-Katalog");
+
+// quandor-web started the way its unit starts it: the unit's environment and arguments, the
+// machine's folders moved by `moved`, listening on a free port, and the service's login name
+// (the system user quandor-web, which the test cannot be) given as PGUSER. Its start line, or
+// why it did not start.
+struct WebService {
+    std::unique_ptr<QProcess> process;
+    quint16 port = 0;
+    QString said;
+};
+
+WebService StartAsTheUnitDoes(const std::function<QString(QString)>& moved, int pgPort,
+                              const QString& emptyHome) {
+    const QStringList unit =
+        QString::fromUtf8(ReadFile(QStringLiteral(QH_SOURCE_DIR "/packaging/quandor-web.service")))
+            .split(QLatin1Char('\n'));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), emptyHome);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("PGUSER"), QStringLiteral("quandor-web"));
+    environment.insert(QStringLiteral("PGPORT"), QString::number(pgPort));
+    QStringList arguments;
+    for (const QString& line : unit) {
+        if (line.startsWith(QLatin1String("Environment="))) {
+            const QString setting = line.mid(12);
+            environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                               moved(setting.section(QLatin1Char('='), 1)));
+        } else if (line.startsWith(QLatin1String("ExecStart="))) {
+            arguments = line.mid(10).split(QLatin1Char(' '));
+            arguments.removeFirst(); // the packaged program; this build's stands in
+        }
+    }
+    arguments.replaceInStrings(QStringLiteral("127.0.0.1:8080"), QStringLiteral("127.0.0.1:0"));
+    // The packaged program has /var/lib/quandor-hilfe built in.
+    arguments << QStringLiteral("--ordner=") + moved(QStringLiteral("/var/lib/quandor-hilfe"));
+    WebService service;
+    service.process = std::make_unique<QProcess>();
+    service.process->setProcessEnvironment(environment);
+    service.process->start(QStringLiteral(QH_WEB_PROGRAM), arguments);
+    if (!service.process->waitForStarted())
+        return service;
+    QByteArray out;
+    while (!out.contains('\n') && service.process->waitForReadyRead(30000))
+        out += service.process->readAllStandardOutput();
+    service.process->waitForFinished(out.contains('\n') ? 0 : 30000);
+    service.said = QString::fromUtf8(out + service.process->readAllStandardError());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("unter http://127\\.0\\.0\\.1:([0-9]+)/"))
+            .match(service.said);
+    if (match.hasMatch())
+        service.port = quint16(match.captured(1).toUInt());
+    return service;
+}
+
+// The web service on a catalog server of another machine: the server's steps of its section
+// run as written, after those of "Den Server einrichten"; the steps on the service's machine
+// run as written with that machine's folders (/etc/quandor-hilfe, /var/lib/quandor-hilfe, the
+// team's certificate in /etc/ssl/certs) and the server's name and port moved to the test's.
+TEST_F(AdminReadme, TheWebServiceLogsInFromAnotherMachineWithItsOwnPasswordFile) {
+    const QStringList server = ReadmeShellBlocks(kSection);
+    const QStringList web = ReadmeShellBlocks(kWebSection);
+    ASSERT_EQ(web.size(), 2) << "the README's section " << kWebSection.toStdString();
+    ASSERT_TRUE(web.at(0).startsWith(QStringLiteral("scripts/pg-setup.sh")));
+    QList<QByteArray> passwords;
+    for (int i = 0; i < 3; ++i)
+        passwords << QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const auto twice = [](const QByteArray& password) -> QByteArray {
+        return password + '\n' + password + '\n';
+    };
+    // Each shell of its own, as the admin runs them one after the other: psql reads ahead of
+    // what it uses from a pipe.
+    const ToolRun steps = RunSteps(server, twice(passwords.at(0)) + twice(passwords.at(1)));
+    ASSERT_EQ(steps.exitCode, 0) << steps.out.toStdString() << steps.err.toStdString();
+    const ToolRun login = RunSteps({web.at(0)}, twice(passwords.at(2)));
+    ASSERT_EQ(login.exitCode, 0) << login.out.toStdString() << login.err.toStdString();
+    // A login of its own in the reader role, and nothing more.
+    EXPECT_EQ(Query(QStringLiteral("SELECT string_agg(b.rolname, ',') FROM pg_auth_members m JOIN "
+                                   "pg_roles a ON a.oid = m.member JOIN pg_roles b ON b.oid = "
+                                   "m.roleid WHERE a.rolname = 'quandor-web' AND a.rolcanlogin")),
+              QStringLiteral("quandor_leser"));
+
+    QTemporaryDir machine;
+    const auto moved = [&](QString text) {
+        text.replace(QStringLiteral("/etc/ssl/certs/team-ca.pem"), certificate);
+        text.replace(QStringLiteral("/etc/quandor-hilfe"),
+                     machine.path() + QStringLiteral("/etc/quandor-hilfe"));
+        text.replace(QStringLiteral("/var/lib/quandor-hilfe"),
+                     machine.path() + QStringLiteral("/var/lib/quandor-hilfe"));
+        text.replace(QStringLiteral("katalogserver.example.org:5432"),
+                     QStringLiteral("localhost:") + QString::number(this->server.port()));
+        text.replace(QStringLiteral("katalogserver.example.org"), QStringLiteral("localhost"));
+        text.replace(QStringLiteral("DAS-PASSWORT"), QString::fromLatin1(passwords.at(2)));
+        return text;
+    };
+    // The package made its folder.
+    ASSERT_TRUE(QDir().mkpath(machine.path() + QStringLiteral("/var/lib/quandor-hilfe")));
+    ASSERT_TRUE(QDir().mkpath(machine.path() + QStringLiteral("/etc")));
+    const ToolRun there = RunSteps({moved(web.at(1))}, QByteArray());
+    ASSERT_EQ(there.exitCode, 0) << moved(web.at(1)).toStdString() << "\n---\n"
+                                 << there.out.toStdString() << there.err.toStdString();
+    const QString passfile = machine.path() + QStringLiteral("/etc/quandor-hilfe/pgpass");
+    EXPECT_EQ(QFileInfo(passfile).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        << "only its owner reads it";
+
+    QTemporaryDir emptyHome;
+    {
+        const WebService service = StartAsTheUnitDoes(moved, this->server.port(), emptyHome.path());
+        ASSERT_NE(service.port, 0) << service.said.toStdString();
+        const test::HttpAnswer entry = test::Get(service.port, "/Strings.Left");
+        EXPECT_EQ(entry.status, 200);
+        EXPECT_TRUE(entry.body.contains("Beschreibung von Left"))
+            << entry.body.left(400).constData();
+        // Logged in as the service over TLS.
+        EXPECT_EQ(Query(QStringLiteral("SELECT string_agg(DISTINCT a.usename || ' ' || s.ssl, ',') "
+                                       "FROM pg_stat_activity a JOIN pg_stat_ssl s USING (pid) "
+                                       "WHERE a.usename = 'quandor-web'")),
+                  QStringLiteral("quandor-web true"));
+        service.process->terminate();
+        service.process->waitForFinished(30000);
+    }
+
+    // What libpq does not take, the service says with the words of the window.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"others may read the password file",
+         [&] {
+             QFile::setPermissions(passfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+         },
+         "bleibt unbenutzt, weil Gruppe oder andere sie lesen dürfen (Rechte 0644)"},
+        {"no password file", [&] { QFile::remove(passfile); },
+         "Er verlangt ein Passwort, und es ist keines hinterlegt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const WebService service = StartAsTheUnitDoes(moved, this->server.port(), emptyHome.path());
+        EXPECT_EQ(service.port, 0);
+        EXPECT_TRUE(service.said.contains(QStringLiteral("hat die Anmeldung als „quandor-web“ "
+                                                         "abgelehnt")))
+            << service.said.toStdString();
+        EXPECT_TRUE(service.said.contains(QString::fromUtf8(c.said))) << service.said.toStdString();
+        EXPECT_FALSE(service.said.contains(QString::fromLatin1(passwords.at(2))));
+    }
 }
 
 } // namespace
