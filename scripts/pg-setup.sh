@@ -6,14 +6,18 @@
 #   DB_pflege  reads, adds and changes entries (SELECT, INSERT, UPDATE), nothing else.
 #   DB_leser   reads: browse, search, history report (SELECT).
 #
-#   scripts/pg-setup.sh [--datenbank DB] [--eigner NAME]... [--pflege NAME]... [--leser NAME]...
+#   scripts/pg-setup.sh [--datenbank DB] [--rollen NAME] [--eigner NAME]... [--pflege NAME]...
+#                       [--leser NAME]...
 #
-# Default database: quandor. Each NAME becomes a login of that name (best the person's Linux
+# Default database: quandor. The roles are named after the database unless --rollen names
+# another prefix: a restored copy of the catalog (quandor_alt) gets the rights of the roles of
+# the catalog it stands in for (--rollen quandor) before it is renamed into its place. Each NAME becomes a login of that name (best the person's Linux
 # user name: on the server itself the login then needs no password) and a member of the role.
 # An --eigner login acts as DB_eigner in that database, so the tables it makes (quandor-import,
 # CREATE TABLE for a new category) belong to the owner and readers and maintainers get their
 # rights on them at once. Running the script again keeps what exists, adds the names given and
-# sets the rights again.
+# sets the rights again, those of the database itself too (CONNECT for the two roles only, no
+# TEMP for anybody), and the owner role for every login acting as it in this database.
 #
 # psql runs as the server's superuser "postgres" through sudo (through runuser as root), on the
 # server that PGHOST and PGPORT name or the local one; with PGUSER set it runs as that role
@@ -22,7 +26,8 @@ set -euo pipefail
 
 usage() {
     cat <<'EOF'
-Aufruf: scripts/pg-setup.sh [--datenbank DB] [--eigner NAME]... [--pflege NAME]... [--leser NAME]...
+Aufruf: scripts/pg-setup.sh [--datenbank DB] [--rollen NAME] [--eigner NAME]... [--pflege NAME]...
+                           [--leser NAME]...
 
 Legt auf dem PostgreSQL-Server die Datenbank DB (ohne Angabe: quandor) für den Katalog eines
 Teams an, mit drei Rollen, als die sich niemand anmeldet:
@@ -33,7 +38,11 @@ Jeder NAME wird eine Anmeldung dieses Namens in der Rolle; am besten der Linux-N
 dann braucht sie auf dem Server selbst kein Passwort. Eine --eigner-Anmeldung handelt in DB als
 DB_eigner: was sie anlegt (quandor-import, eine neue Kategorie), gehört dem Eigentümer, und Leser
 und Pflege haben sofort ihre Rechte daran. Ein zweiter Lauf behält, was es gibt, fügt die
-genannten Anmeldungen hinzu und setzt die Rechte neu.
+genannten Anmeldungen hinzu und setzt die Rechte neu, auch die der Datenbank selbst (nur die
+beiden Rollen dürfen sich verbinden, niemand darf TEMP) und die Eigentümerrolle jeder Anmeldung,
+die in DB als DB_eigner handelt. Mit --rollen NAME heißen die Rollen NAME_eigner, NAME_pflege und
+NAME_leser: so bekommt eine zurückgespielte Sicherung (etwa quandor_alt) die Rechte der Rollen
+des Katalogs, an dessen Stelle sie tritt (--rollen quandor).
 
 psql läuft als Benutzer postgres (über sudo, als root über runuser) auf dem Server, den PGHOST
 und PGPORT nennen, sonst auf dem lokalen; mit gesetztem PGUSER stattdessen als diese Rolle.
@@ -41,12 +50,13 @@ EOF
 }
 
 db=quandor
+roles=
 owners=()
 maintainers=()
 readers=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --datenbank|--eigner|--pflege|--leser)
+        --datenbank|--rollen|--eigner|--pflege|--leser)
             if [ $# -lt 2 ] || [ -z "$2" ]; then
                 echo "Nach $1 fehlt der Name (siehe --help)" >&2
                 exit 2
@@ -54,6 +64,7 @@ while [ $# -gt 0 ]; do
     esac
     case "$1" in
         --datenbank) db=$2; shift 2 ;;
+        --rollen) roles=$2; shift 2 ;;
         --eigner) owners+=("$2"); shift 2 ;;
         --pflege) maintainers+=("$2"); shift 2 ;;
         --leser) readers+=("$2"); shift 2 ;;
@@ -65,6 +76,11 @@ if ! [[ $db =~ ^[a-z_][a-z0-9_]{0,55}$ ]]; then
     echo "Ungeeigneter Datenbankname: $db (Kleinbuchstaben, Ziffern und _, höchstens 56)" >&2
     exit 2
 fi
+roles=${roles:-$db}
+if ! [[ $roles =~ ^[a-z_][a-z0-9_]{0,55}$ ]]; then
+    echo "Ungeeigneter Name für die Rollen: $roles (Kleinbuchstaben, Ziffern und _, höchstens 56)" >&2
+    exit 2
+fi
 for name in ${owners[@]+"${owners[@]}"} ${maintainers[@]+"${maintainers[@]}"} \
             ${readers[@]+"${readers[@]}"}; do
     if ! [[ $name =~ ^[a-z_][a-z0-9_.-]{0,62}$ ]] || [ "$name" = postgres ]; then
@@ -72,9 +88,9 @@ for name in ${owners[@]+"${owners[@]}"} ${maintainers[@]+"${maintainers[@]}"} \
         exit 2
     fi
 done
-owner=${db}_eigner
-maintainer=${db}_pflege
-reader=${db}_leser
+owner=${roles}_eigner
+maintainer=${roles}_pflege
+reader=${roles}_leser
 
 psql=(psql -X -q -v ON_ERROR_STOP=1 -v db="$db" -v owner="$owner" -v maintainer="$maintainer"
       -v reader="$reader")
@@ -127,14 +143,16 @@ SELECT format('CREATE ROLE %I LOGIN', :'login')
 GRANT :"role" TO :"login";
 SQL
 }
-for name in ${owners[@]+"${owners[@]}"}; do
-    login "$name" "$owner"
-    "${psql[@]}" -d postgres -v login="$name" <<'SQL'
-ALTER ROLE :"login" IN DATABASE :"db" SET role = :'owner';
-SQL
-done
+for name in ${owners[@]+"${owners[@]}"}; do login "$name" "$owner"; done
 for name in ${maintainers[@]+"${maintainers[@]}"}; do login "$name" "$maintainer"; done
 for name in ${readers[@]+"${readers[@]}"}; do login "$name" "$reader"; done
+# Every login of the owner role acts as it in this database, also one named in an earlier run:
+# the setting belongs to the database, and a database restored from a backup has none.
+"${psql[@]}" -d postgres <<'SQL'
+SELECT format('ALTER ROLE %I IN DATABASE %I SET role = %L', r.rolname, :'db', :'owner')
+  FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member JOIN pg_roles o ON o.oid = m.roleid
+ WHERE o.rolname = :'owner' AND r.rolcanlogin \gexec
+SQL
 
 cat <<EOF
 Die Datenbank $db ist bereit: $owner (Eigentümer), $maintainer (lesen und ändern),
@@ -143,6 +161,8 @@ EOF
 for name in ${owners[@]+"${owners[@]}"}; do echo "  $name handelt in $db als $owner"; done
 for name in ${maintainers[@]+"${maintainers[@]}"}; do echo "  $name gehört zu $maintainer"; done
 for name in ${readers[@]+"${readers[@]}"}; do echo "  $name gehört zu $reader"; done
+again="--datenbank $db"
+[ "$roles" = "$db" ] || again+=" --rollen $roles"
 cat <<EOF
-Weitere Personen:  scripts/pg-setup.sh --datenbank $db --leser NAME  (oder --pflege NAME)
+Weitere Personen:  scripts/pg-setup.sh $again --leser NAME  (oder --pflege NAME)
 EOF

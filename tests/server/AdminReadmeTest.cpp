@@ -221,6 +221,26 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
         << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("TABLE public _Neu quandor_eigner")));
     EXPECT_TRUE(listing.contains(QStringLiteral("ACL public TABLE \"_Strings\" quandor_eigner")));
+    // The backup is back in service under the catalog's name, with the rights of the database
+    // as the setup gives them: only the two roles connect, nobody makes TEMP tables, and the
+    // admin acts as the owner there; the one it replaced takes no connections.
+    EXPECT_EQ(server.Query(QStringLiteral("postgres"),
+                           QStringLiteral("SELECT string_agg(datname || ' ' || datallowconn, ',' "
+                                          "ORDER BY datname) FROM pg_database WHERE datname LIKE "
+                                          "'quandor%'")),
+              QStringLiteral("quandor true,quandor_vorher false"));
+    ASSERT_TRUE(server.Exec(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE fremd LOGIN")));
+    EXPECT_EQ(Query(QStringLiteral("SELECT has_database_privilege('fremd', 'quandor', 'CONNECT') "
+                                   "|| ' ' || has_database_privilege('fremd', 'quandor', 'TEMP') "
+                                   "|| ' ' || has_database_privilege('bernd', 'quandor', "
+                                   "'CONNECT') || ' ' || has_database_privilege('bernd', "
+                                   "'quandor', 'TEMP')")),
+              QStringLiteral("false false true false"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT string_agg(r.rolname || ' ' || array_to_string("
+                                   "s.setconfig, ','), ';') FROM pg_db_role_setting s JOIN "
+                                   "pg_database d ON d.oid = s.setdatabase JOIN pg_roles r ON "
+                                   "r.oid = s.setrole WHERE d.datname = 'quandor'")),
+              login + QStringLiteral(" role=quandor_eigner"));
 
     const QString pgpass = home.path() + QStringLiteral("/.pgpass");
     WriteFile(pgpass,

@@ -298,6 +298,9 @@ TEST(TeamCatalog, TheSetupRefusesNamesItCannotUse) {
         {{QStringLiteral("--datenbank"), QStringLiteral("Quandor")}, "Ungeeigneter Datenbankname"},
         {{QStringLiteral("--datenbank"), QString(57, QLatin1Char('q'))}, "höchstens 56"},
         {{QStringLiteral("--rolle"), QStringLiteral("x")}, "Unbekannte Angabe: --rolle"},
+        {{QStringLiteral("--rollen")}, "Nach --rollen fehlt der Name"},
+        {{QStringLiteral("--rollen"), QStringLiteral("quandor; DROP")},
+         "Ungeeigneter Name für die Rollen"},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // A server that is not there: nothing may get as far as asking it.
