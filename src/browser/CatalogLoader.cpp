@@ -108,6 +108,8 @@ void CatalogLoader::LoadCatalog() {
     mEntriesRead = 0;
     ShowLoadStarting();
 
+    // The names of every category are read with the listing where the catalog can do that.
+    PlanPass(*mState.gConnection, kFunctionColumn, {kNameColumn});
     const StoreResult<QStringList> listing = GetCategoryTables(mState.gConnection.get());
     mState.gCategoryTables = listing.value();
     run.readError = IsStoreFailure(listing.error()) ? listing.error() : StoreError();

@@ -4,16 +4,10 @@
 
 namespace qh {
 
-namespace {
-
-// The stored texts that read as `name`, for a name without U+FFFD: the name's own bytes, and the
-// same after a byte-order mark, which reading drops.
-QByteArrayList StoredForms(const QString& name) {
+QByteArrayList StoredNameForms(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     return {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
 }
-
-} // namespace
 
 StoreError Recordset::Open(const Connection& connection, const QString& table,
                            const QString& order) {
@@ -37,7 +31,7 @@ StoreError Recordset::OpenWhere(const Connection& connection, const QString& tab
         return kStoreMisuse;
     TableRows read;
     if (StoreError error =
-            store->ReadRows(table, order, name ? StoredForms(*name) : QByteArrayList(), read);
+            store->ReadRows(table, order, name ? StoredNameForms(*name) : QByteArrayList(), read);
         error.failed())
         return error;
     std::vector<Row> rows(size_t(read.rowCount()));

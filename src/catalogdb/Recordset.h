@@ -70,4 +70,8 @@ private:
     std::map<int, QString> mEdits;
 };
 
+// The stored texts that read as the entry name `name`: its own bytes, and the same after a
+// byte-order mark, which reading drops (what OpenNamed asks the database for).
+QByteArrayList StoredNameForms(const QString& name);
+
 } // namespace qh

@@ -438,21 +438,30 @@ int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& 
     }
 
     int first = 0;
+    // The words are those of the first failure: in a transaction, the statements after it fail
+    // only because it did.
+    QString firstWords;
     bool copying = false;
     for (size_t i = 0; i < queries.size() && !copying; ++i) {
         PgResult answer;
         if (const int waited = ReadAnswer(conn, pipeline, answer, copying); waited != 0) {
             codes[i] = waited == kServerSilent ? GiveUpWaiting() : waited;
             LeaveCall(conn, pipeline);
+            if (first != 0)
+                mServerWords = firstWords;
             return first != 0 ? first : codes[i];
         }
         const ExecStatusType status =
             answer.get() ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
         codes[i] = IsOk(status) ? 0 : Fail(answer.get());
         results[i] = std::move(answer);
-        if (first == 0)
+        if (first == 0 && codes[i] != 0) {
             first = codes[i];
+            firstWords = mServerWords;
+        }
     }
+    if (first != 0)
+        mServerWords = firstWords;
     if (copying)
         PQsetnonblocking(conn, 0);
     else

@@ -44,6 +44,13 @@ void ServerStore::Close() {
 void ServerStore::Forget() {
     mTables->byName.clear();
     mTables->ahead.clear();
+    mTables->namedAhead.reset();
+}
+
+void ServerStore::NoteUserAction() {
+    mMayReconnect = true;
+    // The rows of an entry read ahead belong to the action that planned them.
+    mTables->namedAhead.reset();
 }
 
 int ServerStore::EnsureConnected() {

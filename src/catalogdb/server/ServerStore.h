@@ -56,6 +56,11 @@ public:
     // why.
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
+    // Planned reads go with the next listing, in the same round trip: the pass over the tables
+    // the last listing described (a table new since is read by ReadAhead), and the rows of one
+    // entry, kept for the read that asks for them within the same action of the user.
+    void PlanPass(const QString& order, const std::vector<int>& columns) override;
+    void PlanNamedRead(const QString& table, const QByteArrayList& named) override;
     StoreError InsertRow(const QString& table, const TableShape& shape,
                          const std::vector<CellWrite>& writes, long long& key) override;
     StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
@@ -63,6 +68,9 @@ public:
     // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
     // take writes at all.
     StoreError CheckWritable(const QString& table) override;
+    // Nothing: every write is checked by the server, and a refused one is worded as
+    // CheckWritable words it.
+    StoreError PrepareWrite(const QString& /*table*/) override { return {}; }
     // The database, the server and the login, and whether the connection is encrypted.
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override { return displayName(); }
@@ -79,7 +87,7 @@ public:
     // Calls `handler` while `context` lives, from the event loop.
     void Watch(QObject* context, std::function<void(ServerEvent)> handler) override;
     // A key or a click of the user: a broken connection may be made again.
-    void NoteUserAction() override { mMayReconnect = true; }
+    void NoteUserAction() override;
 
     PgSession& session() { return mSession; }
 
@@ -113,6 +121,9 @@ private:
                     bool withKeys, SelectPlan& plan, const QByteArrayList& named = {}) const;
     // The tables' columns from one answer of the columns query.
     void CollectColumns(const PgResult& result, std::map<QString, TableInfo>& tables) const;
+    // The planned reads of the tables the last listing described, added to `queries` and kept
+    // in Tables::sent until their answers come; the plan is used up.
+    void SendPlannedReads(std::vector<PgQuery>& queries);
     // All rows of a table, ordered by a column name or number (or in key order when `order` is
     // empty). `columns` lists the positions wanted (all when empty); a position the table does
     // not have reads as null. With `named`, only the rows whose name column as text is one of
@@ -123,21 +134,27 @@ private:
                          TableRows& rows);
 
     // ServerWrites.cpp.
-    // The table to write into, ready: a view or a gone table cannot be written.
-    int WritableTable(const QString& table, TableInfo& info);
-    // The write of a save, in the transaction it begins: 0, or the failure, rolled back.
-    int BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
-                    PgResult& result);
-    // Tells the other copies of the change to `table` and commits.
-    int Commit(Transaction& transaction, const QString& table);
+    // The table to write into, as the last listing or read described it (or, `fresh`, as the
+    // server has it now): a view or a gone table cannot be written.
+    int WritableTable(const QString& table, TableInfo& info, bool fresh);
+    // The words of a write the server refused for want of rights: those of CheckWritable.
+    StoreError WriteRefused(const QString& table, int rc);
     // After the connection broke with the COMMIT on its way: asks over a new connection whether
     // the row holds what was written.
     int CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
                     const std::vector<CellWrite>& writes, bool added);
     // An UPDATE that wrote no row: the row gone, changed by another program, or holding the
-    // change already (this copy's own earlier save). Rolls the transaction back.
-    int WhyNotUpdated(Transaction& transaction, const TableInfo& info, const QByteArray& key,
+    // change already (this copy's own earlier save).
+    int WhyNotUpdated(const TableInfo& info, const QByteArray& key,
                       const std::vector<CellWrite>& writes);
+
+    // ServerSave.cpp.
+    struct SaveStatements;
+    // The save's statements in one round trip, one transaction: 0 when it committed; the
+    // code of a statement the server refused (SaveStatements says when that was the write
+    // touching no row, or the table's columns having changed); or kServerUnsure when an answer
+    // was lost once everything was sent.
+    int RunSave(const TableInfo& info, const QString& table, SaveStatements& save);
 
     // ServerWatch.cpp.
     // Stops watching the connection's socket (it is closed, or about to be made anew).

@@ -1,34 +1,9 @@
-#include "catalogdb/server/ServerTables.h"
+#include "catalogdb/server/ServerSave.h"
 
 #include "catalogdb/SqlText.h"
 #include "catalogdb/server/WriteRights.h"
 
 namespace qh {
-
-int ServerStore::BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
-                             PgResult& result) {
-    if (!transaction.ok())
-        return AfterStatement(transaction.status());
-    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
-        transaction.Rollback();
-        return AfterStatement(rc);
-    }
-    return 0;
-}
-
-int ServerStore::Commit(Transaction& transaction, const QString& table) {
-    // Sent with the commit: the other copies hear of it only when the row is there.
-    int rc = mSession.Exec(QStringLiteral("SELECT pg_notify($1, $2)"),
-                           {QByteArray(kChannel), table.toUtf8()});
-    if (rc != 0) {
-        transaction.Rollback();
-        return AfterStatement(rc);
-    }
-    rc = transaction.Commit();
-    if (rc != 0)
-        return AfterStatement(mSession.IsBroken() ? kServerUnsure : rc);
-    return AfterStatement(0);
-}
 
 int ServerStore::CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
                              const std::vector<CellWrite>& writes, bool added) {
@@ -89,13 +64,36 @@ int ServerStore::CheckLanded(const TableInfo& info, const std::vector<QByteArray
         kServerUnsure); // changed by someone else meanwhile: whose save it was is open
 }
 
-int ServerStore::WritableTable(const QString& table, TableInfo& info) {
-    Forget();
+int ServerStore::WritableTable(const QString& table, TableInfo& info, bool fresh) {
+    // What was read ahead is not read after a write.
+    mTables->ahead.clear();
+    mTables->namedAhead.reset();
     if (const int rc = EnsureConnected(); rc != 0)
         return rc;
-    if (const int rc = Describe(table, info); rc != 0)
-        return rc;
+    // The save checks on the server that the table still has these columns.
+    const auto known = mTables->byName.find(table);
+    if (fresh || known == mTables->byName.end()) {
+        if (const int rc = Describe(table, info); rc != 0)
+            return rc;
+    } else {
+        info = known->second;
+    }
     return info.isTable ? 0 : kServerReadOnly;
+}
+
+StoreError ServerStore::WriteRefused(const QString& table, int rc) {
+    const StoreError write = Reported(rc);
+    if (rc != kServerDenied && rc != kServerReadOnly)
+        return write;
+    StoreError refused = CheckWritable(table);
+    if (!refused.failed())
+        return write;
+    // The check's sentence names the login and what gives it write access; the server's own
+    // words are those about the write.
+    if (!write.databaseWords.isEmpty())
+        refused.sentence += QStringLiteral("\r\n\r\nDer Server meldet: ") + write.databaseWords;
+    refused.databaseWords = write.databaseWords;
+    return refused;
 }
 
 StoreError ServerStore::CheckWritable(const QString& table) {
@@ -149,79 +147,92 @@ StoreError ServerStore::CheckWritable(const QString& table) {
 
 StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
                                   const std::vector<CellWrite>& writes, long long& key) {
-    TableInfo info;
-    if (const int rc = WritableTable(table, info); rc != 0)
-        return Reported(rc);
-    QStringList names;
-    PgParams params;
-    for (const CellWrite& write : writes) {
-        if (write.column < 0 || write.column >= info.columns.size())
-            return Reported(kServerRefused);
-        names << mSession.Quote(info.columns.at(write.column));
-        params.push_back(write.value.toUtf8());
+    // Made for the table as this copy knows it; when the server finds other columns there, once
+    // more for the table as it is.
+    for (const bool fresh : {false, true}) {
+        TableInfo info;
+        if (const int rc = WritableTable(table, info, fresh); rc != 0)
+            return Reported(rc);
+        QStringList names;
+        PgParams params;
+        for (const CellWrite& write : writes) {
+            if (write.column < 0 || write.column >= info.columns.size())
+                return Reported(kServerRefused);
+            names << mSession.Quote(info.columns.at(write.column));
+            params.push_back(write.value.toUtf8());
+        }
+        SaveStatements save;
+        save.write = {InsertSql(info.quoted, names, Placeholder) + QStringLiteral(" RETURNING ") +
+                          info.keyOutput(),
+                      params, false};
+        int rc = RunSave(info, table, save);
+        if (save.columnsChanged)
+            continue;
+        if (save.notWritten)
+            return Reported(kServerRefused); // a trigger of the table took the row away
+        if (rc == kServerUnsure && save.key)
+            rc = CheckLanded(info, {info.KeyParam(*save.key)}, writes, true);
+        if (rc != 0)
+            return WriteRefused(QString(), rc);
+        key = save.key.value_or(0);
+        return {};
     }
-    const QString sql = InsertSql(info.quoted, names, Placeholder) + QStringLiteral(" RETURNING ") +
-                        info.keyOutput();
-
-    Transaction transaction(*this);
-    PgResult result;
-    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
-        return Reported(rc);
-    key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
-    const int rc = Commit(transaction, table);
-    if (rc == kServerUnsure && result.rows() > 0)
-        return Reported(CheckLanded(info, {info.KeyParam(key)}, writes, true));
-    return Reported(rc);
+    return Reported(kServerRefused); // the table's columns change while it is written
 }
 
 StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/, long long& key,
                                   const std::vector<CellWrite>& writes) {
-    TableInfo info;
-    if (const int rc = WritableTable(table, info); rc != 0)
-        return Reported(rc);
-    QStringList sets;
-    QStringList unchanged;
-    PgParams params;
-    for (const CellWrite& write : writes) {
-        if (write.column < 0 || write.column >= info.columns.size())
-            return Reported(kServerRefused);
-        params.push_back(write.value.toUtf8());
-        sets << mSession.Quote(info.columns.at(write.column)) + QStringLiteral(" = ") +
-                    Placeholder(int(params.size()));
+    for (const bool fresh : {false, true}) {
+        TableInfo info;
+        if (const int rc = WritableTable(table, info, fresh); rc != 0)
+            return Reported(rc);
+        QStringList sets;
+        QStringList unchanged;
+        PgParams params;
+        for (const CellWrite& write : writes) {
+            if (write.column < 0 || write.column >= info.columns.size())
+                return Reported(kServerRefused);
+            params.push_back(write.value.toUtf8());
+            sets << mSession.Quote(info.columns.at(write.column)) + QStringLiteral(" = ") +
+                        Placeholder(int(params.size()));
+        }
+        params.push_back(info.KeyParam(key));
+        const QString match = info.keyMatch(int(params.size()));
+        // Written only while every changed column still holds what was read: a row another
+        // program changed meanwhile is left alone. Check and write are one statement.
+        for (const CellWrite& write : writes) {
+            params.push_back(write.before);
+            unchanged << QStringLiteral(" AND ") + mSession.Quote(info.columns.at(write.column)) +
+                             QStringLiteral("::text IS NOT DISTINCT FROM ") +
+                             Placeholder(int(params.size()));
+        }
+        SaveStatements save;
+        save.write = {QStringLiteral("UPDATE ") + info.quoted + QStringLiteral(" SET ") +
+                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + match +
+                          unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
+                          info.keyOutput(),
+                      params, false};
+        int rc = RunSave(info, table, save);
+        if (save.columnsChanged)
+            continue;
+        if (save.notWritten)
+            return Reported(WhyNotUpdated(info, info.KeyParam(key), writes));
+        if (rc == kServerUnsure) {
+            std::vector<QByteArray> keys{info.KeyParam(key)};
+            if (save.key)
+                keys.push_back(info.KeyParam(*save.key));
+            rc = CheckLanded(info, keys, writes, false);
+        }
+        if (rc != 0)
+            return WriteRefused(table, rc);
+        key = save.key.value_or(key);
+        return {};
     }
-    params.push_back(info.KeyParam(key));
-    const QString match = info.keyMatch(int(params.size()));
-    // Written only while every changed column still holds what was read: a row another
-    // program changed meanwhile is left alone. Check and write are one statement.
-    for (const CellWrite& write : writes) {
-        params.push_back(write.before);
-        unchanged << QStringLiteral(" AND ") + mSession.Quote(info.columns.at(write.column)) +
-                         QStringLiteral("::text IS NOT DISTINCT FROM ") +
-                         Placeholder(int(params.size()));
-    }
-    const QString sql = QStringLiteral("UPDATE ") + info.quoted + QStringLiteral(" SET ") +
-                        sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + match +
-                        unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
-                        info.keyOutput();
-
-    Transaction transaction(*this);
-    PgResult result;
-    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
-        return Reported(rc);
-    if (result.rows() == 0)
-        return Reported(WhyNotUpdated(transaction, info, info.KeyParam(key), writes));
-    const long long newKey = info.ReadKey(result, 0, 0);
-    int rc = Commit(transaction, table);
-    if (rc == kServerUnsure)
-        rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);
-    if (rc != 0)
-        return Reported(rc);
-    key = newKey;
-    return {};
+    return Reported(kServerRefused);
 }
 
-int ServerStore::WhyNotUpdated(Transaction& transaction, const TableInfo& info,
-                               const QByteArray& key, const std::vector<CellWrite>& writes) {
+int ServerStore::WhyNotUpdated(const TableInfo& info, const QByteArray& key,
+                               const std::vector<CellWrite>& writes) {
     QStringList written;
     for (const CellWrite& write : writes)
         written << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
@@ -232,7 +243,6 @@ int ServerStore::WhyNotUpdated(Transaction& transaction, const TableInfo& info,
                                : QStringLiteral(", ") + written.join(QStringLiteral(", "))) +
             QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") + info.keyMatch(1),
         {key}, &still);
-    transaction.Rollback();
     if (rc != 0)
         return AfterStatement(rc);
     if (still.rows() == 0)
