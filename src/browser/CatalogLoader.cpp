@@ -1,6 +1,7 @@
 #include "browser/CatalogLoader.h"
 
 #include "browser/CaptionList.h"
+#include "browser/TreeNodes.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/TableSnapshot.h"
@@ -94,7 +95,7 @@ struct CatalogLoader::Run {
     FrameClock treeClock{kTreeFillMs};
     PendingNodes pending;
     QFont bold;
-    QBrush red{QColor(0xFF, 0x00, 0x00)};
+    QBrush red;
     bool firstPump = true;
     StoreError readError;
 };
@@ -105,6 +106,7 @@ void CatalogLoader::LoadCatalog() {
     sLoading = true;
 
     Run run;
+    run.red = CategoryBrush(mUi.TV);
     mEntriesRead = 0;
     ShowLoadStarting();
 

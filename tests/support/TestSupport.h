@@ -20,6 +20,8 @@ using test::AllEngines;
 using test::CanTrace;
 using test::CatalogFixture;
 using test::CopyAccessSample;
+using test::EncodedWithHeaderKey;
+using test::EncryptedAfterTheTableList;
 using test::Engine;
 using test::EngineCaseName;
 using test::Entry;
