@@ -190,7 +190,7 @@ StoreError EntrySaver::OpenEntryRows(const QString& name) {
     // name in another form) the whole table is: the row is the first whose name reads so.
     const Connection* connection = mState.gConnection.get();
     const QString& table = mState.gCurrentCategory;
-    const StoreError error = OpenNamedRows(connection, mState.gRecordset, table, name);
+    StoreError error = OpenNamedRows(connection, mState.gRecordset, table, name);
     if (IsStoreFailure(error))
         return error;
     if (!error.failed()) {

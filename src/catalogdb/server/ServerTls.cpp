@@ -35,7 +35,7 @@ bool Verifies(const QByteArray& mode) {
 // The file of the authority libpq checks the server's certificate against: sslrootcert, else
 // ~/.postgresql/root.crt (libpq takes the home folder from HOME, else from the user's entry).
 QString RootFile(pg_conn* conn) {
-    const QString chosen = QString::fromLocal8Bit(ConnOption(conn, "sslrootcert"));
+    QString chosen = QString::fromLocal8Bit(ConnOption(conn, "sslrootcert"));
     if (!chosen.isEmpty())
         return chosen;
     QString home = qEnvironmentVariable("HOME");

@@ -82,7 +82,7 @@ int ServerStore::WritableTable(const QString& table, TableInfo& info, bool fresh
 }
 
 StoreError ServerStore::WriteRefused(const QString& table, int rc) {
-    const StoreError write = Reported(rc);
+    StoreError write = Reported(rc);
     if (rc != kServerDenied && rc != kServerReadOnly)
         return write;
     StoreError refused = CheckWritable(table);

@@ -148,7 +148,7 @@ UniqueFd ConnectTo(const addrinfo* addresses, Clock::time_point deadline, QStrin
         // From here on blocking, each read and write bounded by the time that is left.
         ::fcntl(socket.get(), F_SETFL, ::fcntl(socket.get(), F_GETFL) & ~O_NONBLOCK);
         const int left = std::max(1, MillisecondsLeft(deadline));
-        const timeval bound{left / 1000, (left % 1000) * 1000};
+        const timeval bound{left / 1000, suseconds_t(left % 1000) * 1000};
         ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
         ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
         return socket;
