@@ -49,6 +49,23 @@ QString ServerStore::SaveStatements::WrittenRow(const TableInfo& info) {
            (info.keyColumn.isEmpty() ? QStringLiteral("tid") : QStringLiteral("bigint"));
 }
 
+int ServerStore::RunSaveFor(const QString& table, TableInfo& info, SaveStatements& save,
+                            const std::function<int()>& make) {
+    // Made for the table as this copy knows it; when the server finds other columns there, once
+    // more for the table as it is.
+    for (const bool fresh : {false, true}) {
+        save = SaveStatements{};
+        if (const int rc = WritableTable(table, info, fresh); rc != 0)
+            return rc;
+        if (const int rc = make(); rc != 0)
+            return rc;
+        const int rc = RunSave(info, table, save);
+        if (!save.columnsChanged)
+            return rc;
+    }
+    return kServerRefused; // the table's columns change while it is written
+}
+
 int ServerStore::RunSave(const TableInfo& info, const QString& table, SaveStatements& save) {
     std::vector<PgQuery> queries{PgQuery{QStringLiteral("BEGIN"), {}, false}};
     queries.insert(queries.end(), save.before.begin(), save.before.end());

@@ -155,6 +155,11 @@ private:
     // touching no row, or the table's columns having changed); or kServerUnsure when an answer
     // was lost once everything was sent.
     int RunSave(const TableInfo& info, const QString& table, SaveStatements& save);
+    // The save `make` writes into `save` for `info` (0, or a code that ends the save), run for
+    // the table as this copy knows it, and once more for the table as the server has it when
+    // its columns changed. `info` and `save` are those of the last run.
+    int RunSaveFor(const QString& table, TableInfo& info, SaveStatements& save,
+                   const std::function<int()>& make);
 
     // ServerWatch.cpp.
     // Stops watching the connection's socket (it is closed, or about to be made anew).

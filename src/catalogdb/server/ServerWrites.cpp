@@ -147,51 +147,43 @@ StoreError ServerStore::CheckWritable(const QString& table) {
 
 StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
                                   const std::vector<CellWrite>& writes, long long& key) {
-    // Made for the table as this copy knows it; when the server finds other columns there, once
-    // more for the table as it is.
-    for (const bool fresh : {false, true}) {
-        TableInfo info;
-        if (const int rc = WritableTable(table, info, fresh); rc != 0)
-            return Reported(rc);
+    TableInfo info;
+    SaveStatements save;
+    int rc = RunSaveFor(table, info, save, [&] {
         QStringList names;
         PgParams params;
         for (const CellWrite& write : writes) {
             if (write.column < 0 || write.column >= info.columns.size())
-                return Reported(kServerRefused);
+                return kServerRefused;
             names << mSession.Quote(info.columns.at(write.column));
             params.push_back(write.value.toUtf8());
         }
-        SaveStatements save;
         save.write = {InsertSql(info.quoted, names, Placeholder) + QStringLiteral(" RETURNING ") +
                           info.keyOutput(),
                       params, false};
-        int rc = RunSave(info, table, save);
-        if (save.columnsChanged)
-            continue;
-        if (save.notWritten)
-            return Reported(kServerRefused); // a trigger of the table took the row away
-        if (rc == kServerUnsure && save.key)
-            rc = CheckLanded(info, {info.KeyParam(*save.key)}, writes, true);
-        if (rc != 0)
-            return WriteRefused(QString(), rc);
-        key = save.key.value_or(0);
-        return {};
-    }
-    return Reported(kServerRefused); // the table's columns change while it is written
+        return 0;
+    });
+    if (save.notWritten)
+        return Reported(kServerRefused); // a trigger of the table took the row away
+    if (rc == kServerUnsure && save.key)
+        rc = CheckLanded(info, {info.KeyParam(*save.key)}, writes, true);
+    if (rc != 0)
+        return WriteRefused(QString(), rc);
+    key = save.key.value_or(0);
+    return {};
 }
 
 StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/, long long& key,
                                   const std::vector<CellWrite>& writes) {
-    for (const bool fresh : {false, true}) {
-        TableInfo info;
-        if (const int rc = WritableTable(table, info, fresh); rc != 0)
-            return Reported(rc);
+    TableInfo info;
+    SaveStatements save;
+    int rc = RunSaveFor(table, info, save, [&] {
         QStringList sets;
         QStringList unchanged;
         PgParams params;
         for (const CellWrite& write : writes) {
             if (write.column < 0 || write.column >= info.columns.size())
-                return Reported(kServerRefused);
+                return kServerRefused;
             params.push_back(write.value.toUtf8());
             sets << mSession.Quote(info.columns.at(write.column)) + QStringLiteral(" = ") +
                         Placeholder(int(params.size()));
@@ -206,29 +198,25 @@ StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shap
                              QStringLiteral("::text IS NOT DISTINCT FROM ") +
                              Placeholder(int(params.size()));
         }
-        SaveStatements save;
         save.write = {QStringLiteral("UPDATE ") + info.quoted + QStringLiteral(" SET ") +
                           sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + match +
                           unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
                           info.keyOutput(),
                       params, false};
-        int rc = RunSave(info, table, save);
-        if (save.columnsChanged)
-            continue;
-        if (save.notWritten)
-            return Reported(WhyNotUpdated(info, info.KeyParam(key), writes));
-        if (rc == kServerUnsure) {
-            std::vector<QByteArray> keys{info.KeyParam(key)};
-            if (save.key)
-                keys.push_back(info.KeyParam(*save.key));
-            rc = CheckLanded(info, keys, writes, false);
-        }
-        if (rc != 0)
-            return WriteRefused(table, rc);
-        key = save.key.value_or(key);
-        return {};
+        return 0;
+    });
+    if (save.notWritten)
+        return Reported(WhyNotUpdated(info, info.KeyParam(key), writes));
+    if (rc == kServerUnsure) {
+        std::vector<QByteArray> keys{info.KeyParam(key)};
+        if (save.key)
+            keys.push_back(info.KeyParam(*save.key));
+        rc = CheckLanded(info, keys, writes, false);
     }
-    return Reported(kServerRefused);
+    if (rc != 0)
+        return WriteRefused(table, rc);
+    key = save.key.value_or(key);
+    return {};
 }
 
 int ServerStore::WhyNotUpdated(const TableInfo& info, const QByteArray& key,
