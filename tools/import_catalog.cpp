@@ -106,7 +106,7 @@ void LimitMemory(long long sourceSize, bool access) {
                            "Arbeitsspeicher und wurde abgebrochen.\n",
                   memoryMb);
     std::set_new_handler(OutOfMemory);
-    if (qh::kAddressSanitizer)
+    if (qh::kSanitizerShadowMemory)
         return;
     rlimit memory{};
     ::getrlimit(RLIMIT_AS, &memory);

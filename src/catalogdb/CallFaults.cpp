@@ -1,12 +1,18 @@
 #include "catalogdb/CallFaults.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace qh {
 
 namespace {
 
-// One thread talks to the catalog, so plain values serve.
+// Every thread that talks to the catalog passes here: the window's, and each of the web view's
+// workers with a connection of its own; a test may arm the seam while they run. The count is
+// over all of them, so it is kept under a lock; a seam that is not armed costs one atomic load.
 struct Armed {
-    bool on = false;
+    std::atomic<bool> on{false};
+    std::mutex lock;
     int failAt = 0;
     int calls = 0;
     CallFault kind = CallFault::Error;
@@ -20,22 +26,32 @@ Armed& State() {
 } // namespace
 
 void CallFaults::Arm(int failAt, CallFault kind) {
-    State() = Armed{true, failAt, 0, kind};
+    Armed& armed = State();
+    const std::lock_guard<std::mutex> held(armed.lock);
+    armed.failAt = failAt;
+    armed.calls = 0;
+    armed.kind = kind;
+    armed.on = true;
 }
 
 void CallFaults::Disarm() {
-    State().on = false;
+    Armed& armed = State();
+    const std::lock_guard<std::mutex> held(armed.lock);
+    armed.on = false;
 }
 
 int CallFaults::Calls() {
-    return State().calls;
+    Armed& armed = State();
+    const std::lock_guard<std::mutex> held(armed.lock);
+    return armed.calls;
 }
 
 std::optional<CallFault> CallFaults::Next() {
     Armed& armed = State();
-    if (!armed.on)
+    if (!armed.on.load(std::memory_order_relaxed))
         return std::nullopt;
-    if (++armed.calls != armed.failAt)
+    const std::lock_guard<std::mutex> held(armed.lock);
+    if (!armed.on || ++armed.calls != armed.failAt)
         return std::nullopt;
     return armed.kind;
 }

@@ -1,13 +1,10 @@
 #include "catalogdb/Recordset.h"
 
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/Connection.h"
 
 namespace qh {
 
-QByteArrayList StoredNameForms(const QString& name) {
-    const QByteArray utf8 = name.toUtf8();
-    return {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
-}
 
 StoreError Recordset::Open(const Connection& connection, const QString& table,
                            const QString& order) {
@@ -29,11 +26,11 @@ StoreError Recordset::OpenWhere(const Connection& connection, const QString& tab
     CatalogStore* store = connection.store();
     if (!store)
         return kStoreMisuse;
-    TableRows read;
-    if (StoreError error =
-            store->ReadRows(table, order, name ? StoredNameForms(*name) : QByteArrayList(), read);
-        error.failed())
-        return error;
+    StoreResult<TableRows> result =
+        store->ReadRows(table, order, name ? StoredNameForms(*name) : QByteArrayList());
+    if (!result)
+        return result.error();
+    TableRows& read = result.value();
     std::vector<Row> rows(size_t(read.rowCount()));
     for (size_t r = 0; r < rows.size(); ++r) {
         rows[r].key = read.shape.hasKeys ? read.keys[r] : 0;
@@ -63,11 +60,10 @@ StoreError Recordset::Close() {
     return {};
 }
 
-StoreError Recordset::Eof(bool& atEnd) const {
+StoreResult<bool> Recordset::Eof() const {
     if (!mOpen)
-        return kStoreMisuse;
-    atEnd = mPos >= mRows.size();
-    return {};
+        return StoreError(kStoreMisuse);
+    return mPos >= mRows.size();
 }
 
 bool Recordset::AtEnd() const {
@@ -94,25 +90,19 @@ StoreError Recordset::MoveNext() {
     return {};
 }
 
-StoreError Recordset::Cell(int column, std::optional<QString>& value) const {
+StoreResult<std::optional<QString>> Recordset::Cell(int column) const {
     if (!mOpen)
-        return kStoreMisuse;
+        return StoreError(kStoreMisuse);
     if (mPos >= mRows.size() || column < 0 || column >= ColumnCount())
-        return kStoreNoSuchRow;
-    if (const auto edit = mEdits.find(column); edit != mEdits.end()) {
-        value = edit->second;
-        return {};
-    }
+        return StoreError(kStoreNoSuchRow);
+    if (const auto edit = mEdits.find(column); edit != mEdits.end())
+        return std::optional<QString>(edit->second);
     const auto& cell = mRows[mPos].cells[size_t(column)];
-    value = cell ? std::optional<QString>(QString::fromUtf8(*cell)) : std::nullopt;
-    return {};
+    return cell ? std::optional<QString>(QString::fromUtf8(*cell)) : std::nullopt;
 }
 
 QString Recordset::CellText(int column) const {
-    std::optional<QString> value;
-    if (Cell(column, value).failed() || !value)
-        return QString();
-    return *value;
+    return Cell(column).value().value_or(QString());
 }
 
 StoreError Recordset::SetCell(int column, const QString& value) {
@@ -152,12 +142,11 @@ StoreError Recordset::Update() {
     std::vector<CellWrite> writes;
     for (const auto& edit : mEdits)
         writes.push_back({edit.first, edit.second, row.cells[size_t(edit.first)]});
-    long long key = row.key;
-    StoreError error = mAdding ? store.InsertRow(mTable, mShape, writes, key)
-                               : store.UpdateRow(mTable, mShape, key, writes);
-    if (error.failed())
-        return error;
-    row.key = key;
+    const StoreResult<long long> key = mAdding ? store.InsertRow(mTable, mShape, writes)
+                                               : store.UpdateRow(mTable, mShape, row.key, writes);
+    if (!key)
+        return key.error();
+    row.key = *key;
     for (const auto& edit : mEdits)
         row.cells[size_t(edit.first)] = edit.second.toUtf8();
     mEdits.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <type_traits>
 #include <utility>
 
 namespace qh {
@@ -41,15 +42,23 @@ struct StoreError {
     friend bool operator==(const StoreError& error, int other) { return error.code == other; }
 };
 
-// A result of the store, or how getting it failed (a small std::expected).
+// A number that is not the value type: a code meant as a failure.
+template <class U, class T>
+concept NumberOtherThan = std::is_arithmetic_v<U> && !std::is_same_v<U, T>;
+
+// A result of the store, or how getting it failed (a small std::expected). Only a T is a value:
+// a bare code (an int, also for a StoreResult<long long>) must be written StoreError(code).
 template <class T> class StoreResult {
 public:
     StoreResult(T value) : mValue(std::move(value)) {}          // NOLINT: a value is a result
+    template <NumberOtherThan<T> U> StoreResult(U) = delete;    // a bare code: StoreError(code)
     StoreResult(StoreError error) : mError(std::move(error)) {} // NOLINT: so is a failure
     bool has_value() const { return !mError.failed(); }
     explicit operator bool() const { return has_value(); }
     // The value; empty when the operation failed.
-    const T& value() const { return mValue; }
+    const T& value() const& { return mValue; }
+    T& value() & { return mValue; }
+    T&& value() && { return std::move(mValue); }
     const T& operator*() const { return mValue; }
     const T* operator->() const { return &mValue; }
     const StoreError& error() const { return mError; }

@@ -2,7 +2,7 @@
 
 #include "catalogdb/Connection.h"
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/Recordset.h"
+#include "catalogdb/CatalogColumns.h"
 
 #include <QStringDecoder>
 #include <algorithm>

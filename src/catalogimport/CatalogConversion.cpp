@@ -83,7 +83,7 @@ ChildResult RunImportTool(const QString& tool, const QString& source, int workFd
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
-        if (!kAddressSanitizer) {
+        if (!kSanitizerShadowMemory) {
             const rlim_t bytes = rlim_t(memoryMb) * 1024 * 1024;
             const rlimit memory{bytes, bytes};
             ::setrlimit(RLIMIT_AS, &memory);

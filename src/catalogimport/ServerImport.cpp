@@ -344,8 +344,11 @@ ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
     ImportReport report;
     report.format = QStringLiteral("PostgreSQL");
     // The target first: a taken name costs no time on the server.
-    if (!CheckConnInfo(conninfo, &report.error) ||
-        !WriteNewCatalogFile(target, QByteArray(), &report.error))
+    if (const StoreError refused = CheckConnInfo(conninfo); refused.failed()) {
+        report.error = refused.words();
+        return report;
+    }
+    if (!WriteNewCatalogFile(target, QByteArray(), &report.error))
         return report;
     PgSession session;
     if (session.Connect(conninfo, &report.error, 0) != 0)
@@ -394,8 +397,10 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         return report;
     }
 
-    if (!CheckConnInfo(conninfo, &report.error))
+    if (const StoreError refused = CheckConnInfo(conninfo); refused.failed()) {
+        report.error = refused.words();
         return report;
+    }
     PgSession session;
     QString reason;
     // Copying a large catalog may take longer than the program lets one statement run.

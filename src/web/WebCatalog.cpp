@@ -44,20 +44,21 @@ QString WebCatalog::Describe() const {
     return mConnection ? mConnection->store()->ShownName() : mChoice.ShownName();
 }
 
-StoreError WebCatalog::CurrentVersion(QString& version) {
+StoreResult<QString> WebCatalog::CurrentVersion() {
     if (!mConnection && !OpenConnection(nullptr))
-        return kStoreCannotOpen;
+        return StoreError(kStoreCannotOpen);
     // Every request is an action of its own: a connection that broke is made again, a file put
     // in the catalog's place is opened instead.
-    return mConnection->store()->ReadChangeMark(version);
+    return mConnection->store()->ReadChangeMark();
 }
 
 StoreError WebCatalog::Refresh() {
-    QString version;
-    if (StoreError error = CurrentVersion(version); error.failed()) {
+    const StoreResult<QString> current = CurrentVersion();
+    if (!current) {
         mTreeValid = false;
-        return error;
+        return current.error();
     }
+    const QString& version = *current;
     if (mTreeValid && version == mVersion)
         return 0;
     mTreeValid = false;
@@ -196,13 +197,15 @@ StoreError WebCatalog::ReadEntry(const QString& table, const QString& name,
     columns.reserve(kTextColumnCount);
     for (int k = 0; k < kTextColumnCount; ++k)
         columns.push_back(TextColumn(k));
-    std::vector<QString> read;
-    if (StoreError error =
-            mConnection->store()->FindRowByName(table, kNameColumn, name, columns, read, found);
-        error.failed())
-        return error;
-    std::copy(read.begin(), read.end(), texts.begin());
-    return 0;
+    const StoreResult<FoundRow> read =
+        mConnection->store()->FindRowByName(table, kNameColumn, name, columns);
+    if (!read)
+        return read.error();
+    if (const FoundRow& row = *read) {
+        std::copy(row->begin(), row->end(), texts.begin());
+        found = true;
+    }
+    return {};
 }
 
 StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {

@@ -87,7 +87,7 @@ public:
 
 private:
     bool OpenConnection(QString* reason);
-    StoreError CurrentVersion(QString& version);
+    StoreResult<QString> CurrentVersion();
     StoreError LoadTree();
 
     QString mProgramFolder;

@@ -609,7 +609,7 @@ CatalogContents(Connection* connection, const QStringList& tables) {
         for (; !rows->AtEnd(); rows->MoveNext()) {
             std::vector<std::optional<QString>> row(size_t(rows->ColumnCount()));
             for (int c = 0; c < rows->ColumnCount(); ++c)
-                rows->Cell(c, row[size_t(c)]);
+                row[size_t(c)] = rows->Cell(c).value();
             contents[table].push_back(row);
         }
     }

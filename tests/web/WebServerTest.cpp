@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
+#include <thread>
 
 namespace qh {
 namespace {
@@ -353,6 +354,36 @@ TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebPages, testing::ValuesIn(AllEngines()), EngineCaseName());
+
+// Readers at the same moment, each on a connection of its own, spread over the workers: every
+// page comes whole. Each worker reads the catalog in its own thread with its own session, and
+// what they share (the process's counts of statements and round trips) is kept safely: the
+// ThreadSanitizer build runs this too.
+class WebReadersAtOnce : public testing::TestWithParam<Engine> {};
+
+TEST_P(WebReadersAtOnce, AreEachServedWhole) {
+    WebServerFixture web{GetParam()};
+    ASSERT_TRUE(web.Start({}, 4));
+    constexpr int kReaders = 6;
+    constexpr int kPagesEach = 15;
+    std::vector<int> whole(kReaders, 0);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&web, &whole, r] {
+            for (int i = 0; i < kPagesEach; ++i) {
+                const HttpAnswer answer = Get(web.port(), i % 2 ? "/Strings.Mid" : "/");
+                whole[size_t(r)] += answer.status == 200 &&
+                                    answer.body.contains(i % 2 ? "Beschreibung von Mid" : "Mid");
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(whole, std::vector<int>(kReaders, kPagesEach));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebReadersAtOnce, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
 
 // The limits of the HTTP layer; they do not depend on the catalog's engine.
 class WebLimits : public testing::Test {

@@ -145,7 +145,7 @@ QString ConnInfoForDisplay(const QString& conninfo) {
     return (first + rest).join(QLatin1Char(' '));
 }
 
-bool CheckConnInfo(const QString& conninfo, QString* error) {
+StoreError CheckConnInfo(const QString& conninfo) {
     QString why;
     if (conninfo.trimmed().isEmpty()) {
         why = QStringLiteral("Die Verbindungsangabe für den Datenbankserver ist leer.");
@@ -161,9 +161,11 @@ bool CheckConnInfo(const QString& conninfo, QString* error) {
             }
         }
     }
-    if (error)
-        *error = why;
-    return why.isEmpty();
+    if (why.isEmpty())
+        return {};
+    StoreError refused = ServerError(kServerUnreachable, QString());
+    refused.sentence = why;
+    return refused;
 }
 
 } // namespace qh

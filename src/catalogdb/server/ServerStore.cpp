@@ -95,16 +95,19 @@ StoreError ServerStore::Reported(int rc) const {
     return ServerError(rc, mSession.serverWords());
 }
 
-StoreError ServerStore::ReadChangeMark(QString& mark) {
+StoreResult<QString> ServerStore::ReadChangeMark() {
     // Every call is an action of its own. A connection that broke since the last one (the
     // server restarted) shows only when the statement fails on it; then the mark is read once
     // more on a new connection, so that a reader does not answer "broken" for a connection it
     // can make again at once.
     const bool brokenBefore = mSession.IsBroken();
+    QString mark;
     int rc = ReadMarkOnce(mark);
     if (rc != 0 && !brokenBefore && mSession.IsBroken())
         rc = ReadMarkOnce(mark);
-    return Reported(rc);
+    if (rc != 0)
+        return Reported(rc);
+    return mark;
 }
 
 int ServerStore::ReadMarkOnce(QString& mark) {
@@ -127,16 +130,16 @@ int ServerStore::ReadMarkOnce(QString& mark) {
     return 0;
 }
 
-int ServerStore::BeginTransaction() {
+StoreError ServerStore::BeginTransaction() {
     const int rc = mSession.ExecScript(QStringLiteral("BEGIN"));
     mInTransaction = rc == 0;
-    return rc;
+    return Reported(rc);
 }
 
-int ServerStore::CommitTransaction() {
+StoreError ServerStore::CommitTransaction() {
     // A COMMIT that fails ends the transaction all the same.
     mInTransaction = false;
-    return mSession.ExecScript(QStringLiteral("COMMIT"));
+    return Reported(mSession.ExecScript(QStringLiteral("COMMIT")));
 }
 
 void ServerStore::RollbackTransaction() {

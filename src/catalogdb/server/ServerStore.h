@@ -43,9 +43,9 @@ public:
     const QString& displayName() const { return mSession.displayName(); }
 
     // The relations the catalog can reach by their bare names.
-    StoreError ListRelations(std::vector<Relation>& relations) override;
-    StoreError ReadRows(const QString& table, const QString& order, const QByteArrayList& named,
-                        TableRows& rows) override;
+    StoreResult<std::vector<Relation>> ListRelations() override;
+    StoreResult<TableRows> ReadRows(const QString& table, const QString& order,
+                                    const QByteArrayList& named) override;
     StoreError ReadSnapshot(const QString& table, const QString& order,
                             const std::vector<int>& columns, TableKind kind,
                             TableSnapshot& snapshot) override;
@@ -61,10 +61,10 @@ public:
     // entry, kept for the read that asks for them within the same action of the user.
     void PlanPass(const QString& order, const std::vector<int>& columns) override;
     void PlanNamedRead(const QString& table, const QByteArrayList& named) override;
-    StoreError InsertRow(const QString& table, const TableShape& shape,
-                         const std::vector<CellWrite>& writes, long long& key) override;
-    StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                         const std::vector<CellWrite>& writes) override;
+    StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
+                                     const std::vector<CellWrite>& writes) override;
+    StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape, long long key,
+                                     const std::vector<CellWrite>& writes) override;
     // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
     // take writes at all.
     StoreError CheckWritable(const QString& table) override;
@@ -74,13 +74,12 @@ public:
     // The database, the server and the login, and whether the connection is encrypted.
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override { return displayName(); }
-    StoreError ReadChangeMark(QString& mark) override;
-    StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
-                             const std::vector<int>& columns, std::vector<QString>& texts,
-                             bool& found) override;
+    StoreResult<QString> ReadChangeMark() override;
+    StoreResult<FoundRow> FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                        const std::vector<int>& columns) override;
 
-    int BeginTransaction() override;
-    int CommitTransaction() override;
+    StoreError BeginTransaction() override;
+    StoreError CommitTransaction() override;
     void RollbackTransaction() override;
     bool InTransaction() const override { return mInTransaction; }
 

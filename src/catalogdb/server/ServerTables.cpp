@@ -112,7 +112,7 @@ int ServerStore::Describe(const QString& table, TableInfo& info) {
     return 0;
 }
 
-StoreError ServerStore::ListRelations(std::vector<Relation>& relations) {
+StoreResult<std::vector<Relation>> ServerStore::ListRelations() {
     // A new pass begins: what the last one read ahead is dropped, and what was planned for this
     // one goes along with the listing.
     mTables->ahead.clear();
@@ -144,6 +144,7 @@ StoreError ServerStore::ListRelations(std::vector<Relation>& relations) {
     mSession.Call(queries, results, codes);
     if (codes[0] != 0)
         return Reported(AfterStatement(codes[0]));
+    std::vector<Relation> relations;
     for (int r = 0; r < results[0].rows(); ++r) {
         const bool system = results[0].bytes(r, 0) == "t";
         const bool view = results[0].bytes(r, 1) == "t";
@@ -170,7 +171,9 @@ StoreError ServerStore::ListRelations(std::vector<Relation>& relations) {
             mTables->ahead.emplace(table, std::move(read));
         }
     }
-    return Reported(AfterStatement(0));
+    if (const int after = AfterStatement(0); after != 0)
+        return Reported(after);
+    return relations;
 }
 
 void ServerStore::SendPlannedReads(std::vector<PgQuery>& queries) {
@@ -270,9 +273,12 @@ int ServerStore::BuildSelect(const TableInfo& info, const QString& order,
     return 0;
 }
 
-StoreError ServerStore::ReadRows(const QString& table, const QString& order,
-                                 const QByteArrayList& named, TableRows& rows) {
-    return Reported(ReadColumns(table, order, {}, true, rows, named));
+StoreResult<TableRows> ServerStore::ReadRows(const QString& table, const QString& order,
+                                             const QByteArrayList& named) {
+    TableRows rows;
+    if (const int rc = ReadColumns(table, order, {}, true, rows, named); rc != 0)
+        return Reported(rc);
+    return rows;
 }
 
 StoreError ServerStore::ReadSnapshot(const QString& table, const QString& order,
@@ -467,17 +473,15 @@ void ServerStore::ReadAhead(const QStringList& tables, const QString& order,
     AfterStatement(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
-StoreError ServerStore::FindRowByName(const QString& table, int nameColumn, const QString& name,
-                                      const std::vector<int>& columns, std::vector<QString>& texts,
-                                      bool& found) {
-    texts.assign(columns.size(), QString());
-    found = false;
+StoreResult<FoundRow> ServerStore::FindRowByName(const QString& table, int nameColumn,
+                                                 const QString& name,
+                                                 const std::vector<int>& columns) {
     std::vector<int> wanted{nameColumn};
     wanted.insert(wanted.end(), columns.begin(), columns.end());
     // The server sends a table's rows in its own order; the first with the name is the row.
     TableRows rows;
     if (const int rc = ReadColumns(table, QString(), wanted, false, rows); rc != 0)
-        return IsServerFailure(rc) ? Reported(rc) : StoreError();
+        return IsServerFailure(rc) ? StoreResult<FoundRow>(Reported(rc)) : FoundRow();
     const auto text = [&](int row, size_t k) {
         const auto& cell = rows.cells[size_t(row) * wanted.size() + k];
         return cell ? QString::fromUtf8(*cell) : QString();
@@ -485,12 +489,12 @@ StoreError ServerStore::FindRowByName(const QString& table, int nameColumn, cons
     for (int r = 0; r < rows.rowCount(); ++r) {
         if (text(r, 0) != name)
             continue;
+        std::vector<QString> texts(columns.size());
         for (size_t k = 0; k < columns.size(); ++k)
             texts[k] = text(r, k + 1);
-        found = true;
-        break;
+        return FoundRow(std::move(texts));
     }
-    return {};
+    return FoundRow();
 }
 
 } // namespace qh

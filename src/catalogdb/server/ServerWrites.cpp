@@ -145,8 +145,8 @@ StoreError ServerStore::CheckWritable(const QString& table) {
     return 0;
 }
 
-StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
-                                  const std::vector<CellWrite>& writes, long long& key) {
+StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
+                                              const std::vector<CellWrite>& writes) {
     TableInfo info;
     SaveStatements save;
     int rc = RunSaveFor(table, info, save, [&] {
@@ -169,12 +169,11 @@ StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shap
         rc = CheckLanded(info, {info.KeyParam(*save.key)}, writes, true);
     if (rc != 0)
         return WriteRefused(QString(), rc);
-    key = save.key.value_or(0);
-    return {};
+    return save.key.value_or(0);
 }
 
-StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/, long long& key,
-                                  const std::vector<CellWrite>& writes) {
+StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/,
+                                              long long key, const std::vector<CellWrite>& writes) {
     TableInfo info;
     SaveStatements save;
     int rc = RunSaveFor(table, info, save, [&] {
@@ -205,8 +204,11 @@ StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shap
                       params, false};
         return 0;
     });
-    if (save.notWritten)
-        return Reported(WhyNotUpdated(info, info.KeyParam(key), writes));
+    if (save.notWritten) {
+        if (const int why = WhyNotUpdated(info, info.KeyParam(key), writes); why != 0)
+            return Reported(why);
+        return key; // this copy's own earlier save
+    }
     if (rc == kServerUnsure) {
         std::vector<QByteArray> keys{info.KeyParam(key)};
         if (save.key)
@@ -215,8 +217,7 @@ StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shap
     }
     if (rc != 0)
         return WriteRefused(table, rc);
-    key = save.key.value_or(key);
-    return {};
+    return save.key.value_or(key);
 }
 
 int ServerStore::WhyNotUpdated(const TableInfo& info, const QByteArray& key,
