@@ -17,7 +17,9 @@
 # CREATE TABLE for a new category) belong to the owner and readers and maintainers get their
 # rights on them at once. Running the script again keeps what exists, adds the names given and
 # sets the rights again, those of the database itself too (CONNECT for the two roles only, no
-# TEMP for anybody), and the owner role for every login acting as it in this database.
+# TEMP for anybody), and the owner role for every login acting as it in this database. It also
+# sets up the catalog's change counter (quandor-web's way to tell a change of the catalog from any
+# other write on the server) and an index on each table's entry names.
 #
 # psql runs as the server's superuser "postgres" through sudo (through runuser as root), on the
 # server that PGHOST and PGPORT name or the local one; with PGUSER set it runs as that role
@@ -42,7 +44,9 @@ genannten Anmeldungen hinzu und setzt die Rechte neu, auch die der Datenbank sel
 beiden Rollen dürfen sich verbinden, niemand darf TEMP) und die Eigentümerrolle jeder Anmeldung,
 die in DB als DB_eigner handelt. Mit --rollen NAME heißen die Rollen NAME_eigner, NAME_pflege und
 NAME_leser: so bekommt eine zurückgespielte Sicherung (etwa quandor_alt) die Rechte der Rollen
-des Katalogs, an dessen Stelle sie tritt (--rollen quandor).
+des Katalogs, an dessen Stelle sie tritt (--rollen quandor). Dazu kommen der Änderungszähler des
+Katalogs (daran erkennt quandor-web eine Änderung des Katalogs unter allem, was sonst auf dem
+Server geschrieben wird) und ein Index über die Namen der Einträge jeder Tabelle.
 
 psql läuft als Benutzer postgres (über sudo, als root über runuser) auf dem Server, den PGHOST
 und PGPORT nennen, sonst auf dem lokalen; mit gesetztem PGUSER stattdessen als diese Rolle.
@@ -134,6 +138,12 @@ ALTER DEFAULT PRIVILEGES FOR ROLE :"owner", CURRENT_USER IN SCHEMA public
     GRANT USAGE ON SEQUENCES TO :"maintainer";
 COMMIT;
 SQL
+
+# The catalog's change counter with the name indexes, and the watch over the schema, which only
+# the superuser can add (see the files' heads): quandor-web then tells a change of the catalog
+# from any other write on the server.
+sql=$(cd "$(dirname "$0")/../src/catalogdb/server" && pwd)
+cat "$sql/ChangeCounter.sql" "$sql/ChangeCounterWatch.sql" | "${psql[@]}" -d "$db" -1
 
 # One personal login: made if missing, made a member of its role.
 login() {

@@ -136,6 +136,11 @@ public:
                                                 const std::vector<int>& columns) = 0;
     // Drops what FindRowByName keeps from one call to the next: for a catalog that changed.
     virtual void ForgetFoundRows() {}
+    // What another thread may call to stop the statement this store runs (a search nobody
+    // waits for any more; see StopSignal). It may block for a moment; it may be called until
+    // the operation it was made for ends, and does nothing once its statement is done. Made
+    // anew for each operation: a new connection needs another.
+    virtual std::function<void()> MakeInterrupt() { return {}; }
 };
 
 } // namespace qh

@@ -5,7 +5,6 @@
 
 namespace qh {
 
-
 StoreError Recordset::Open(const Connection& connection, const QString& table,
                            const QString& order) {
     return OpenWhere(connection, table, order, nullptr);

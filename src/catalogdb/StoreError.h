@@ -9,12 +9,13 @@ namespace qh {
 // Codes of the store itself, the same whichever engine holds the catalog.
 // The first four have the numbers the file's engine gives the same failures, so that the
 // words for them are the same whichever gives them.
-inline constexpr int kStoreMisuse = 21;         // the catalog or the recordset is not open
-inline constexpr int kStoreReadOnly = 8;        // a view, or a table without keys, takes no rows
-inline constexpr int kStoreNoSuchRow = 25;      // past the last row, or no such column
-inline constexpr int kStoreCannotOpen = 14;     // the catalog file is not there (any more)
-inline constexpr int kRowGone = 0x20000 | 1;    // the row was removed since it was read
-inline constexpr int kRowChanged = 0x20000 | 2; // the row was changed since it was read
+inline constexpr int kStoreMisuse = 21;           // the catalog or the recordset is not open
+inline constexpr int kStoreReadOnly = 8;          // a view, or a table without keys, takes no rows
+inline constexpr int kStoreNoSuchRow = 25;        // past the last row, or no such column
+inline constexpr int kStoreCannotOpen = 14;       // the catalog file is not there (any more)
+inline constexpr int kRowGone = 0x20000 | 1;      // the row was removed since it was read
+inline constexpr int kRowChanged = 0x20000 | 2;   // the row was changed since it was read
+inline constexpr int kStoreStopped = 0x20000 | 3; // stopped: nobody waits for it (StopSignal)
 
 // How an operation of the store failed: the code (0 when it did not), what the database said
 // about it in its own words, taken when it happened (never an earlier failure's words), and

@@ -1,8 +1,8 @@
 #include "catalogdb/TableSnapshot.h"
 
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/GermanOrder.h"
-#include "catalogdb/CatalogColumns.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,6 +1,8 @@
 #include "web/WebServer.h"
 
 #include "catalogdb/CatalogDb.h"
+#include "web/ClientLedger.h"
+#include "web/SearchPool.h"
 #include "web/WebWorker.h"
 
 #include <QThread>
@@ -74,6 +76,10 @@ quint16 PortOf(int fd) {
 WebServer::WebServer(Options options) : mOptions(std::move(options)) {
     if (mOptions.workers <= 0)
         mOptions.workers = qBound(1, QThread::idealThreadCount(), 4);
+    if (mOptions.searchThreads <= 0)
+        mOptions.searchThreads = qBound(1, QThread::idealThreadCount() / 4, 4);
+    if (mOptions.searchesWaiting < 0)
+        mOptions.searchesWaiting = 4 * mOptions.searchThreads;
 }
 
 WebServer::~WebServer() {
@@ -82,6 +88,14 @@ WebServer::~WebServer() {
 
 bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason) {
     mPort = port;
+    mLedger = std::make_unique<ClientLedger>(mOptions.limits.maxConnectionsPerAddress);
+    mSearches = std::make_unique<SearchPool>(
+        SearchPool::Options{mOptions.programFolder, mOptions.catalogOption, mOptions.searchThreads,
+                            mOptions.searchesWaiting, mOptions.search});
+    if (!mSearches->Start(reason)) {
+        mSearches.reset();
+        return false;
+    }
     for (int i = 0; i < mOptions.workers; ++i) {
         int error = 0;
         const int fd = ListeningSocket(address, mPort, error);
@@ -98,8 +112,9 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
 
         auto thread = std::make_unique<QThread>();
         thread->setObjectName(QStringLiteral("web-%1").arg(i));
-        auto* worker =
-            new WebWorker(mOptions.programFolder, mOptions.catalogOption, mOptions.limits);
+        auto* worker = new WebWorker(mOptions.programFolder, mOptions.catalogOption,
+                                     mOptions.limits, mSearches.get(), *mLedger,
+                                     mOptions.limits.maxHeldAnswerBytes / mOptions.workers);
         worker->moveToThread(thread.get());
         // The worker opens its catalog and takes the socket in its own thread as that starts,
         // and is deleted there as it ends. What it found comes back through a promise: the
@@ -135,7 +150,9 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
 }
 
 void WebServer::Stop() {
-    // Each worker is deleted in its thread as the thread ends.
+    // The searches first: what they answer goes to the workers. Each worker is deleted in its
+    // thread as the thread ends.
+    mSearches.reset();
     for (const std::unique_ptr<QThread>& thread : mThreads) {
         thread->quit();
         thread->wait();

@@ -2,6 +2,7 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
+#include "catalogdb/server/ServerStore.h"
 #include "catalogimport/CatalogConversion.h"
 
 #include <QDir>
@@ -667,6 +668,19 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
     EXPECT_EQ(CatalogContents(copy.get(), tables), CatalogContents(file.get(), tables));
     // Source, heading, one line per table, total: as for a file.
     EXPECT_EQ(lines.size(), (GetParam().access ? 9 : 4) + 3);
+    // The superuser's import counts the catalog's changes (and says nothing of it), with the
+    // name's index on every table.
+    ServerStore reader;
+    const StoreError refused = reader.Open(server.conninfo(server.AddReader()), Access::ReadOnly);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
+    EXPECT_TRUE(reader.ReadChangeMark());
+    EXPECT_TRUE(reader.changeMarkCounts());
+    EXPECT_EQ(SharedPgServer().Query(
+                  server.database(),
+                  QStringLiteral("SELECT count(*) FROM pg_class c WHERE c.relkind = 'r' AND "
+                                 "c.relnamespace = 'public'::regnamespace AND NOT EXISTS (SELECT "
+                                 "FROM pg_index i WHERE i.indrelid = c.oid AND i.indkey[0] = 2)")),
+              QStringLiteral("0"));
 
     if (!GetParam().access) {
         auto rows = std::make_unique<Recordset>();
@@ -713,6 +727,35 @@ TEST(ImportToServer, WritesNothingIntoADatabaseWithTablesOrOnAFailure) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("Passwort"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("geheim")));
     EXPECT_EQ(server.Snapshot(), before);
+}
+
+// A login that owns the catalog but is no superuser gets the counter and the indexes, and is
+// told that the watch over the schema is the server's admin's to add.
+TEST(ImportToServer, AnOwnersImportSaysThatTheCounterDoesNotCountYet) {
+    CatalogFixture server(Engine::Postgres);
+    const QString owner = QStringLiteral("qh_eigner_") + server.database();
+    server.DropRoleAtEnd(owner);
+    server.Exec(QStringLiteral("CREATE ROLE ") + owner +
+                QStringLiteral(" LOGIN; GRANT CREATE ON "
+                               "DATABASE ") +
+                server.database() + QStringLiteral(" TO ") + owner +
+                QStringLiteral("; GRANT CREATE ON SCHEMA public TO ") + owner);
+    CatalogFixture source;
+    source.AddStandardCatalog();
+    const ToolRun run = RunImport({source.dbPath(), server.conninfo(owner)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Hinweis: Der Katalog zählt seine Änderungen noch "
+                                                "nicht (die Wache über das Schema fehlt")))
+        << run.out.toStdString();
+    EXPECT_EQ(SharedPgServer().Query(server.database(),
+                                     QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname "
+                                                    "= 'quandor_stand'")),
+              QStringLiteral("4"));
+    ServerStore reader;
+    const StoreError refused = reader.Open(server.conninfo(server.AddReader()), Access::ReadOnly);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
+    EXPECT_TRUE(reader.ReadChangeMark());
+    EXPECT_FALSE(reader.changeMarkCounts());
 }
 
 // The other way: the team's catalog from the server into a new file, which the program opens

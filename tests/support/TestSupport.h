@@ -6,6 +6,7 @@
 #include "FakeDialogs.h"
 #include "KillAtSyscall.h"
 #include "LocalPgServer.h"
+#include "OtherSession.h"
 #include "RunStatements.h"
 #include "SchemaReads.h"
 #include "ServerFaultTools.h"

@@ -34,9 +34,10 @@ TEST(WebReconnect, TheRequestsAfterEveryConnectionBrokeAreAnsweredOnNewOnes) {
     // so each worker meets its broken connection at one of them.
     for (int round = 0; round < 2; ++round) {
         relay.CutAll();
+        // (A search runs on connections of its own, which this does not count.)
         for (const QByteArray& path :
-             {QByteArray("/"), QByteArray("/Strings.Mid"), QByteArray("/suche?text=mid"),
-              QByteArray("/hilfe"), QByteArray("/kategorie/Strings"), QByteArray("/")}) {
+             {QByteArray("/"), QByteArray("/Strings.Mid"), QByteArray("/hilfe"),
+              QByteArray("/kategorie/Strings"), QByteArray("/Strings.Left"), QByteArray("/")}) {
             SCOPED_TRACE(path.constData());
             const test::HttpAnswer answer = test::Get(web.port(), path);
             EXPECT_EQ(answer.status, 200) << answer.body.left(600).constData();

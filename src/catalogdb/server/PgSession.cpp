@@ -4,6 +4,7 @@
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/server/ConnInfo.h"
+#include "catalogdb/server/PgCancel.h"
 #include "catalogdb/server/ServerErrors.h"
 #include "catalogdb/server/ServerTls.h"
 
@@ -31,6 +32,7 @@ namespace {
 // else is ordered by them.
 std::atomic<long long> gStatementsSent{0};
 std::atomic<long long> gRoundTrips{0};
+std::atomic<long long> gRowsReceived{0};
 std::atomic<int> gReplyTimeoutMs{0}; // 0: PgSession::kReplyTimeoutMs
 std::atomic<const char*> gApplicationName{"quandor-hilfe"};
 
@@ -346,13 +348,8 @@ int PgSession::GiveUpWaiting() {
         // Asked to stop, a server that is only slow frees its locks at once. The request goes
         // over a connection of its own, which may hang just like this one, so a thread of its
         // own waits for it.
-        if (PGcancel* cancel = PQgetCancel(mConn.get())) {
-            std::thread([cancel] {
-                char error[256];
-                PQcancel(cancel, error, int(sizeof error));
-                PQfreeCancel(cancel);
-            }).detach();
-        }
+        if (std::function<void()> cancel = CancelRequest(mConn.get()))
+            std::thread(std::move(cancel)).detach();
         mConn.reset();
     }
     mServerWords = QStringLiteral("keine Antwort vom Server");
@@ -401,6 +398,7 @@ int PgSession::ReadAnswer(pg_conn* conn, bool pipeline, PgResult& answer, bool& 
         if (!next)
             break;
         const ExecStatusType status = PQresultStatus(next);
+        gRowsReceived += PQntuples(next);
         if (!answer.get() || IsOk(PQresultStatus(answer.get())))
             answer = PgResult(next);
         else
@@ -518,6 +516,10 @@ long long PgSession::StatementsSent() {
 
 long long PgSession::RoundTrips() {
     return gRoundTrips.load(std::memory_order_relaxed);
+}
+
+long long PgSession::RowsReceived() {
+    return gRowsReceived.load(std::memory_order_relaxed);
 }
 
 void PgSession::SetReplyTimeoutMs(int ms) {

@@ -97,6 +97,8 @@ public:
     // trips they took (the benchmarks report what a load costs).
     static long long StatementsSent();
     static long long RoundTrips();
+    // Rows received by all sessions of the process so far (what a read costs the client).
+    static long long RowsReceived();
     // The wait for replies of every session made from now on; 0 restores kReplyTimeoutMs.
     // For tests, which play a silent server and cannot wait ten seconds each time.
     static void SetReplyTimeoutMs(int ms);

@@ -1,5 +1,6 @@
 #include "catalogdb/server/ServerStore.h"
 
+#include "catalogdb/server/PgCancel.h"
 #include "catalogdb/server/ServerTables.h"
 #include "catalogdb/server/ServerTls.h"
 #include "catalogdb/server/ServerWatch.h"
@@ -114,20 +115,11 @@ int ServerStore::ReadMarkOnce(QString& mark) {
     mMayReconnect = true;
     if (const int rc = EnsureConnected(); rc != 0)
         return rc;
-    // The server's snapshot changes with every transaction that writes, and again when it ends,
-    // anywhere on the server: so an unchanged one means the catalog is as it was. A new
-    // connection (another backend) counts as a change.
-    PgResult result;
-    if (const int rc = AfterStatement(mSession.Exec(
-            mReadOnly ? QStringLiteral("SELECT pg_current_snapshot()::text, "
-                                       "set_config('default_transaction_read_only', 'on', false)")
-                      : QStringLiteral("SELECT pg_current_snapshot()::text"),
-            {}, &result));
-        rc != 0)
-        return rc;
-    mark = QString::number(mSession.backendPid()) + QLatin1Char(':') +
-           (result.rows() > 0 ? result.text(0, 0) : QString());
-    return 0;
+    return AfterStatement(mChangeCounter.Read(mSession, mReadOnly, mark));
+}
+
+std::function<void()> ServerStore::MakeInterrupt() {
+    return CancelRequest(mSession.handle());
 }
 
 StoreError ServerStore::BeginTransaction() {

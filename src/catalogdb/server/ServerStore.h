@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogdb/CatalogStore.h"
+#include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
 
 #include <QByteArray>
@@ -74,9 +75,14 @@ public:
     // The database, the server and the login, and whether the connection is encrypted.
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override { return displayName(); }
+    // The catalog's change counter where it has one (see ChangeCounter), else the server's
+    // snapshot.
     StoreResult<QString> ReadChangeMark() override;
+    // Whether the last mark read was the counter's, which moves only with the catalog.
+    bool changeMarkCounts() const { return mChangeCounter.counting(); }
     StoreResult<FoundRow> FindRowByName(const QString& table, int nameColumn, const QString& name,
                                         const std::vector<int>& columns) override;
+    std::function<void()> MakeInterrupt() override;
 
     StoreError BeginTransaction() override;
     StoreError CommitTransaction() override;
@@ -174,6 +180,7 @@ private:
     bool mReconnected = false; // connected again; no statement answered on it yet
     bool mInTransaction = false;
     bool mReadOnly = false;
+    ChangeCounter mChangeCounter;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
 };

@@ -478,9 +478,12 @@ StoreResult<FoundRow> ServerStore::FindRowByName(const QString& table, int nameC
                                                  const std::vector<int>& columns) {
     std::vector<int> wanted{nameColumn};
     wanted.insert(wanted.end(), columns.begin(), columns.end());
-    // The server sends a table's rows in its own order; the first with the name is the row.
+    // Only the rows with the name come, by the name's index where the table has one, in the
+    // table's own order; the first is the row.
+    const QByteArrayList named =
+        nameColumn == kNameColumn ? QByteArrayList{name.toUtf8()} : QByteArrayList();
     TableRows rows;
-    if (const int rc = ReadColumns(table, QString(), wanted, false, rows); rc != 0)
+    if (const int rc = ReadColumns(table, QString(), wanted, false, rows, named); rc != 0)
         return IsServerFailure(rc) ? StoreResult<FoundRow>(Reported(rc)) : FoundRow();
     const auto text = [&](int row, size_t k) {
         const auto& cell = rows.cells[size_t(row) * wanted.size() + k];

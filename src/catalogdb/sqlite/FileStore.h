@@ -102,6 +102,7 @@ public:
     StoreResult<FoundRow> FindRowByName(const QString& table, int nameColumn, const QString& name,
                                         const std::vector<int>& columns) override;
     void ForgetFoundRows() override;
+    std::function<void()> MakeInterrupt() override;
 
     StoreError BeginTransaction() override;
     StoreError CommitTransaction() override;

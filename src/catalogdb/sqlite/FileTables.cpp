@@ -622,4 +622,11 @@ void FileStore::ForgetFoundRows() {
     mFinds.clear();
 }
 
+std::function<void()> FileStore::MakeInterrupt() {
+    sqlite3* db = mDb.get();
+    if (!db)
+        return {};
+    return [db] { sqlite3_interrupt(db); }; // safe from any thread while the file is open
+}
+
 } // namespace qh
