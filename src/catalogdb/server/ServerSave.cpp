@@ -79,16 +79,25 @@ int ServerStore::RunSave(const TableInfo& info, const QString& table, SaveStatem
         QStringLiteral("SELECT pg_notify($1, $2)"), {QByteArray(kChannel), table.toUtf8()}, false});
     const size_t commit = queries.size();
     queries.push_back(PgQuery{QStringLiteral("COMMIT"), {}, false});
+    // The mark with the own save: a notice of it, or of what came before it, is no news.
+    const size_t mark = queries.size();
+    const std::vector<PgQuery> markQueries = ChangeCounter::ProbeQueries(mReadOnly);
+    queries.insert(queries.end(), markQueries.begin(), markQueries.end());
 
     std::vector<PgResult> results;
     std::vector<int> codes;
     mSession.Call(queries, results, codes);
     if (codes[write] == 0 && results[write].rows() == 1 && !results[write].isNull(0, 0))
         save.key = info.ReadKey(results[write], 0, 0);
-    const auto failed =
-        std::find_if(codes.begin(), codes.end(), [](int code) { return code != 0; });
-    if (failed == codes.end())
-        return AfterStatement(results[commit].command() == "COMMIT" ? 0 : kServerRefused);
+    const auto sent = codes.begin() + qsizetype(mark);
+    const auto failed = std::find_if(codes.begin(), sent, [](int code) { return code != 0; });
+    if (failed == sent) {
+        if (results[commit].command() != "COMMIT")
+            return AfterStatement(kServerRefused);
+        if (mChangeCounter.TakeProbe(mSession, results, codes, mark, mSeenMark) != 0)
+            mSeenMark.clear();
+        return AfterStatement(0);
+    }
     // Sent whole, and an answer lost before any statement failed: the COMMIT may have landed.
     if (IsConnectionGone(*failed))
         return AfterStatement(kServerUnsure);

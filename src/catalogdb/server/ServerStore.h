@@ -167,6 +167,10 @@ private:
                    const std::function<int()>& make);
 
     // ServerWatch.cpp.
+    // Whether the catalog changed since the window last saw it (mSeenMark): a notice from
+    // another copy is only a hint, which any login of the server can send. True where it
+    // cannot be told.
+    bool ChangedSinceSeen();
     // Stops watching the connection's socket (it is closed, or about to be made anew).
     void DropSocketWatch();
     void Listen();
@@ -181,6 +185,9 @@ private:
     bool mInTransaction = false;
     bool mReadOnly = false;
     ChangeCounter mChangeCounter;
+    // The mark of the catalog as the window's view has it: read with the listing of its last
+    // load and after each of its own saves; empty before.
+    QString mSeenMark;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
 };

@@ -121,49 +121,58 @@ StoreResult<std::vector<Relation>> ServerStore::ListRelations() {
         mTables->plan = Tables::Plan{};
         return Reported(rc);
     }
-    // The listing, the columns of every table of the catalog for the reads that follow it, and
-    // the planned reads of the tables the last listing described, in one round trip.
-    std::vector<PgQuery> queries{
-        PgQuery{QStringLiteral("SELECT n.nspname IN ('pg_catalog', 'information_schema'), "
-                               "c.relkind IN ('v', 'm'), c.relname "
-                               "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                               "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND "
-                               "pg_table_is_visible(c.oid)"),
-                {},
-                false},
-        PgQuery{ColumnsQuery(QStringLiteral(
-                    "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_table_is_visible(c.oid) AND "
-                    "c.relnamespace <> 'pg_catalog'::regnamespace AND c.relnamespace <> "
-                    "'information_schema'::regnamespace")),
-                {},
-                false}};
+    // The catalog's change mark (first: whatever it counts, the reads after it see), the
+    // listing, the columns of every table of the catalog for the reads that follow it, and the
+    // planned reads of the tables the last listing described, in one round trip.
+    std::vector<PgQuery> queries = ChangeCounter::ProbeQueries(mReadOnly);
+    const size_t listing = queries.size();
+    queries.insert(
+        queries.end(),
+        {PgQuery{QStringLiteral("SELECT n.nspname IN ('pg_catalog', 'information_schema'), "
+                                "c.relkind IN ('v', 'm'), c.relname "
+                                "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND "
+                                "pg_table_is_visible(c.oid)"),
+                 {},
+                 false},
+         PgQuery{ColumnsQuery(QStringLiteral(
+                     "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_table_is_visible(c.oid) AND "
+                     "c.relnamespace <> 'pg_catalog'::regnamespace AND c.relnamespace <> "
+                     "'information_schema'::regnamespace")),
+                 {},
+                 false}});
     SendPlannedReads(queries);
     std::vector<std::pair<QString, Tables::Ahead>> reads = std::exchange(mTables->sent, {});
     std::vector<PgResult> results;
     std::vector<int> codes;
-    mSession.Call(queries, results, codes);
-    if (codes[0] != 0)
-        return Reported(AfterStatement(codes[0]));
+    const int called = mSession.Call(queries, results, codes);
+    if (mChangeCounter.TakeProbe(mSession, results, codes, 0, mSeenMark) != 0)
+        mSeenMark.clear();
+    // A connection that broke is told as the call found it: lost, or silent.
+    const int broken = mSession.IsBroken() ? called : 0;
+    if (codes[listing] != 0)
+        return Reported(AfterStatement(broken != 0 ? broken : codes[listing]));
     std::vector<Relation> relations;
-    for (int r = 0; r < results[0].rows(); ++r) {
-        const bool system = results[0].bytes(r, 0) == "t";
-        const bool view = results[0].bytes(r, 1) == "t";
+    for (int r = 0; r < results[listing].rows(); ++r) {
+        const bool system = results[listing].bytes(r, 0) == "t";
+        const bool view = results[listing].bytes(r, 1) == "t";
         relations.push_back({system ? QStringLiteral("SYSTEM TABLE")
                              : view ? QStringLiteral("VIEW")
                                     : QStringLiteral("TABLE"),
-                             results[0].text(r, 2)});
+                             results[listing].text(r, 2)});
     }
     mTables->byName.clear();
-    if (codes[1] != 0)
-        return Reported(AfterStatement(codes[1]));
-    CollectColumns(results[1], mTables->byName);
+    if (codes[listing + 1] != 0)
+        return Reported(AfterStatement(broken != 0 ? broken : codes[listing + 1]));
+    CollectColumns(results[listing + 1], mTables->byName);
     // Rows read by a description that no longer holds are not kept.
     for (size_t k = 0; k < reads.size(); ++k) {
         auto& [table, read] = reads[k];
         const auto now = mTables->byName.find(table);
-        if (codes[k + 2] != 0 || now == mTables->byName.end() || !(now->second == read.info))
+        if (codes[listing + 2 + k] != 0 || now == mTables->byName.end() ||
+            !(now->second == read.info))
             continue;
-        read.result = std::move(results[k + 2]);
+        read.result = std::move(results[listing + 2 + k]);
         if (!read.named.isEmpty()) {
             mTables->namedTable = table;
             mTables->namedAhead = std::move(read);
@@ -171,8 +180,9 @@ StoreResult<std::vector<Relation>> ServerStore::ListRelations() {
             mTables->ahead.emplace(table, std::move(read));
         }
     }
-    if (const int after = AfterStatement(0); after != 0)
-        return Reported(after);
+    // The listing came whole; a planned read that did not is made again by its own call, which
+    // reports it.
+    AfterStatement(broken);
     return relations;
 }
 
