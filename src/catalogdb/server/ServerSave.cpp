@@ -105,8 +105,13 @@ int ServerStore::RunSave(const TableInfo& info, const QString& table, SaveStatem
     const size_t at = size_t(failed - codes.begin());
     const QByteArray state = results[at].sqlState();
     save.notWritten = at == write && state == "22012";
-    // A column the write names is gone (renamed), or the check found others.
-    save.columnsChanged = (at == check && state == "22012") || (at == write && state == "42703");
+    // A column the write or the versions name is gone (renamed), or the check found others.
+    save.columnsChanged =
+        (at == check && state == "22012") || (at > 0 && at < check && state == "42703");
+    if (at > 0 && at < write)
+        save.refusedBefore = at - 1;
+    else if (at > write && at < check)
+        save.refusedAfter = at - write - 1;
     return AfterStatement(*failed);
 }
 

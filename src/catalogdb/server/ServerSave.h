@@ -29,6 +29,9 @@ struct ServerStore::SaveStatements {
     bool notWritten = false;
     // The table's columns changed since the statements were made: nothing was saved.
     bool columnsChanged = false;
+    // The server refused a statement of `before` or `after` (its place there): nothing was saved.
+    std::optional<size_t> refusedBefore;
+    std::optional<size_t> refusedAfter;
 
     // In a statement after the write: the condition that finds the written row, by the key
     // the write left in the transaction's settings.

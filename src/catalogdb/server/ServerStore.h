@@ -63,9 +63,11 @@ public:
     void PlanPass(const QString& order, const std::vector<int>& columns) override;
     void PlanNamedRead(const QString& table, const QByteArrayList& named) override;
     StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
-                                     const std::vector<CellWrite>& writes) override;
+                                     const std::vector<CellWrite>& writes, SaveNote& note) override;
     StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape, long long key,
-                                     const std::vector<CellWrite>& writes) override;
+                                     const std::vector<CellWrite>& writes, SaveNote& note) override;
+    // From the schema "versionen" (ServerStoreVersions.cpp).
+    StoreResult<VersionHistory> ReadVersions(const QString& table, const QString& name) override;
     // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
     // take writes at all.
     StoreError CheckWritable(const QString& table) override;
@@ -99,6 +101,7 @@ public:
 private:
     struct TableInfo;
     struct Tables;
+    struct SaveStatements;
     class Watcher;
 
     // ServerStore.cpp: the code with the server's words about it.
@@ -144,6 +147,16 @@ private:
     int WritableTable(const QString& table, TableInfo& info, bool fresh);
     // The words of a write the server refused for want of rights: those of CheckWritable.
     StoreError WriteRefused(const QString& table, int rc);
+    // The words of a save the server refused: those of the versions check when a statement of
+    // the versions failed and the server keeps none fit for saving, else WriteRefused's.
+    StoreError SaveRefused(const QString& table, const SaveStatements& save, int rc);
+    // Whether the server keeps versions this login can read, and with `askingToWrite` add to
+    // (a save asks without: its own statements tell a login without rights so, as for the
+    // catalog's tables); kVersionsNotKept with the reason in mVersionsRefusal when it does not
+    // (ServerStoreVersions.cpp).
+    int VersionsReady(bool askingToWrite);
+    // The failure of VersionsReady as the store reports it.
+    StoreError VersionsRefused(int rc) const;
     // After the connection broke with the COMMIT on its way: asks over a new connection whether
     // the row holds what was written.
     int CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
@@ -154,7 +167,6 @@ private:
                       const std::vector<CellWrite>& writes);
 
     // ServerSave.cpp.
-    struct SaveStatements;
     // The save's statements in one round trip, one transaction: 0 when it committed; the
     // code of a statement the server refused (SaveStatements says when that was the write
     // touching no row, or the table's columns having changed); or kServerUnsure when an answer
@@ -190,6 +202,7 @@ private:
     QString mSeenMark;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
+    QString mVersionsRefusal; // why the last save could not keep its versions
 };
 
 } // namespace qh

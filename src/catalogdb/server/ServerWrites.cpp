@@ -1,9 +1,22 @@
 #include "catalogdb/server/ServerSave.h"
 
 #include "catalogdb/SqlText.h"
+#include "catalogdb/server/ServerVersions.h"
 #include "catalogdb/server/WriteRights.h"
 
 namespace qh {
+
+namespace {
+
+// Names quoted for SQL text, in their order.
+QStringList QuotedNames(const PgSession& session, const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << session.Quote(name);
+    return quoted;
+}
+
+} // namespace
 
 int ServerStore::CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
                              const std::vector<CellWrite>& writes, bool added) {
@@ -81,6 +94,16 @@ int ServerStore::WritableTable(const QString& table, TableInfo& info, bool fresh
     return info.isTable ? 0 : kServerReadOnly;
 }
 
+StoreError ServerStore::SaveRefused(const QString& table, const SaveStatements& save, int rc) {
+    // A statement of the versions failed: the server may keep none (any more), or in another
+    // format. The check of CheckWritable says so in words.
+    if (save.refusedBefore || save.refusedAfter) {
+        if (const int versions = VersionsReady(false); versions != 0)
+            return VersionsRefused(versions);
+    }
+    return WriteRefused(table, rc);
+}
+
 StoreError ServerStore::WriteRefused(const QString& table, int rc) {
     StoreError write = Reported(rc);
     if (rc != kServerDenied && rc != kServerReadOnly)
@@ -142,11 +165,20 @@ StoreError ServerStore::CheckWritable(const QString& table) {
                            HowToGrantWriting(result.text(0, 3), result.text(0, 4)) +
                            QStringLiteral("\r\n") + again);
     }
+    if (const int versions = VersionsReady(true); versions != 0)
+        return refused(versions,
+                       versions == kVersionsNotKept
+                           ? QString(mVersionsRefusal + QStringLiteral("\r\n") + again)
+                           : QString(QStringLiteral("Ob der Katalog geändert werden "
+                                                    "darf, ließ sich nicht "
+                                                    "feststellen.\r\n") +
+                                     DescribeServerError(versions, mSession.serverWords())));
     return 0;
 }
 
 StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
-                                              const std::vector<CellWrite>& writes) {
+                                              const std::vector<CellWrite>& writes,
+                                              SaveNote& /*note*/) {
     TableInfo info;
     SaveStatements save;
     int rc = RunSaveFor(table, info, save, [&] {
@@ -161,10 +193,16 @@ StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableS
         save.write = {InsertSql(info.quoted, names, Placeholder) + QStringLiteral(" RETURNING ") +
                           info.keyOutput(),
                       params, false};
+        save.before = {ServerVersions::CheckKept()};
+        save.after = {
+            ServerVersions::KeepAfter(table, info.quoted, QuotedNames(mSession, info.columns),
+                                      SaveStatements::WrittenRow(info), VersionKind::New, 0)};
         return 0;
     });
     if (save.notWritten)
         return Reported(kServerRefused); // a trigger of the table took the row away
+    if (rc != 0 && rc != kServerUnsure)
+        return SaveRefused(QString(), save, rc);
     if (rc == kServerUnsure && save.key)
         rc = CheckLanded(info, {info.KeyParam(*save.key)}, writes, true);
     if (rc != 0)
@@ -173,7 +211,8 @@ StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableS
 }
 
 StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/,
-                                              long long key, const std::vector<CellWrite>& writes) {
+                                              long long key, const std::vector<CellWrite>& writes,
+                                              SaveNote& note) {
     TableInfo info;
     SaveStatements save;
     int rc = RunSaveFor(table, info, save, [&] {
@@ -202,6 +241,13 @@ StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableS
                           unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
                           info.keyOutput(),
                       params, false};
+        const QStringList columns = QuotedNames(mSession, info.columns);
+        save.before = {ServerVersions::CheckKept(),
+                       ServerVersions::KeepBefore(table, info.quoted, columns, info.keyMatch(2),
+                                                  info.KeyParam(key))};
+        save.after = {ServerVersions::KeepAfter(
+            table, info.quoted, columns, SaveStatements::WrittenRow(info),
+            note.restoredFrom ? VersionKind::Restored : VersionKind::Edit, note.restoredFrom)};
         return 0;
     });
     if (save.notWritten) {
@@ -209,6 +255,8 @@ StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableS
             return Reported(why);
         return key; // this copy's own earlier save
     }
+    if (rc != 0 && rc != kServerUnsure)
+        return SaveRefused(table, save, rc);
     if (rc == kServerUnsure) {
         std::vector<QByteArray> keys{info.KeyParam(key)};
         if (save.key)
