@@ -28,32 +28,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct FreeSslContext {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+// Frees a handle of OpenSSL (or of the resolver) with the function made for it.
+template <auto Free> struct FreedBy {
+    template <typename Handle> void operator()(Handle* handle) const { Free(handle); }
 };
-struct FreeSsl {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-struct FreeCertificate {
-    void operator()(X509* certificate) const { X509_free(certificate); }
-};
-struct FreeStore {
-    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
-};
-struct FreeStoreContext {
-    void operator()(X509_STORE_CTX* context) const { X509_STORE_CTX_free(context); }
-};
-struct FreeBio {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct FreeAddresses {
-    void operator()(addrinfo* addresses) const { freeaddrinfo(addresses); }
-};
-using Certificate = std::unique_ptr<X509, FreeCertificate>;
+using Certificate = std::unique_ptr<X509, FreedBy<X509_free>>;
 
 // A distinguished name as RFC 2253 writes it ("CN=katalogserver,O=Team"), in UTF-8.
 QString NameOf(const X509_NAME* name) {
-    const std::unique_ptr<BIO, FreeBio> bio(BIO_new(BIO_s_mem()));
+    const std::unique_ptr<BIO, FreedBy<BIO_free>> bio(BIO_new(BIO_s_mem()));
     if (!bio || !name ||
         X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
         return QStringLiteral("?");
@@ -109,7 +92,8 @@ QString NamesIn(X509* certificate) {
 
 // The authorities a file of certificates names, for the message: „CN=Team-CA“ und „…“.
 QString AuthoritiesIn(const QString& path) {
-    const std::unique_ptr<BIO, FreeBio> bio(BIO_new_file(QFile::encodeName(path).constData(), "r"));
+    const std::unique_ptr<BIO, FreedBy<BIO_free>> bio(
+        BIO_new_file(QFile::encodeName(path).constData(), "r"));
     QStringList names;
     while (bio) {
         const Certificate certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
@@ -240,7 +224,7 @@ TlsProbe::Answer TlsProbe::Ask() {
         mFailure = QStringLiteral("der Name des Servers ließ sich nicht auflösen");
         return Answer::NotReached;
     }
-    const std::unique_ptr<addrinfo, FreeAddresses> addresses(found);
+    const std::unique_ptr<addrinfo, FreedBy<freeaddrinfo>> addresses(found);
     const UniqueFd socket = ConnectTo(addresses.get(), deadline, mFailure);
     if (!socket.IsValid())
         return Answer::NotReached;
@@ -254,8 +238,8 @@ TlsProbe::Answer TlsProbe::Ask() {
     }
     if (answer != 'S')
         return Answer::NoTls;
-    const std::unique_ptr<SSL_CTX, FreeSslContext> context(SSL_CTX_new(TLS_client_method()));
-    const std::unique_ptr<SSL, FreeSsl> ssl(context ? SSL_new(context.get()) : nullptr);
+    const std::unique_ptr<SSL_CTX, FreedBy<SSL_CTX_free>> context(SSL_CTX_new(TLS_client_method()));
+    const std::unique_ptr<SSL, FreedBy<SSL_free>> ssl(context ? SSL_new(context.get()) : nullptr);
     if (!ssl || SSL_set_fd(ssl.get(), socket.get()) != 1) {
         mFailure = QStringLiteral("zu wenig Speicher");
         return Answer::NotReached;
@@ -289,12 +273,12 @@ QString TlsProbe::WhatIsWrong(const QString& rootFile, bool checkName) const {
     if (!mChain || sk_X509_num(mChain.get()) < 1)
         return QString();
     X509* own = sk_X509_value(mChain.get(), 0);
-    const std::unique_ptr<X509_STORE, FreeStore> store(X509_STORE_new());
+    const std::unique_ptr<X509_STORE, FreedBy<X509_STORE_free>> store(X509_STORE_new());
     if (!store || X509_STORE_load_file(store.get(), QFile::encodeName(rootFile).constData()) != 1)
         return QStringLiteral("Die Datei der Zertifizierungsstelle ") + rootFile +
                QStringLiteral(" (sslrootcert) ließ sich nicht als Zertifikat lesen; ohne sie "
                               "lässt sich nicht prüfen, ob der richtige Server antwortet.");
-    const std::unique_ptr<X509_STORE_CTX, FreeStoreContext> check(X509_STORE_CTX_new());
+    const std::unique_ptr<X509_STORE_CTX, FreedBy<X509_STORE_CTX_free>> check(X509_STORE_CTX_new());
     if (check && X509_STORE_CTX_init(check.get(), store.get(), own, mChain.get()) == 1 &&
         X509_verify_cert(check.get()) != 1) {
         X509* bad = X509_STORE_CTX_get_current_cert(check.get());
