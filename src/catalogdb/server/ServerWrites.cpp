@@ -97,10 +97,8 @@ int ServerStore::WritableTable(const QString& table, TableInfo& info, bool fresh
 StoreError ServerStore::SaveRefused(const QString& table, const SaveStatements& save, int rc) {
     // A statement of the versions failed: the server may keep none (any more), or in another
     // format. The check of CheckWritable says so in words.
-    if (save.refusedBefore || save.refusedAfter) {
-        if (const int versions = VersionsReady(false); versions != 0)
-            return VersionsRefused(versions);
-    }
+    if ((save.refusedBefore || save.refusedAfter) && VersionsReady(false) == kVersionsNotKept)
+        return VersionsRefused(kVersionsNotKept);
     return WriteRefused(table, rc);
 }
 
