@@ -50,7 +50,7 @@ public:
     void SetStartTarget(const QString& target) { mStartTarget = target; }
     const StartupOptions& options() const { return mOptions; }
     // A note from the server catalog in the status line: another copy saved, or the connection
-    // broke.
+    // broke; once a statement ran on a new connection, the line says again what it said before.
     void ShowServerNotice(ServerEvent event);
     // When the search is opened: the store begins to make the full search's index ready, in
     // the background, once; the status line tells what the user should know of it.
@@ -86,6 +86,8 @@ private:
     std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
     std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;
+    // What the status line said when the connection broke, for when it is there again.
+    QString mTextBeforeLoss;
     bool mClosing = false;
     QString mIndexWord; // the index's note the status line shows, if it does
     bool mIndexWordIsFault = false;
