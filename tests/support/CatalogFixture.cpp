@@ -396,6 +396,7 @@ FileSizeLimit::~FileSizeLimit() {
 
 WriteLock::WriteLock(const QString& dbPath) {
     sqlite3_open_v2(dbPath.toUtf8().constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(mDb, 10000); // waits for readers, as in Db
     EXPECT_EQ(sqlite3_exec(mDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
@@ -415,6 +416,7 @@ TableLock::TableLock(const CatalogFixture& catalog, const QString& table) {
     if (catalog.engine() == Engine::Sqlite) {
         sqlite3_open_v2(catalog.dbPath().toUtf8().constData(), &mDb, SQLITE_OPEN_READWRITE,
                         nullptr);
+        sqlite3_busy_timeout(mDb, 10000); // waits for readers, as in Db
         EXPECT_EQ(sqlite3_exec(mDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         return;
     }
