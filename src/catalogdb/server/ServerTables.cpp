@@ -203,7 +203,7 @@ void ServerStore::SendPlannedReads(std::vector<PgQuery>& queries) {
         !plan.named.isEmpty() && known != mTables->byName.end()) {
         Tables::Ahead read{QString(), {}, true, known->second, {}, {}, plan.named};
         if (BuildSelect(known->second, QString(), {}, true, read.plan, plan.named) == 0) {
-            queries.push_back(PgQuery{read.plan.sql, read.plan.params, false});
+            queries.emplace_back(read.plan.sql, read.plan.params);
             reads.emplace_back(plan.namedTable, std::move(read));
         }
     }

@@ -22,8 +22,6 @@ QByteArray TextArray(const QStringList& texts);
 QString Placeholder(int number);
 // Whether a column of a result holds the text exactly, null matching no text.
 bool Holds(const PgResult& result, int row, int column, const std::optional<QByteArray>& text);
-// A text[] value as the server reads it: {"a","b"}, with quotes and backslashes escaped.
-QByteArray TextArray(const QStringList& texts);
 // One row per column of each relation that `where` picks: the relation's name, the column's
 // name, the kind of relation, whether the column holds text, and whether it is the table's
 // integer primary key.
