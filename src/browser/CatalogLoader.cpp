@@ -1,6 +1,7 @@
 #include "browser/CatalogLoader.h"
 
 #include "browser/CaptionList.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/TableSnapshot.h"
@@ -102,6 +103,7 @@ struct CatalogLoader::Run {
 void CatalogLoader::LoadCatalog() {
     if (sLoading || !mState.gConnection)
         return; // a load is running, or the window is closing
+    const CatalogAction action(mState.gConnection, ActionKind::Reload);
     sLoading = true;
 
     Run run;

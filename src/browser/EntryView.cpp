@@ -4,6 +4,7 @@
 #include "browser/CaptionList.h"
 #include "browser/ListSearch.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Recordset.h"
 #include "core/AppState.h"
@@ -40,6 +41,7 @@ void EntryView::ShowSelected() {
     const QString name = node->text(0);
     const QString table = category->text(0);
     const QString caption = EntryCaption(table, name);
+    const CatalogAction action(mState.gConnection);
     // Nothing counts as shown until its row was read whole: a save must never take a row it
     // did not read (or the previous entry's) as its base.
     DropShown();

@@ -1,6 +1,7 @@
 #include "editor/EditMode.h"
 
 #include "browser/BoxText.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/Connection.h"
 #include "core/AppState.h"
@@ -57,6 +58,7 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
 bool EditMode::CatalogWritable(const QString& table) const {
     if (!mState.gConnection)
         return true;
+    const CatalogAction action(mState.gConnection);
     const StoreError refused = mState.gConnection->CheckWritable(table);
     if (!refused.failed())
         return true;

@@ -4,6 +4,7 @@
 #include "browser/CatalogLoader.h"
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
@@ -101,6 +102,7 @@ bool EntrySaver::Save() {
                           QStringLiteral("Fehler"), Dialogs::Icon::Error);
         return false;
     }
+    const CatalogAction action(mState.gConnection);
     // A catalog that became writable since edit mode began is opened for writing here, so the
     // retry the message offers can succeed.
     if (const StoreError refused = mState.gConnection

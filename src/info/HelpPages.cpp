@@ -3,6 +3,7 @@
 #include "browser/BoxText.h"
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Recordset.h"
 #include "core/AppState.h"
@@ -28,6 +29,7 @@ void HelpPages::OpenDeclarationHelp() {
     // A missing "_Log_", one without rows or with empty columns leaves the boxes empty. The
     // help texts are read with a recordset of their own: the shared one stays on the entry.
     auto log = std::make_unique<Recordset>();
+    const CatalogAction action(mState.gConnection);
     const StoreError error = mState.gConnection
                                  ? OpenTable(mState.gConnection.get(), log, kLogTable, QString())
                                  : StoreError();

@@ -2,6 +2,7 @@
 
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/EntrySearch.h"
@@ -175,6 +176,7 @@ void SearchDialog::Search() {
         return;
     }
     const QScopedValueRollback searching(mSearching, true);
+    const CatalogAction action(mState.gConnection);
     frameCount->show();
     Run run(id, text, lb);
     for (size_t i = 0; i < chk.size(); ++i)

@@ -11,7 +11,6 @@
 #include "shell/KeyPreview.h"
 #include "shell/MainLayout.h"
 #include "shell/Startup.h"
-#include "shell/UserActionWatch.h"
 #include "uikit/Pages.h"
 #include "uikit/WindowHelpers.h"
 
@@ -52,9 +51,6 @@ MainWindow::MainWindow(StartupOptions options)
         this, mUi, mState, mQuickFind,
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
                                  [this] { ReadDatabaseClicked(); }, [this] { AboutClicked(); }});
-    // Installed last, so it sees a key before the key preview acts on it: F5 on a catalog whose
-    // connection broke connects again.
-    mUserActions = std::make_unique<UserActionWatch>(mState);
 }
 
 MainWindow::~MainWindow() = default;

@@ -19,7 +19,6 @@
 namespace qh {
 
 class KeyPreview;
-class UserActionWatch;
 enum class ServerEvent;
 
 // The program's one long-lived window: it builds the layout and wires each control's events
@@ -72,7 +71,6 @@ private:
     EditMode mEditMode;
     EntrySaver mSaver;
     std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
-    std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;
     bool mClosing = false;
 };
