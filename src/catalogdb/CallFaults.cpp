@@ -10,7 +10,13 @@ struct Armed {
     int failAt = 0;
     int calls = 0;
     CallFault kind = CallFault::Error;
+    bool locked = false;
 };
+
+std::function<bool()>& LockTaker() {
+    static std::function<bool()> take;
+    return take;
+}
 
 Armed& State() {
     static Armed armed;
@@ -20,7 +26,7 @@ Armed& State() {
 } // namespace
 
 void CallFaults::Arm(int failAt, CallFault kind) {
-    State() = Armed{true, failAt, 0, kind};
+    State() = Armed{true, failAt, 0, kind, false};
 }
 
 void CallFaults::Disarm() {
@@ -35,9 +41,20 @@ std::optional<CallFault> CallFaults::Next() {
     Armed& armed = State();
     if (!armed.on)
         return std::nullopt;
-    if (++armed.calls != armed.failAt)
+    ++armed.calls;
+    if (armed.kind == CallFault::Locked) {
+        // The call goes on and meets the lock, if it could be taken.
+        if (armed.failAt > 0 && armed.calls >= armed.failAt && !armed.locked && LockTaker())
+            armed.locked = LockTaker()();
+        return std::nullopt;
+    }
+    if (armed.calls != armed.failAt)
         return std::nullopt;
     return armed.kind;
+}
+
+void CallFaults::SetLockTaker(std::function<bool()> take) {
+    LockTaker() = std::move(take);
 }
 
 } // namespace qh

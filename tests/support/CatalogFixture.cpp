@@ -4,6 +4,7 @@
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
+#include "catalogdb/LockWait.h"
 #include "catalogdb/Recordset.h"
 #include "catalogdb/SqlText.h"
 
@@ -363,6 +364,14 @@ ReadOnlyFile::~ReadOnlyFile() {
     QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | exec);
 }
 
+ShortLockWait::ShortLockWait(int ms) {
+    LockWait::SetBoundMs(ms);
+}
+
+ShortLockWait::~ShortLockWait() {
+    LockWait::SetBoundMs(0);
+}
+
 WriteLock::WriteLock(const QString& dbPath) {
     sqlite3_open_v2(dbPath.toUtf8().constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
     EXPECT_EQ(sqlite3_exec(mDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -410,6 +419,53 @@ void TableLock::Release() {
         PQfinish(static_cast<PGconn*>(mConn));
         mConn = nullptr;
     }
+}
+
+LockOnDemand::LockOnDemand(const CatalogFixture& catalog, QString table)
+    : mCatalog(catalog), mTable(std::move(table)) {}
+
+LockOnDemand::~LockOnDemand() {
+    Release();
+    if (mConn)
+        PQfinish(static_cast<PGconn*>(mConn));
+}
+
+bool LockOnDemand::TryTake() {
+    if (mHeld)
+        return true;
+    if (mCatalog.engine() == Engine::Sqlite) {
+        if (!mDb)
+            sqlite3_open_v2(mCatalog.dbPath().toUtf8().constData(), &mDb, SQLITE_OPEN_READWRITE,
+                            nullptr);
+        mHeld = sqlite3_exec(mDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!mHeld)
+            sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        return mHeld;
+    }
+    if (!mConn)
+        mConn = PQconnectdb(mCatalog.conninfo().toUtf8().constData());
+    auto* conn = static_cast<PGconn*>(mConn);
+    const QByteArray sql = "BEGIN; LOCK TABLE " + QuoteIdentifier(mTable).toUtf8() +
+                           " IN ACCESS EXCLUSIVE MODE NOWAIT";
+    PGresult* result = PQexec(conn, sql.constData());
+    mHeld = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (!mHeld)
+        PQclear(PQexec(conn, "ROLLBACK"));
+    return mHeld;
+}
+
+void LockOnDemand::Release() {
+    if (!mHeld)
+        return;
+    mHeld = false;
+    if (mDb) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(mDb);
+        mDb = nullptr;
+    }
+    if (mConn)
+        PQclear(PQexec(static_cast<PGconn*>(mConn), "ROLLBACK"));
 }
 
 void CatalogFixture::SaveAsAnotherCopy(const QString& table, const QString& name,

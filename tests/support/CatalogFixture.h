@@ -168,6 +168,39 @@ private:
     bool mEffective = true;
 };
 
+// Another program that takes a lock when asked, without waiting for one the catalog's own
+// connection holds: on the file the whole catalog (BEGIN EXCLUSIVE), on the server the table
+// (LOCK TABLE ... IN ACCESS EXCLUSIVE MODE NOWAIT). For CallFaults' Locked fault.
+class LockOnDemand {
+public:
+    LockOnDemand(const CatalogFixture& catalog, QString table);
+    ~LockOnDemand();
+    LockOnDemand(const LockOnDemand&) = delete;
+    LockOnDemand& operator=(const LockOnDemand&) = delete;
+    // True when the lock is held, now or from before.
+    bool TryTake();
+    bool held() const { return mHeld; }
+    void Release();
+
+private:
+    const CatalogFixture& mCatalog;
+    QString mTable;
+    ::sqlite3* mDb = nullptr;
+    void* mConn = nullptr; // the server connection (PGconn)
+    bool mHeld = false;
+};
+
+// The wait for a lock another program holds, short while the object lives (on a server for the
+// sessions made meanwhile), so that tests which hold locks at every call need not wait two
+// seconds each time.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(int ms);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+};
+
 // A second connection that holds the write lock of a catalog until it is released.
 class WriteLock {
 public:

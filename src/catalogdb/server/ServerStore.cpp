@@ -108,9 +108,14 @@ int ServerStore::BeginTransaction() {
 }
 
 int ServerStore::CommitTransaction() {
-    // A COMMIT that fails ends the transaction all the same.
     mInTransaction = false;
-    return mSession.ExecScript(QStringLiteral("COMMIT"));
+    const int rc = mSession.ExecScript(QStringLiteral("COMMIT"));
+    // A COMMIT the server refused ends the transaction there. One that never reached it (the
+    // call failed on this side, the connection still up) leaves it open, and the next save's
+    // statements would run in it and be committed with it: it is rolled back now.
+    if (rc != 0 && !mSession.IsBroken())
+        mSession.ExecScript(QStringLiteral("ROLLBACK"));
+    return rc;
 }
 
 void ServerStore::RollbackTransaction() {

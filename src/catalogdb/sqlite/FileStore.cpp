@@ -75,7 +75,7 @@ int FileStore::OpenFile(const QString& path, Access access) {
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK)
         return rc;
-    sqlite3_busy_timeout(db.get(), kDefaultBusyTimeoutMs);
+    mLockWait.Install(db.get());
     sqlite3_extended_result_codes(db.get(), 0);
     if (const int collation = RegisterGermanCollation(db.get()); collation != SQLITE_OK)
         return collation;
@@ -182,6 +182,15 @@ StoreError FileStore::ReadChangeMark(QString& mark) {
         return FileError(step == SQLITE_DONE ? SQLITE_ERROR : step);
     mark = file + QString::number(version);
     return {};
+}
+
+QString FileStore::BeginAction(ActionKind /*kind*/) {
+    mLockWait.BeginAction();
+    return {};
+}
+
+void FileStore::EndAction() {
+    mLockWait.EndAction();
 }
 
 int FileStore::BeginTransaction() {

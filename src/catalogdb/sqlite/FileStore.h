@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogdb/CatalogStore.h"
+#include "catalogdb/sqlite/FileLockWait.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,7 @@ class Statement;
 // change by another program, so there is no watch.
 class FileStore final : public CatalogStore {
 public:
+    // For the handles of files beside the catalog, which wait for each call on its own.
     static constexpr int kDefaultBusyTimeoutMs = 2000;
 
     FileStore();
@@ -103,6 +105,9 @@ public:
                              const std::vector<int>& columns, std::vector<QString>& texts,
                              bool& found) override;
     void ForgetFoundRows() override;
+    // An action of the user: its calls wait for a lock at most LockWait's bound together.
+    QString BeginAction(ActionKind kind) override;
+    void EndAction() override;
 
     int BeginTransaction() override;
     int CommitTransaction() override;
@@ -121,6 +126,8 @@ private:
     struct Closer {
         void operator()(sqlite3* db) const;
     };
+    // Before the handle: SQLite holds on to it as the handle's busy handler.
+    FileLockWait mLockWait;
     std::unique_ptr<sqlite3, Closer> mDb;
     QString mPath;
     Access mAccess = Access::ReadWrite;
