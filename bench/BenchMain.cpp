@@ -17,7 +17,7 @@ public:
     int RunModal(QDialog&) override { return 0; }
     void Beep() override {}
     void SetClipboardText(const QString&) override {}
-    bool OpenTextViewer(const QString&) override { return true; }
+    void OpenTextViewer(const QString&, std::function<void(const QString&)>) override {}
 };
 
 } // namespace

@@ -4,10 +4,10 @@
 # debian/ tarball, quandor-hilfe_<version>_<arch>.deb (and its -dbgsym package), the
 # .buildinfo and the .changes, and the build's compile_commands.json.
 #
-# dpkg-buildpackage builds in the source tree it is started in. This runs it in a copy made from
-# this tree without its build folders, beside the upstream tarball made from the same copy, so
-# a build/ here is neither touched nor packed. CMAKE_BUILD_PARALLEL_LEVEL limits the build's
-# jobs.
+# dpkg-buildpackage builds in the source tree it is started in. This runs it in a tree unpacked
+# from the upstream tarball of the files git tracks (scripts/orig-tarball.sh) with debian/ beside
+# it, so a build/ here is neither touched nor packed, nor any file git does not track.
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -19,20 +19,22 @@ upstream=${upstream%-*}
 work=$(mktemp -d "$out/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tree=$work/quandor-hilfe-$upstream
-mkdir "$tree"
-# The tracked and new files of a git checkout, else everything but the build folders.
 if git -C "$source" rev-parse --show-toplevel 2>/dev/null | grep -qx "$source"; then
-    git -C "$source" ls-files -z --cached --others --exclude-standard |
-        (cd "$source" && xargs -0 sh -c 'for f; do [ -e "$f" ] || [ -L "$f" ] && printf "%s\0" "$f"; done' sh) |
-        tar -C "$source" --null -T - -cf - | tar -C "$tree" -xf -
+    # The upstream tarball of the files git tracks (scripts/orig-tarball.sh), and the tree built
+    # from it with debian/ beside it: an untracked file goes out in neither.
+    scripts/orig-tarball.sh "$work" >/dev/null
+    tar -C "$work" -xJf "$work/quandor-hilfe_$upstream.orig.tar.xz"
+    git -C "$source" ls-files -z --cached debian | tar -C "$source" --null -T - -cf - |
+        tar -C "$tree" -xf -
 else
+    # A tree unpacked from a source package: everything but the build folders.
+    mkdir "$tree"
     tar -C "$source" --exclude='./build*' --exclude='./obj-*' --exclude=./.git --exclude=./.cache \
         -cf - . | tar -C "$tree" -xf -
+    tar -C "$work" --exclude="quandor-hilfe-$upstream/debian" --sort=name --owner=0 --group=0 \
+        --numeric-owner --mtime="@$(dpkg-parsechangelog -S Timestamp)" \
+        -cJf "$work/quandor-hilfe_$upstream.orig.tar.xz" "quandor-hilfe-$upstream"
 fi
-# The upstream tarball is the tree without debian/, with fixed owners and times.
-tar -C "$work" --exclude="quandor-hilfe-$upstream/debian" --sort=name --owner=0 --group=0 \
-    --numeric-owner --mtime="@$(dpkg-parsechangelog -S Timestamp)" \
-    -cJf "$work/quandor-hilfe_$upstream.orig.tar.xz" "quandor-hilfe-$upstream"
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
     dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) || { tail -n 25 "$work/build.log" >&2; exit 1; }

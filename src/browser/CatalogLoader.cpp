@@ -1,6 +1,7 @@
 #include "browser/CatalogLoader.h"
 
 #include "browser/CaptionList.h"
+#include "browser/TreeNodes.h"
 #include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
@@ -95,7 +96,7 @@ struct CatalogLoader::Run {
     FrameClock treeClock{kTreeFillMs};
     PendingNodes pending;
     QFont bold;
-    QBrush red{QColor(0xFF, 0x00, 0x00)};
+    QBrush red;
     bool firstPump = true;
     StoreError readError;
 };
@@ -107,6 +108,7 @@ void CatalogLoader::LoadCatalog() {
     sLoading = true;
 
     Run run;
+    run.red = CategoryBrush(mUi.TV);
     mEntriesRead = 0;
     ShowLoadStarting();
 

@@ -1,8 +1,22 @@
 #include "browser/TreeNodes.h"
 
+#include "uikit/Heading.h"
+#include "uikit/ReadableColor.h"
+
+#include <QBrush>
 #include <QTreeWidget>
 
 namespace qh {
+
+QBrush CategoryBrush(const QTreeWidget* tree) {
+    return QBrush(ReadableOn(kRed, tree->palette().color(QPalette::Base)));
+}
+
+void RecolourCategoryNodes(QTreeWidget* tree) {
+    const QBrush brush = CategoryBrush(tree);
+    for (int c = 0; c < tree->topLevelItemCount(); ++c)
+        tree->topLevelItem(c)->setForeground(0, brush);
+}
 
 int NodeCount(const QTreeWidget* tree) {
     int count = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+class QBrush;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -15,6 +16,10 @@ template <typename Visitor> QTreeWidgetItem* FindNode(const QTreeWidget* tree, V
 void SelectNode(QTreeWidget* tree, QTreeWidgetItem* node);
 // The node the tree reports as selected, or nullptr.
 QTreeWidgetItem* SelectedNode(const QTreeWidget* tree);
+// The red of the category nodes, or the variant of it that reads on the tree's background.
+QBrush CategoryBrush(const QTreeWidget* tree);
+// Gives the category nodes that colour again, after the desktop's scheme changed.
+void RecolourCategoryNodes(QTreeWidget* tree);
 
 } // namespace qh
 

@@ -13,10 +13,16 @@ QStringList DescribeOpenCatalog(const Connection& connection, const QString& fil
     return {QStringLiteral("Katalog: ") + QDir::toNativeSeparators(filePath)};
 }
 
-QStringList DescribeCatalogChoice(const QString& programFolder) {
+QStringList DescribeCatalogChoice(const QString& programFolder, const QString& option) {
     const QString folder = QDir::toNativeSeparators(QDir::cleanPath(programFolder));
     const QString conf = folder + QLatin1Char('/') + kCatalogConfName;
-    const CatalogChoice choice = ChooseCatalog(programFolder, QString());
+    const CatalogChoice choice = ChooseCatalog(programFolder, option);
+    if (!option.isNull()) {
+        if (!choice.error.isEmpty())
+            return {QStringLiteral("Katalog: keiner, ") + choice.error};
+        return {QStringLiteral("Katalog: Server ") + ConnInfoForDisplay(choice.server),
+                QStringLiteral("         (aus --katalog=)")};
+    }
     if (!choice.error.isEmpty())
         return {QStringLiteral("Katalog: keiner, ") + choice.error,
                 QStringLiteral("         (") + conf +

@@ -15,7 +15,8 @@ struct CatalogChoice;
 QStringList DescribeOpenCatalog(const Connection& connection, const QString& filePath);
 
 // The catalog a start would open, for --help and --version: the line "Katalog: …" and a line
-// that says how another one is chosen. `programFolder` is where Data.mdb and Katalog.conf lie.
-QStringList DescribeCatalogChoice(const QString& programFolder);
+// that says how another one is chosen. `programFolder` is where Data.mdb and Katalog.conf lie;
+// `option` is what --katalog= gives, null without it.
+QStringList DescribeCatalogChoice(const QString& programFolder, const QString& option = QString());
 
 } // namespace qh

@@ -1,8 +1,10 @@
 #include "core/Dialogs.h"
 
+#include "base/SystemError.h"
+#include "core/WatchedStart.h"
+
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QInputDialog>
@@ -11,7 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
+#include <cerrno>
 
 namespace qh {
 
@@ -70,15 +72,43 @@ public:
         clipboard->setText(text);
     }
 
-    bool OpenTextViewer(const QString& path) override {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    void OpenTextViewer(const QString& path,
+                        std::function<void(const QString& reason)> failed) override {
+        OpenInDesktopViewer(path, std::move(failed));
     }
 };
+
+// Why xdg-open showed nothing, by how it ended (its exit statuses are those of xdg-utils).
+QString ViewerFailure(const ProgramEnd& end) {
+    if (end.startError == ENOENT)
+        return QStringLiteral("Das Programm xdg-open ist nicht installiert (Paket xdg-utils).");
+    if (end.startError != 0)
+        return QStringLiteral("xdg-open ließ sich nicht starten: ") +
+               SystemErrorText(end.startError);
+    if (end.signal != 0)
+        return QStringLiteral("xdg-open wurde mit dem Signal %1 beendet.").arg(end.signal);
+    switch (end.exitStatus) {
+    case 2: return QStringLiteral("xdg-open fand die Datei nicht.");
+    case 3: return QStringLiteral("xdg-open fand kein Programm, das Textdateien zeigt.");
+    case 4:
+        return QStringLiteral(
+            "Das Programm, das der Desktop für Textdateien nennt, ließ sich nicht starten.");
+    default: return QStringLiteral("xdg-open endete mit dem Status %1.").arg(end.exitStatus);
+    }
+}
 
 DesktopDialogs gDesktopDialogs;
 Dialogs* gDialogs = nullptr;
 
 } // namespace
+
+void OpenInDesktopViewer(const QString& path, std::function<void(const QString& reason)> failed) {
+    StartWatched(QStringLiteral("xdg-open"), {path}, qApp,
+                 [failed = std::move(failed)](const ProgramEnd& end) {
+                     if (!end.Succeeded() && failed)
+                         failed(ViewerFailure(end));
+                 });
+}
 
 int WidthForTitle(const QString& title) {
     // Title bars commonly set the title bold and somewhat larger than the text of the window,

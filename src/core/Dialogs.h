@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QWidget;
@@ -26,9 +27,15 @@ public:
     virtual int RunModal(QDialog& dialog) = 0;
     virtual void Beep() = 0;
     virtual void SetClipboardText(const QString& text) = 0;
-    // Opens a text file in the desktop's viewer without waiting for it.
-    virtual bool OpenTextViewer(const QString& path) = 0;
+    // Opens a text file in the desktop's viewer without waiting for it. `failed` runs later,
+    // from the event loop, with a German reason when no viewer could show it.
+    virtual void OpenTextViewer(const QString& path,
+                                std::function<void(const QString& reason)> failed) = 0;
 };
+
+// The desktop's way of OpenTextViewer: xdg-open, which finds the viewer the desktop has for
+// text files; a start that fails or an xdg-open that finds none is a failure.
+void OpenInDesktopViewer(const QString& path, std::function<void(const QString& reason)> failed);
 
 // How wide a window must be for a window manager to show `title` whole in its title bar.
 int WidthForTitle(const QString& title);

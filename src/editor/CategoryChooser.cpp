@@ -2,13 +2,13 @@
 
 #include "core/AppState.h"
 #include "core/Dialogs.h"
+#include "uikit/ScreenFit.h"
 #include "uikit/Twips.h"
 #include "uikit/WindowHelpers.h"
 
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 
 namespace qh {
 
@@ -27,21 +27,36 @@ CategoryChooser::CategoryChooser(QStringList categories) : mCategories(std::move
     setObjectName(QStringLiteral("frmSelect"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint); // no border, not in the task bar
     setModal(true);
-    setFixedSize(TwipsToPixels(3285), TwipsToPixels(6165));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    lb = Make<QListWidget>(this, "lb", 120, 120, 3015, 5325);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("body"));
+    body->setFixedSize(TwipsToPixels(3285), TwipsToPixels(6165));
+    lb = Make<QListWidget>(body, "lb", 120, 120, 3015, 5325);
     lb->setAccessibleName(QStringLiteral("Kategorien"));
     lb->setSelectionMode(QAbstractItemView::SingleSelection);
-    butOK = Make<QPushButton>(this, "butOK", 240, 5640, 1215, 375);
+    butOK = Make<QPushButton>(body, "butOK", 240, 5640, 1215, 375);
     butOK->setText(QStringLiteral("Übernehmen"));
-    butCancel = Make<QPushButton>(this, "butCancel", 1800, 5640, 1215, 375);
+    butCancel = Make<QPushButton>(body, "butCancel", 1800, 5640, 1215, 375);
     butCancel->setText(QStringLiteral("Abbrechen"));
     for (QPushButton* button : {butOK, butCancel})
         button->setAutoDefault(false);
     connect(butOK, &QPushButton::clicked, this, [this] { Choose(); });
     connect(lb, &QListWidget::itemDoubleClicked, this, [this] { Choose(); });
     connect(butCancel, &QPushButton::clicked, this, [this] { reject(); });
+    // In the middle of the screen; on a screen too small for it the list and the buttons
+    // scroll inside.
+    PutBodyInScrollArea(this, body);
+    ScreenFit::FitWindow(this);
+}
+
+void CategoryChooser::keyPressEvent(QKeyEvent* event) {
+    // Enter on the category the arrow keys went to takes it, as a double-click does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && lb->hasFocus() &&
+        lb->currentItem()) {
+        lb->currentItem()->setSelected(true);
+        Choose();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CategoryChooser::showEvent(QShowEvent* event) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 
 namespace qh {
@@ -112,7 +113,19 @@ void HistoryReport::Run() {
                 QStringLiteral("\r\n\r\nHistory.txt enthält nur die gelesenen Einträge."),
             QStringLiteral("History"), Dialogs::Icon::Warning);
     }
-    dialogs().OpenTextViewer(path);
+    // Where no viewer shows the report, the user learns where it is.
+    dialogs().OpenTextViewer(path, [window = QPointer<QMainWindow>(mUi.window),
+                                    path](const QString& reason) {
+        if (!window)
+            return;
+        dialogs().Message(window,
+                          QStringLiteral("Die History ist geschrieben, aber kein Textbetrachter "
+                                         "zeigt sie:\r\n") +
+                              QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + reason +
+                              QStringLiteral("\r\n\r\nDie Datei lässt sich mit jedem Texteditor "
+                                             "öffnen."),
+                          QStringLiteral("History"), Dialogs::Icon::Warning);
+    });
 }
 
 bool HistoryReport::ReplaceReportFile(const QString& path, const QString& text) {

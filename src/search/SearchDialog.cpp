@@ -15,6 +15,7 @@
 #include "core/FrameClock.h"
 #include "core/PaintThrottle.h"
 #include "uikit/MainUi.h"
+#include "uikit/ScreenFit.h"
 #include "uikit/Twips.h"
 #include "uikit/WindowHelpers.h"
 
@@ -27,7 +28,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <algorithm>
 
 namespace qh {
@@ -64,8 +64,9 @@ SearchDialog::SearchDialog(MainUi& ui, AppState& state, EntryView& view)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     BuildLayout();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // In the middle of the screen, and where the screen is too small for it (a large scale
+    // factor), as large as the screen allows with its controls scrolling inside.
+    ScreenFit::FitWindow(this);
     qApp->installEventFilter(this);
 
     // The load: all four boxes ticked, each tick running the Click handling.
@@ -79,8 +80,10 @@ SearchDialog::~SearchDialog() {
 }
 
 void SearchDialog::BuildLayout() {
-    setFixedSize(TwipsToPixels(6855), TwipsToPixels(8400));
-    Frame1 = Make<QGroupBox>(this, "Frame1", 120, 120, 6615, 1335, 0);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("body"));
+    body->setFixedSize(TwipsToPixels(6855), TwipsToPixels(8400));
+    Frame1 = Make<QGroupBox>(body, "Frame1", 120, 120, 6615, 1335, 0);
     txt = Make<QLineEdit>(Frame1, "txt", 120, 240, 6375, 375, 8.25);
     txt->setAccessibleName(QStringLiteral("Suchtext"));
     chk[0] = Make<QCheckBox>(Frame1, "chk0", 120, 840, 1455, 375, 8.25);
@@ -92,7 +95,7 @@ void SearchDialog::BuildLayout() {
     chk[1]->setText(QStringLiteral("Deklarationen"));
     chk[2]->setText(QStringLiteral("Beispiele"));
 
-    Frame2 = Make<QGroupBox>(this, "Frame2", 120, 1560, 6615, 6015, 8.25);
+    Frame2 = Make<QGroupBox>(body, "Frame2", 120, 1560, 6615, 6015, 8.25);
     Frame2->setTitle(QStringLiteral("Suchergebnis"));
     lb = Make<QListWidget>(Frame2, "lb", 120, 240, 6375, 5340, 9.75);
     lb->setAccessibleName(QStringLiteral("Suchergebnisse"));
@@ -114,9 +117,9 @@ void SearchDialog::BuildLayout() {
     frameCount->hide();
     frameCount->raise();
 
-    butSearch = Make<QPushButton>(this, "butSearch", 3000, 7920, 1575, 375, 8.25);
+    butSearch = Make<QPushButton>(body, "butSearch", 3000, 7920, 1575, 375, 8.25);
     butSearch->setText(QStringLiteral("Suchen"));
-    butCancel = Make<QPushButton>(this, "butCancel", 4920, 7920, 1575, 375, 8.25);
+    butCancel = Make<QPushButton>(body, "butCancel", 4920, 7920, 1575, 375, 8.25);
     butCancel->setText(QStringLiteral("Schließen"));
     for (QPushButton* button : {butSearch, butCancel}) {
         button->setAutoDefault(false);
@@ -134,6 +137,7 @@ void SearchDialog::BuildLayout() {
         connect(box, &QCheckBox::toggled, this, [this] { CheckBoxClicked(); });
     connect(butSearch, &QPushButton::clicked, this, [this] { Search(); });
     connect(butCancel, &QPushButton::clicked, this, [this] { reject(); });
+    PutBodyInScrollArea(this, body);
 }
 
 void SearchDialog::CheckBoxClicked() {
@@ -277,11 +281,13 @@ void SearchDialog::EndProgress() {
 
 void SearchDialog::JumpToSelectedHit() {
     const QList<QListWidgetItem*> selected = lb->selectedItems();
-    if (selected.isEmpty())
-        return;
+    if (!selected.isEmpty())
+        JumpToHit(lb->row(selected.first()));
+}
+
+void SearchDialog::JumpToHit(int row) {
     // The row the hit was found in: its table and name, not the caption taken apart again,
     // which for a category with a "." in its name would point into another table.
-    const int row = lb->row(selected.first());
     if (row < 0 || size_t(row) >= mHitRows.size())
         return;
     const HitRow& hit = mHitRows[size_t(row)];
@@ -309,8 +315,14 @@ bool SearchDialog::eventFilter(QObject* watched, QEvent* event) {
         reject();
         return true;
     }
-    if (widget == txt && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (widget == txt && enter) {
         Search();
+        return true;
+    }
+    // Enter on the hit the arrow keys went to opens it, as a double-click does.
+    if (widget == lb && enter) {
+        JumpToHit(lb->currentRow());
         return true;
     }
     return false;

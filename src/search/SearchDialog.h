@@ -22,7 +22,7 @@ struct MainUi;
 class EntryView;
 
 // "Suchen": finds every entry whose name, declaration, example or description holds a text,
-// over all category tables, and jumps to a hit on a double-click.
+// over all category tables, and jumps to a hit on a double-click or Enter.
 class SearchDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +33,8 @@ public:
     void Search();
     // The double-click on the result list.
     void JumpToSelectedHit();
+    // Shows the hit in that line of the result list and closes the dialog (Enter on the list).
+    void JumpToHit(int row);
     bool IsSearching() const { return mSearching; }
 
     // Controls by their layout names.

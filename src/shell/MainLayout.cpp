@@ -3,6 +3,7 @@
 #include "uikit/CoveringPanel.h"
 #include "uikit/Heading.h"
 #include "uikit/MainUi.h"
+#include "uikit/ReadableColor.h"
 #include "uikit/SpokenMenuTitle.h"
 #include "uikit/StatusLabel.h"
 #include "uikit/Twips.h"
@@ -13,6 +14,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -34,11 +36,8 @@ Widget* Make(QWidget* parent, const char* name, int left, int top, int width, in
 }
 
 void SetForeground(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
+    SetFixedTextColor(widget, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText},
+                      QPalette::Window, color);
 }
 
 // Earlier entries lie in front of later ones, as the layout lists them.
@@ -80,9 +79,7 @@ QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, int left, int top
     auto* box = Make<QPlainTextEdit>(parent, name, left, top, width, height);
     box->setFont(font);
     // Only the text is green: the scroll bars inside the box keep the desktop's colours.
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, kGreen);
-    box->setPalette(palette);
+    SetFixedTextColor(box, {QPalette::Text}, QPalette::Base, kGreen);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Lines wrap at word boundaries only: the toolkit's fallback of breaking anywhere takes
     // minutes on a long text without blanks. A word wider than the box can be scrolled to.
@@ -99,13 +96,23 @@ QGroupBox* MakeHeading(QWidget* parent, const char* name, int left, int top, int
     auto* box = Make<QGroupBox>(parent, name, left, top, width, height);
     box->setFont(LayoutFont(kSansSerif, points, true));
     box->setFocusPolicy(Qt::NoFocus);
-    SetHeading(box, caption, kBlack);
+    // Only the first heading, the entry's caption, has colours of its own; the others take the
+    // desktop's, which read on its scheme.
+    SetHeadingCaption(box, caption);
     return box;
 }
 
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
+                 Qt::Key key = Qt::Key_unknown) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QLatin1String(name));
+    if (key != Qt::Key_unknown) {
+        // Shown beside the item and told to screen readers; the key itself is the key
+        // preview's, which runs it only while the window is not busy. As a shortcut of a
+        // widget that never has the focus, it never fires on its own.
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
     return action;
 }
 
@@ -124,8 +131,8 @@ void BuildMenus(MainUi& ui) {
     ui.mnuSep = AddSeparator(ui.mnuFile, "mnuSep");
     ui.mnuEdit = AddItem(ui.mnuFile, "mnuEdit", QStringLiteral("Bearbeiten"));
     ui.mnuSep3 = AddSeparator(ui.mnuFile, "mnuSep3");
-    ui.mnuReadDatabase =
-        AddItem(ui.mnuFile, "mnuReadDatabase", QStringLiteral("Datenbank neu einlesen"));
+    ui.mnuReadDatabase = AddItem(ui.mnuFile, "mnuReadDatabase",
+                                 QStringLiteral("Datenbank neu einlesen"), Qt::Key_F5);
     ui.mnuSep2 = AddSeparator(ui.mnuFile, "mnuSep2");
     ui.mnuEnd = AddItem(ui.mnuFile, "mnuEnd", QStringLiteral("Beenden"));
 
@@ -134,18 +141,18 @@ void BuildMenus(MainUi& ui) {
     ui.mnuRandomSearch =
         AddItem(ui.mnuSearch, "mnuRandomSearch", QStringLiteral("Funktion per Zufall suchen"));
     ui.mnuSep4 = AddSeparator(ui.mnuSearch, "mnuSep4");
-    ui.mnuSearch1 = AddItem(ui.mnuSearch, "mnuSearch1", QStringLiteral("Suchen"));
+    ui.mnuSearch1 = AddItem(ui.mnuSearch, "mnuSearch1", QStringLiteral("Suchen"), Qt::Key_F3);
 
     ui.mnuHelp = bar->addMenu(QStringLiteral("?"));
     ui.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     SetSpokenMenuTitle(ui.mnuHelp->menuAction(), QStringLiteral("Hilfe"));
-    ui.mnuHelp1 = AddItem(ui.mnuHelp, "mnuHelp1", QStringLiteral("Hilfe Deklaration"));
+    ui.mnuHelp1 = AddItem(ui.mnuHelp, "mnuHelp1", QStringLiteral("Hilfe Deklaration"), Qt::Key_F1);
     ui.mnuHelpDebug = AddItem(ui.mnuHelp, "mnuHelpDebug", QStringLiteral("Hilfe Debuggen"));
     ui.mnuHelpLog = AddItem(ui.mnuHelp, "mnuHelpLog", QStringLiteral("Hilfe Logging"));
     ui.mnuSep1 = AddSeparator(ui.mnuHelp, "mnuSep1");
     ui.mnuHistory = AddItem(ui.mnuHelp, "mnuHistory", QStringLiteral("History"));
     ui.mnuSep6 = AddSeparator(ui.mnuHelp, "mnuSep6");
-    ui.mnuAbout = AddItem(ui.mnuHelp, "mnuAbout", QStringLiteral("Über"));
+    ui.mnuAbout = AddItem(ui.mnuHelp, "mnuAbout", QStringLiteral("Über"), Qt::Key_F12);
 }
 
 void BuildProgressOverlay(MainUi& ui, QWidget* client) {
@@ -200,6 +207,7 @@ void BuildEntryPages(MainUi& ui) {
     ui.lbl[1] = MakeHeading(p1, "lbl1", 120, 3720, 9375, 3615, QStringLiteral("Argumente"), 13.5);
     ui.lbl[2] = MakeHeading(p1, "lbl2", 120, 2040, 9375, 1575, QStringLiteral("Deklaration"), 13.5);
     ui.lbl[0] = MakeHeading(p1, "lbl0", 120, 240, 9375, 1695, kNoEntryHeading, 24);
+    SetHeading(ui.lbl[0], kNoEntryHeading, kBlack);
     StackFrontToBack({ui.frameStart, ui.butDeclareCopy, ui.txt[2], ui.txt[1], ui.txt[0], ui.lbl[1],
                       ui.lbl[2], ui.lbl[0]});
 

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "browser/TreeNodes.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/CatalogDescription.h"
 #include "catalogdb/CatalogStore.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(StartupOptions options)
     WireEvents();
     for (QPlainTextEdit* box : mUi.txtOver)
         box->viewport()->installEventFilter(this);
+    mUi.TV->installEventFilter(this);
     mKeyPreview = std::make_unique<KeyPreview>(
         this, mUi, mState, mQuickFind,
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
@@ -138,6 +140,11 @@ void MainWindow::AboutClicked() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A new scheme of the desktop: the category names take the variant of red that reads on it,
+    // once the tree has the new palette.
+    if (watched == mUi.TV && event->type() == QEvent::PaletteChange)
+        QMetaObject::invokeMethod(
+            this, [this] { RecolourCategoryNodes(mUi.TV); }, Qt::QueuedConnection);
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 4; ++i) {
             if (watched == mUi.txtOver[size_t(i)]->viewport())

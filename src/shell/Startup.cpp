@@ -12,6 +12,8 @@
 #include "shell/AccessCatalogPrompt.h"
 #include "shell/ApplicationSetup.h"
 #include "shell/CommandLine.h"
+#include "shell/DisplayCheck.h"
+#include "shell/InstanceCall.h"
 #include "shell/InstanceLock.h"
 #include "shell/MainWindow.h"
 #include "uikit/MainUi.h"
@@ -27,6 +29,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <memory>
 
 namespace qh {
 namespace {
@@ -41,13 +44,43 @@ QString ProgramFolder() {
 #endif
 }
 
-// --help and --version: printed without a window, so they work without a display too.
-int Answer(CommandLineRequest request, int argc, char** argv) {
+// --help and --version: printed without a window, so they work without a display too, and
+// naming the catalog the other arguments would have the start open.
+int Answer(CommandLineRequest request, QStringList arguments, int argc, char** argv) {
     const QCoreApplication app(argc, argv);
+    QString catalog; // stays null without the option
+    TakeCatalogOption(arguments, catalog);
+    QString folder;
+    QString error;
+    if (!TakeFolderOption(arguments, folder, error) || folder.isNull())
+        folder = ProgramFolder();
     QTextStream out(stdout);
-    out << (request == CommandLineRequest::Help ? HelpText(ProgramFolder())
-                                                : VersionLine(ProgramFolder()));
+    out << (request == CommandLineRequest::Help ? HelpText(folder, catalog)
+                                                : VersionLine(folder, catalog));
     return 0;
+}
+
+void SayOnStandardError(const QString& text) {
+    QTextStream err(stderr);
+    err << text;
+    if (!text.endsWith(QLatin1Char('\n')))
+        err << '\n';
+}
+
+// A copy runs for this folder already: it is asked to bring its window to the front.
+int RaiseRunningCopy(const QString& programFolder) {
+    dialogs().Beep();
+    const QString folder = QDir::toNativeSeparators(programFolder);
+    const InstanceCall::Answer answer = InstanceCall::AskToRaise(
+        InstanceCall::SocketPathFor(InstanceLockPath(programFolder)), 5000);
+    SayOnStandardError(
+        answer == InstanceCall::Answer::Raised
+            ? QStringLiteral("quandor-hilfe läuft schon für den Ordner ") + folder +
+                  QStringLiteral("; sein Fenster ist jetzt vorn.")
+            : QStringLiteral("quandor-hilfe läuft schon für den Ordner ") + folder +
+                  QStringLiteral(", antwortet aber nicht: sein Fenster lässt sich nicht nach "
+                                 "vorn holen."));
+    return kNoWindowStatus;
 }
 
 // Opens Data.mdb or the server catalog that Katalog.conf or --katalog names; lookedFor is the
@@ -170,28 +203,44 @@ int Main(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     if (const CommandLineRequest request = RequestOf(arguments);
         request != CommandLineRequest::Start)
-        return Answer(request, argc, argv);
+        return Answer(request, arguments, argc, argv);
+    if (const QString reason = NoDisplayReason(); !reason.isEmpty()) {
+        SayOnStandardError(reason);
+        return kNoWindowStatus;
+    }
 
     PrepareRuntimeFolder();
+    auto platformStart = std::make_unique<PlatformStartGuard>();
     QApplication app(argc, argv);
+    platformStart.reset();
     SetUpApplication(app);
-    const QString programFolder = ProgramFolder();
-
-    // One running copy per user and program folder.
-    InstanceLock instanceLock;
-    if (instanceLock.TryLock(programFolder) == InstanceLock::Result::HeldElsewhere) {
-        dialogs().Beep();
-        return 0;
-    }
 
     arguments = QApplication::arguments();
     arguments.removeFirst();
     // --katalog=<connection string> names a server catalog for this run, over Katalog.conf.
     QString catalog; // stays null without the option
     TakeCatalogOption(arguments, catalog);
+    QString folder;
+    QString error;
+    if (!TakeFolderOption(arguments, folder, error)) {
+        SayOnStandardError(QStringLiteral("quandor-hilfe: ") + error);
+        return kWrongArgumentsStatus;
+    }
+    const QString programFolder = folder.isNull() ? ProgramFolder() : folder;
+
+    // One running copy per user and program folder; a second start brings its window forward.
+    InstanceLock instanceLock;
+    const InstanceLock::Result lock = instanceLock.TryLock(programFolder);
+    if (lock == InstanceLock::Result::HeldElsewhere)
+        return RaiseRunningCopy(programFolder);
+
     MainWindow window({programFolder, arguments.join(QLatin1Char(' ')), catalog});
+    InstanceCall call;
+    if (lock == InstanceLock::Result::Locked)
+        call.Listen(InstanceCall::SocketPathFor(InstanceLockPath(programFolder)),
+                    [&window] { BringToFront(&window); });
     if (!window.Load())
-        return 0;
+        return kNoWindowStatus;
     return QApplication::exec();
 }
 

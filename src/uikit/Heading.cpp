@@ -1,17 +1,21 @@
 #include "uikit/Heading.h"
 
+#include "uikit/ReadableColor.h"
+
 #include <QGroupBox>
 
 namespace qh {
 
-void SetHeading(QGroupBox* box, const QString& caption, const QColor& color) {
+void SetHeadingCaption(QGroupBox* box, const QString& caption) {
     QString title = caption;
     title.replace(QLatin1Char('&'), QLatin1String("&&"));
     box->setTitle(title);
     box->setProperty("caption", caption);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, color);
-    box->setPalette(palette);
+}
+
+void SetHeading(QGroupBox* box, const QString& caption, const QColor& color) {
+    SetHeadingCaption(box, caption);
+    SetFixedTextColor(box, {QPalette::WindowText}, QPalette::Window, color);
 }
 
 QString HeadingText(const QGroupBox* box) {
@@ -20,7 +24,7 @@ QString HeadingText(const QGroupBox* box) {
 }
 
 QColor HeadingColor(const QGroupBox* box) {
-    return box->palette().color(QPalette::WindowText);
+    return FixedTextColor(box);
 }
 
 } // namespace qh

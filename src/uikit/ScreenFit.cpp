@@ -12,11 +12,11 @@
 
 namespace qh {
 
-ScreenFit::ScreenFit(QMainWindow* window) : QObject(window), mWindow(window) {
+ScreenFit::ScreenFit(QWidget* window) : QObject(window), mWindow(window) {
     window->installEventFilter(this);
 }
 
-bool ScreenFit::FitWindow(QMainWindow* window) {
+bool ScreenFit::FitWindow(QWidget* window) {
     if (!window)
         return false;
     auto* fit = window->findChild<ScreenFit*>(QString(), Qt::FindDirectChildrenOnly);
@@ -31,7 +31,13 @@ bool ScreenFit::Fit() {
     if (!screen)
         return false;
     const int titleBar = mWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    return FitWindowInto(mWindow, screen->availableGeometry(), QMargins(0, titleBar, 0, 0));
+    return FitInto(screen->availableGeometry(), QMargins(0, titleBar, 0, 0));
+}
+
+bool ScreenFit::FitInto(const QRect& available, const QMargins& frame) {
+    if (auto* window = qobject_cast<QMainWindow*>(mWindow))
+        return FitWindowInto(window, available, frame);
+    return FitDialogInto(mWindow, available, frame);
 }
 
 bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
@@ -43,7 +49,7 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
             mFramed = true;
             const QRect available = screen->availableGeometry();
             if (!available.contains(mWindow->frameGeometry()))
-                FitWindowInto(mWindow, available, handle->frameMargins());
+                FitInto(available, handle->frameMargins());
         }
     }
     return QObject::eventFilter(watched, event);

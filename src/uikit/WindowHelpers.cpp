@@ -2,6 +2,7 @@
 
 #include "core/EventPump.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMargins>
 #include <QPointer>
@@ -16,7 +17,16 @@ namespace qh {
 
 namespace {
 constexpr int kInvalidArgument = 5; // as the platform reports an invalid procedure call
+
+// The frame's corner: in the middle of what is left, never above or left of the area, so the
+// title bar and the menus are always on the screen.
+void PlaceInMiddle(QWidget* window, const QRect& available, const QMargins& frame) {
+    const QSize outer = window->size().grownBy(frame);
+    window->move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
+                 available.y() + std::max(0, (available.height() - outer.height()) / 2));
 }
+
+} // namespace
 
 bool SetTopMost(QWidget* window, bool on) {
     if (!window)
@@ -53,6 +63,18 @@ int AnimateSize(QWidget* window, int from, int to, int dimension, int step) {
     return 0;
 }
 
+void BringToFront(QWidget* window) {
+    if (!window || !window->isVisible())
+        return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
 void RemoveSizingBorder(QWidget* window) {
     if (window)
         window->setFixedSize(window->size());
@@ -81,26 +103,53 @@ bool FitWindowInto(QMainWindow* window, const QRect& available, const QMargins& 
             scroll->setWidget(window->takeCentralWidget());
             window->setCentralWidget(scroll);
         }
-        // A scroll bar along one side takes room from the other.
-        const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        bool tall = need.height() > room.height();
-        bool wide = need.width() > room.width();
-        if (tall)
-            size.rwidth() += bar;
-        wide = wide || size.width() > room.width();
-        if (wide)
-            size.rheight() += bar;
-        if (!tall && size.height() > room.height())
-            size.rwidth() += bar;
-        size = size.boundedTo(room);
+        size = ScrollingSize(need, room, window->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     }
     window->setFixedSize(size);
-    // The frame's corner: in the middle of what is left, never above or left of the area, so
-    // the title bar and the menus are always on the screen.
-    const QSize outer = size.grownBy(frame);
-    window->move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
-                 available.y() + std::max(0, (available.height() - outer.height()) / 2));
+    PlaceInMiddle(window, available, frame);
     return !fits;
+}
+
+QScrollArea* PutBodyInScrollArea(QWidget* dialog, QWidget* body) {
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("bodyScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setWidget(body);
+    scroll->setGeometry(QRect(QPoint(0, 0), body->size()));
+    dialog->setFixedSize(body->size());
+    return scroll;
+}
+
+bool FitDialogInto(QWidget* dialog, const QRect& available, const QMargins& frame) {
+    auto* scroll = dialog ? dialog->findChild<QScrollArea*>(QStringLiteral("bodyScroll"),
+                                                            Qt::FindDirectChildrenOnly)
+                          : nullptr;
+    if (!scroll || !scroll->widget())
+        return false;
+    const QSize need = scroll->widget()->size();
+    const QSize room = available.size().shrunkBy(frame);
+    const bool fits = need.width() <= room.width() && need.height() <= room.height();
+    const QSize size =
+        fits ? need
+             : ScrollingSize(need, room, dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    dialog->setFixedSize(size);
+    scroll->setGeometry(QRect(QPoint(0, 0), size));
+    PlaceInMiddle(dialog, available, frame);
+    return !fits;
+}
+
+QSize ScrollingSize(const QSize& need, const QSize& room, int bar) {
+    QSize size = need;
+    // A scroll bar along one side takes room from the other.
+    const bool tall = need.height() > room.height();
+    if (tall)
+        size.rwidth() += bar;
+    if (need.width() > room.width() || size.width() > room.width())
+        size.rheight() += bar;
+    if (!tall && size.height() > room.height())
+        size.rwidth() += bar;
+    return size.boundedTo(room);
 }
 
 void RevealInWindow(QWidget* widget) {

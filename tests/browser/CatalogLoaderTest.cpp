@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/EventPump.h"
 #include "uikit/Heading.h"
+#include "uikit/ReadableColor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -105,7 +106,11 @@ TEST(CatalogLoader, BuildsTreeListAndStatusLine) {
     QTreeWidgetItem* strings = driver.Node(QStringLiteral("_Strings"));
     ASSERT_NE(strings, nullptr);
     EXPECT_TRUE(strings->font(0).bold());
-    EXPECT_EQ(strings->foreground(0).color(), kRed);
+    // Red, as dark as it must be to read on the tree's white.
+    const QColor red = strings->foreground(0).color();
+    EXPECT_EQ(red.hue(), kRed.hue());
+    EXPECT_EQ(red.saturation(), 255);
+    EXPECT_NEAR(ContrastRatio(red, ui.TV->palette().color(QPalette::Base)), kReadableContrast, 0.1);
     EXPECT_FALSE(strings->isExpanded());
     EXPECT_EQ(Children(strings),
               (QStringList{QStringLiteral("left"), QStringLiteral("Mid"), QStringLiteral("Trim")}));

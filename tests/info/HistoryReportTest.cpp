@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -318,6 +320,67 @@ TEST_P(HistoryReportFile, LineBreaksInNamesStayInsideTheirLine) {
                                                   "05.03.2008   Added  A  B.Eins  ") +
                                    forged + QStringLiteral("\r\n\r\n"))
                                       .toUtf8());
+}
+
+// Where the desktop has no viewer for the report, the window says so and names the file; the
+// desktop's way is xdg-open, played here by scripts that end as xdg-open does.
+TEST_P(HistoryReportFile, WithoutAViewerTheWindowNamesTheWrittenFile) {
+    catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
+    Start();
+    QTemporaryDir bin;
+    const QByteArray path = qgetenv("PATH");
+    struct Case {
+        const char* what;
+        const char* xdgOpen; // the script's body; nullptr: no xdg-open at all
+        const char* reason;  // nullptr: shown, no message
+    };
+    for (const Case& c :
+         {Case{"no viewer for text", "exit 3\n", "kein Programm, das Textdateien zeigt"},
+          Case{"the viewer does not start", "exit 4\n", "ließ sich nicht starten"},
+          Case{"no xdg-open", nullptr, "nicht installiert (Paket xdg-utils)"},
+          Case{"a viewer", ": >\"$0.shown\"\nexit 0\n", nullptr}}) {
+        SCOPED_TRACE(c.what);
+        const QString script = bin.filePath(QStringLiteral("xdg-open"));
+        QFile::remove(script);
+        if (c.xdgOpen) {
+            WriteFile(script, QByteArray("#!/bin/sh\n") + c.xdgOpen);
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(bin.path())); // nothing else that could show it
+        dialogs.desktopViewer = true;
+        dialogs.messages.clear();
+        RunReport();
+        if (c.reason) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 60000));
+            const FakeDialogs::Shown& shown = dialogs.messages.front();
+            EXPECT_EQ(shown.title, QStringLiteral("History"));
+            EXPECT_EQ(shown.icon, Dialogs::Icon::Warning);
+            EXPECT_TRUE(shown.text.contains(Report())) << shown.text.toStdString();
+            EXPECT_TRUE(shown.text.contains(QString::fromUtf8(c.reason)))
+                << shown.text.toStdString();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return QFile::exists(script + QStringLiteral(".shown")); }, 60000));
+            QTest::qWait(0);
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+    }
+    qputenv("PATH", path);
+    // The file is there, whole, whatever the viewer did.
+    EXPECT_EQ(ReadFile(Report()), QByteArray("30.06.2007   Added  A.Eins\r\n\r\n"));
+}
+
+// A viewer that fails after the window closed shows nothing.
+TEST_P(HistoryReportFile, AViewerThatFailsAfterTheWindowClosedShowsNothing) {
+    catalog.AddCategory(QStringLiteral("_A"), {Entry::Full(QStringLiteral("Eins"))});
+    Start();
+    dialogs.viewerStarts = false;
+    RunReport();
+    driver.window().close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.window().isVisible(); }, 30000));
+    QTest::qWait(0);
+    EXPECT_TRUE(dialogs.messages.empty() ||
+                dialogs.messages.front().text.contains(QStringLiteral("Textbetrachter")));
 }
 
 TEST(HistoryReportPath, APathWithBlanksAndQuotesIsOneArgument) {

@@ -406,6 +406,8 @@ TEST_F(Package, CopyrightNamesTheLinkedLibrariesAndTheChangelogThisVersion) {
     EXPECT_GE(libraries, 5) << Text(Field(QStringLiteral("Depends")));
     for (const char* licence : {"LGPL-3", "LGPL-2+", "LGPL-2.1+", "public domain"})
         EXPECT_TRUE(copyright.contains(QLatin1String(licence))) << licence;
+    EXPECT_EQ(copyright,
+              QString::fromUtf8(ReadFile(QStringLiteral(QH_SOURCE_DIR "/debian/copyright"))));
 
     const ToolRun changelog =
         RunTool(QStringLiteral("gzip"),
@@ -431,6 +433,8 @@ TEST_F(Package, AFreshInstallMakesTheCatalogFolderForItsGroup) {
     EXPECT_EQ(report.value(QStringLiteral("catalog")), QStringLiteral("664 root quandor-hilfe"));
     EXPECT_EQ(report.value(QStringLiteral("sample")), QStringLiteral("copied"));
     EXPECT_EQ(report.value(QStringLiteral("opened")), QStringLiteral("yes")) << Text(run.out);
+    // A first install says nothing beyond what dpkg says of every package.
+    EXPECT_EQ(report.value(QStringLiteral("install-said")), QString()) << Text(run.out);
     // The web view's user of its own, not one of the catalog's editors; its service stays off.
     EXPECT_EQ(report.value(QStringLiteral("web user")), QStringLiteral("system, no editor"));
     EXPECT_EQ(report.value(QStringLiteral("web service")), QStringLiteral("not enabled"));
@@ -470,6 +474,10 @@ TEST_F(Package, TheAutopkgtestPassesOnTheInstalledPackage) {
         GTEST_SKIP() << Text(run.err);
     ASSERT_EQ(run.exitCode, 0) << Text(run.out) << Text(run.err);
     EXPECT_TRUE(run.out.contains(QStringLiteral("status: 0\n"))) << Text(run.out) << Text(run.err);
+    // It ran on a catalog of its own: the machine's, edited before, is as it was.
+    EXPECT_TRUE(run.out.contains(QStringLiteral("catalog: kept\n"))) << Text(run.out);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("log: start: opened the test's own catalog")))
+        << Text(run.out);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("summary: smoke +PASS\n")).match(run.out).hasMatch())
         << Text(run.out);
@@ -478,6 +486,28 @@ TEST_F(Package, TheAutopkgtestPassesOnTheInstalledPackage) {
         << Text(run.out);
     EXPECT_TRUE(run.out.contains(QStringLiteral("log: import: 9 Tabellen, 4032 Zeilen.\n")))
         << Text(run.out);
+}
+
+// An owner and mode of the catalog folder registered with dpkg-statoverride count over the
+// package's own (Policy 10.9.1): on a reinstall, a reconfigure and a fresh install alike.
+TEST_F(Package, ARegisteredStatOverrideOfTheCatalogFolderIsKept) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "installing a package needs root";
+    const ToolRun run =
+        InScratchRoot(QStringLiteral("statoverride-steps.sh"), {{QStringLiteral("new.deb"), deb}});
+    if (run.exitCode == 77)
+        GTEST_SKIP() << Text(run.err);
+    ASSERT_EQ(run.exitCode, 0) << Text(run.out) << Text(run.err);
+    const QMap<QString, QString> report = Report(run.out);
+    const QString own = QStringLiteral("2775 root quandor-hilfe");
+    const QString registered = QStringLiteral("2770 root quandor-hilfe");
+    EXPECT_EQ(report.value(QStringLiteral("installed")), own);
+    EXPECT_EQ(report.value(QStringLiteral("overridden")), registered);
+    EXPECT_EQ(report.value(QStringLiteral("reinstalled")), registered);
+    EXPECT_EQ(report.value(QStringLiteral("reconfigured")), registered);
+    EXPECT_EQ(report.value(QStringLiteral("opened")), QStringLiteral("yes"));
+    EXPECT_EQ(report.value(QStringLiteral("fresh-with-override")), registered);
+    EXPECT_EQ(report.value(QStringLiteral("without-override")), own);
 }
 
 // An upgrade from the last package with the programs in /opt keeps the edited catalog and the

@@ -5,7 +5,11 @@ cd /tmp/scratch
 . ./steps-common.sh
 dpkg --purge quandor-hilfe >/dev/null 2>&1 || true
 rm -rf /var/lib/quandor-hilfe
-quiet dpkg -i new.deb
+dpkg -i new.deb >/tmp/scratch/install.log 2>&1 || { cat /tmp/scratch/install.log >&2; exit 1; }
+# What a first install says beyond dpkg's own lines: nothing.
+echo "install-said: $(grep -v -e '^Selecting previously unselected' -e '^(Reading database' \
+    -e '^Preparing to unpack' -e '^Unpacking ' -e '^Setting up ' -e '^Processing triggers' \
+    /tmp/scratch/install.log | tr '\n' ' ')"
 dir=/var/lib/quandor-hilfe
 echo "folder: $(stat -c '%a %U %G' "$dir")"
 echo "catalog: $(stat -c '%a %U %G' "$dir/Data.mdb")"

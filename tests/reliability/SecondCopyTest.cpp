@@ -63,8 +63,9 @@ private:
 // A copy that holds its catalog open has taken its lock and opened the catalog: it is past
 // every point where it could end by itself, and it runs until it is closed.
 
-// Twice on the same folder: the second copy ends at once, the first runs on.
-TEST_F(SecondCopy, EndsAtOnceAndLeavesTheFirstAlone) {
+// Twice on the same folder: the second copy ends at once with status 1, having asked the first
+// to bring its window to the front, and says so; the first runs on.
+TEST_F(SecondCopy, EndsAtOnceAndBringsTheFirstToTheFront) {
     const ProgramFolder folder;
     QProcess& first = Start(folder.program);
     ASSERT_TRUE(LocksTaken(1)) << "the first copy takes its lock";
@@ -74,7 +75,10 @@ TEST_F(SecondCopy, EndsAtOnceAndLeavesTheFirstAlone) {
     ASSERT_TRUE(second.waitForFinished(30000) || second.state() == QProcess::NotRunning)
         << "the second copy ends by itself";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()),
+              QStringLiteral("quandor-hilfe läuft schon für den Ordner ") + folder.catalog.dir() +
+                  QStringLiteral("; sein Fenster ist jetzt vorn.\n"));
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(HoldsOpen(first.processId(), folder.catalog.dbPath()));
 }

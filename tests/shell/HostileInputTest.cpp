@@ -229,7 +229,7 @@ TEST(InstanceLockOfTheProgram, NobodyElseCanBlockItAndAKilledCopyLeavesNothingTh
     RunningCopy second(runtime.path(), temp.path(), home.path());
     EXPECT_TRUE(second.process().waitForFinished(60000)) << "a second copy ends at once";
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(second.process().exitCode(), 1);
     EXPECT_TRUE(IsHeld(lock));
 
     first.Kill();

@@ -106,3 +106,93 @@ TEST(WindowPlacementAtStart, TheWindowStandsInTheMiddleOfALargeScreen) {
 
 } // namespace
 } // namespace qh
+
+#include "editor/CategoryChooser.h"
+#include "search/SearchDialog.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+namespace qh {
+namespace {
+
+// Whether the widget lies whole in the part of its dialog's scroll area that can be seen.
+bool InSight(QWidget* widget) {
+    auto* scroll = widget->window()->findChild<QScrollArea*>(QStringLiteral("bodyScroll"));
+    if (!scroll)
+        return false;
+    const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    return scroll->viewport()->rect().contains(shown);
+}
+
+// The screens of the cases: 1920x1080 at the scale factors 1, 1.5 and 2 and 1024x768 at 1 and 2,
+// in device-independent pixels, below a panel of 40 pixels. `scrolls` is the search dialog's.
+class DialogPlacement : public testing::TestWithParam<ScreenCase> {
+protected:
+    // The dialog shown and active, fitted into the case's screen; Tab walks from its first
+    // control to every button, each of which is then in sight.
+    void ExpectFitsAndEveryButtonCanBeReached(QDialog& dialog, QWidget* first,
+                                              const QList<QPushButton*>& buttons) {
+        const ScreenCase& c = GetParam();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
+        QApplication::setActiveWindow(&dialog);
+        const QSize body = dialog.findChild<QWidget*>(QStringLiteral("body"))->size();
+        const QSize room = c.available.size().shrunkBy(c.frame);
+        const bool scrolls = body.width() > room.width() || body.height() > room.height();
+        EXPECT_EQ(FitDialogInto(&dialog, c.available, c.frame), scrolls);
+        EXPECT_EQ(dialog.size(), scrolls ? dialog.size().boundedTo(room) : body);
+        const QRect outer(dialog.pos(), dialog.size().grownBy(c.frame));
+        EXPECT_TRUE(c.available.contains(outer))
+            << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+        first->setFocus(Qt::TabFocusReason);
+        for (QPushButton* button : buttons) {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != button; ++i)
+                QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), button) << button->text().toStdString();
+            EXPECT_TRUE(InSight(button)) << button->text().toStdString();
+        }
+    }
+};
+
+TEST_P(DialogPlacement, TheSearchDialogStaysOnTheScreenWithItsButtonsInReach) {
+    CatalogFixture catalog;
+    catalog.AddStandardCatalog();
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    SearchDialog search(driver.ui(), driver.state(), driver.window().entryView());
+    ExpectFitsAndEveryButtonCanBeReached(search, search.txt, {search.butCancel, search.butSearch});
+    // A click on the button scrolled into sight searches.
+    search.txt->setText(QStringLiteral("mid"));
+    driver.Click(search.butSearch);
+    EXPECT_EQ(test::ListLines(search.lb), QStringList{QStringLiteral("Strings.Mid")});
+}
+
+TEST_P(DialogPlacement, TheCategoryChooserStaysOnTheScreenWithItsButtonsInReach) {
+    CatalogFixture catalog;
+    FakeDialogs dialogs;
+    CategoryChooser chooser({QStringLiteral("Datum"), QStringLiteral("Strings")});
+    ExpectFitsAndEveryButtonCanBeReached(chooser, chooser.lb, {chooser.butOK, chooser.butCancel});
+    // Enter on a category chosen with the arrow keys takes it.
+    chooser.lb->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chooser.windowHandle(), Qt::Key_Down);
+    QTest::keyClick(chooser.windowHandle(), Qt::Key_Down);
+    QTest::keyClick(chooser.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.chosen(), QStringLiteral("Strings"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, DialogPlacement,
+    testing::Values(
+        ScreenCase{"FullHd", QRect(0, 0, 1920, 1040), QMargins(1, 24, 1, 1), false},
+        ScreenCase{"FullHdAtScale15", QRect(0, 0, 1280, 693), QMargins(1, 16, 1, 1), false},
+        ScreenCase{"FullHdAtScale2", QRect(0, 0, 960, 520), QMargins(1, 12, 1, 1), true},
+        ScreenCase{"Xga", QRect(0, 0, 1024, 728), QMargins(1, 24, 1, 1), false},
+        ScreenCase{"XgaAtScale2", QRect(0, 20, 512, 364), QMargins(1, 12, 1, 1), true}),
+    [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace qh

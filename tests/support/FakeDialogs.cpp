@@ -68,9 +68,17 @@ void FakeDialogs::SetClipboardText(const QString& text) {
     clipboard << text;
 }
 
-bool FakeDialogs::OpenTextViewer(const QString& path) {
+void FakeDialogs::OpenTextViewer(const QString& path,
+                                 std::function<void(const QString& reason)> failed) {
     viewerPaths << path;
-    return viewerStarts;
+    if (desktopViewer) {
+        OpenInDesktopViewer(path, std::move(failed));
+        return;
+    }
+    if (!viewerStarts && failed) {
+        QTimer::singleShot(
+            0, qApp, [failed = std::move(failed), reason = viewerFailure] { failed(reason); });
+    }
 }
 
 } // namespace qh::test

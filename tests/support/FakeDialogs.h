@@ -29,7 +29,8 @@ public:
     int RunModal(QDialog& dialog) override;
     void Beep() override;
     void SetClipboardText(const QString& text) override;
-    bool OpenTextViewer(const QString& path) override;
+    void OpenTextViewer(const QString& path,
+                        std::function<void(const QString& reason)> failed) override;
 
     std::vector<Shown> messages;
     std::vector<Shown> questions;
@@ -40,7 +41,11 @@ public:
     int beeps = 0;
     QStringList clipboard;
     QStringList viewerPaths;
+    // false: the viewer fails, told from the event loop with viewerFailure as the reason.
     bool viewerStarts = true;
+    QString viewerFailure = QStringLiteral("xdg-open fand kein Programm, das Textdateien zeigt.");
+    // true: the desktop's own way is taken (OpenInDesktopViewer), with what PATH gives.
+    bool desktopViewer = false;
     // Runs while a modal dialog is open; the dialog is closed afterwards if it still is open.
     std::function<void(QDialog&)> onModal;
     // Runs inside each message box, before it is answered.

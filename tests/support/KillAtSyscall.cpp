@@ -1,5 +1,7 @@
 #include "KillAtSyscall.h"
 
+#include "base/ArgumentVector.h"
+
 #include "catalogdb/Sanitizer.h"
 
 #include <QFile>
@@ -72,13 +74,7 @@ bool CanTrace() {
 TracedRun RunKillingAtFileChange(const QString& program, const QStringList& arguments, int killAt,
                                  const std::function<bool(qint64 pid)>& killWhen) {
     TracedRun run;
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const ArgumentVector argv(program, arguments);
     // The leak check at the end of a sanitized program traces it too, which a traced program
     // cannot allow; the program's leaks are checked where it runs untraced.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -105,7 +101,7 @@ TracedRun RunKillingAtFileChange(const QString& program, const QStringList& argu
             ::dup2(null, STDOUT_FILENO);
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(argv.program(), argv.data(), envp.data());
         ::_exit(127);
     }
     if (null >= 0)

@@ -103,8 +103,20 @@ void WindowDriver::Type(QWidget* widget, const QString& text) {
     }
 }
 
+namespace {
+
+// QTest gives Backtab the character of a vertical tab; a keyboard sends Shift+Tab with none.
+bool SendsNoCharacter(int key) {
+    return key == Qt::Key_Backtab;
+}
+
+} // namespace
+
 void WindowDriver::Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
-    QTest::keyClick(widget, Qt::Key(key), modifiers);
+    if (SendsNoCharacter(key))
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(key), QString(), modifiers);
+    else
+        QTest::keyClick(widget, Qt::Key(key), modifiers);
 }
 
 QWindow* WindowDriver::KeyboardWindow() {
@@ -139,7 +151,10 @@ void WindowDriver::TypeIntoFocus(const QString& text) {
 void WindowDriver::KeyIntoFocus(int key, Qt::KeyboardModifiers modifiers) {
     QWindow* window = KeyboardWindow();
     ASSERT_NE(window, nullptr) << "no active window takes the keys";
-    QTest::keyClick(window, Qt::Key(key), modifiers);
+    if (SendsNoCharacter(key))
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key(key), QString(), modifiers);
+    else
+        QTest::keyClick(window, Qt::Key(key), modifiers);
 }
 
 QWidget* WindowDriver::FocusWidget() {
