@@ -13,6 +13,23 @@ QByteArrayList StoredForms(const QString& name) {
     return {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
 }
 
+// A read or write of `table` that failed for a reason of the table's own, not of the store (no
+// lock, no damage, no lost connection): when the catalog no longer lists the table, that is what
+// is said, with its name. Otherwise, and when the listing cannot be read, the failure stays.
+StoreError NamingGoneTable(CatalogStore& store, const QString& table, StoreError error) {
+    if (!error.failed() || IsStoreFailure(error) || error == kRowChanged || error == kRowGone ||
+        error == kStoreNoSuchRow || error == kStoreMisuse)
+        return error;
+    std::vector<Relation> relations;
+    if (store.ListRelations(relations).failed())
+        return error;
+    for (const Relation& relation : relations) {
+        if (relation.name == table)
+            return error;
+    }
+    return StoreError(kTableGone, table);
+}
+
 } // namespace
 
 StoreError Recordset::Open(const Connection& connection, const QString& table,
@@ -39,7 +56,7 @@ StoreError Recordset::OpenWhere(const Connection& connection, const QString& tab
     if (StoreError error =
             store->ReadRows(table, order, name ? StoredForms(*name) : QByteArrayList(), read);
         error.failed())
-        return error;
+        return NamingGoneTable(*store, table, std::move(error));
     std::vector<Row> rows(size_t(read.rowCount()));
     for (size_t r = 0; r < rows.size(); ++r) {
         rows[r].key = read.shape.hasKeys ? read.keys[r] : 0;
@@ -162,7 +179,7 @@ StoreError Recordset::Update() {
     StoreError error = mAdding ? store.InsertRow(mTable, mShape, writes, key)
                                : store.UpdateRow(mTable, mShape, key, writes);
     if (error.failed())
-        return error;
+        return NamingGoneTable(store, mTable, std::move(error));
     row.key = key;
     for (const auto& edit : mEdits)
         row.cells[size_t(edit.first)] = edit.second.toUtf8();

@@ -27,11 +27,13 @@ QString SharedCodeWords(int code, const QString& databaseWords) {
 
 StoreError::StoreError(int storeCode, QString words)
     : code(storeCode), databaseWords(std::move(words)),
-      storeFailure(storeCode == kStoreCannotOpen) {
+      storeFailure(storeCode == kStoreCannotOpen || storeCode == kCatalogReplaced ||
+                   storeCode == kCatalogRemoved) {
     // An engine's own numbers come with its words: StoreError::OfEngine.
     Q_ASSERT(storeCode == 0 || storeCode == kStoreMisuse || storeCode == kStoreReadOnly ||
              storeCode == kStoreNoSuchRow || storeCode == kStoreCannotOpen ||
-             storeCode == kRowGone || storeCode == kRowChanged);
+             storeCode == kRowGone || storeCode == kRowChanged || storeCode == kTableGone ||
+             storeCode == kCatalogReplaced || storeCode == kCatalogRemoved);
 }
 
 StoreError StoreError::OfEngine(int code, QString databaseWords, QString sentence,
@@ -53,6 +55,17 @@ QString StoreError::words() const {
     if (code == kRowGone)
         return QStringLiteral("Der Eintrag ist nicht mehr in der Tabelle; ein anderes Programm hat "
                               "sie geändert.");
+    if (code == kTableGone)
+        return QStringLiteral("Die Tabelle „") + databaseWords +
+               QStringLiteral("“ ist nicht mehr im Katalog: ein anderes Programm hat sie entfernt "
+                              "oder umbenannt. Mit F5 (Datenbank neu einlesen) zeigt der Baum, was "
+                              "der Katalog jetzt enthält.");
+    if (code == kCatalogReplaced)
+        return QStringLiteral("Die Katalogdatei ist durch eine andere ersetzt worden. Mit F5 "
+                              "(Datenbank neu einlesen) öffnet das Programm die neue.");
+    if (code == kCatalogRemoved)
+        return QStringLiteral("Die Katalogdatei gibt es nicht mehr: sie wurde gelöscht oder "
+                              "umbenannt.");
     return SharedCodeWords(code, databaseWords);
 }
 

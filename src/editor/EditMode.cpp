@@ -98,8 +98,18 @@ void EditMode::EditClicked() {
     const ShownEntry& shown = mView.shown();
     // Only an entry whose row was read in the show on display can be edited: its table (a
     // category whose name holds a "." cannot be told from the caption) and its texts as read.
-    if (!shown.read || caption != EntryCaption(shown.table, shown.name))
+    // The item may still be enabled from when the menu was last open (a screen reader presses
+    // it without opening the menu): it says why it does nothing.
+    if (!shown.read || caption != EntryCaption(shown.table, shown.name)) {
+        const QString why =
+            !mView.whyNothingShown().isEmpty()
+                ? mView.whyNothingShown()
+                : QStringLiteral("Es ist kein Eintrag angezeigt, den „Bearbeiten“ öffnen könnte. "
+                                 "Wählen Sie zuerst einen im Baum oder in der Schnellsuche.");
+        dialogs().Message(mUi.window, why, QStringLiteral("Bearbeiten"),
+                          Dialogs::Icon::Information);
         return;
+    }
     if (!CatalogWritable(shown.table))
         return;
     mState.gCurrentCategory = shown.table;

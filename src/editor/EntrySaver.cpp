@@ -210,7 +210,7 @@ bool EntrySaver::StillAsShown(const Recordset& rows) const {
 
 void EntrySaver::CloseEditing() {
     mEditMode.Leave();
-    mLoader.LoadCatalog();
+    mLoader.LoadCatalog(LoadCause::AfterSave);
     SelectFirstTab(mUi);
     for (int c = 0; c < mUi.TV->topLevelItemCount(); ++c) {
         QTreeWidgetItem* category = mUi.TV->topLevelItem(c);

@@ -43,10 +43,11 @@ void HelpPages::OpenDeclarationHelp() {
     }
     // A catalog without help texts shows empty pages; one that could not be read says so.
     if (IsStoreFailure(error)) {
-        dialogs().Message(mUi.window,
-                          QStringLiteral("Die Hilfetexte konnten nicht gelesen werden.\r\n") +
-                              error.words() + QStringLiteral("\r\n\r\nF1 liest sie erneut."),
-                          QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+        dialogs().Message(
+            mUi.window,
+            QStringLiteral("Die Hilfetexte konnten nicht gelesen werden.\r\n") + error.words() +
+                (MayPass(error) ? QStringLiteral("\r\n\r\nF1 liest sie erneut.") : QString()),
+            QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
     }
 }
 

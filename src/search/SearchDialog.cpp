@@ -265,11 +265,13 @@ void SearchDialog::ShowSearchResult(const StoreError& readError) {
     else
         lbl->setText(SearchResultLine(lines));
     if (readError != 0) {
-        dialogs().Message(this,
-                          QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
-                                         "Katalogs ließ sich lesen.\r\n") +
-                              readError.words() + QStringLiteral("\r\n\r\n„Suchen“ sucht erneut."),
-                          QStringLiteral("Suchen"), Dialogs::Icon::Warning);
+        dialogs().Message(
+            this,
+            QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
+                           "Katalogs ließ sich lesen.\r\n") +
+                readError.words() +
+                (MayPass(readError) ? QStringLiteral("\r\n\r\n„Suchen“ sucht erneut.") : QString()),
+            QStringLiteral("Suchen"), Dialogs::Icon::Warning);
     }
 }
 

@@ -3,10 +3,14 @@
 #include "catalogdb/CatalogAction.h"
 #include "TestSupport.h"
 #include "catalogdb/CatalogColumns.h"
+#include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
+#include "catalogdb/Recordset.h"
 #include "catalogdb/TableSnapshot.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -85,6 +89,31 @@ TEST_F(LockedFile, ALockLetGoWithinTheBoundIsTaken) {
     });
     EXPECT_FALSE(ReadRefusedAsBusy(0));
     letGo.join();
+}
+
+// A file put in the catalog's place while an action runs, after its start looked: the write
+// that SQLite refuses (the file it has open is no longer the catalog's) says what happened, and
+// the new file is not written either.
+TEST(ReplacedFile, AWriteRefusedBecauseTheFileWasReplacedMeanwhileSaysSo) {
+    CatalogFixture catalog;
+    CatalogFixture other;
+    catalog.AddStandardCatalog();
+    other.AddStandardCatalog();
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(catalog.Open(connection), 0);
+    const CatalogAction action(connection);
+    auto rows = std::make_unique<Recordset>();
+    ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
+    ASSERT_EQ(std::rename(QFile::encodeName(other.dbPath()).constData(),
+                          QFile::encodeName(catalog.dbPath()).constData()),
+              0);
+    const QByteArray now = catalog.FileBytes();
+    ASSERT_EQ(rows->SetCell(kDescriptionColumn, QStringLiteral("neu")), 0);
+    const StoreError refused = rows->Update();
+    EXPECT_EQ(refused.code, kCatalogReplaced) << refused.words().toStdString();
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("ersetzt")))
+        << refused.words().toStdString();
+    EXPECT_EQ(catalog.FileBytes(), now);
 }
 
 } // namespace

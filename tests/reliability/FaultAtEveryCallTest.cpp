@@ -84,6 +84,20 @@ protected:
                     CallFault::Silent};
         return {CallFault::Error, CallFault::Busy, CallFault::Locked};
     }
+    // After a save that landed: no message calls it unsaved, and a load after it that could not
+    // read everything says that the entry was saved.
+    void ExpectNotCalledUnsaved() const {
+        for (const FakeDialogs::Shown& shown : dialogs.messages) {
+            EXPECT_FALSE(shown.text.contains(QStringLiteral("nicht gespeichert")))
+                << shown.text.toStdString();
+            if (shown.text.contains(QStringLiteral("nicht vollständig gelesen"))) {
+                EXPECT_TRUE(shown.text.startsWith(
+                    QStringLiteral("Der Eintrag wurde gespeichert; der Katalog konnte danach "
+                                   "nicht vollständig gelesen werden.")))
+                    << shown.text.toStdString();
+            }
+        }
+    }
     bool SaidItIsNot() const {
         for (const FakeDialogs::Shown& shown : dialogs.messages) {
             if (shown.text.contains(QStringLiteral("nicht")))
@@ -405,7 +419,11 @@ TEST_P(FaultAtEveryCall, EditAndSave) {
             typed = QStringLiteral(" r") + QString::number(++round);
         },
         [&] { EditAndSave(typed); },
-        [&] { ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot()); },
+        [&] {
+            ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot());
+            if (outcome.now() != outcome.before())
+                ExpectNotCalledUnsaved();
+        },
         [&] {
             SaveAgain([&] { EditAndSave(typed); }, outcome.now() != outcome.before());
             ExpectEditLanded(outcome, typed, driver);
@@ -425,7 +443,11 @@ TEST_P(FaultAtEveryCall, ShowThenEditAndSave) {
             typed = QStringLiteral(" s") + QString::number(++round);
         },
         [&] { ShowAndEdit(typed); },
-        [&] { ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot()); },
+        [&] {
+            ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot());
+            if (outcome.now() != outcome.before())
+                ExpectNotCalledUnsaved();
+        },
         [&] {
             SaveAgain([&] { ShowAndEdit(typed); }, outcome.now() != outcome.before());
             ExpectEditLanded(outcome, typed, driver);
@@ -487,6 +509,7 @@ TEST_P(FaultAtEveryCall, NewAndSave) {
                 return;
             }
             expectAdded();
+            ExpectNotCalledUnsaved();
         },
         [&] {
             SaveAgain(addNew, outcome.now() != outcome.before());

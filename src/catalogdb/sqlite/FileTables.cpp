@@ -449,6 +449,8 @@ QString FilePlaceholder(int number) {
 }
 
 StoreError FileStore::ListRelations(std::vector<Relation>& relations) {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     Statement st(mDb.get(), QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
                                            "('table','view')"));
     int rc = SQLITE_OK;
@@ -465,6 +467,8 @@ StoreError FileStore::ListRelations(std::vector<Relation>& relations) {
 
 StoreError FileStore::ReadRows(const QString& table, const QString& order,
                                const QByteArrayList& named, TableRows& rows) {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     const auto failed = [&](int rc) {
         return FileError(rc, QString::fromUtf8(sqlite3_errmsg(mDb.get())));
     };
@@ -526,12 +530,14 @@ StoreError FileStore::ReadRows(const QString& table, const QString& order,
 StoreError FileStore::ReadSnapshot(const QString& table, const QString& order,
                                    const std::vector<int>& columns, TableKind kind,
                                    TableSnapshot& snapshot) {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     return FileError(ReadFileSnapshot(*this, table, order, columns, kind, snapshot));
 }
 
 void FileStore::ReadAhead(const QStringList& tables, const QString& /*order*/,
                           const std::vector<int>& /*columns*/) {
-    if (mDb)
+    if (mDb && !StaleFile().failed())
         LearnFileColumns(*this, tables);
 }
 
@@ -540,6 +546,8 @@ StoreError FileStore::FindRowByName(const QString& table, int nameColumn, const 
                                     bool& found) {
     texts.assign(columns.size(), QString());
     found = false;
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     auto it = mFinds.find(table);
     if (it == mFinds.end()) {
         // The first row of the table's own order whose name is exactly this one: the name

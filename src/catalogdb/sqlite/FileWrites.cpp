@@ -52,9 +52,20 @@ StoreError FileStore::UpdateRow(const QString& table, const TableShape& shape, l
 StoreError FileStore::Write(const QString& sql, const QString& table, const TableShape& shape,
                             const long long* key, const std::vector<CellWrite>& writes,
                             long long& added) {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     sqlite3* db = mDb.get();
-    // The database's own words, taken before the rollback puts others in their place.
+    // The database's own words, taken before the rollback puts others in their place. A file
+    // that went from the catalog's path while this action ran refuses the write as one that is
+    // read-only: that is said as what it is.
     const auto failed = [&](int rc) {
+        if ((rc & 0xff) == SQLITE_READONLY &&
+            sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED) {
+            if (const PathState now = LookAtPath(); now != PathState::Same) {
+                mPathState = now;
+                return StaleFile();
+            }
+        }
         return FileError(rc, QString::fromUtf8(sqlite3_errmsg(db)));
     };
     Transaction transaction(*this);
@@ -92,6 +103,9 @@ StoreError FileStore::Write(const QString& sql, const QString& table, const Tabl
 StoreError FileStore::CheckWritable(const QString& /*table*/) {
     if (!mDb)
         return FileError(SQLITE_MISUSE);
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
+
     if (mPath.isEmpty())
         return {}; // a catalog being built in memory
     QString why;
