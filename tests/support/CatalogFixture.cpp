@@ -18,9 +18,8 @@ namespace qh::test {
 namespace {
 
 struct Db {
-    explicit Db(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    explicit Db(const QString& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+        sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     }
     ~Db() { sqlite3_close(handle); }
     sqlite3* handle = nullptr;
@@ -265,7 +264,7 @@ QStringList CatalogFixture::Column(const QString& table, int column) const {
     return values;
 }
 
-std::vector<QStringList> CatalogFixture::Rows(const QString& table) const {
+std::vector<QStringList> CatalogFixture::Rows(const QString& table, const QString& file) const {
     if (mEngine == Engine::Postgres) {
         // In the order the rows were added: by the key where the table has one.
         const bool keyed =
@@ -278,7 +277,8 @@ std::vector<QStringList> CatalogFixture::Rows(const QString& table) const {
             QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
             (keyed ? QStringLiteral(" ORDER BY \"ID\"") : QStringLiteral(" ORDER BY ctid")));
     }
-    Db db(dbPath());
+    // Reading never makes a file where there is none.
+    Db db(file.isEmpty() ? dbPath() : file, SQLITE_OPEN_READWRITE);
     std::vector<QStringList> rows;
     const QByteArray sql = (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
                             QStringLiteral(" ORDER BY rowid"))

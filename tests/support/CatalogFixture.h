@@ -104,8 +104,9 @@ public:
 
     // Reads one column of all rows of a table, in rowid order; null reads as "<NULL>".
     QStringList Column(const QString& table, int column) const;
-    // Every column of all rows of a table, in rowid order; null reads as "<NULL>".
-    std::vector<QStringList> Rows(const QString& table) const;
+    // Every column of all rows of a table, in rowid order; null reads as "<NULL>". On the file,
+    // `file` names another file than Data.mdb to read (one moved away from its place).
+    std::vector<QStringList> Rows(const QString& table, const QString& file = QString()) const;
     QByteArray FileBytes() const;
     // Everything the catalog holds, to tell whether anything was written: the file's bytes, or
     // every table of the server catalog with its rows.
