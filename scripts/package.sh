@@ -30,7 +30,7 @@ else
     # A tree unpacked from a source package: everything but the build folders.
     mkdir "$tree"
     tar -C "$source" --exclude='./build*' --exclude='./obj-*' --exclude=./.git --exclude=./.cache \
-        -cf - . | tar -C "$tree" -xf -
+        --exclude=./tests/web/axe/node_modules -cf - . | tar -C "$tree" -xf -
     tar -C "$work" --exclude="quandor-hilfe-$upstream/debian" --sort=name --owner=0 --group=0 \
         --numeric-owner --mtime="@$(dpkg-parsechangelog -S Timestamp)" \
         -cJf "$work/quandor-hilfe_$upstream.orig.tar.xz" "quandor-hilfe-$upstream"

@@ -13,7 +13,9 @@
 # An --eigner login acts as DB_eigner in that database, so the tables it makes (quandor-import,
 # CREATE TABLE for a new category) belong to the owner and readers and maintainers get their
 # rights on them at once. Running the script again keeps what exists, adds the names given and
-# sets the rights again.
+# sets the rights again. It also sets up the catalog's change counter (quandor-web's way to tell
+# a change of the catalog from any other write on the server) and an index on each table's
+# entry names.
 #
 # psql runs as the server's superuser "postgres" through sudo (through runuser as root), on the
 # server that PGHOST and PGPORT name or the local one; with PGUSER set it runs as that role
@@ -33,7 +35,9 @@ Jeder NAME wird eine Anmeldung dieses Namens in der Rolle; am besten der Linux-N
 dann braucht sie auf dem Server selbst kein Passwort. Eine --eigner-Anmeldung handelt in DB als
 DB_eigner: was sie anlegt (quandor-import, eine neue Kategorie), gehört dem Eigentümer, und Leser
 und Pflege haben sofort ihre Rechte daran. Ein zweiter Lauf behält, was es gibt, fügt die
-genannten Anmeldungen hinzu und setzt die Rechte neu.
+genannten Anmeldungen hinzu und setzt die Rechte neu. Dazu kommen der Änderungszähler des
+Katalogs (daran erkennt quandor-web eine Änderung des Katalogs unter allem, was sonst auf dem
+Server geschrieben wird) und ein Index über die Namen der Einträge jeder Tabelle.
 
 psql läuft als Benutzer postgres (über sudo, als root über runuser) auf dem Server, den PGHOST
 und PGPORT nennen, sonst auf dem lokalen; mit gesetztem PGUSER stattdessen als diese Rolle.
@@ -118,6 +122,12 @@ ALTER DEFAULT PRIVILEGES FOR ROLE :"owner", CURRENT_USER IN SCHEMA public
     GRANT USAGE ON SEQUENCES TO :"maintainer";
 COMMIT;
 SQL
+
+# The catalog's change counter with the name indexes, and the watch over the schema, which only
+# the superuser can add (see the files' heads): quandor-web then tells a change of the catalog
+# from any other write on the server.
+sql=$(cd "$(dirname "$0")/../src/catalogdb/server" && pwd)
+cat "$sql/ChangeCounter.sql" "$sql/ChangeCounterWatch.sql" | "${psql[@]}" -d "$db" -1
 
 # One personal login: made if missing, made a member of its role.
 login() {

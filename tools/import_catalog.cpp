@@ -46,8 +46,29 @@ int gMessageFd = STDERR_FILENO;
 char gTimeMessage[256];
 char gMemoryMessage[256];
 
+// A message on one line: a damaged file's names may hold line breaks and control characters,
+// which would start new lines or move the terminal's cursor. They are shown escaped (\n, \x01).
+QString OneLine(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            line += QStringLiteral("\\n");
+        else if (u == u'\r')
+            line += QStringLiteral("\\r");
+        else if (u == u'\t')
+            line += QStringLiteral("\\t");
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            line += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
 void Say(const QString& text) {
-    qh::WriteAll(gMessageFd, (text + QLatin1Char('\n')).toUtf8());
+    qh::WriteAll(gMessageFd, (OneLine(text) + QLatin1Char('\n')).toUtf8());
 }
 
 void OutOfTime(int) {
@@ -85,7 +106,7 @@ void LimitMemory(long long sourceSize, bool access) {
                            "Arbeitsspeicher und wurde abgebrochen.\n",
                   memoryMb);
     std::set_new_handler(OutOfMemory);
-    if (qh::kAddressSanitizer)
+    if (qh::kSanitizerShadowMemory)
         return;
     rlimit memory{};
     ::getrlimit(RLIMIT_AS, &memory);
@@ -133,6 +154,8 @@ void PrintNotices(QTextStream& out, const qh::ImportReport& report) {
     if (report.password)
         out << "Hinweis: Die Access-Datei ist mit einem Datenbankkennwort geschützt; der neue "
                "Katalog hat kein Kennwort.\n";
+    for (const QString& notice : report.notices)
+        out << "Hinweis: " << OneLine(notice) << '\n';
 }
 
 // The catalog into the open file `fd`, for the program that started this process.
@@ -158,6 +181,8 @@ int WriteIntoDescriptor(int fd, const QString& source, int seconds) {
         << "Kennwort: " << (report.password ? "ja" : "nein") << '\n'
         << "Tabellen: " << counts.tables << '\n'
         << "Zeilen: " << counts.rows << '\n';
+    for (const QString& notice : report.notices)
+        out << "Hinweis: " << OneLine(notice) << '\n';
     return 0;
 }
 
@@ -192,7 +217,7 @@ int WriteNewFile(const QString& source, const QString& target, int seconds) {
     long long rows = 0;
     for (const qh::ImportedTable& table : report.tables) {
         out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(table.name, -32)
+                   .arg(OneLine(table.name), -32)
                    .arg(table.rows, 8)
                    .arg(table.columns, 8)
                    .arg(table.longestText, 14);
@@ -245,7 +270,8 @@ int main(int argc, char** argv) {
         return Usage();
     if (!verbose)
         SilenceLibraryNotes();
-    const long long size = QFileInfo(arguments[0]).size();
+    // The holes of a sparse file take no time to read: the limits follow what it really holds.
+    const long long size = qh::StoredBytes(arguments[0]);
     if (seconds == 0)
         seconds = qh::DefaultTimeLimitSeconds(size);
     // The memory limit is for libmdb on a damaged file; a server's catalog is read by libpq.

@@ -1,6 +1,5 @@
 #include "browser/BoxText.h"
 
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <algorithm>
@@ -42,19 +41,13 @@ QString ToStoredText(const QString& boxText) {
 }
 
 void SetBoxText(QPlainTextEdit* box, const QString& stored) {
-    if (stored.size() <= kLongestShownText) {
+    const qsizetype shown = ShownLength(stored);
+    if (shown == stored.size()) {
         box->setPlainText(ToBoxText(stored));
         return;
     }
-    qsizetype shown = kLongestShownText;
-    if (stored.at(shown - 1).isHighSurrogate())
-        --shown; // a character is not cut in two
-    const QLocale german(QLocale::German);
-    box->setPlainText(
-        ToBoxText(stored.left(shown)) +
-        QStringLiteral("\n\n[…] Dieser Text ist %1 Zeichen lang; gezeigt werden nur "
-                       "die ersten %2.")
-            .arg(german.toString(qlonglong(stored.size())), german.toString(qlonglong(shown))));
+    box->setPlainText(ToBoxText(stored.left(shown)) + QStringLiteral("\n\n") +
+                      ShortenedNote(stored.size(), shown));
 }
 
 QString BoxText(const QPlainTextEdit* box) {

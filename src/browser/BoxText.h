@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ShownText.h"
+
 #include <QString>
 
 class QPlainTextEdit;
@@ -10,12 +12,9 @@ namespace qh {
 QString ToBoxText(const QString& stored);
 QString ToStoredText(const QString& boxText);
 
-// The longest text a box shows whole. Qt lays a text out in one piece, and a line of some
-// hundred million characters crashes it; a longer text shows its first part and a note how
-// long it is, and cannot be edited in the window (a save would write the shortened text).
-constexpr qsizetype kLongestShownText = 2000000;
-
-// Fills the box with the stored text, shortened as said above when it is longer.
+// Fills the box with the stored text, shortened to kLongestShownText (base/ShownText.h) with a
+// note how long it is when it is longer; such a text cannot be edited in the window (a save
+// would write the shortened text).
 void SetBoxText(QPlainTextEdit* box, const QString& stored);
 // The box's text exactly as typed (no space conversions), with LF line breaks.
 QString BoxText(const QPlainTextEdit* box);

@@ -65,10 +65,12 @@ void EntryView::ShowSelected() {
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
         // A table narrower than the catalog's layout reads as empty in the missing columns.
         if (column < rows.ColumnCount()) {
-            if (const StoreError error = rows.Cell(column, shown.column(column)); error.failed()) {
-                ReportNotRead(caption, error);
+            StoreResult<std::optional<QString>> value = rows.Cell(column);
+            if (!value) {
+                ReportNotRead(caption, value.error());
                 return;
             }
+            shown.column(column) = std::move(value).value();
         }
     }
     mShown = std::move(shown);
@@ -116,10 +118,10 @@ StoreError EntryView::SeekEntry(const QString& table, const QString& name, bool 
         return error;
     Recordset& rows = *mState.gRecordset;
     for (; !rows.AtEnd(); rows.MoveNext()) {
-        std::optional<QString> value;
-        if (StoreError error = rows.Cell(kNameColumn, value); error.failed())
-            return error;
-        if (value && *value == name) {
+        const StoreResult<std::optional<QString>> value = rows.Cell(kNameColumn);
+        if (!value)
+            return value.error();
+        if (*value == name) {
             found = true;
             return {};
         }

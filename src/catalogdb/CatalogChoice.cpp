@@ -17,9 +17,8 @@ CatalogChoice Refused(const QString& why) {
 }
 
 CatalogChoice CheckedServer(const QString& conninfo, const QString& where) {
-    QString why;
-    if (!CheckConnInfo(conninfo, &why))
-        return Refused(where + why);
+    if (const StoreError refused = CheckConnInfo(conninfo); refused.failed())
+        return Refused(where + refused.words());
     return CatalogChoice::Server(conninfo);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogdb/StoreError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,10 +34,10 @@ CatalogChoice ChooseCatalog(const QString& programFolder, const QString& option)
 // A libpq connection string as it may be shown: every setting but the passwords.
 QString ConnInfoForDisplay(const QString& conninfo);
 // Whether the text is a connection string or URI that libpq can read, and names no password
-// (passwords belong in ~/.pgpass or a service file, not in a file or on a command line).
-// `error` receives the German reason when it is not. (libpq reads the text: both live in the
-// server engine, server/ConnInfo.cpp.)
-bool CheckConnInfo(const QString& conninfo, QString* error);
+// (passwords belong in ~/.pgpass or a service file, not in a file or on a command line): no
+// error, or kServerUnreachable whose sentence is the German reason. (libpq reads the text: both
+// live in the server engine, server/ConnInfo.cpp.)
+StoreError CheckConnInfo(const QString& conninfo);
 
 // Takes every "--katalog=..." out of the program's arguments; the last one counts. Returns
 // whether one was there, with its value in `value`.

@@ -21,11 +21,11 @@ void SortSchemaListing(std::vector<Relation>& rows) {
 
 // The tables listing: "TABLE", "VIEW" or "SYSTEM TABLE" for each table and view, by type, then
 // name.
-StoreError ReadSchemaListing(const Connection& connection, std::vector<Relation>& rows) {
-    if (StoreError error = connection.store()->ListRelations(rows); error.failed())
-        return error;
-    SortSchemaListing(rows);
-    return {};
+StoreResult<std::vector<Relation>> ReadSchemaListing(const Connection& connection) {
+    StoreResult<std::vector<Relation>> rows = connection.store()->ListRelations();
+    if (rows)
+        SortSchemaListing(rows.value());
+    return rows;
 }
 
 } // namespace
@@ -40,11 +40,11 @@ StoreError OpenConnection(std::unique_ptr<Connection>& connection, const Catalog
 StoreResult<QStringList> GetCategoryTables(const Connection* connection) {
     if (!connection || !connection->IsOpen())
         return StoreError(kStoreMisuse);
-    std::vector<Relation> rows;
-    if (StoreError error = ReadSchemaListing(*connection, rows); error.failed())
-        return error;
+    const StoreResult<std::vector<Relation>> rows = ReadSchemaListing(*connection);
+    if (!rows)
+        return rows.error();
     QStringList names;
-    for (const Relation& row : rows) {
+    for (const Relation& row : *rows) {
         if (row.type == QLatin1String("TABLE") && row.name != kLogTable)
             names << row.name;
     }

@@ -59,6 +59,9 @@ struct TableRows {
     int rowCount() const { return width == 0 ? int(keys.size()) : int(cells.size()) / width; }
 };
 
+// The texts of a row found by its name, or nullopt when there is none.
+using FoundRow = std::optional<std::vector<QString>>;
+
 // One column of a row to write: its position, the new text, and what the row held when it
 // was read (for an edit; a row that no longer holds it is not written).
 struct CellWrite {
@@ -70,20 +73,22 @@ struct CellWrite {
 // The catalog as the program uses it, whichever engine holds it: the SQLite file Data.mdb
 // (sqlite/FileStore) or a catalog on a PostgreSQL server (server/ServerStore). The connection
 // makes one of them at the start; everything above talks to this. Every operation that can
-// fail returns a StoreError: no code, or the engine's number with the database's own words.
+// fail returns a StoreError (no code, or the engine's number with the database's own words and
+// its German sentence), or a StoreResult where a value comes back.
 class CatalogStore : public Transactional {
 public:
     ~CatalogStore() override = default;
 
     // The tables and views the catalog holds, in any order.
-    virtual StoreError ListRelations(std::vector<Relation>& relations) = 0;
+    virtual StoreResult<std::vector<Relation>> ListRelations() = 0;
     // Every column of all rows of a table, ordered by a column name or number (or in key order
     // when `order` is empty), with the keys that find each row again. With `named`, only the
     // rows whose name column as text is one of those bytes (compared bytewise), in the table's
     // own order; a table without a name column of its own gives kStoreNoSuchRow.
-    virtual StoreError ReadRows(const QString& table, const QString& order,
-                                const QByteArrayList& named, TableRows& rows) = 0;
-    // Some columns of all rows of a table into a snapshot (see TableSnapshot).
+    virtual StoreResult<TableRows> ReadRows(const QString& table, const QString& order,
+                                            const QByteArrayList& named) = 0;
+    // Some columns of all rows of a table into the caller's snapshot, which keeps what a pass
+    // over many tables learns (see TableSnapshot).
     virtual StoreError ReadSnapshot(const QString& table, const QString& order,
                                     const std::vector<int>& columns, TableKind kind,
                                     TableSnapshot& snapshot) = 0;
@@ -91,13 +96,14 @@ public:
     // columns; an engine whose reads cost a round trip each fetches them all at once.
     virtual void ReadAhead(const QStringList& /*tables*/, const QString& /*order*/,
                            const std::vector<int>& /*columns*/) {}
-    // Adds a row; `key` receives the new row's key.
-    virtual StoreError InsertRow(const QString& table, const TableShape& shape,
-                                 const std::vector<CellWrite>& writes, long long& key) = 0;
+    // Adds a row; the new row's key.
+    virtual StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
+                                             const std::vector<CellWrite>& writes) = 0;
     // Changes the row with `key` only while every written column still holds what was read:
-    // kRowChanged or kRowGone otherwise. `key` receives the row's key after the change.
-    virtual StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                                 const std::vector<CellWrite>& writes) = 0;
+    // kRowChanged or kRowGone otherwise. The row's key after the change.
+    virtual StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape,
+                                             long long key,
+                                             const std::vector<CellWrite>& writes) = 0;
     // Whether this program can write the catalog (`table`, or any category table when empty):
     // no code, or one whose sentence says what stops it and what gives write access.
     virtual StoreError CheckWritable(const QString& table) = 0;
@@ -119,16 +125,21 @@ public:
     // For a reader that keeps what it read while the catalog stays as it was (the web view): a
     // text that is the same as long as what the catalog holds is. A broken connection is made
     // again here; every call is an action of its own.
-    virtual StoreError ReadChangeMark(QString& mark) = 0;
+    virtual StoreResult<QString> ReadChangeMark() = 0;
     // The first row (in the table's own order) whose column `nameColumn` holds exactly `name`,
     // letter for letter: the texts of `columns` (empty for null or a column the table does not
-    // have), and whether there is one. A table that does not fit the catalog's layout holds no
-    // such row; only a failure of the store is one.
-    virtual StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
-                                     const std::vector<int>& columns, std::vector<QString>& texts,
-                                     bool& found) = 0;
+    // have), or nullopt when there is none. A table that does not fit the catalog's layout holds
+    // no such row; only a failure of the store is one.
+    virtual StoreResult<FoundRow> FindRowByName(const QString& table, int nameColumn,
+                                                const QString& name,
+                                                const std::vector<int>& columns) = 0;
     // Drops what FindRowByName keeps from one call to the next: for a catalog that changed.
     virtual void ForgetFoundRows() {}
+    // What another thread may call to stop the statement this store runs (a search nobody
+    // waits for any more; see StopSignal). It may block for a moment; it may be called until
+    // the operation it was made for ends, and does nothing once its statement is done. Made
+    // anew for each operation: a new connection needs another.
+    virtual std::function<void()> MakeInterrupt() { return {}; }
 };
 
 } // namespace qh

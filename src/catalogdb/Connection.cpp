@@ -1,11 +1,25 @@
 #include "catalogdb/Connection.h"
 
 #include "catalogdb/server/PgSession.h"
-#include "catalogdb/server/ServerErrors.h"
 #include "catalogdb/server/ServerStore.h"
 #include "catalogdb/sqlite/FileStore.h"
 
 namespace qh {
+
+namespace {
+
+// Opens a store of one engine and, once it is open, makes it the connection's.
+template <class Engine, class Opener>
+StoreError OpenStore(std::unique_ptr<CatalogStore>& store, Engine*& engine, const Opener& open) {
+    auto opened = std::make_unique<Engine>();
+    if (StoreError refused = open(*opened); refused.failed())
+        return refused;
+    engine = opened.get();
+    store = std::move(opened);
+    return {};
+}
+
+} // namespace
 
 Connection::Connection() = default;
 Connection::~Connection() = default;
@@ -23,35 +37,19 @@ StoreError Connection::Open(const CatalogChoice& choice, Access access) {
         return refused;
     }
     if (choice.IsServer()) {
-        if (QString why; !CheckConnInfo(choice.server, &why)) {
-            StoreError refused = ServerError(kServerUnreachable, QString());
-            refused.sentence = why;
+        if (StoreError refused = CheckConnInfo(choice.server); refused.failed())
             return refused;
-        }
-        auto server = std::make_unique<ServerStore>();
-        if (StoreError refused = server->Open(choice.server, access); refused.failed())
-            return refused;
-        mServer = server.get();
-        mStore = std::move(server);
-        return {};
+        return OpenStore(mStore, mServer,
+                         [&](ServerStore& server) { return server.Open(choice.server, access); });
     }
-    auto file = std::make_unique<FileStore>();
-    if (StoreError refused = file->Open(choice.file, access); refused.failed())
-        return refused;
-    mFile = file.get();
-    mStore = std::move(file);
-    return {};
+    return OpenStore(mStore, mFile,
+                     [&](FileStore& file) { return file.Open(choice.file, access); });
 }
 
 StoreError Connection::OpenInMemory() {
     if (IsOpen())
         return kStoreMisuse;
-    auto file = std::make_unique<FileStore>();
-    if (StoreError refused = file->OpenInMemory(); refused.failed())
-        return refused;
-    mFile = file.get();
-    mStore = std::move(file);
-    return {};
+    return OpenStore(mStore, mFile, [](FileStore& file) { return file.OpenInMemory(); });
 }
 
 void Connection::SetProgramName(const char* name) {

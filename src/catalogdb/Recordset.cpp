@@ -20,10 +20,10 @@ StoreError NamingGoneTable(CatalogStore& store, const QString& table, StoreError
     if (!error.failed() || IsStoreFailure(error) || error == kRowChanged || error == kRowGone ||
         error == kStoreNoSuchRow || error == kStoreMisuse)
         return error;
-    std::vector<Relation> relations;
-    if (store.ListRelations(relations).failed())
+    const StoreResult<std::vector<Relation>> relations = store.ListRelations();
+    if (!relations)
         return error;
-    for (const Relation& relation : relations) {
+    for (const Relation& relation : *relations) {
         if (relation.name == table)
             return error;
     }
@@ -52,11 +52,11 @@ StoreError Recordset::OpenWhere(const Connection& connection, const QString& tab
     CatalogStore* store = connection.store();
     if (!store)
         return kStoreMisuse;
-    TableRows read;
-    if (StoreError error =
-            store->ReadRows(table, order, name ? StoredForms(*name) : QByteArrayList(), read);
-        error.failed())
-        return NamingGoneTable(*store, table, std::move(error));
+    StoreResult<TableRows> result =
+        store->ReadRows(table, order, name ? StoredForms(*name) : QByteArrayList());
+    if (!result)
+        return NamingGoneTable(*store, table, result.error());
+    TableRows& read = result.value();
     std::vector<Row> rows(size_t(read.rowCount()));
     for (size_t r = 0; r < rows.size(); ++r) {
         rows[r].key = read.shape.hasKeys ? read.keys[r] : 0;
@@ -86,11 +86,10 @@ StoreError Recordset::Close() {
     return {};
 }
 
-StoreError Recordset::Eof(bool& atEnd) const {
+StoreResult<bool> Recordset::Eof() const {
     if (!mOpen)
-        return kStoreMisuse;
-    atEnd = mPos >= mRows.size();
-    return {};
+        return StoreError(kStoreMisuse);
+    return mPos >= mRows.size();
 }
 
 bool Recordset::AtEnd() const {
@@ -117,25 +116,19 @@ StoreError Recordset::MoveNext() {
     return {};
 }
 
-StoreError Recordset::Cell(int column, std::optional<QString>& value) const {
+StoreResult<std::optional<QString>> Recordset::Cell(int column) const {
     if (!mOpen)
-        return kStoreMisuse;
+        return StoreError(kStoreMisuse);
     if (mPos >= mRows.size() || column < 0 || column >= ColumnCount())
-        return kStoreNoSuchRow;
-    if (const auto edit = mEdits.find(column); edit != mEdits.end()) {
-        value = edit->second;
-        return {};
-    }
+        return StoreError(kStoreNoSuchRow);
+    if (const auto edit = mEdits.find(column); edit != mEdits.end())
+        return std::optional<QString>(edit->second);
     const auto& cell = mRows[mPos].cells[size_t(column)];
-    value = cell ? std::optional<QString>(QString::fromUtf8(*cell)) : std::nullopt;
-    return {};
+    return cell ? std::optional<QString>(QString::fromUtf8(*cell)) : std::nullopt;
 }
 
 QString Recordset::CellText(int column) const {
-    std::optional<QString> value;
-    if (Cell(column, value).failed() || !value)
-        return QString();
-    return *value;
+    return Cell(column).value().value_or(QString());
 }
 
 StoreError Recordset::SetCell(int column, const QString& value) {
@@ -175,12 +168,11 @@ StoreError Recordset::Update() {
     std::vector<CellWrite> writes;
     for (const auto& edit : mEdits)
         writes.push_back({edit.first, edit.second, row.cells[size_t(edit.first)]});
-    long long key = row.key;
-    StoreError error = mAdding ? store.InsertRow(mTable, mShape, writes, key)
-                               : store.UpdateRow(mTable, mShape, key, writes);
-    if (error.failed())
-        return NamingGoneTable(store, mTable, std::move(error));
-    row.key = key;
+    const StoreResult<long long> key = mAdding ? store.InsertRow(mTable, mShape, writes)
+                                               : store.UpdateRow(mTable, mShape, row.key, writes);
+    if (!key)
+        return NamingGoneTable(store, mTable, key.error());
+    row.key = *key;
     for (const auto& edit : mEdits)
         row.cells[size_t(edit.first)] = edit.second.toUtf8();
     mEdits.clear();

@@ -33,7 +33,7 @@ public:
     bool IsOpen() const { return mOpen; }
 
     // EOF is a C macro; Eof reports it. Fails when the recordset is not open.
-    StoreError Eof(bool& atEnd) const;
+    StoreResult<bool> Eof() const;
     // For loops in the continue-after-failure style: true when not open or past the last row.
     bool AtEnd() const;
     StoreError MoveFirst();
@@ -41,7 +41,7 @@ public:
 
     int ColumnCount() const { return int(mShape.columns.size()); }
     // The column's value in the current row; std::nullopt for a null value.
-    StoreError Cell(int column, std::optional<QString>& value) const;
+    StoreResult<std::optional<QString>> Cell(int column) const;
     // The column's value as text: empty for null, and for any failure.
     QString CellText(int column) const;
     StoreError SetCell(int column, const QString& value);

@@ -32,8 +32,9 @@ StoreError::StoreError(int storeCode, QString words)
     // An engine's own numbers come with its words: StoreError::OfEngine.
     Q_ASSERT(storeCode == 0 || storeCode == kStoreMisuse || storeCode == kStoreReadOnly ||
              storeCode == kStoreNoSuchRow || storeCode == kStoreCannotOpen ||
-             storeCode == kRowGone || storeCode == kRowChanged || storeCode == kTableGone ||
-             storeCode == kCatalogReplaced || storeCode == kCatalogRemoved);
+             storeCode == kRowGone || storeCode == kRowChanged || storeCode == kStoreStopped ||
+             storeCode == kTableGone || storeCode == kCatalogReplaced ||
+             storeCode == kCatalogRemoved);
 }
 
 StoreError StoreError::OfEngine(int code, QString databaseWords, QString sentence,
@@ -50,6 +51,8 @@ StoreError StoreError::OfEngine(int code, QString databaseWords, QString sentenc
 QString StoreError::words() const {
     if (!sentence.isEmpty())
         return sentence;
+    if (code == kStoreStopped)
+        return QStringLiteral("Die Suche wurde abgebrochen.");
     if (code == kRowChanged)
         return QStringLiteral("Der Eintrag wurde inzwischen von einem anderen Programm geändert.");
     if (code == kRowGone)

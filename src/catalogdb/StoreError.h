@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <type_traits>
 #include <utility>
 
 namespace qh {
@@ -8,19 +9,20 @@ namespace qh {
 // Codes of the store itself, the same whichever engine holds the catalog.
 // The first four have the numbers the file's engine gives the same failures, so that the
 // words for them are the same whichever gives them.
-inline constexpr int kStoreMisuse = 21;         // the catalog or the recordset is not open
-inline constexpr int kStoreReadOnly = 8;        // a view, or a table without keys, takes no rows
-inline constexpr int kStoreNoSuchRow = 25;      // past the last row, or no such column
-inline constexpr int kStoreCannotOpen = 14;     // the catalog file is not there (any more)
-inline constexpr int kRowGone = 0x20000 | 1;    // the row was removed since it was read
-inline constexpr int kRowChanged = 0x20000 | 2; // the row was changed since it was read
+inline constexpr int kStoreMisuse = 21;           // the catalog or the recordset is not open
+inline constexpr int kStoreReadOnly = 8;          // a view, or a table without keys, takes no rows
+inline constexpr int kStoreNoSuchRow = 25;        // past the last row, or no such column
+inline constexpr int kStoreCannotOpen = 14;       // the catalog file is not there (any more)
+inline constexpr int kRowGone = 0x20000 | 1;      // the row was removed since it was read
+inline constexpr int kRowChanged = 0x20000 | 2;   // the row was changed since it was read
+inline constexpr int kStoreStopped = 0x20000 | 3; // stopped: nobody waits for it (StopSignal)
 // The table is no longer in the catalog (dropped or renamed by another program); the words
 // name it.
-inline constexpr int kTableGone = 0x20000 | 3;
+inline constexpr int kTableGone = 0x20000 | 4;
 // The catalog file's path names another file than the one open (one was put in its place), or
 // none at all; the engine's sentence names the path.
-inline constexpr int kCatalogReplaced = 0x20000 | 4;
-inline constexpr int kCatalogRemoved = 0x20000 | 5;
+inline constexpr int kCatalogReplaced = 0x20000 | 5;
+inline constexpr int kCatalogRemoved = 0x20000 | 6;
 
 // How an operation of the store failed: the code (0 when it did not), what the database said
 // about it in its own words, taken when it happened (never an earlier failure's words), and
@@ -52,15 +54,23 @@ struct StoreError {
     friend bool operator==(const StoreError& error, int other) { return error.code == other; }
 };
 
-// A result of the store, or how getting it failed (a small std::expected).
+// A number that is not the value type: a code meant as a failure.
+template <class U, class T>
+concept NumberOtherThan = std::is_arithmetic_v<U> && !std::is_same_v<U, T>;
+
+// A result of the store, or how getting it failed (a small std::expected). Only a T is a value:
+// a bare code (an int, also for a StoreResult<long long>) must be written StoreError(code).
 template <class T> class StoreResult {
 public:
     StoreResult(T value) : mValue(std::move(value)) {}          // NOLINT: a value is a result
+    template <NumberOtherThan<T> U> StoreResult(U) = delete;    // a bare code: StoreError(code)
     StoreResult(StoreError error) : mError(std::move(error)) {} // NOLINT: so is a failure
     bool has_value() const { return !mError.failed(); }
     explicit operator bool() const { return has_value(); }
     // The value; empty when the operation failed.
-    const T& value() const { return mValue; }
+    const T& value() const& { return mValue; }
+    T& value() & { return mValue; }
+    T&& value() && { return std::move(mValue); }
     const T& operator*() const { return mValue; }
     const T* operator->() const { return &mValue; }
     const StoreError& error() const { return mError; }

@@ -44,14 +44,22 @@ TextMatcher::TextMatcher(const QString& wanted) : mWanted(wanted.toLower()) {
 }
 
 bool TextMatcher::Matches(QStringView text) const {
+    return IndexIn(text) >= 0;
+}
+
+qsizetype TextMatcher::IndexIn(QStringView text) const {
     const qsizetype m = mWanted.size();
     if (m == 0)
-        return true;
-    if (NeedsWholeText(text))
-        return text.toString().toLower().contains(mWanted);
+        return 0;
+    if (NeedsWholeText(text)) {
+        const QString lowered = text.toString().toLower();
+        const qsizetype at = lowered.indexOf(mWanted);
+        // Where lowering changed the length, the place in the lowered text is near enough.
+        return at < 0 ? -1 : std::min(at, text.size() - 1);
+    }
     const qsizetype n = text.size();
     if (n < m)
-        return false;
+        return -1;
     // Horspool's search over the text as lowered unit by unit.
     const char16_t* lower = LowerTable();
     const char16_t* hay = text.utf16();
@@ -65,11 +73,11 @@ bool TextMatcher::Matches(QStringView text) const {
             while (k >= 0 && lower[start[k]] == needle[k])
                 --k;
             if (k < 0)
-                return true;
+                return end - (m - 1);
         }
         end += mShift[unit & 0xFF];
     }
-    return false;
+    return -1;
 }
 
 } // namespace qh

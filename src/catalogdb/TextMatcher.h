@@ -17,6 +17,9 @@ public:
 
     // Whether `text` holds the wanted text ignoring case. An empty wanted text is in every text.
     bool Matches(QStringView text) const;
+    // Where the wanted text first begins in `text` ignoring case (-1: nowhere; 0 for an empty
+    // wanted text), for marking it.
+    qsizetype IndexIn(QStringView text) const;
     // The wanted text in lower case.
     const QString& wanted() const { return mWanted; }
 

@@ -2,25 +2,21 @@
 
 namespace qh {
 
-namespace {
-constexpr int kMisuse = 21; // the number every engine gives a call on a closed catalog
-} // namespace
-
 Transaction::Transaction(Transactional& engine)
-    : mEngine(engine), mStatus(engine.BeginTransaction()), mOpen(mStatus == 0) {}
+    : mEngine(engine), mStatus(engine.BeginTransaction()), mOpen(!mStatus.failed()) {}
 
 Transaction::~Transaction() {
     if (mOpen && mEngine.InTransaction())
         mEngine.RollbackTransaction();
 }
 
-int Transaction::Commit() {
+StoreError Transaction::Commit() {
     if (!mOpen)
-        return mStatus != 0 ? mStatus : kMisuse;
-    const int rc = mEngine.CommitTransaction();
-    if (rc == 0)
+        return mStatus.failed() ? mStatus : StoreError(kStoreMisuse);
+    StoreError error = mEngine.CommitTransaction();
+    if (!error.failed())
         mOpen = false;
-    return rc;
+    return error;
 }
 
 void Transaction::Rollback() {

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "catalogdb/StoreError.h"
+
 namespace qh {
 
 // What a Transaction needs of a catalog engine.
 class Transactional {
 public:
     virtual ~Transactional() = default;
-    // 0 when a transaction was begun, else the engine's number of the failure.
-    virtual int BeginTransaction() = 0;
-    // 0, or the failure that kept the changes from being committed.
-    virtual int CommitTransaction() = 0;
+    // No error when a transaction was begun, else the engine's failure.
+    virtual StoreError BeginTransaction() = 0;
+    // No error, or the failure that kept the changes from being committed.
+    virtual StoreError CommitTransaction() = 0;
     virtual void RollbackTransaction() = 0;
     // Whether a transaction is still open (a failed commit may have ended it, or not).
     virtual bool InTransaction() const = 0;
@@ -24,18 +26,19 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // 0 when the transaction was begun.
-    int status() const { return mStatus; }
-    bool ok() const { return mStatus == 0; }
-    // 0, or the error that kept the changes from being committed (they are then rolled back).
-    int Commit();
+    // No error when the transaction was begun.
+    const StoreError& status() const { return mStatus; }
+    bool ok() const { return !mStatus.failed(); }
+    // No error, or the one that kept the changes from being committed (they are then rolled
+    // back); kStoreMisuse once the transaction is over.
+    StoreError Commit();
     // Rolls back now, where the order of the engine's calls matters; the destructor does
     // nothing afterwards.
     void Rollback();
 
 private:
     Transactional& mEngine;
-    int mStatus;
+    StoreError mStatus;
     bool mOpen = false;
 };
 

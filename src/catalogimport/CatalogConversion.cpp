@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -82,7 +83,7 @@ ChildResult RunImportTool(const QString& tool, const QString& source, int workFd
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
-        if (!kAddressSanitizer) {
+        if (!kSanitizerShadowMemory) {
             const rlim_t bytes = rlim_t(memoryMb) * 1024 * 1024;
             const rlimit memory{bytes, bytes};
             ::setrlimit(RLIMIT_AS, &memory);
@@ -126,6 +127,13 @@ ChildResult RunImportTool(const QString& tool, const QString& source, int workFd
 }
 
 } // namespace
+
+long long StoredBytes(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return std::min<long long>(st.st_size, (long long)st.st_blocks * 512);
+}
 
 int DefaultTimeLimitSeconds(long long fileSize) {
     // Reading takes well under a second per megabyte; a loop never ends.
@@ -282,7 +290,9 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
     if (!work.Create(folder, st.st_mode & 07777, &error))
         return fail(error);
 
-    const ChildResult child = RunImport(options, real, work.fd(), st.st_size);
+    // A sparse file's holes take no time to read: the limits grow with what it really holds.
+    const ChildResult child = RunImport(
+        options, real, work.fd(), std::min<long long>(st.st_size, (long long)st.st_blocks * 512));
     if (!child.ok)
         return fail(child.error);
     if (!CheckWrittenCatalog(work, child, error))
@@ -290,6 +300,10 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
     result.format = ReportedValue(child.output, QStringLiteral("Format"));
     result.password =
         ReportedValue(child.output, QStringLiteral("Kennwort")) == QLatin1String("ja");
+    for (const QString& line : child.output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Hinweis: ")))
+            result.notices.append(line.mid(9));
+    }
     if (!work.Sync(&error))
         return fail(error);
 

@@ -14,6 +14,10 @@ struct ConversionOptions {
     long long memoryLimitMb = 0; // 0: by the file's size
 };
 
+// The bytes a file really keeps on disk: the holes of a sparse file hold none and take no time
+// to read, so the limits below grow with these, not with its apparent size.
+long long StoredBytes(const QString& path);
+
 // The limits for an Access file of `fileSize` bytes when none are given.
 int DefaultTimeLimitSeconds(long long fileSize);
 long long DefaultMemoryLimitMb(long long fileSize);
@@ -25,6 +29,7 @@ struct CatalogConversion {
     QString format;         // "Jet 3", "Jet 4" or "ACE"
     bool password = false;  // the Access file had a database password; the catalog has none
     QStringList movedAside; // SQLite's files of an earlier database, now beside the backup
+    QStringList notices;    // what came over otherwise than it is stored, or not at all
 };
 
 // Turns the Access file at `databasePath` into an SQLite catalog under the same name. A link

@@ -210,6 +210,8 @@ ImportReport ImportAccessImage(const QString& source, QByteArray* image) {
         image);
     report.format = format;
     report.password = password;
+    if (report.ok)
+        report.notices = reader.Notices();
     return report;
 }
 

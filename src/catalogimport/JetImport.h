@@ -22,6 +22,8 @@ struct ImportReport {
     QString error;         // German, for the user
     QString format;        // "Jet 3", "Jet 4" or "ACE"
     bool password = false; // the Access file had a database password; the new catalog has none
+    // What came over otherwise than it is stored, or not at all (German, one sentence each).
+    QStringList notices;
     std::vector<ImportedTable> tables;
 };
 

@@ -16,7 +16,8 @@ using SourceValue = std::optional<QByteArray>;
 
 struct SourceColumn {
     QString name;
-    bool integer = false; // a whole-number type (byte, integer, long, autonumber)
+    bool integer = false;    // a whole-number type (byte, integer, long, autonumber)
+    bool autoNumber = false; // numbered by Access itself
 };
 
 struct SourceTable {
@@ -26,8 +27,11 @@ struct SourceTable {
 };
 
 // Reads the user tables of an Access file (Jet 3, Jet 4, ACE) through libmdb. Every value comes
-// out as text: memo texts whole, dates as "yyyy-MM-dd hh:mm:ss", numbers in C notation, OLE and
-// binary values as hexadecimal digits (upper case).
+// out as text: texts and memo texts whole, dates as "yyyy-MM-dd hh:mm:ss", numbers in C
+// notation, OLE and binary values as hexadecimal digits (upper case). What the catalog cannot
+// hold as it is comes over as Access shows it, with a notice: calculated columns with their
+// stored values, attachments as their file names, multi-value columns as their values joined
+// with "; ", the current text of a column with a version history (the history stays behind).
 class JetReader {
 public:
     JetReader();
@@ -44,11 +48,16 @@ public:
     // it; the catalog made from it has no password.
     bool HasPassword() const;
     // The user tables in the order of the file's catalog: no system tables ("MSys…"), no
-    // leftovers whose name starts with "~", no queries or linked tables.
+    // leftovers whose name starts with "~", no queries, no linked tables, no tables Access
+    // keeps for complex columns.
     QStringList UserTables() const;
     // Every row of the table. Memo and OLE values come whole or not at all: a value that is
     // shorter than the length its header stores fails the table, naming the row and column.
     bool ReadTable(const QString& name, SourceTable& table, QString* error);
+    // German notices of what came over otherwise than it is stored, or not at all: linked
+    // tables, calculated and complex columns, bytes a code page leaves undefined. Grows with
+    // each table read.
+    QStringList Notices() const;
 
 private:
     struct Handle;

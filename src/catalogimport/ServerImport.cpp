@@ -2,6 +2,7 @@
 
 #include "catalogdb/Connection.h"
 #include "catalogdb/SqlText.h"
+#include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
 #include "catalogdb/sqlite/Statement.h"
 #include "catalogimport/JetImport.h"
@@ -344,8 +345,11 @@ ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
     ImportReport report;
     report.format = QStringLiteral("PostgreSQL");
     // The target first: a taken name costs no time on the server.
-    if (!CheckConnInfo(conninfo, &report.error) ||
-        !WriteNewCatalogFile(target, QByteArray(), &report.error))
+    if (const StoreError refused = CheckConnInfo(conninfo); refused.failed()) {
+        report.error = refused.words();
+        return report;
+    }
+    if (!WriteNewCatalogFile(target, QByteArray(), &report.error))
         return report;
     PgSession session;
     if (session.Connect(conninfo, &report.error, 0) != 0)
@@ -369,6 +373,41 @@ ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
     }
     return report;
 }
+
+namespace {
+
+// The catalog's change counter and name indexes on the new tables (see ChangeCounter), and the
+// watch over the schema where this login is the superuser; without the counter the catalog is
+// sound all the same, so what fails is rolled back alone and said. Empty when it counts.
+QString SetUpChangeCounter(PgSession& session) {
+    if (session.ExecScript(QStringLiteral("SAVEPOINT zaehler")) != 0)
+        return session.serverWords();
+    PgResult superuser;
+    int rc = session.ExecScript(QString::fromUtf8(ChangeCounter::SetupSql()));
+    if (rc == 0)
+        rc = session.Exec(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = "
+                                         "current_user"),
+                          {}, &superuser);
+    if (rc == 0 && superuser.rows() == 1 && superuser.bytes(0, 0) == "t")
+        rc = session.ExecScript(QString::fromUtf8(ChangeCounter::WatchSql()));
+    PgResult watched;
+    if (rc == 0)
+        rc = session.Exec(QStringLiteral("SELECT EXISTS (SELECT FROM pg_event_trigger WHERE "
+                                         "evtname = 'quandor_stand')"),
+                          {}, &watched);
+    if (rc != 0) {
+        const QString why = session.serverWords();
+        session.ExecScript(QStringLiteral("ROLLBACK TO SAVEPOINT zaehler"));
+        return QStringLiteral("der Änderungszähler ließ sich nicht anlegen: ") + why;
+    }
+    session.ExecScript(QStringLiteral("RELEASE SAVEPOINT zaehler"));
+    if (watched.rows() == 1 && watched.bytes(0, 0) == "t")
+        return QString();
+    return QStringLiteral("die Wache über das Schema fehlt, die nur der Verwalter des Servers "
+                          "anlegen kann");
+}
+
+} // namespace
 
 ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
                               const std::function<void()>& sourceRead) {
@@ -394,8 +433,10 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         return report;
     }
 
-    if (!CheckConnInfo(conninfo, &report.error))
+    if (const StoreError refused = CheckConnInfo(conninfo); refused.failed()) {
+        report.error = refused.words();
         return report;
+    }
     PgSession session;
     QString reason;
     // Copying a large catalog may take longer than the program lets one statement run.
@@ -449,6 +490,15 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         if (!writer.Verify(table, &error))
             return fail(error);
     }
+    if (const QString uncounted = SetUpChangeCounter(session); !uncounted.isEmpty())
+        report.notices << QStringLiteral("Der Katalog zählt seine Änderungen noch nicht (%1); bis "
+                                         "scripts/pg-setup.sh für diese Datenbank gelaufen ist, "
+                                         "hält quandor-web jedes Schreiben auf dem Server für "
+                                         "eine Änderung des Katalogs.")
+                              .arg(uncounted);
+    if (session.IsBroken())
+        return fail(QStringLiteral("Die Verbindung zur Zieldatenbank (%1) ist abgerissen: %2")
+                        .arg(target, session.serverWords()));
     if (session.ExecScript(QStringLiteral("COMMIT")) != 0)
         return fail(QStringLiteral("Die Zieldatenbank (%1) hat die Tabellen nicht angenommen: %2")
                         .arg(target, session.serverWords()));

@@ -190,8 +190,8 @@ bool EntrySaver::HoldsUnsureSave(const Recordset& rows) const {
     if (!mUnsure)
         return false;
     for (const auto& [column, text] : mUnsure->columns) {
-        std::optional<QString> now;
-        if (rows.Cell(column, now).failed() || now != text)
+        const StoreResult<std::optional<QString>> now = rows.Cell(column);
+        if (!now || *now != text)
             return false;
     }
     return true;
@@ -200,9 +200,8 @@ bool EntrySaver::HoldsUnsureSave(const Recordset& rows) const {
 bool EntrySaver::StillAsShown(const Recordset& rows) const {
     const ShownEntry& base = mEditMode.base();
     for (int column = kNameColumn; column <= kStampColumn; ++column) {
-        std::optional<QString> now;
-        rows.Cell(column, now);
-        if (now != base.column(column))
+        // A cell that cannot be read reads as null.
+        if (rows.Cell(column).value() != base.column(column))
             return false;
     }
     return true;

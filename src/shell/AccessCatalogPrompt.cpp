@@ -108,6 +108,8 @@ bool OfferAccessConversion(QWidget* parent, const QString& databasePath, QString
         text += QStringLiteral("\n\nDie Access-Datei war mit einem Datenbankkennwort "
                                "geschützt. Der neue Katalog hat kein Kennwort: wer die Datei "
                                "lesen kann, sieht alle Einträge.");
+    for (const QString& notice : conversion.notices)
+        text += QStringLiteral("\n\n") + notice;
     dialogs().Message(parent, text, QStringLiteral("Hinweis"), Dialogs::Icon::Information);
     return true;
 }

@@ -1,17 +1,29 @@
 #include "web/GuardedSocket.h"
 
+#include "catalogdb/StopSignal.h"
+
 #include <atomic>
+#include <sys/socket.h>
 
 namespace qh {
 
 namespace {
 
 std::atomic<int> gCutOff{0};
+std::atomic<int> gHeldBack{0};
+// The order of the events that make a connection useful; one thread's sockets only compare
+// among themselves, so a shared count serves all.
+std::atomic<quint64> gUseful{0};
+
+// What a closing connection takes in from a client before it gives up on a clean end, and how
+// long it waits for the client's next bytes or its close.
+constexpr qint64 kLongestDrain = qint64{1} * 1024 * 1024;
+constexpr int kDrainMs = 2000;
 
 } // namespace
 
 GuardedSocket::GuardedSocket(const HttpLimits& limits, QObject* parent)
-    : QTcpSocket(parent), mLimits(limits), mReader(limits.maxRequestBytes) {
+    : QTcpSocket(parent), mLimits(limits), mReader(limits.maxRequestBytes), mUsefulAt(++gUseful) {
     // The socket itself never holds more than a request may be: a client that sends while its
     // answers lie unread is held back by TCP, not by memory of ours.
     setReadBufferSize(mLimits.maxRequestBytes + 1);
@@ -22,7 +34,35 @@ GuardedSocket::GuardedSocket(const HttpLimits& limits, QObject* parent)
     connect(this, &QIODevice::bytesWritten, this, [this] {
         if (bytesToWrite() > 0)
             mDeadline.start();
+        else if (mClosing)
+            Linger();
     });
+    mDeadline.start();
+    // A client that goes away stops what it waits for.
+    connect(this, &QAbstractSocket::disconnected, this, [this] {
+        if (mAwaited)
+            mAwaited->Stop();
+    });
+}
+
+GuardedSocket::~GuardedSocket() {
+    if (mAwaited)
+        mAwaited->Stop();
+}
+
+void GuardedSocket::Await(std::shared_ptr<StopSignal> stop) {
+    mAwaited = std::move(stop);
+    mDeadline.stop();
+}
+
+void GuardedSocket::HoldBack() {
+    ++gHeldBack;
+    mHeldBack = true;
+    mDeadline.stop();
+}
+
+void GuardedSocket::GoOn() {
+    mHeldBack = false;
     mDeadline.start();
 }
 
@@ -30,7 +70,13 @@ int GuardedSocket::CutOffCount() {
     return gCutOff.load();
 }
 
+int GuardedSocket::HeldBackCount() {
+    return gHeldBack.load();
+}
+
 void GuardedSocket::Answered() {
+    mAnsweredOnce = true;
+    mUsefulAt = ++gUseful;
     mDeadline.start();
 }
 
@@ -40,12 +86,50 @@ void GuardedSocket::Refused() {
     mCounted = true;
 }
 
+bool GuardedSocket::Idle() const {
+    return state() == QAbstractSocket::ConnectedState && !mAwaited && !mHeldBack && !mClosing &&
+           bytesToWrite() == 0;
+}
+
 void GuardedSocket::CutOff() {
     Refused();
     mDeadline.stop();
     // Nothing more is read from this client; what it sent is dropped unanswered.
     disconnect(this, &QIODevice::readyRead, nullptr, nullptr);
     abort(); // emits disconnected, at which the socket is deleted
+}
+
+void GuardedSocket::CloseAfterAnswer() {
+    if (mClosing)
+        return;
+    mClosing = true;
+    // No further request is answered: what comes is only taken in.
+    disconnect(this, &QIODevice::readyRead, nullptr, nullptr);
+    if (bytesToWrite() == 0)
+        Linger();
+}
+
+void GuardedSocket::Linger() {
+    if (state() != QAbstractSocket::ConnectedState)
+        return;
+    // Closed with unread bytes, the connection would end with a reset, and a client that is
+    // still sending its (too large) request might lose the answer. So the sending side ends
+    // first, and the client's bytes are taken in until it closes its side, within bounds.
+    ::shutdown(int(socketDescriptor()), SHUT_WR);
+    mDeadline.stop();
+    mDeadline.disconnect();
+    connect(&mDeadline, &QTimer::timeout, this, [this] { abort(); });
+    mDeadline.start(kDrainMs);
+    const auto drain = [this] {
+        const qint64 taken = readAll().size();
+        mDrained += taken;
+        if (mDrained > kLongestDrain)
+            abort();
+        else if (taken > 0)
+            mDeadline.start(kDrainMs); // a client still sending has its time from its last bytes
+    };
+    connect(this, &QIODevice::readyRead, this, drain);
+    drain();
 }
 
 } // namespace qh

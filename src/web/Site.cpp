@@ -3,31 +3,39 @@
 #include "catalogdb/CaptionOrder.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
-#include "catalogdb/EntrySearch.h"
+#include "catalogdb/StopSignal.h"
 #include "web/Assets.h"
+#include "web/Gzip.h"
 #include "web/HtmlText.h"
+#include "web/PageFrame.h"
+#include "web/SearchPage.h"
+#include "web/TextSection.h"
 #include "web/WebCatalog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTextStream>
+#include <malloc.h>
 
 namespace qh {
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("QuandorDLL Hilfesystem");
 // Beyond this many entries the start page lists the categories only; each has its own page.
 constexpr int kEntriesOnStartPage = 5000;
 // Items of the quick find's drop-down.
 constexpr int kCompletionItems = 12;
-// Entry pages kept per worker; beyond, the store starts afresh.
-constexpr int kKeptEntryPages = 2000;
+// Entry pages kept per worker, at most this many bytes of them (with their compressed form);
+// beyond, the store starts afresh. A page larger than a tenth of that is made anew each time.
+constexpr qsizetype kKeptEntryBytes = qsizetype{16} * 1024 * 1024;
+// How long a browser keeps an asset under its hashed name, and the favicon.
+constexpr int kAYearInSeconds = 365 * 24 * 3600;
+constexpr int kADayInSeconds = 24 * 3600;
 
-// The captions of the entry boxes, in the order of the six texts (description first, whose
-// heading is the entry caption itself), with the copy button of the declaration and the
-// example.
+// The entry's texts, in the order of the six texts (description first, whose heading is the
+// entry caption itself), with the copy button of the declaration and the example.
 struct TextBox {
     const char* heading;
     const char* id;
@@ -43,19 +51,6 @@ constexpr std::array<TextBox, 6> kBoxes = {{
     {"Beispiel", "beispiel", true, true},
 }};
 
-// The search dialog's boxes in their order on screen, with the index of their test.
-struct SearchBox {
-    const char* caption;
-    const char* field;
-    int test;
-};
-constexpr std::array<SearchBox, 4> kSearchBoxes = {{
-    {"Funktionen", "funktionen", 0},
-    {"Beschreibung", "beschreibung", 3},
-    {"Deklarationen", "deklarationen", 1},
-    {"Beispiele", "beispiele", 2},
-}};
-
 QString H(const QString& text) {
     return HtmlEscape(text);
 }
@@ -64,26 +59,9 @@ QString L(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// A text box's content: the stored text with its line breaks, CR LF as one.
-QString TextBlock(const QString& id, const QString& text, bool code) {
-    QString normal = text;
-    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return QStringLiteral("<pre class=\"text") + (code ? QStringLiteral(" code") : QString()) +
-           QStringLiteral("\" id=\"") + id + QStringLiteral("\">") + H(normal) +
-           QStringLiteral("</pre>\n");
-}
-
-QString CopyButton(const QString& target, const QString& label, bool enabled) {
-    // Shown by the script; without one there is nothing it could do, and the text can be
-    // selected.
-    return QStringLiteral("<button type=\"button\" class=\"kopieren\" data-kopiere=\"") + target +
-           QStringLiteral("\" hidden") + (enabled ? QString() : QStringLiteral(" disabled")) +
-           QStringLiteral(">") + label + QStringLiteral("</button>");
-}
-
-QString EntryLink(const QString& caption) {
-    return QStringLiteral("<a href=\"") + H(EntryHref(caption)) + QStringLiteral("\">") +
-           H(caption) + QStringLiteral("</a>");
+QString EntryLink(const QString& caption, const QString& attributes = QString()) {
+    return QStringLiteral("<a") + attributes + QStringLiteral(" href=\"") + H(EntryHref(caption)) +
+           QStringLiteral("\">") + H(caption) + QStringLiteral("</a>");
 }
 
 QString CategoryLink(const QString& table) {
@@ -92,73 +70,44 @@ QString CategoryLink(const QString& table) {
            QStringLiteral("</a>");
 }
 
-} // namespace
-
-WebReply Site::Html(const QString& page, int status) {
+WebReply Html(const QString& page, int status = 200) {
     WebReply reply;
     reply.status = status;
     reply.body = page.toUtf8();
     return reply;
 }
 
-WebReply Site::Redirect(const QString& location) {
-    WebReply reply;
-    reply.status = 302;
-    reply.location = location.toUtf8();
-    reply.contentType = QByteArrayLiteral("text/html; charset=utf-8");
-    reply.body = (QStringLiteral("<!DOCTYPE html><html lang=\"de\"><title>Weiter</title><p><a "
-                                 "href=\"") +
-                  H(location) + QStringLiteral("\">Weiter</a></p></html>"))
-                     .toUtf8();
-    reply.revalidate = false;
-    return reply;
-}
+} // namespace
 
 QString Site::WholePage(const QString& title, const QString& main, const QString& typed) {
-    return QStringLiteral(
-               "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "<title>") +
-           H(title) + (title.isEmpty() ? QString() : QStringLiteral(" – ")) + kAppTitle +
-           QStringLiteral(
-               "</title>\n<link rel=\"stylesheet\" href=\"/assets/stil.css\">\n"
-               "<script src=\"/assets/schnellsuche.js\" defer></script>\n</head>\n<body>\n"
-               "<header class=\"kopf\">\n<a class=\"marke\" href=\"/\">") +
-           kAppTitle +
-           QStringLiteral(
-               "</a>\n<form class=\"schnellsuche\" action=\"/springen\" method=\"get\" "
-               "role=\"search\" autocomplete=\"off\">\n"
-               "<label for=\"ziel\">Schnellsuche</label>\n"
-               "<div class=\"feld\"><input id=\"ziel\" name=\"ziel\" type=\"text\" value=\"") +
-           H(typed) +
-           QStringLiteral(
-               "\" role=\"combobox\" aria-autocomplete=\"both\" aria-expanded=\"false\" "
-               "aria-controls=\"vorschlaege\" spellcheck=\"false\">\n"
-               "<ul id=\"vorschlaege\" role=\"listbox\" aria-label=\"Vorschläge\" "
-               "hidden></ul></div>\n<button type=\"submit\">Springen</button>\n</form>\n"
-               "<nav aria-label=\"Menü\"><a href=\"/\">Start</a> <a href=\"/suche\">Suchen</a> "
-               "<a href=\"/zufall\">Funktion per Zufall</a> <a href=\"/hilfe\">Hilfe</a></nav>\n"
-               "</header>\n<main id=\"inhalt\">\n") +
-           main + QStringLiteral("</main>\n<footer class=\"status\">") +
-           QString::number(mCatalog.entryCount()) + QStringLiteral(" Funktionen/subs in ") +
-           QString::number(mCatalog.categories().size()) +
-           QStringLiteral(" Kategorien</footer>\n<p class=\"meldung\" role=\"status\" "
-                          "aria-live=\"polite\"></p>\n</body>\n</html>\n");
+    return PageFrame{title, typed, mCatalog.entryCount(), int(mCatalog.categories().size())}.Around(
+        main);
 }
 
-WebReply Site::ReplyTo(const WebRequest& request) {
+void Site::ForgetEntryPages() {
+    mEntryPages.clear();
+    mKeptBytes = 0;
+    // The pages' memory goes back to the system rather than staying with this thread's heap,
+    // where a server of many threads would keep every thread's high-water mark.
+    ::malloc_trim(0);
+}
+
+WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
     const QList<QByteArray> segments = request.path.mid(1).split('/');
     const QByteArray first = segments.value(0);
     if (request.path.isEmpty() || request.path.at(0) != '/')
-        return NotFound(QStringLiteral("Diese Adresse gibt es nicht."));
+        return BarePage(404, QStringLiteral("Nicht gefunden"),
+                        QStringLiteral("Diese Adresse gibt es nicht."));
     if (segments.size() == 2 && first == "assets")
         return Asset(segments.at(1));
+    if (request.path == "/favicon.ico")
+        return Favicon();
 
     if (const StoreError error = mCatalog.Refresh(); error.failed())
         return StoreFailure(error);
     // Any change of the catalog makes every kept page out of date.
     if (mPagesGeneration != mCatalog.generation()) {
-        mEntryPages.clear();
+        ForgetEntryPages();
         mPagesGeneration = mCatalog.generation();
     }
 
@@ -166,7 +115,7 @@ WebReply Site::ReplyTo(const WebRequest& request) {
         if (first.isEmpty())
             return StartPage();
         if (first == "suche")
-            return SearchPage(request);
+            return Search(request, stop);
         if (first == "springen")
             return Jump(request);
         if (first == "vervollstaendigen")
@@ -188,16 +137,21 @@ WebReply Site::ReplyTo(const WebRequest& request) {
 
 WebReply Site::StartPage() {
     QString main = QStringLiteral(
-        "<section class=\"start\">\n<p class=\"gruss\">Willkommen bei der Hilfe der</p>\n"
-        "<p class=\"titel\">QuandorDLL</p>\n</section>\n<h2>Kategorien</h2>\n");
+        "<h1 class=\"start\"><span class=\"gruss\">Willkommen bei der Hilfe der</span> "
+        "<span class=\"titel\">QuandorDLL</span></h1>\n<h2>Kategorien</h2>\n");
     const bool withEntries = mCatalog.entryCount() <= kEntriesOnStartPage;
     main += QStringLiteral("<ul class=\"baum\">\n");
     for (const WebCategory& category : mCatalog.categories()) {
         main += QStringLiteral("<li>");
         if (withEntries && !category.names.isEmpty()) {
-            // Closed as the window's tree starts; opening one needs no script.
-            main += QStringLiteral("<details><summary>") + CategoryLink(category.table) +
-                    QStringLiteral("</summary>\n<ul>\n");
+            // Closed as the window's tree starts; opening one needs no script. The category's
+            // own page is the first item inside: nothing that can be clicked lies in the
+            // summary, which opens and closes.
+            main += QStringLiteral("<details><summary><span class=\"kategorie\">") +
+                    H(category.table) +
+                    QStringLiteral("</span></summary>\n<ul>\n<li class=\"alle\"><a href=\"") +
+                    H(CategoryHref(CategoryOfTable(category.table))) +
+                    QStringLiteral("\">Alle auf einer Seite</a></li>\n");
             const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');
             for (const QString& name : category.names)
                 main += QStringLiteral("<li><a href=\"") + H(EntryHref(prefix + name)) +
@@ -214,10 +168,15 @@ WebReply Site::StartPage() {
 }
 
 WebReply Site::CategoryPage(const QString& name) {
-    const int index = mCatalog.FindCategory(name);
-    if (index < 0)
+    int index = mCatalog.FindCategory(name);
+    if (index < 0) {
+        // Another way of writing the same letters (a composed umlaut pasted decomposed).
+        const QString composed = name.normalized(QString::NormalizationForm_C);
+        if (composed != name && mCatalog.FindCategory(composed) >= 0)
+            return Redirect(CategoryHref(composed));
         return NotFound(QStringLiteral("Die Kategorie '") + name +
                         QStringLiteral("' gibt es nicht."));
+    }
     const WebCategory& category = mCatalog.categories().at(size_t(index));
     const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');
     QString main = QStringLiteral("<h1 class=\"kategorie\">") + H(category.table) +
@@ -237,14 +196,23 @@ WebReply Site::EntryPage(const QString& caption) {
         WebReply reply = ShowEntry(*place);
         if (reply.status == 200) {
             reply.etag = EntityTagOf(reply.body);
-            if (mEntryPages.size() >= kKeptEntryPages)
-                mEntryPages.clear();
-            mEntryPages.insert(caption, reply);
+            if (reply.body.size() <= kKeptEntryBytes / 10) {
+                reply.body.squeeze(); // made from UTF-16 with room for the worst case
+                reply.gzipBody = Gzip(reply.body);
+                const qsizetype size = reply.body.size() + reply.gzipBody.size();
+                if (mKeptBytes + size > kKeptEntryBytes)
+                    ForgetEntryPages();
+                mEntryPages.insert(caption, reply);
+                mKeptBytes += size;
+            }
         }
         return reply;
     }
-    // A bare name, or another letter case: found as the command line finds it, and the address
-    // then names the entry exactly.
+    // The same letters composed (NFC), a bare name, or another letter case: found as the command
+    // line finds it, and the address then names the entry exactly.
+    const QString composed = caption.normalized(QString::NormalizationForm_C);
+    if (const auto place = composed != caption ? mCatalog.FindCaption(composed) : std::nullopt)
+        return Redirect(EntryHref(mCatalog.Caption(*place)));
     if (const auto place = mCatalog.FindJumpTarget(caption))
         return Redirect(EntryHref(mCatalog.Caption(*place)));
     QString target = caption.toLower();
@@ -267,25 +235,32 @@ WebReply Site::ShowEntry(TreePlace place) {
         return NotFound(QStringLiteral("Die Funktion '") + caption +
                         QStringLiteral("' steht nicht mehr im Katalog."));
     QString main = QStringLiteral("<p class=\"pfad\">") + CategoryLink(category.table) +
-                   QStringLiteral("</p>\n<article class=\"eintrag\">\n<h1 class=\"caption\" "
-                                  "id=\"caption\">") +
-                   H(caption) + QStringLiteral("</h1>\n");
+                   QStringLiteral("</p>\n<article class=\"eintrag\">\n<div class=\"zeile\">"
+                                  "<h1 class=\"caption\" id=\"caption\">") +
+                   H(caption) + QStringLiteral("</h1>") +
+                   HeadingLink(QStringLiteral("caption"), caption) + QStringLiteral("</div>\n");
     for (size_t k = 0; k < kBoxes.size(); ++k) {
         const TextBox& box = kBoxes[k];
-        const QString id = QLatin1String(box.id);
-        if (box.heading) {
-            main += QStringLiteral("<section aria-labelledby=\"h-") + id +
-                    QStringLiteral("\">\n<div class=\"zeile\"><h2 id=\"h-") + id +
-                    QStringLiteral("\">") + L(box.heading) + QStringLiteral("</h2>");
-            if (box.copy)
-                main += CopyButton(id, QStringLiteral("Kopieren"), !texts[k].isEmpty());
-            main += QStringLiteral("</div>\n") + TextBlock(id, texts[k], box.code) +
-                    QStringLiteral("</section>\n");
-        } else {
-            main += TextBlock(id, texts[k], box.code);
-        }
+        main += TextSection{QLatin1String(box.id), box.heading ? L(box.heading) : QString(),
+                            texts[k], box.code, box.copy ? QStringLiteral("Kopieren") : QString()}
+                    .Html();
     }
     main += QStringLiteral("</article>\n");
+    // The entries before and after it in the category, as the tree lists them.
+    QString neighbours;
+    if (place.entry > 0)
+        neighbours += QStringLiteral("<span>Vorige: ") +
+                      EntryLink(mCatalog.Caption({place.category, place.entry - 1}),
+                                QStringLiteral(" rel=\"prev\"")) +
+                      QStringLiteral("</span> ");
+    if (place.entry + 1 < int(category.names.size()))
+        neighbours += QStringLiteral("<span>Nächste: ") +
+                      EntryLink(mCatalog.Caption({place.category, place.entry + 1}),
+                                QStringLiteral(" rel=\"next\"")) +
+                      QStringLiteral("</span>");
+    if (!neighbours.isEmpty())
+        main += QStringLiteral("<nav class=\"nachbarn\" aria-label=\"In der Kategorie\">") +
+                neighbours + QStringLiteral("</nav>\n");
     return Html(WholePage(caption, main, caption));
 }
 
@@ -293,25 +268,18 @@ WebReply Site::HelpPage(bool second) {
     std::array<QString, 4> texts;
     if (const StoreError error = mCatalog.ReadHelp(texts); error.failed())
         return StoreFailure(error);
-    QString main;
+    QString main = QStringLiteral("<h1>Hilfe</h1>\n");
     const auto block = [&](int k, const char* heading, bool copy) {
-        const QString id = QStringLiteral("hilfe-") + QString::number(k);
-        main += QStringLiteral("<section aria-labelledby=\"h-") + id +
-                QStringLiteral("\">\n<div class=\"zeile\"><h2 id=\"h-") + id +
-                QStringLiteral("\">") + L(heading) + QStringLiteral("</h2>");
-        if (copy)
-            main += CopyButton(id, QStringLiteral("kopieren"), true);
-        main += QStringLiteral("</div>\n") + TextBlock(id, texts[size_t(k)], true) +
-                QStringLiteral("</section>\n");
+        main += TextSection{QStringLiteral("hilfe-") + QString::number(k), L(heading),
+                            texts[size_t(k)], true, copy ? QStringLiteral("kopieren") : QString()}
+                    .Html();
     };
     if (!second) {
-        main += QStringLiteral("<h1>Hilfe</h1>\n");
         block(0, "Deklaration im Projekt (1)", true);
         block(1, "Deklaration im Projekt (2)", true);
         main += QStringLiteral("<p><a href=\"/hilfe/logging\">Logging</a></p>\n");
         return Html(WholePage(QStringLiteral("Hilfe"), main));
     }
-    main += QStringLiteral("<h1>Hilfe</h1>\n");
     block(2, "DLL debuggen", false);
     if (const auto place = mCatalog.FindName(QStringLiteral("SetDebugInfo")))
         main += QStringLiteral("<p>Siehe ") + EntryLink(mCatalog.Caption(*place)) +
@@ -321,75 +289,68 @@ WebReply Site::HelpPage(bool second) {
     return Html(WholePage(QStringLiteral("Hilfe Logging"), main));
 }
 
-WebReply Site::SearchPage(const WebRequest& request) {
-    // The dialog opens with all four boxes ticked; a sent form says which ones are.
-    const bool sent = request.Has(QStringLiteral("text"));
-    const QString text = request.Field(QStringLiteral("text"));
-    std::array<bool, 4> tested{};
-    for (const SearchBox& box : kSearchBoxes)
-        tested[size_t(box.test)] = !sent || request.Has(QLatin1String(box.field));
+WebReply Site::Search(const WebRequest& request, StopSignal* stop) {
+    const SearchPage::Asked asked = SearchPage::Read(request);
+    if (!asked.run)
+        return Html(WholePage(QStringLiteral("Suchen"), SearchPage::Main(asked, nullptr)));
+    StopSignal never;
+    StopSignal& stopping = stop ? *stop : never;
+    SearchResults results;
+    if (const StoreError error = mSearch ? mSearch(mCatalog, asked.query, stopping, results)
+                                         : mCatalog.Search(asked.query, stopping, results);
+        error.failed())
+        return StoreFailure(error);
+    return Html(WholePage(QStringLiteral("Suchen"), SearchPage::Main(asked, &results)));
+}
 
-    QString main =
-        QStringLiteral("<h1>Suchen</h1>\n<form class=\"suche\" action=\"/suche\" method=\"get\">\n"
-                       "<p><label for=\"suchtext\">Suchtext</label> <input id=\"suchtext\" "
-                       "name=\"text\" type=\"search\" value=\"") +
-        H(text) + QStringLiteral("\" autofocus></p>\n<fieldset><legend>Suchen in</legend>\n");
-    for (const SearchBox& box : kSearchBoxes) {
-        const QString field = QLatin1String(box.field);
-        main += QStringLiteral("<label><input type=\"checkbox\" name=\"") + field +
-                QStringLiteral("\" value=\"1\"") +
-                (tested[size_t(box.test)] ? QStringLiteral(" checked") : QString()) +
-                QStringLiteral("> ") + L(box.caption) + QStringLiteral("</label>\n");
-    }
-    main += QStringLiteral("</fieldset>\n<p><button type=\"submit\">Suchen</button></p>\n</form>\n"
-                           "<section class=\"ergebnis\" aria-labelledby=\"h-ergebnis\">\n"
-                           "<h2 id=\"h-ergebnis\">Suchergebnis</h2>\n");
-    QString line;
-    if (sent && !text.isEmpty()) {
-        QStringList hits;
-        int rows = 0;
-        if (const StoreError error = mCatalog.Search(text.toLower(), tested, hits, rows);
-            error.failed())
-            return StoreFailure(error);
-        main += QStringLiteral("<ol class=\"treffer\">\n");
-        for (const QString& hit : hits)
-            main += QStringLiteral("<li>") + EntryLink(hit) + QStringLiteral("</li>\n");
-        main += QStringLiteral("</ol>\n");
-        line = SearchResultLine(int(hits.size()));
-    }
-    main += QStringLiteral("<p class=\"ergebniszeile\" id=\"ergebniszeile\">") + H(line) +
-            QStringLiteral("</p>\n</section>\n");
-    return Html(WholePage(QStringLiteral("Suchen"), main));
+bool Site::RunsASearch(const WebRequest& request) {
+    return request.path == "/suche" && SearchPage::Read(request).run;
 }
 
 WebReply Site::Jump(const WebRequest& request) {
     const QString typed = request.Field(QStringLiteral("ziel"));
     if (const auto place = mCatalog.FindQuickTarget(typed))
         return Redirect(EntryHref(mCatalog.Caption(*place)));
-    WebReply reply =
-        Html(WholePage(QStringLiteral("Schnellsuche"),
-                       typed.isEmpty()
-                           ? QStringLiteral("<p>Bitte den Anfang eines Eintrags eingeben.</p>\n")
-                           : QStringLiteral("<p>Kein Eintrag beginnt mit „") + H(typed) +
-                                 QStringLiteral("“.</p>\n"),
-                       typed),
-             404);
-    return reply;
+    return Html(WholePage(QStringLiteral("Schnellsuche"),
+                          QStringLiteral("<h1>Schnellsuche</h1>\n") +
+                              (typed.isEmpty()
+                                   ? QStringLiteral("<p>Bitte den Anfang eines Eintrags "
+                                                    "eingeben.</p>\n")
+                                   : QStringLiteral("<p>Kein Eintrag beginnt mit „") + H(typed) +
+                                         QStringLiteral("“. <a href=\"/suche?text=") +
+                                         H(PathSegment(typed)) +
+                                         QStringLiteral("\">Danach suchen</a></p>\n")),
+                          typed),
+                404);
 }
 
 WebReply Site::CompletionList(const WebRequest& request) {
     const QString typed = request.Field(QStringLiteral("text"));
     QJsonArray items;
     const QStringList& captions = mCatalog.captions();
+    const auto add = [&items](const QString& caption, bool atStart) {
+        QJsonObject item{{QStringLiteral("c"), caption}, {QStringLiteral("h"), EntryHref(caption)}};
+        if (atStart)
+            item.insert(QStringLiteral("a"), true); // the quick find may complete the text
+        items.append(item);
+    };
     if (!typed.isEmpty()) {
+        // Those that begin with the text, as the window's quick find lists them; then, as one
+        // searches while typing, those that hold it anywhere else.
         const QString lower = typed.toLower();
         for (int row = FindCaptionPrefix(captions, typed);
              row >= 0 && row < int(captions.size()) && items.size() < kCompletionItems; ++row) {
             const QString& caption = captions.at(row);
             if (!caption.toLower().startsWith(lower))
                 break;
-            items.append(QJsonObject{{QStringLiteral("c"), caption},
-                                     {QStringLiteral("h"), EntryHref(caption)}});
+            add(caption, true);
+        }
+        if (items.size() < kCompletionItems) {
+            for (const QString& caption :
+                 mCatalog.CaptionsContaining(typed, kCompletionItems - int(items.size()), true)) {
+                if (!caption.toLower().startsWith(lower))
+                    add(caption, false);
+            }
         }
     }
     WebReply reply;
@@ -403,7 +364,8 @@ WebReply Site::RandomEntry() {
     if (count == 0) {
         WebReply reply =
             Html(WholePage(QStringLiteral("Funktion per Zufall"),
-                           QStringLiteral("<p>Der Katalog enthält keinen Eintrag.</p>\n")),
+                           QStringLiteral("<h1>Funktion per Zufall</h1>\n<p>Der Katalog enthält "
+                                          "keinen Eintrag.</p>\n")),
                  404);
         reply.revalidate = false;
         return reply;
@@ -420,12 +382,29 @@ WebReply Site::RandomEntry() {
 }
 
 WebReply Site::Asset(const QByteArray& name) {
-    const BuiltInAsset* asset = FindAsset(name);
+    bool hashed = false;
+    const BuiltInAsset* asset = FindAsset(name, &hashed);
     if (!asset)
-        return NotFound(QStringLiteral("Diese Adresse gibt es nicht."));
+        return BarePage(404, QStringLiteral("Nicht gefunden"),
+                        QStringLiteral("Diese Adresse gibt es nicht."));
     WebReply reply;
     reply.contentType = asset->contentType;
     reply.body = asset->body;
+    reply.gzipBody = asset->gzipBody;
+    // Under its hashed name the content never changes; under the plain one (a page kept from
+    // an earlier version) it is asked again each time.
+    if (hashed) {
+        reply.maxAgeSeconds = kAYearInSeconds;
+        reply.immutable = true;
+    }
+    return reply;
+}
+
+WebReply Site::Favicon() {
+    WebReply reply;
+    reply.contentType = FaviconIco().contentType;
+    reply.body = FaviconIco().body;
+    reply.maxAgeSeconds = kADayInSeconds;
     return reply;
 }
 
@@ -438,20 +417,15 @@ WebReply Site::NotFound(const QString& text) {
 }
 
 WebReply Site::StoreFailure(const StoreError& error) {
-    // No part of a catalog passes for the whole: the page says that it could not be read.
-    WebReply reply;
-    reply.status = 503;
-    reply.revalidate = false;
-    reply.body = (QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\">\n<head><meta "
-                                 "charset=\"utf-8\"><title>Katalog nicht lesbar – ") +
-                  kAppTitle +
-                  QStringLiteral("</title><link rel=\"stylesheet\" "
-                                 "href=\"/assets/stil.css\"></head>\n<body><main><h1>Der Katalog "
-                                 "konnte nicht gelesen werden.</h1>\n<p>") +
-                  H(error.words()) +
-                  QStringLiteral("</p>\n<p>Bitte die Seite später neu laden.</p></main></body>\n"
-                                 "</html>\n"))
-                     .toUtf8();
+    // No part of a catalog passes for the whole: the page says that it could not be read, in
+    // German; what the database said goes to the server's log, for its admin.
+    QTextStream(stderr) << "quandor-web: Der Katalog konnte nicht gelesen werden: "
+                        << QString(error.words()).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                        << '\n';
+    WebReply reply = BarePage(503, QStringLiteral("Der Katalog konnte nicht gelesen werden"),
+                              QStringLiteral("Der Katalog ist gerade nicht zu erreichen. Bitte "
+                                             "die Seite in ein paar Sekunden neu laden."));
+    reply.retryAfter = 10;
     return reply;
 }
 

@@ -2,6 +2,7 @@
 
 #include "web/WebReply.h"
 #include "web/WebRequest.h"
+#include "web/WebSearch.h"
 
 #include <QHash>
 #include <QString>
@@ -9,6 +10,7 @@
 
 namespace qh {
 
+class StopSignal;
 class WebCatalog;
 struct StoreError;
 struct TreePlace;
@@ -18,9 +20,16 @@ struct TreePlace;
 // readable without scripts; every text from the catalog goes through HtmlEscape.
 class Site {
 public:
-    explicit Site(WebCatalog& catalog) : mCatalog(catalog) {}
+    // `search` stands in for the catalog's own search when given (the tests' seam).
+    explicit Site(WebCatalog& catalog, SearchFunction search = {})
+        : mCatalog(catalog), mSearch(std::move(search)) {}
 
-    WebReply ReplyTo(const WebRequest& request);
+    // The answer to a request; a search ends early, unanswered, once `stop` (when given) says
+    // that nobody waits for it.
+    WebReply ReplyTo(const WebRequest& request, StopSignal* stop = nullptr);
+    // Whether the request runs a search, which may take long: the server answers it apart
+    // from the other pages.
+    static bool RunsASearch(const WebRequest& request);
 
 private:
     WebReply StartPage();
@@ -28,22 +37,24 @@ private:
     WebReply EntryPage(const QString& caption);
     WebReply ShowEntry(TreePlace place);
     WebReply HelpPage(bool second);
-    WebReply SearchPage(const WebRequest& request);
+    WebReply Search(const WebRequest& request, StopSignal* stop);
     WebReply Jump(const WebRequest& request);
     WebReply CompletionList(const WebRequest& request);
     WebReply RandomEntry();
     WebReply Asset(const QByteArray& name);
+    WebReply Favicon();
     WebReply NotFound(const QString& text);
+    void ForgetEntryPages();
     WebReply StoreFailure(const StoreError& error);
 
-    // The whole page around `main`: head, the quick find and the links of the menus.
+    // The whole page around `main` (PageFrame): head, the quick find and the links of the menus.
     QString WholePage(const QString& title, const QString& main, const QString& typed = QString());
-    static WebReply Html(const QString& page, int status = 200);
-    static WebReply Redirect(const QString& location);
 
     WebCatalog& mCatalog;
+    SearchFunction mSearch;
     // Entry pages as last sent, while the catalog is unchanged since; a bounded number of them.
     QHash<QString, WebReply> mEntryPages;
+    qsizetype mKeptBytes = 0;
     quint64 mPagesGeneration = 0;
 };
 

@@ -6,9 +6,12 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/EntrySearch.h"
 #include "catalogdb/SqlText.h"
+#include "catalogdb/StopSignal.h"
 #include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
+#include "web/SearchSnippet.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace qh {
@@ -44,20 +47,21 @@ QString WebCatalog::Describe() const {
     return mConnection ? mConnection->store()->ShownName() : mChoice.ShownName();
 }
 
-StoreError WebCatalog::CurrentVersion(QString& version) {
+StoreResult<QString> WebCatalog::CurrentVersion() {
     if (!mConnection && !OpenConnection(nullptr))
-        return kStoreCannotOpen;
+        return StoreError(kStoreCannotOpen);
     // Every request is an action of its own: a connection that broke is made again, a file put
     // in the catalog's place is opened instead.
-    return mConnection->store()->ReadChangeMark(version);
+    return mConnection->store()->ReadChangeMark();
 }
 
 StoreError WebCatalog::Refresh() {
-    QString version;
-    if (StoreError error = CurrentVersion(version); error.failed()) {
+    const StoreResult<QString> current = CurrentVersion();
+    if (!current) {
         mTreeValid = false;
-        return error;
+        return current.error();
     }
+    const QString& version = *current;
     if (mTreeValid && version == mVersion)
         return 0;
     mTreeValid = false;
@@ -104,13 +108,45 @@ StoreError WebCatalog::LoadTree() {
                 captions << prefix + name;
             }
         }
+        category.folded = FoldedForFinding(CategoryOfTable(table));
         if (!mCategoryByName.contains(CategoryOfTable(table)))
             mCategoryByName.insert(CategoryOfTable(table), int(mCategories.size()));
         mCategories.push_back(std::move(category));
     }
     SortCaptions(captions);
     mCaptions = std::move(captions);
+    mFoldedCaptions.clear();
+    mFoldedStarts.clear();
+    mFoldedStarts.reserve(size_t(mCaptions.size()));
+    for (const QString& caption : mCaptions) {
+        mFoldedCaptions += QLatin1Char('\n');
+        mFoldedStarts.push_back(mFoldedCaptions.size());
+        mFoldedCaptions += FoldedForFinding(caption);
+    }
     return 0;
+}
+
+QString FoldedForFinding(const QString& text) {
+    return text.toLower().normalized(QString::NormalizationForm_C);
+}
+
+QStringList WebCatalog::CaptionsContaining(const QString& text, int limit, bool notAtStart) const {
+    QStringList found;
+    QString wanted = FoldedForFinding(text);
+    wanted.remove(QLatin1Char('\n'));
+    if (wanted.isEmpty())
+        return found;
+    const QStringView all(mFoldedCaptions);
+    for (qsizetype at = all.indexOf(wanted); at >= 0 && found.size() < limit;) {
+        // The caption the place lies in, and on past it.
+        const auto next = std::upper_bound(mFoldedStarts.begin(), mFoldedStarts.end(), at);
+        const size_t row = size_t(next - mFoldedStarts.begin()) - 1;
+        if (!notAtStart || mFoldedStarts[row] != at)
+            found << mCaptions.at(qsizetype(row));
+        const qsizetype end = next == mFoldedStarts.end() ? all.size() : *next;
+        at = all.indexOf(wanted, end);
+    }
+    return found;
 }
 
 QString WebCatalog::Caption(TreePlace place) const {
@@ -138,7 +174,7 @@ std::optional<TreePlace> WebCatalog::FindCaption(const QString& caption) const {
 }
 
 std::optional<TreePlace> WebCatalog::FindJumpTarget(const QString& text) const {
-    QString target = text.toLower();
+    QString target = FoldedForFinding(text);
     QString categoryPart;
     if (target.contains(QLatin1Char('.'))) {
         const CaptionParts parts = SplitCaption(target);
@@ -148,10 +184,10 @@ std::optional<TreePlace> WebCatalog::FindJumpTarget(const QString& text) const {
     }
     for (int c = 0; c < int(mCategories.size()); ++c) {
         const WebCategory& category = mCategories[size_t(c)];
-        if (!categoryPart.isEmpty() && CategoryOfTable(category.table).toLower() != categoryPart)
+        if (!categoryPart.isEmpty() && category.folded != categoryPart)
             continue;
         for (int e = 0; e < int(category.names.size()); ++e) {
-            if (category.names.at(e).toLower() == target)
+            if (FoldedForFinding(category.names.at(e)) == target)
                 return TreePlace{c, e};
         }
     }
@@ -159,14 +195,25 @@ std::optional<TreePlace> WebCatalog::FindJumpTarget(const QString& text) const {
 }
 
 std::optional<TreePlace> WebCatalog::FindQuickTarget(const QString& text) const {
-    const QString typed = text.toLower();
+    const QString typed = FoldedForFinding(text);
     if (typed.isEmpty())
         return std::nullopt;
     for (int c = 0; c < int(mCategories.size()); ++c) {
         const WebCategory& category = mCategories[size_t(c)];
-        const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');
+        if (category.names.isEmpty())
+            continue;
+        const QString prefix = category.folded + QLatin1Char('.');
+        // The typed text ends in the category's name: its first entry begins with it.
+        if (typed.size() <= prefix.size()) {
+            if (prefix.startsWith(typed))
+                return TreePlace{c, 0};
+            continue;
+        }
+        if (!typed.startsWith(prefix))
+            continue;
+        const QStringView rest = QStringView(typed).mid(prefix.size());
         for (int e = 0; e < int(category.names.size()); ++e) {
-            if ((prefix + category.names.at(e)).toLower().startsWith(typed))
+            if (FoldedForFinding(category.names.at(e)).startsWith(rest))
                 return TreePlace{c, e};
         }
     }
@@ -196,13 +243,15 @@ StoreError WebCatalog::ReadEntry(const QString& table, const QString& name,
     columns.reserve(kTextColumnCount);
     for (int k = 0; k < kTextColumnCount; ++k)
         columns.push_back(TextColumn(k));
-    std::vector<QString> read;
-    if (StoreError error =
-            mConnection->store()->FindRowByName(table, kNameColumn, name, columns, read, found);
-        error.failed())
-        return error;
-    std::copy(read.begin(), read.end(), texts.begin());
-    return 0;
+    const StoreResult<FoundRow> read =
+        mConnection->store()->FindRowByName(table, kNameColumn, name, columns);
+    if (!read)
+        return read.error();
+    if (const FoundRow& row = *read) {
+        std::copy(row->begin(), row->end(), texts.begin());
+        found = true;
+    }
+    return {};
 }
 
 StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
@@ -220,19 +269,75 @@ StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     return 0;
 }
 
-StoreError WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& tested,
-                              QStringList& hits, int& rowsSearched) {
-    hits.clear();
-    rowsSearched = 0;
+namespace {
+
+// The text boxes a hit's stretch of text may come from, the most telling first: description,
+// declaration, example (indexes of kSearchedColumns).
+constexpr std::array<int, 3> kShownBoxes = {3, 1, 2};
+
+// Where the hit was found, for showing it: the caption marked where the name holds the text,
+// and a stretch of the first text box that holds it, else the beginning of the first that is not
+// empty.
+FoundEntry DescribeHit(const TableSnapshot& rows, int row, const QString& prefix,
+                       const std::array<bool, 4>& tested, const TextMatcher& matcher) {
+    FoundEntry hit;
+    const QStringView name = rows.at(row, 0);
+    hit.caption = prefix + name;
+    const qsizetype length = matcher.wanted().size();
+    if (tested[0]) {
+        if (const qsizetype at = matcher.IndexIn(name); at >= 0) {
+            hit.inCaption = true;
+            hit.captionParts.before = prefix + name.left(at);
+            hit.captionParts.found = name.mid(at, length).toString();
+            hit.captionParts.after = name.mid(at + length).toString();
+        }
+    }
+    for (const int box : kShownBoxes) {
+        if (!tested[size_t(box)])
+            continue;
+        const QStringView text = rows.at(row, box);
+        if (const qsizetype at = matcher.IndexIn(text); at >= 0) {
+            hit.box = box;
+            hit.text = MakeSnippet(text, at, length);
+            return hit;
+        }
+    }
+    for (const int box : kShownBoxes) {
+        if (!rows.at(row, box).isEmpty()) {
+            hit.box = box;
+            hit.text = MakeSnippet(rows.at(row, box), 0, 0);
+            return hit;
+        }
+    }
+    return hit;
+}
+
+} // namespace
+
+StoreError WebCatalog::Search(const SearchQuery& query, StopSignal& stop, SearchResults& results) {
+    results = SearchResults{};
     if (!mConnection)
         return kStoreMisuse;
+    if (stop.Stopped())
+        return kStoreStopped;
+    stop.Arm(mConnection->store()->MakeInterrupt());
+    const auto disarm = qScopeGuard([&stop] { stop.Disarm(); });
+    const std::vector<int> columns(kSearchedColumns.begin(), kSearchedColumns.end());
+    QStringList tables;
+    for (const WebCategory& category : mCategories)
+        tables << category.table;
+    ReadAhead(*mConnection, tables, kFunctionColumn, columns);
     TableSnapshot snapshot;
-    const TextMatcher matcher(wanted); // one for the whole search
+    const TextMatcher matcher(query.text); // one for the whole search
+    const int last = query.first + query.count;
     for (const WebCategory& category : mCategories) {
-        if (StoreError error =
-                snapshot.Read(*mConnection, category.table, kFunctionColumn,
-                              {kSearchedColumns.begin(), kSearchedColumns.end()}, TableKind::Table);
+        if (stop.Stopped())
+            return kStoreStopped;
+        if (StoreError error = snapshot.Read(*mConnection, category.table, kFunctionColumn, columns,
+                                             TableKind::Table);
             error.failed()) {
+            if (stop.Stopped())
+                return kStoreStopped;
             // A partial result is never passed off as the whole one.
             if (IsStoreFailure(error))
                 return error;
@@ -240,9 +345,12 @@ StoreError WebCatalog::Search(const QString& wanted, const std::array<bool, 4>& 
         }
         const QString prefix = CategoryOfTable(category.table) + QLatin1Char('.');
         for (int r = 0; r < snapshot.rowCount(); ++r) {
-            if (SearchHit(snapshot, r, tested, matcher))
-                hits << prefix + snapshot.at(r, 0);
-            ++rowsSearched;
+            ++results.rowsSearched;
+            if (!SearchHit(snapshot, r, query.tested, matcher))
+                continue;
+            if (results.total >= query.first && results.total < last)
+                results.page.push_back(DescribeHit(snapshot, r, prefix, query.tested, matcher));
+            ++results.total;
         }
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "catalogdb/CatalogChoice.h"
 #include "catalogdb/StoreError.h"
+#include "web/WebSearch.h"
 
 #include <QHash>
 #include <QString>
@@ -15,6 +16,7 @@
 namespace qh {
 
 class Connection;
+class StopSignal;
 
 // One category as the window's tree shows it: the table's name and its entry names in the
 // window's order.
@@ -22,6 +24,9 @@ struct WebCategory {
     QString table;
     QStringList names;
     QHash<QString, int> firstByName; // the first place of each name
+    // The category's letters as the quick find and the command line compare them: lower case,
+    // and composed (NFC), so that "ü" typed as "u" and a combining mark finds the same as "ü".
+    QString folded;
 };
 
 // Where an entry stands in the tree: its category and its place there.
@@ -69,6 +74,9 @@ public:
     // The quick find's rule: the first entry in tree order whose caption begins with the text,
     // letter case aside.
     std::optional<TreePlace> FindQuickTarget(const QString& text) const;
+    // Captions that hold the text anywhere, letter case and composition aside, in the quick-find
+    // list's order: at most `limit`, and none that begins with it when `notAtStart`.
+    QStringList CaptionsContaining(const QString& text, int limit, bool notAtStart) const;
     // The first entry whose name is exactly this (the help page's link to "SetDebugInfo").
     std::optional<TreePlace> FindName(const QString& name) const;
     // The category whose name (the table's without "_") is this.
@@ -80,14 +88,15 @@ public:
                          bool& found);
     // The four help texts of "_Log_" (empty when it has no row).
     StoreError ReadHelp(std::array<QString, 4>& texts);
-    // The search dialog's search: captions of the rows that hold the text (lower-cased by the
-    // caller) in one of the tested columns, categories in tree order and entries in name order.
-    StoreError Search(const QString& wanted, const std::array<bool, 4>& tested, QStringList& hits,
-                      int& rowsSearched);
+    // The search dialog's search: the rows that hold the text (ignoring case) in one of the
+    // tested columns, categories in tree order and entries in name order; all of them counted,
+    // the page's described. Ends early with kStoreStopped once `stop` says so. The one way the
+    // pages search, whatever finds the rows.
+    StoreError Search(const SearchQuery& query, StopSignal& stop, SearchResults& results);
 
 private:
     bool OpenConnection(QString* reason);
-    StoreError CurrentVersion(QString& version);
+    StoreResult<QString> CurrentVersion();
     StoreError LoadTree();
 
     QString mProgramFolder;
@@ -101,6 +110,13 @@ private:
     // Each category by its name (the table's without "_"), the first where names repeat.
     QHash<QString, int> mCategoryByName;
     QStringList mCaptions;
+    // Every caption folded (see WebCategory), one after the other with a line break before each,
+    // and where each begins: the search as one types reads it in one pass.
+    QString mFoldedCaptions;
+    std::vector<qsizetype> mFoldedStarts;
 };
+
+// Lower case and composed (NFC): how the quick find compares letters.
+QString FoldedForFinding(const QString& text);
 
 } // namespace qh

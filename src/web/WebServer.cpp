@@ -1,12 +1,15 @@
 #include "web/WebServer.h"
 
 #include "catalogdb/CatalogDb.h"
+#include "web/ClientLedger.h"
+#include "web/SearchPool.h"
 #include "web/WebWorker.h"
 
 #include <QThread>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +17,13 @@
 namespace qh {
 
 namespace {
+
+// What a worker found as its thread started.
+struct WorkerStart {
+    bool ok = false;
+    QString why;
+    QString catalog;
+};
 
 // A listening socket on the address that other sockets of this program may share
 // (SO_REUSEPORT: the kernel hands each new client to one of them). -1 with `error` set.
@@ -66,6 +76,10 @@ quint16 PortOf(int fd) {
 WebServer::WebServer(Options options) : mOptions(std::move(options)) {
     if (mOptions.workers <= 0)
         mOptions.workers = qBound(1, QThread::idealThreadCount(), 4);
+    if (mOptions.searchThreads <= 0)
+        mOptions.searchThreads = qBound(1, QThread::idealThreadCount() / 4, 4);
+    if (mOptions.searchesWaiting < 0)
+        mOptions.searchesWaiting = 4 * mOptions.searchThreads;
 }
 
 WebServer::~WebServer() {
@@ -74,6 +88,14 @@ WebServer::~WebServer() {
 
 bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason) {
     mPort = port;
+    mLedger = std::make_unique<ClientLedger>(mOptions.limits.maxConnectionsPerAddress);
+    mSearches = std::make_unique<SearchPool>(
+        SearchPool::Options{mOptions.programFolder, mOptions.catalogOption, mOptions.searchThreads,
+                            mOptions.searchesWaiting, mOptions.search});
+    if (!mSearches->Start(reason)) {
+        mSearches.reset();
+        return false;
+    }
     for (int i = 0; i < mOptions.workers; ++i) {
         int error = 0;
         const int fd = ListeningSocket(address, mPort, error);
@@ -90,38 +112,50 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
 
         auto thread = std::make_unique<QThread>();
         thread->setObjectName(QStringLiteral("web-%1").arg(i));
-        auto* worker =
-            new WebWorker(mOptions.programFolder, mOptions.catalogOption, mOptions.limits);
+        auto* worker = new WebWorker(mOptions.programFolder, mOptions.catalogOption,
+                                     mOptions.limits, mSearches.get(), *mLedger,
+                                     mOptions.limits.maxHeldAnswerBytes / mOptions.workers);
         worker->moveToThread(thread.get());
+        // The worker opens its catalog and takes the socket in its own thread as that starts,
+        // and is deleted there as it ends. What it found comes back through a promise: the
+        // thread's start, the promise and the thread's end order all the two share, so that
+        // a race tool sees the order too (a queued call orders it inside Qt, out of its sight).
+        std::promise<WorkerStart> started;
+        std::future<WorkerStart> found = started.get_future();
+        const QMetaObject::Connection onStart = QObject::connect(
+            thread.get(), &QThread::started, worker,
+            [worker, fd, &started] {
+                WorkerStart start;
+                start.ok = worker->OpenCatalogAndListen(fd, &start.why, &start.catalog);
+                started.set_value(std::move(start));
+            },
+            Qt::DirectConnection);
+        QObject::connect(thread.get(), &QThread::finished, worker, &QObject::deleteLater);
         thread->start();
         mWorkers.push_back(worker);
         mThreads.push_back(std::move(thread));
 
-        bool ok = false;
-        QString why;
-        QString catalog;
-        QMetaObject::invokeMethod(
-            worker, [&] { ok = worker->OpenCatalogAndListen(fd, &why, &catalog); },
-            Qt::BlockingQueuedConnection);
-        if (!ok) {
+        const WorkerStart start = found.get();
+        QObject::disconnect(onStart);
+        if (!start.ok) {
             ::close(fd);
             if (reason)
-                *reason = why;
+                *reason = start.why;
             Stop();
             return false;
         }
-        mCatalog = catalog;
+        mCatalog = start.catalog;
     }
     return true;
 }
 
 void WebServer::Stop() {
-    for (size_t i = 0; i < mWorkers.size(); ++i) {
-        WebWorker* worker = mWorkers[i];
-        QMetaObject::invokeMethod(
-            worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
-        mThreads[i]->quit();
-        mThreads[i]->wait();
+    // The searches first: what they answer goes to the workers. Each worker is deleted in its
+    // thread as the thread ends.
+    mSearches.reset();
+    for (const std::unique_ptr<QThread>& thread : mThreads) {
+        thread->quit();
+        thread->wait();
     }
     mWorkers.clear();
     mThreads.clear();

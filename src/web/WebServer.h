@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/HttpLimits.h"
+#include "web/WebSearch.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -11,6 +12,8 @@ class QThread;
 
 namespace qh {
 
+class ClientLedger;
+class SearchPool;
 class WebWorker;
 
 // quandor-web's server: a few workers, each in a thread of its own with its own read-only
@@ -23,6 +26,11 @@ public:
         QString catalogOption; // --katalog=, null when not given
         HttpLimits limits;
         int workers = 0; // 0: as many as the machine has cores, at most four
+        // Searches at once, each in a thread of its own (0: a quarter of the cores, one to
+        // four), and how many may wait besides (negative: four for each thread).
+        int searchThreads = 0;
+        int searchesWaiting = -1;
+        SearchFunction search; // empty: the catalog's own (a test's seam)
     };
 
     explicit WebServer(Options options);
@@ -35,6 +43,8 @@ public:
     quint16 port() const { return mPort; }
     // The catalog, for the start line.
     const QString& catalog() const { return mCatalog; }
+    // The searches' pool, while the server runs.
+    const SearchPool* searches() const { return mSearches.get(); }
 
 private:
     void Stop();
@@ -42,6 +52,8 @@ private:
     Options mOptions;
     quint16 mPort = 0;
     QString mCatalog;
+    std::unique_ptr<ClientLedger> mLedger;
+    std::unique_ptr<SearchPool> mSearches;
     std::vector<std::unique_ptr<QThread>> mThreads;
     std::vector<WebWorker*> mWorkers; // each lives in its thread and is deleted there
 };

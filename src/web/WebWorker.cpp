@@ -7,9 +7,10 @@
 
 namespace qh {
 
-WebWorker::WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits)
+WebWorker::WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
+                     SearchPool* searches, ClientLedger& ledger, qint64 outputBudget)
     : mProgramFolder(std::move(programFolder)), mCatalogOption(std::move(catalogOption)),
-      mLimits(limits) {}
+      mLimits(limits), mSearches(searches), mLedger(ledger), mOutputBudget(outputBudget) {}
 
 WebWorker::~WebWorker() {
     // The servers go first: they use the pages, which use the catalog.
@@ -30,8 +31,8 @@ bool WebWorker::OpenCatalogAndListen(int listeningSocket, QString* reason, QStri
     if (catalog)
         *catalog = mCatalog->Describe();
     mSite = std::make_unique<Site>(*mCatalog);
-    mHttp = new HttpWorker(*mSite, this);
-    mTcp = new GuardedServer(mLimits, this);
+    mHttp = new HttpWorker(*mSite, mSearches, mLimits, this);
+    mTcp = new GuardedServer(mLimits, mLedger, mOutputBudget, this);
     if (!mTcp->setSocketDescriptor(listeningSocket)) {
         if (reason)
             *reason = mTcp->errorString();

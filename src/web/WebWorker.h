@@ -7,8 +7,10 @@
 
 namespace qh {
 
+class ClientLedger;
 class GuardedServer;
 class HttpWorker;
+class SearchPool;
 class Site;
 class WebCatalog;
 
@@ -17,7 +19,10 @@ class WebCatalog;
 class WebWorker final : public QObject {
     Q_OBJECT
 public:
-    WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits);
+    // `searches` (may be null: searches are then answered here) and `ledger` outlive the
+    // worker; `outputBudget` is its share of the answers held for clients.
+    WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
+              SearchPool* searches, ClientLedger& ledger, qint64 outputBudget);
     ~WebWorker() override;
 
     // In the worker's thread: opens the catalog and takes over the listening socket.
@@ -27,6 +32,9 @@ private:
     QString mProgramFolder;
     QString mCatalogOption;
     HttpLimits mLimits;
+    SearchPool* mSearches;
+    ClientLedger& mLedger;
+    qint64 mOutputBudget;
     std::unique_ptr<WebCatalog> mCatalog;
     std::unique_ptr<Site> mSite;
     HttpWorker* mHttp = nullptr;   // child

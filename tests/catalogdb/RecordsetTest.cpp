@@ -44,13 +44,12 @@ TEST_P(RecordsetTest, ReadsInTableOrderOrByAColumn) {
 TEST_P(RecordsetTest, EmptyTableIsAtEndAndMissingTableIsNotOpen) {
     catalog.AddCategory(QStringLiteral("_Leer"), {});
     Open();
-    bool atEnd = false;
     EXPECT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Leer"), QString()), 0);
-    EXPECT_EQ(recordset->Eof(atEnd), 0);
-    EXPECT_TRUE(atEnd);
+    ASSERT_TRUE(recordset->Eof().has_value());
+    EXPECT_TRUE(*recordset->Eof());
 
     EXPECT_NE(OpenTable(connection.get(), recordset, QStringLiteral("_Fehlt"), QString()), 0);
-    EXPECT_NE(recordset->Eof(atEnd), 0);
+    EXPECT_EQ(recordset->Eof().error(), kStoreMisuse);
     EXPECT_NE(recordset->MoveNext(), 0);
     EXPECT_TRUE(recordset->CellText(1).isEmpty());
 }
@@ -87,10 +86,10 @@ TEST_P(RecordsetTest, NullColumnsReadAsNull) {
     catalog.AddCategory(QStringLiteral("_Strings"), {sparse});
     Open();
     ASSERT_EQ(OpenTable(connection.get(), recordset, QStringLiteral("_Strings"), QString()), 0);
-    std::optional<QString> value = QStringLiteral("x");
-    EXPECT_EQ(recordset->Cell(3, value), 0);
-    EXPECT_FALSE(value.has_value());
-    EXPECT_NE(recordset->Cell(9, value), 0) << "there is no column 9";
+    const StoreResult<std::optional<QString>> value = recordset->Cell(3);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_FALSE(value->has_value());
+    EXPECT_EQ(recordset->Cell(9).error(), kStoreNoSuchRow) << "there is no column 9";
 }
 
 TEST_P(RecordsetTest, AddNewAppendsARowWithAnAutomaticKey) {

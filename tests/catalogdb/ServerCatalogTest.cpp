@@ -107,26 +107,6 @@ TEST(ConnInfoForDisplay, ShowsEverythingButThePasswords) {
         << shown.toStdString();
 }
 
-// A second session of the test, holding what it is told to hold.
-class RawSession {
-public:
-    explicit RawSession(const QString& conninfo)
-        : mConn(PQconnectdb(conninfo.toUtf8().constData())) {
-        EXPECT_EQ(PQstatus(mConn), CONNECTION_OK) << PQerrorMessage(mConn);
-    }
-    ~RawSession() { PQfinish(mConn); }
-    void Exec(const char* sql) {
-        PGresult* result = PQexec(mConn, sql);
-        EXPECT_TRUE(PQresultStatus(result) == PGRES_COMMAND_OK ||
-                    PQresultStatus(result) == PGRES_TUPLES_OK)
-            << PQerrorMessage(mConn);
-        PQclear(result);
-    }
-
-private:
-    PGconn* mConn;
-};
-
 class ServerCatalogTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -170,7 +150,7 @@ TEST_F(ServerCatalogTest, AReaderBrowsesButASaveIsRefusedWithTheReason) {
 }
 
 TEST_F(ServerCatalogTest, ARowHeldByAnotherSessionMakesTheSaveGiveUp) {
-    RawSession other(catalog.conninfo());
+    test::OtherSession other(catalog.conninfo());
     other.Exec("BEGIN");
     other.Exec("SELECT * FROM \"_Strings\" WHERE \"Function\" = 'Left' FOR UPDATE");
     const StoreError error =

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <type_traits>
 
 namespace qh {
 namespace {
@@ -61,6 +62,23 @@ TEST(StoreError, EachEngineSaysWhatItsFailureMeans) {
         EXPECT_EQ(IsStoreFailure(c.error), c.storeFailure);
         EXPECT_EQ(MayHaveLanded(c.error), c.mayHaveLanded);
     }
+}
+
+// A code is never taken for a value: a save that failed must not read as the key 21.
+static_assert(std::is_convertible_v<long long, StoreResult<long long>>);
+static_assert(!std::is_convertible_v<int, StoreResult<long long>>);
+static_assert(!std::is_convertible_v<int, StoreResult<bool>>);
+static_assert(std::is_convertible_v<StoreError, StoreResult<long long>>);
+static_assert(std::is_convertible_v<int, StoreError>);
+
+TEST(StoreError, AResultIsAValueOrAFailureAndNeverBoth) {
+    const StoreResult<long long> key = 42LL;
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key, 42);
+    const StoreResult<long long> refused = StoreError(kRowGone);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error(), kRowGone);
+    EXPECT_EQ(refused.value(), 0) << "a failure holds no value of its own";
 }
 
 TEST(StoreError, AnEnginesSentenceIsWhatTheUserReads) {

@@ -102,5 +102,29 @@ TEST(TextMatcher, AgreesWithLowerCasingOnRandomTexts) {
     }
 }
 
+// Where the text is found, for marking it: the first place, in the text's own units.
+TEST(TextMatcher, TellsWhereTheTextBegins) {
+    struct Case {
+        const char* text;
+        const char* wanted;
+        qsizetype at;
+    };
+    const Case cases[] = {
+        {"Public Function Mid(s)", "mid", 16},
+        {"mid MID Mid", "MID", 0},
+        {"abcabd", "ABD", 3},
+        {"Ärger über Öl", "ÜBER", 6},
+        {"nichts", "etwas", -1},
+        {"kurz", "länger als der Text", -1},
+        {"leer gesucht", "", 0},
+        {"😀 und Mid", "mid", 7}, // a surrogate pair: the whole text is lowered
+    };
+    for (const Case& c : cases) {
+        const TextMatcher matcher(QString::fromUtf8(c.wanted));
+        EXPECT_EQ(matcher.IndexIn(QString::fromUtf8(c.text)), c.at) << c.text << " / " << c.wanted;
+        EXPECT_EQ(matcher.Matches(QString::fromUtf8(c.text)), c.at >= 0) << c.text;
+    }
+}
+
 } // namespace
 } // namespace qh

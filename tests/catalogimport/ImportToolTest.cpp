@@ -2,6 +2,8 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
+#include "catalogdb/server/ServerStore.h"
+#include "catalogimport/CatalogConversion.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -147,6 +149,12 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
     const QString jet4 =
         Damaged(dir, QStringLiteral("jet4.mdb"),
                 ScrambledPages(ReadFile(AccessSample(QStringLiteral("DateTestDatabase.mdb")))));
+    // A Jet 4 file whose table list's pages read well and whose other pages are encrypted
+    // with a key the header does not hold: its list has no readable row.
+    const QString jet4List =
+        Damaged(dir, QStringLiteral("jet4-list.mdb"),
+                EncryptedAfterTheTableList(
+                    ReadFile(AccessSample(QStringLiteral("jackcess/testV2000.mdb"))), 0x5a5a5a5a));
     const QString journalTarget = dir.filePath(QStringLiteral("journal.sqlite"));
     WriteFile(journalTarget + QStringLiteral("-journal"), "a journal of an earlier catalog");
     const QString walTarget = dir.filePath(QStringLiteral("wal.sqlite"));
@@ -162,6 +170,7 @@ TEST(ImportTool, RefusesPipesEncryptedFilesAndLeftJournals) {
         {{scrambled, fresh}, "verschlüsselt"},
         {{keyed, fresh}, "verschlüsselt"},
         {{jet4, fresh}, "verschlüsselt"},
+        {{jet4List, fresh}, "ist verschlüsselt (Jet 4) und kann ohne Access nicht gelesen werden"},
         {{nwind, journalTarget}, "journal.sqlite-journal einer früheren Datenbank"},
         {{nwind, walTarget}, "wal.sqlite-wal einer früheren Datenbank"},
     };
@@ -251,10 +260,11 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         {"odd length of a UCS-2 text", "DateTestDatabase.mdb", 0x14FE9, QByteArray(1, '\0'),
          "In der Tabelle „DateTest“ hat der Text der Spalte „LongTextCol“ in der Zeile mit "
          "IDCol = 1 eine ungerade Länge"},
-        // The null mask of a row of five columns set to 0x90: four values NULL, and a bit
-        // past the row's columns.
+        // The null mask of a row of five columns set to 0x90: four values NULL, among them
+        // OrderID of the primary key (a bit past the row's columns says nothing: Access 2010
+        // leaves such bits set).
         {"null mask past the columns", "nwind.mdb", 0xD30F7, "\x90",
-         "In der Tabelle „Order Details“ ist der Aufbau der Zeile"},
+         "die Spalte „OrderID“ des Primärschlüssels „PrimaryKey“ leer (NULL)"},
         // The null mask of a row marking a text NULL whose slot holds "Geitost".
         {"text marked NULL", "nwind.mdb", 0x11D77A, "\xfd",
          "In der Tabelle „Products“ ist der Wert der Spalte „ProductName“ in der Zeile 33 als "
@@ -265,10 +275,6 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "In der Tabelle „Order Details“ ist in der Zeile 1773 die Spalte „OrderID“ des "
          "Primärschlüssels „PrimaryKey“ leer (NULL); Access lässt das nicht zu. Die Datei ist "
          "beschädigt."},
-        // The definition counts one row of the two the table holds.
-        {"more rows than counted", "jet3_test.mdb", 29 * 2048 + 12, "\x01",
-         "In der Tabelle „Table1“ stehen 2 Zeilen, ihre Definition zählt aber nur 1; die Datei "
-         "ist beschädigt."},
     };
     struct Damage {
         const char* what;
@@ -325,6 +331,90 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
                            PagesMoved(ReadFile(AccessSample(sample)), m.from, m.to, m.exchange),
                            m.message});
     }
+    // Damage to what describes the data rather than to the data (found by the damage bench's
+    // structure-aware recipes): `width` bytes at `at` taken from `from` (exchanged with them
+    // when `exchange`), and optionally a second patch.
+    struct Rewrite {
+        const char* what;
+        const char* sample;
+        qsizetype at;
+        qsizetype from;
+        int width;
+        bool exchange;
+        qsizetype patchAt;
+        QByteArray patch;
+        const char* message;
+    };
+    const std::vector<Rewrite> rewrites = {
+        // Table1's pointer to its map of pages moved to the row before: libmdb read a map of
+        // no bytes and died by signal 11.
+        {"usage map pointer moved by a row", "jet3_test.mdb", 0, 0, 0, false, 0xE823, "\xff",
+         "Die Definition der Tabelle „Table1“ ist beschädigt: die Liste ihrer Seiten ist nicht "
+         "lesbar."},
+        // TimeCol, a date, typed as a byte: its values came over as the first byte of each.
+        {"date typed as a byte", "DateTestDatabase.mdb", 0, 0, 0, false, 0x1208A, "\x02",
+         "Die Definition der Tabelle „DateTest“ ist beschädigt: die Spalte „TimeCol“ hat als Byte "
+         "die Länge 8."},
+        // ReportsTo of Employees, a long integer, of length 0: every value came over as 0.
+        {"integer of length 0", "nwind.mdb", 0, 0, 0, false, 0x2F173, QByteArray(2, '\0'),
+         "die Spalte „ReportsTo“ hat als Long Integer die Länge 0."},
+        // The lengths of ID and the long text exchanged: ID came over as 0.
+        {"two columns' lengths exchanged",
+         "longtext.accdb",
+         0x4007B,
+         0x40062,
+         2,
+         true,
+         0,
+         {},
+         "die Spalte „ID“ hat als Long Integer die Länge 0."},
+        // The numbers of CompanyName and Address of Suppliers exchanged: the two texts came
+        // over in each other's column.
+        {"two columns' numbers exchanged",
+         "nwind.mdb",
+         0x11308C,
+         0x113044,
+         2,
+         true,
+         0,
+         {},
+         "Die Definition der Tabelle „Suppliers“ ist beschädigt: die Spalten „Address“ und "
+         "„CompanyName“ liegen nicht in der Folge ihrer Nummern."},
+        // The header of the photo of employee 9 copied over employee 8's: the photo of 9 came
+        // over as 8's, without a word.
+        {"one long value reached from two rows",
+         "nwind.mdb",
+         0x362E5,
+         0x36388,
+         12,
+         false,
+         0,
+         {},
+         "Der Wert der Spalte „Photo“ in der Zeile mit EmployeeID = 9 der Tabelle „Employees“ "
+         "verweist auf dieselben gespeicherten Daten wie der Wert der Spalte „Photo“ in der Zeile "
+         "mit EmployeeID = 8 der Tabelle „Employees“; Access teilt sie nie."},
+        // A data page of Customers taken out of its map of pages (its bit cleared) and the row
+        // count lowered to match: 15 of the 77 customers were gone.
+        {"a data page out of the map, the count lowered", "nwind.mdb", 0, 0, 0, false, 0x2680C,
+         QByteArray("\x4c\x00\x00\x00", 4),
+         "In der Tabelle „Customers“ fehlen Seiten mit 15 Zeilen in der Liste ihrer Seiten; die "
+         "Datei ist beschädigt."},
+    };
+    for (const Rewrite& r : rewrites) {
+        const QString sample = QString::fromUtf8(r.sample);
+        const QByteArray original = ReadFile(AccessSample(sample));
+        QByteArray bytes = original;
+        if (r.width > 0) {
+            bytes.replace(r.at, r.width, original.mid(r.from, r.width));
+            if (r.exchange)
+                bytes.replace(r.from, r.width, original.mid(r.at, r.width));
+        }
+        if (!r.patch.isEmpty())
+            bytes.replace(r.patchAt, r.patch.size(), r.patch);
+        damages.push_back({r.what, sample, bytes, r.message});
+    }
+    // The page's bit in Customers' map of pages, cleared.
+    damages.back().bytes[0x27789] = char(damages.back().bytes.at(0x27789) & ~0x80);
     for (const Damage& c : damages) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
@@ -366,6 +456,65 @@ TEST(ImportTool, NeverShowsThePasswordOfAMalformedConnectionString) {
         }
     }
     EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+// A Jet 4 file encoded with the key in its header is no encrypted file: it comes over whole.
+TEST(ImportTool, AnEncodedJet4FileComesOverWhole) {
+    QTemporaryDir dir;
+    const QString source =
+        Damaged(dir, QStringLiteral("encoded.mdb"),
+                EncodedWithHeaderKey(ReadFile(AccessSample(QStringLiteral("DateTestDatabase.mdb"))),
+                                     0x12345678));
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun run = RunImport({source, target});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 Tabellen, 6 Zeilen."))) << run.out.toStdString();
+}
+
+// A damaged file's names may hold line breaks and control characters: the tool's messages and
+// its table of tables keep to one line each, such characters shown escaped.
+TEST(ImportTool, NamesFromADamagedFileStayOnOneLine) {
+    QTemporaryDir dir;
+    QByteArray renamed = ReadFile(AccessSample(QStringLiteral("nwind.mdb")));
+    // "Employees" in the table list, as "Emp\n\x07yees".
+    renamed[0x164D30] = '\n';
+    renamed[0x164D31] = '\x07';
+    const QString listed = Damaged(dir, QStringLiteral("renamed.mdb"), renamed);
+    const ToolRun run = RunImport({listed, dir.filePath(QStringLiteral("listed.sqlite"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\nEmp\\n\\x07yees "))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QLatin1Char('\x07')));
+
+    // The same name in a refusal: the photo header of employee 8 copied over 9's.
+    QByteArray damaged = renamed;
+    damaged.replace(0x362E5, 12, renamed.mid(0x36388, 12));
+    const QString source = Damaged(dir, QStringLiteral("damaged.mdb"), damaged);
+    const ToolRun refused = RunImport({source, dir.filePath(QStringLiteral("refused.sqlite"))});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("der Tabelle „Emp\\n\\x07yees“")))
+        << refused.err.toStdString();
+    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.endsWith(QLatin1Char('\n')));
+    EXPECT_FALSE(refused.err.contains(QLatin1Char('\x07')));
+}
+
+// The holes of a sparse file hold no pages and are not read: a catalog with 20 GB of hole after
+// it comes over whole, and the time limit follows the bytes the file really keeps.
+TEST(ImportTool, ASparseFilesHoleIsNotReadNorCounted) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("sparse.mdb"));
+    CopyAccessSample(QStringLiteral("nwind.mdb"), source);
+    const long long stored = QFileInfo(source).size();
+    ASSERT_TRUE(QFile::resize(source, 20LL * 1024 * 1024 * 1024));
+    if (StoredBytes(source) > stored + 1024LL * 1024)
+        GTEST_SKIP() << "the file system here keeps no holes";
+    EXPECT_LE(StoredBytes(source), stored + 64LL * 1024);
+    EXPECT_LT(DefaultTimeLimitSeconds(StoredBytes(source)), 70);
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun run = RunImport({source, target});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("9 Tabellen, 4032 Zeilen.")))
+        << run.out.toStdString();
 }
 
 // Under a file size limit (ulimit -f, here prlimit) the tool is not killed by SIGXFSZ with the
@@ -461,7 +610,7 @@ CatalogContents(Connection* connection, const QStringList& tables) {
         for (; !rows->AtEnd(); rows->MoveNext()) {
             std::vector<std::optional<QString>> row(size_t(rows->ColumnCount()));
             for (int c = 0; c < rows->ColumnCount(); ++c)
-                rows->Cell(c, row[size_t(c)]);
+                row[size_t(c)] = rows->Cell(c).value();
             contents[table].push_back(row);
         }
     }
@@ -519,6 +668,19 @@ TEST_P(ImportToServer, CopiesTheCatalogIntoAnEmptyDatabase) {
     EXPECT_EQ(CatalogContents(copy.get(), tables), CatalogContents(file.get(), tables));
     // Source, heading, one line per table, total: as for a file.
     EXPECT_EQ(lines.size(), (GetParam().access ? 9 : 4) + 3);
+    // The superuser's import counts the catalog's changes (and says nothing of it), with the
+    // name's index on every table.
+    ServerStore reader;
+    const StoreError refused = reader.Open(server.conninfo(server.AddReader()), Access::ReadOnly);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
+    EXPECT_TRUE(reader.ReadChangeMark());
+    EXPECT_TRUE(reader.changeMarkCounts());
+    EXPECT_EQ(SharedPgServer().Query(
+                  server.database(),
+                  QStringLiteral("SELECT count(*) FROM pg_class c WHERE c.relkind = 'r' AND "
+                                 "c.relnamespace = 'public'::regnamespace AND NOT EXISTS (SELECT "
+                                 "FROM pg_index i WHERE i.indrelid = c.oid AND i.indkey[0] = 2)")),
+              QStringLiteral("0"));
 
     if (!GetParam().access) {
         auto rows = std::make_unique<Recordset>();
@@ -565,6 +727,35 @@ TEST(ImportToServer, WritesNothingIntoADatabaseWithTablesOrOnAFailure) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("Passwort"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("geheim")));
     EXPECT_EQ(server.Snapshot(), before);
+}
+
+// A login that owns the catalog but is no superuser gets the counter and the indexes, and is
+// told that the watch over the schema is the server's admin's to add.
+TEST(ImportToServer, AnOwnersImportSaysThatTheCounterDoesNotCountYet) {
+    CatalogFixture server(Engine::Postgres);
+    const QString owner = QStringLiteral("qh_eigner_") + server.database();
+    server.DropRoleAtEnd(owner);
+    server.Exec(QStringLiteral("CREATE ROLE ") + owner +
+                QStringLiteral(" LOGIN; GRANT CREATE ON "
+                               "DATABASE ") +
+                server.database() + QStringLiteral(" TO ") + owner +
+                QStringLiteral("; GRANT CREATE ON SCHEMA public TO ") + owner);
+    CatalogFixture source;
+    source.AddStandardCatalog();
+    const ToolRun run = RunImport({source.dbPath(), server.conninfo(owner)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Hinweis: Der Katalog zählt seine Änderungen noch "
+                                                "nicht (die Wache über das Schema fehlt")))
+        << run.out.toStdString();
+    EXPECT_EQ(SharedPgServer().Query(server.database(),
+                                     QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname "
+                                                    "= 'quandor_stand'")),
+              QStringLiteral("4"));
+    ServerStore reader;
+    const StoreError refused = reader.Open(server.conninfo(server.AddReader()), Access::ReadOnly);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
+    EXPECT_TRUE(reader.ReadChangeMark());
+    EXPECT_FALSE(reader.changeMarkCounts());
 }
 
 // The other way: the team's catalog from the server into a new file, which the program opens

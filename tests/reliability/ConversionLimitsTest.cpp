@@ -20,7 +20,7 @@ TEST(ConversionLimits, AReaderThatMisbehavesEndsWithAReason) {
         {"crash", "Das Lesen der Access-Datei ist abgebrochen (Signal "},
         {"garbage", "Die neue Datenbank ist beschädigt."},
     };
-    if (!test::kAddressSanitizer)
+    if (!test::kSanitizerShadowMemory)
         cases.push_back({"memory", "bekam "});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -6,6 +6,7 @@
 // a reader over TLS with verify-full, a maintainer without TLS.
 #include "TestSupport.h"
 #include "catalogdb/CatalogDescription.h"
+#include "catalogdb/server/ServerStore.h"
 #include "core/AppState.h"
 #include "search/SearchDialog.h"
 
@@ -219,6 +220,17 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
               QStringLiteral("quandor_eigner"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = '_Neu'")),
               QStringLiteral("1"));
+    // The catalog's change counter belongs to the superuser; every table, also the category
+    // made after the import, has its counting trigger and the index of its entry names.
+    EXPECT_EQ(Query(QStringLiteral("SELECT nspowner::regrole::text FROM pg_namespace WHERE "
+                                   "nspname = 'quandor_stand'")),
+              LocalPgServer::Superuser());
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_class c WHERE c.relnamespace = "
+                                   "'public'::regnamespace AND c.relkind = 'r' AND (NOT EXISTS "
+                                   "(SELECT FROM pg_trigger g WHERE g.tgrelid = c.oid AND "
+                                   "g.tgname = 'quandor_stand') OR NOT EXISTS (SELECT FROM "
+                                   "pg_index i WHERE i.indrelid = c.oid AND i.indkey[0] = 2))")),
+              QStringLiteral("0"));
     EXPECT_EQ(Query(QStringLiteral("SHOW listen_addresses")), QStringLiteral("*"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE error IS NOT "
                                    "NULL")),
@@ -243,6 +255,17 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
     QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qputenv("PGPASSFILE", pgpass.toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+
+    // The web view as Bernd reads the catalog's changes off the counter.
+    ServerStore web;
+    const StoreError refused =
+        web.Open(Workstation(QStringLiteral("bernd"),
+                             QStringLiteral("sslmode=verify-full sslrootcert=") + certificate),
+                 Access::ReadOnly);
+    ASSERT_FALSE(refused.failed()) << refused.words().toStdString();
+    const StoreResult<QString> unchanged = web.ReadChangeMark();
+    ASSERT_TRUE(unchanged) << unchanged.error().words().toStdString();
+    EXPECT_TRUE(web.changeMarkCounts());
 
     // Bernd reads over TLS that checks the server's name: browse, search, history, about box;
     // his save is refused and keeps his text.
@@ -327,6 +350,11 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
     EXPECT_EQ(Query(QStringLiteral("SELECT \"Beschreibung\" FROM \"_Neu\" WHERE \"Function\" = "
                                    "'Erste'")),
               QStringLiteral("Die erste neue Funktion"));
+
+    const StoreResult<QString> changed = web.ReadChangeMark();
+    ASSERT_TRUE(changed) << changed.error().words().toStdString();
+    EXPECT_NE(*changed, *unchanged) << "Anna's saves";
+    EXPECT_TRUE(web.changeMarkCounts());
 
     dialogs.messages.clear();
     driver.ClickMenuItem(driver.ui().mnuHelp, driver.ui().mnuAbout);

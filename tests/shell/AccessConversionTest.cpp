@@ -354,5 +354,50 @@ TEST_F(AccessConversion, ADatabasePasswordIsConvertedWithANotice) {
     EXPECT_EQ(driver.ui().TV->topLevelItemCount(), 9);
 }
 
+// Real files that earlier rounds refused as damaged convert at start-up as quandor-import
+// converts them: every table a category, and what came over otherwise than stored said in the
+// message after the conversion.
+TEST_F(AccessConversion, RealFilesOnceRefusedConvertWithTheirNotices) {
+    struct Case {
+        const char* file;
+        int categories;
+        const char* category;
+        const char* notice; // empty: none expected
+    };
+    const Case cases[] = {
+        // Rows with room between their values and their offsets (Access 2000).
+        {"jackcess/testV2000.mdb", 4, "Table1", ""},
+        // The hidden tables of attachments, multiple values and a version history.
+        {"jackcess/complexDataTestV2010.accdb", 1, "Table1",
+         "In der Tabelle „Table1“ kommen von den Anlagen der Spalte „attach-data“ nur die "
+         "Dateinamen"},
+        // Calculated columns, whose rows leave the null mask's unused bits set.
+        {"jackcess/calcFieldTestV2010.accdb", 1, "Table1",
+         "Die berechneten Spalten der Tabelle „Table1“ kommen mit ihren gespeicherten Werten, "
+         "ohne ihre Formel."},
+        // A linked ODBC table beside the local ones.
+        {"jackcess/odbcLinkerTestV2007.accdb", 1, "Lokal",
+         "Die verknüpfte Tabelle „Ordrar“ wird nicht übernommen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CatalogFixture folder;
+        CopyAccessSample(QString::fromUtf8(c.file), folder.dbPath());
+        FakeDialogs dialogs;
+        dialogs.questionAnswers = {true};
+        WindowDriver driver(folder);
+        ASSERT_TRUE(driver.Load());
+        EXPECT_TRUE(folder.FileBytes().startsWith("SQLite format 3"));
+        EXPECT_EQ(driver.ui().TV->topLevelItemCount(), c.categories);
+        EXPECT_TRUE(driver.Node(QString::fromUtf8(c.category)) != nullptr);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Hinweis"));
+        EXPECT_FALSE(dialogs.messages[0].text.contains(QStringLiteral("beschädigt")));
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromUtf8(c.notice)))
+            << dialogs.messages[0].text.toStdString();
+        EXPECT_FALSE(dialogs.messages[0].text.contains(QStringLiteral("DummyPassword")));
+    }
+}
+
 } // namespace
 } // namespace qh

@@ -17,6 +17,12 @@ QByteArray SetByte(QByteArray file, qint64 offset, unsigned char value);
 QByteArray SetFourBytesFf(QByteArray file, qint64 offset);
 // Every page after the first replaced by noise, as encryption leaves it.
 QByteArray ScrambledPages(QByteArray file);
+// A Jet 4 file encoded as Access encodes it: every page after the first under RC4 with the key
+// from the header (here `key`) XOR the page's number. Readers decode it with that key.
+QByteArray EncodedWithHeaderKey(QByteArray file, quint32 key);
+// Every page after the table list's (from page 3 on) encrypted with a key the header does not
+// hold: the first pages read well, the rest is noise.
+QByteArray EncryptedAfterTheTableList(QByteArray file, quint32 key);
 // The database password written into the header the way Access keeps it: under the header's
 // fixed RC4 stream and, from Jet 4 on, masked with the creation date.
 QByteArray WithDatabasePassword(QByteArray file, const QByteArray& password);

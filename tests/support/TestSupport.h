@@ -6,6 +6,7 @@
 #include "FakeDialogs.h"
 #include "KillAtSyscall.h"
 #include "LocalPgServer.h"
+#include "OtherSession.h"
 #include "RunStatements.h"
 #include "SchemaReads.h"
 #include "ServerFaultTools.h"
@@ -20,6 +21,8 @@ using test::AllEngines;
 using test::CanTrace;
 using test::CatalogFixture;
 using test::CopyAccessSample;
+using test::EncodedWithHeaderKey;
+using test::EncryptedAfterTheTableList;
 using test::Engine;
 using test::EngineCaseName;
 using test::Entry;

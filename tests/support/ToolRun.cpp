@@ -44,7 +44,7 @@ ToolRun Run(QProcess& process, const QString& program, const QStringList& argume
 ToolRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs,
                 long long memoryLimitMb) {
     QProcess process;
-    if (memoryLimitMb > 0 && !kAddressSanitizer) {
+    if (memoryLimitMb > 0 && !kSanitizerShadowMemory) {
         process.setChildProcessModifier([memoryLimitMb] {
             const rlim_t bytes = rlim_t(memoryLimitMb) * 1024 * 1024;
             const rlimit limit{bytes, bytes};

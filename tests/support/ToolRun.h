@@ -11,6 +11,7 @@ class QProcess;
 namespace qh::test {
 
 using qh::kAddressSanitizer;
+using qh::kSanitizerShadowMemory;
 
 // What a program printed and how it ended.
 struct ToolRun {

@@ -1,5 +1,7 @@
 #include "WebClient.h"
 
+#include <QRegularExpression>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,7 +17,17 @@ constexpr int kBoundMs = 20000;
 
 } // namespace
 
-RawConnection::RawConnection(quint16 port) : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+RawConnection::RawConnection(quint16 port, const char* from, int receiveBuffer)
+    : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (mFd >= 0 && receiveBuffer > 0)
+        ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    if (mFd >= 0 && from && ::inet_pton(AF_INET, from, &own.sin_addr) == 1 &&
+        ::bind(mFd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+        ::close(mFd);
+        mFd = -1;
+    }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
@@ -41,6 +53,15 @@ bool RawConnection::Send(const QByteArray& bytes) {
         sent += n;
     }
     return true;
+}
+
+void RawConnection::LimitSendBuffer(int bytes) {
+    ::setsockopt(mFd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+bool RawConnection::SomethingCame() {
+    pollfd p{mFd, POLLIN, 0};
+    return ::poll(&p, 1, kBoundMs) > 0;
 }
 
 void RawConnection::EndSending() {
@@ -111,6 +132,19 @@ HttpAnswer Request(quint16 port, const QByteArray& method, const QByteArray& pat
 
 HttpAnswer Get(quint16 port, const QByteArray& path, const QByteArray& extraHeaders) {
     return Request(port, "GET", path, extraHeaders);
+}
+
+QStringList HitsOf(const QString& body, bool withMarks) {
+    QStringList hits;
+    const QRegularExpression link(
+        QStringLiteral("<h3 class=\"treffer-titel\"><a href=\"[^\"]*\">(.*?)</a></h3>"));
+    for (auto it = link.globalMatch(body); it.hasNext();) {
+        QString hit = it.next().captured(1);
+        if (!withMarks)
+            hit.remove(QStringLiteral("<mark>")).remove(QStringLiteral("</mark>"));
+        hits << hit;
+    }
+    return hits;
 }
 
 } // namespace qh::test

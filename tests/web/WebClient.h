@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace qh::test {
 
@@ -18,13 +19,19 @@ struct HttpAnswer {
 // that a server that stays silent fails the test instead of hanging it.
 class RawConnection {
 public:
-    explicit RawConnection(quint16 port);
+    // From the loopback address `from` (another than 127.0.0.1 plays another client machine),
+    // with a receive buffer of that size when given (a client that takes little at a time).
+    explicit RawConnection(quint16 port, const char* from = nullptr, int receiveBuffer = 0);
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
     bool connected() const { return mFd >= 0; }
     bool Send(const QByteArray& bytes);
+    // A small send buffer: a long request then goes only as fast as the server takes it in.
+    void LimitSendBuffer(int bytes);
+    // Waits, within the bound, until the server has sent something (or closed).
+    bool SomethingCame();
     // Ends the client's side of the connection, as a client with nothing more to ask may.
     void EndSending();
     // Reads one answer; `head` says it has no body whatever its Content-Length says. False when
@@ -38,6 +45,9 @@ private:
     int mFd = -1;
     QByteArray mPending;
 };
+
+// The headings of a search page's hits, as they stand (the found text marked) or as they read.
+QStringList HitsOf(const QString& body, bool withMarks = false);
 
 // GET (or another method) on a fresh connection.
 HttpAnswer Request(quint16 port, const QByteArray& method, const QByteArray& path,

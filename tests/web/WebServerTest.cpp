@@ -6,6 +6,7 @@
 #include "WebClient.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
+#include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
 #include "catalogdb/server/ServerStore.h"
 #include "web/GuardedSocket.h"
@@ -16,15 +17,19 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
+#include <thread>
 
 namespace qh {
 namespace {
 
+using test::Entry;
 using test::Get;
+using test::HitsOf;
 using test::HttpAnswer;
 using test::RawConnection;
 using test::Request;
@@ -234,13 +239,7 @@ TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
         const HttpAnswer answer = Page("/suche?" + c.query);
         ASSERT_EQ(answer.status, 200);
         const QString body = QString::fromUtf8(answer.body);
-        QStringList hits;
-        const QRegularExpression link(QStringLiteral("<li><a href=\"[^\"]*\">([^<]*)</a></li>"));
-        const qsizetype list = body.indexOf(QStringLiteral("<ol class=\"treffer\">"));
-        for (auto it = link.globalMatch(body, std::max<qsizetype>(list, 0));
-             list >= 0 && it.hasNext();)
-            hits << it.next().captured(1);
-        EXPECT_EQ(hits, c.hits);
+        EXPECT_EQ(HitsOf(body), c.hits);
         EXPECT_TRUE(body.contains(QStringLiteral("id=\"ergebniszeile\">") + c.line +
                                   QStringLiteral("</p>")));
     }
@@ -249,10 +248,20 @@ TEST_P(WebPages, TheSearchMatchesAsTheDialogDoes) {
 }
 
 TEST_P(WebPages, TheQuickFindCompletesAndJumpsByTheWindowsRules) {
+    // Those that begin with the text, which the box may complete ("a"), as the window lists them;
+    // then, searching as one types, those that hold it anywhere in the name.
     EXPECT_EQ(Page("/vervollstaendigen?text=str").body,
-              "[{\"c\":\"Strings.Left\",\"h\":\"/Strings.Left\"},{\"c\":\"Strings.Mid\",\"h\":"
-              "\"/Strings.Mid\"},{\"c\":\"Strings.Trim\",\"h\":\"/Strings.Trim\"}]");
+              "[{\"a\":true,\"c\":\"Strings.Left\",\"h\":\"/Strings.Left\"},{\"a\":true,"
+              "\"c\":\"Strings.Mid\",\"h\":\"/Strings.Mid\"},{\"a\":true,\"c\":\"Strings.Trim\","
+              "\"h\":\"/Strings.Trim\"}]");
     EXPECT_EQ(Page("/vervollstaendigen?text=strm").body, "[]");
+    EXPECT_EQ(Page("/vervollstaendigen?text=Mid").body,
+              "[{\"c\":\"Strings.Mid\",\"h\":\"/Strings.Mid\"}]");
+    EXPECT_EQ(Page("/vervollstaendigen?text=s.m").body,
+              "[{\"c\":\"Strings.Mid\",\"h\":\"/Strings.Mid\"}]");
+    EXPECT_EQ(Page("/vervollstaendigen?text=de").body,
+              "[{\"a\":true,\"c\":\"Debug.SetDebugInfo\",\"h\":\"/Debug.SetDebugInfo\"}]")
+        << "the one that begins with it is not listed twice";
     struct Case {
         QByteArray typed;
         QByteArray location;
@@ -325,7 +334,8 @@ TEST_P(WebPages, EveryAnswerCarriesAPolicyWithoutInlineScript) {
         if (answer.header("content-type").startsWith("text/html")) {
             const QString body = QString::fromUtf8(answer.body);
             EXPECT_EQ(body.count(QStringLiteral("<script")),
-                      body.count(QStringLiteral("<script src=\"/assets/schnellsuche.js\" defer>")))
+                      body.count(QRegularExpression(QStringLiteral(
+                          "<script src=\"/assets/schnellsuche\\.[0-9a-f]{10}\\.js\" defer>"))))
                 << path.constData();
             EXPECT_FALSE(body.contains(QRegularExpression(QStringLiteral("\\s(on\\w+|style)="))))
                 << path.constData();
@@ -353,6 +363,68 @@ TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebPages, testing::ValuesIn(AllEngines()), EngineCaseName());
+
+// Readers at the same moment, each on a connection of its own, spread over the workers: every
+// page comes whole. Each worker reads the catalog in its own thread with its own session, and
+// what they share (the process's counts of statements and round trips) is kept safely: the
+// ThreadSanitizer build runs this too.
+class WebReadersAtOnce : public testing::TestWithParam<Engine> {};
+
+TEST_P(WebReadersAtOnce, AreEachServedWhole) {
+    WebServerFixture web{GetParam()};
+    ASSERT_TRUE(web.Start({}, 4));
+    constexpr int kReaders = 6;
+    constexpr int kPagesEach = 15;
+    std::vector<int> whole(kReaders, 0);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&web, &whole, r] {
+            for (int i = 0; i < kPagesEach; ++i) {
+                const HttpAnswer answer = Get(web.port(), i % 2 ? "/Strings.Mid" : "/");
+                whole[size_t(r)] += answer.status == 200 &&
+                                    answer.body.contains(i % 2 ? "Beschreibung von Mid" : "Mid");
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(whole, std::vector<int>(kReaders, kPagesEach));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebReadersAtOnce, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
+
+// On a server catalog with its change counter, a write anywhere else on the server leaves the
+// tree as it was read; a change of the catalog reads it again. Without the counter every write
+// on the server reads it again: slower, never stale.
+TEST(WebServerCatalog, OnlyAChangeOfTheCatalogReadsTheTreeAgain) {
+    for (const bool counter : {true, false}) {
+        SCOPED_TRACE(counter ? "with the change counter" : "without it");
+        test::CatalogFixture catalog(test::Engine::Postgres);
+        catalog.AddStandardCatalog();
+        if (counter) {
+            catalog.Exec(QString::fromUtf8(ChangeCounter::SetupSql()));
+            catalog.Exec(QString::fromUtf8(ChangeCounter::WatchSql()));
+        }
+        test::CatalogFixture elsewhere(test::Engine::Postgres);
+        elsewhere.Exec(QStringLiteral("CREATE TABLE \"Andere\" (x integer)"));
+        WebCatalog reader(catalog.dir(), catalog.conninfo(catalog.AddReader()));
+        QString reason;
+        ASSERT_TRUE(reader.Open(&reason)) << reason.toStdString();
+        ASSERT_EQ(reader.Refresh(), 0);
+        const quint64 read = reader.generation();
+        for (int i = 0; i < 3; ++i) {
+            elsewhere.Exec(QStringLiteral("INSERT INTO \"Andere\" VALUES (1)"));
+            ASSERT_EQ(reader.Refresh(), 0);
+        }
+        EXPECT_EQ(reader.generation() == read, counter);
+        const quint64 before = reader.generation();
+        catalog.AddEntries(QStringLiteral("_Datum"), {test::Entry::Full(QStringLiteral("Neu"))});
+        ASSERT_EQ(reader.Refresh(), 0);
+        EXPECT_GT(reader.generation(), before);
+        EXPECT_TRUE(reader.FindCaption(QStringLiteral("Datum.Neu")).has_value());
+    }
+}
 
 // The limits of the HTTP layer; they do not depend on the catalog's engine.
 class WebLimits : public testing::Test {
@@ -419,25 +491,121 @@ TEST_F(WebLimits, AnAnswerLongerThanTheUnreadBoundReachesAClientThatReadsIt) {
     }
 }
 
-TEST_F(WebLimits, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+// A new client past the connection limit takes the place of one that sends nothing useful: one
+// that never sent a whole request first, then the one idle longest.
+TEST_F(WebLimits, ANewClientTakesThePlaceOfOneThatUsesItLeast) {
     HttpLimits limits;
     limits.maxConnections = 2;
     ASSERT_TRUE(web.Start(limits, 1));
+    const QByteArray ask = "GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n";
     RawConnection first(web.port());
     RawConnection second(web.port());
-    // Both are taken before the third comes: each has its answer.
+    test::HttpAnswer answer;
     for (RawConnection* c : {&first, &second}) {
-        ASSERT_TRUE(c->Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
-        test::HttpAnswer answer;
+        ASSERT_TRUE(c->Send(ask));
         ASSERT_TRUE(c->Read(answer));
     }
-    RawConnection third(web.port());
-    third.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_TRUE(third.ClosedByServer());
-    ASSERT_TRUE(first.Send("GET /Strings.Left HTTP/1.1\r\nHost: x\r\n\r\n"));
-    test::HttpAnswer answer;
-    ASSERT_TRUE(first.Read(answer));
+    // Both idle: the one idle longer goes.
+    RawConnection halfOpen(web.port());
+    ASSERT_TRUE(halfOpen.Send("GET /Strings.Left HTTP/1.1\r\nHost: x\r\n"));
+    EXPECT_TRUE(first.ClosedByServer());
+    // The one that never sent a whole request goes before one that was answered.
+    RawConnection fourth(web.port());
+    ASSERT_TRUE(fourth.Send(ask));
+    ASSERT_TRUE(fourth.Read(answer));
     EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(halfOpen.ClosedByServer());
+    ASSERT_TRUE(second.Send(ask));
+    ASSERT_TRUE(second.Read(answer));
+    EXPECT_EQ(answer.status, 200);
+}
+
+// Many connections from one address that never finish a request hold no more than that
+// address's share, and only as long as nobody needs the places: readers from other addresses,
+// and from the same one, are served all the time.
+TEST_F(WebLimits, HalfOpenConnectionsFromOneAddressLeaveOtherReadersServed) {
+    HttpLimits limits;
+    limits.maxConnections = 16;
+    limits.maxConnectionsPerAddress = 8;
+    ASSERT_TRUE(web.Start(limits, 1));
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int i = 0; i < 100; ++i) {
+        flood.push_back(std::make_unique<RawConnection>(web.port(), "127.0.0.2"));
+        ASSERT_TRUE(flood.back()->connected()) << i;
+        flood.back()->Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n");
+        if (i % 10 == 9) {
+            for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+                RawConnection reader(web.port(), from);
+                ASSERT_TRUE(reader.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+                test::HttpAnswer answer;
+                ASSERT_TRUE(reader.Read(answer)) << from << " after " << i + 1;
+                EXPECT_EQ(answer.status, 200);
+            }
+        }
+    }
+    // The oldest went first, so that at most the address's share is left.
+    for (size_t i = 0; i + size_t(limits.maxConnectionsPerAddress) < flood.size(); ++i)
+        EXPECT_TRUE(flood[i]->ClosedByServer()) << i;
+}
+
+// The answers held for clients that have not read them stay within the budget: past it the
+// next client's request waits until the others have read, and then it is answered.
+TEST_F(WebLimits, AnswersHeldForClientsThatDoNotReadStayWithinTheBudget) {
+    Entry big = Entry::Full(QStringLiteral("Viel"));
+    big.description = QString(2000000, QLatin1Char('&')); // five bytes each in the page
+    web.catalog.AddCategory(QStringLiteral("_Gross"), {big});
+    HttpLimits limits;
+    limits.maxHeldAnswerBytes = 1;
+    limits.maxUnreadBytes = qint64{64} * 1024 * 1024;
+    ASSERT_TRUE(web.Start(limits, 1));
+    // A client that takes little at a time: most of its answer waits in the server.
+    RawConnection slow(web.port(), nullptr, 4096);
+    ASSERT_TRUE(slow.Send("GET /Gross.Viel HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(slow.SomethingCame());
+    const int heldBefore = GuardedSocket::HeldBackCount();
+    RawConnection other(web.port());
+    ASSERT_TRUE(other.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GuardedSocket::HeldBackCount() > heldBefore; }, 20000));
+    test::HttpAnswer answer;
+    ASSERT_TRUE(slow.Read(answer));
+    EXPECT_GT(answer.body.size(), 10000000);
+    ASSERT_TRUE(other.Read(answer));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body.contains("id=\"caption\">Strings.Mid</h1>"));
+}
+
+// A request head longer than the bound, sent in one piece, gets its refusal: the server takes in
+// what the client sent before it closes, so the client sees the answer, not a reset.
+TEST_F(WebLimits, AnOverlongHeadInOneWriteGetsItsAnswerNotAReset) {
+    ASSERT_TRUE(web.Start());
+    struct Case {
+        const char* what;
+        QByteArray request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"a long address", "GET /" + QByteArray(17 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         414},
+        {"long headers",
+         "GET / HTTP/1.1\r\nHost: x\r\nX-A: " + QByteArray(17 * 1024, 'b') + "\r\n\r\n", 431},
+        // More than the buffers between the two hold: the client is still sending when the
+        // server has its answer.
+        {"far too long headers",
+         "GET / HTTP/1.1\r\nHost: x\r\n" + QByteArray("X-A: b\r\n").repeated(80000) + "\r\n", 431},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection connection(web.port());
+        connection.LimitSendBuffer(4096);
+        ASSERT_TRUE(connection.Send(c.request));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer));
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_TRUE(answer.body.contains("Anfrage abgelehnt"));
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
+    EXPECT_EQ(Get(web.port(), "/Strings.Mid").status, 200);
 }
 
 TEST_F(WebLimits, EachRequestIsAnsweredOrRefusedAndTheConnectionClosedWhenItMust) {

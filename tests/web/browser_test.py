@@ -34,9 +34,9 @@ CATEGORIES = {
 }
 
 
-def make_catalog(path):
+def make_catalog(path, categories=None):
     db = sqlite3.connect(path)
-    for table, names in CATEGORIES.items():
+    for table, names in (categories or CATEGORIES).items():
         db.execute('CREATE TABLE "%s" ("ID" INTEGER PRIMARY KEY, "Function" TEXT, '
                    '"Beschreibung" TEXT, "Deklaration" TEXT, "Argumente" TEXT, "Rueckgabe" TEXT, '
                    '"Hinweise" TEXT, "Beispiel" TEXT, "Stand" TEXT)' % table)
@@ -126,9 +126,10 @@ class Browser(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang"), "de")
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, ".gruss").text,
                          "Willkommen bei der Hilfe der")
-        categories = self.driver.find_elements(By.CSS_SELECTOR, ".baum a.kategorie")
+        categories = self.driver.find_elements(By.CSS_SELECTOR, ".baum .kategorie")
         self.assertEqual([c.text for c in categories], ["_Böse", "_Datum", "_Debug", "_Strings"])
-        self.assertEqual(categories[0].value_of_css_property("color"), "rgba(255, 0, 0, 1)")
+        # The window's red, darker so that it stands out from white 4.5 : 1 and more.
+        self.assertEqual(categories[0].value_of_css_property("color"), "rgba(180, 0, 0, 1)")
         self.assertEqual(categories[0].value_of_css_property("font-weight"), "700")
         self.screenshot("start-1366x768")
 
@@ -226,6 +227,34 @@ class Browser(unittest.TestCase):
             "navigator.clipboard.readText().then(done, function (e) { done('FEHLER ' + e); });")
         self.assertEqual(copied, "Public Function Left() As String")
 
+    def test_copy_keeps_the_line_breaks_of_the_catalog(self):
+        self.open("/Strings.Left")
+        self.driver.find_element(By.CSS_SELECTOR, "button[data-kopiere=beispiel]").click()
+        self.wait(lambda d: d.find_element(By.CSS_SELECTOR, ".meldung").text)
+        copied = self.driver.execute_async_script(
+            "var done = arguments[0];"
+            "navigator.clipboard.readText().then(done, function (e) { done('FEHLER ' + e); });")
+        self.assertEqual(copied, "Dim s As String\r\ns = Left()")
+
+    def test_the_quick_find_lists_names_that_hold_the_text_anywhere(self):
+        self.open("/")
+        box = self.driver.find_element(By.ID, "ziel")
+        box.send_keys("Mid")
+        self.wait(lambda d: d.find_element(By.ID, "vorschlaege").is_displayed())
+        items = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#vorschlaege li")]
+        self.assertEqual(items, ["Strings.Mid"])
+        # Nothing begins with "Mid": the text stays as typed.
+        self.assertEqual(box.get_attribute("value"), "Mid")
+        box.send_keys(Keys.ARROW_DOWN, Keys.ENTER)
+        self.wait(EC.url_to_be(self.base + "/Strings.Mid"))
+
+    def test_the_entries_before_and_after_and_a_link_to_each_heading(self):
+        self.open("/Strings.Mid")
+        self.driver.find_element(By.CSS_SELECTOR, "a[rel=next]").click()
+        self.wait(EC.url_to_be(self.base + "/Strings.Trim"))
+        self.driver.find_element(By.CSS_SELECTOR, "a.anker[href='#h-beispiel']").click()
+        self.wait(EC.url_to_be(self.base + "/Strings.Trim#h-beispiel"))
+
     def test_keyboard_alone_reaches_everything(self):
         self.open("/Strings.Mid")
         wanted = set()
@@ -286,6 +315,22 @@ class Browser(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.ID, "beschreibung").text,
                          "Neu: Tage dazuzählen")
 
+    def test_dark_scheme(self):
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        try:
+            self.open("/Strings.Mid")
+            ground = self.driver.find_element(By.TAG_NAME, "body").value_of_css_property(
+                "background-color")
+            self.assertEqual(ground, "rgba(22, 22, 22, 1)")
+            self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "h1.caption")
+                             .value_of_css_property("color"), "rgba(255, 128, 128, 1)")
+            self.screenshot("eintrag-dunkel-1366x768")
+            self.open("/suche?text=von&beschreibung=1")
+            self.screenshot("suche-dunkel-1366x768")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
     def test_phone_sized_window(self):
         self.driver.set_window_size(390, 844)
         try:
@@ -294,6 +339,10 @@ class Browser(unittest.TestCase):
             inner = self.driver.execute_script("return window.innerWidth;")
             self.assertLessEqual(width, inner, "no sideways scrolling on a phone")
             self.screenshot("eintrag-telefon")
+            self.open("/suche?text=von&beschreibung=1&deklarationen=1")
+            width = self.driver.execute_script("return document.documentElement.scrollWidth;")
+            self.assertLessEqual(width, inner, "the hits, too")
+            self.screenshot("suche-telefon")
         finally:
             self.driver.set_window_size(1366, 768)
 
@@ -301,6 +350,124 @@ class Browser(unittest.TestCase):
         if ARGS.screenshots:
             os.makedirs(ARGS.screenshots, exist_ok=True)
             self.driver.save_screenshot(os.path.join(ARGS.screenshots, name + ".png"))
+
+
+AXE_RUN = """
+var done = arguments[arguments.length - 1];
+axe.run(document, {resultTypes: ['violations']}).then(function (result) {
+  done(result.violations.map(function (v) {
+    return v.id + ' (' + v.help + '): ' + v.nodes.map(function (n) {
+      return n.target.join(' ') + (n.failureSummary ? ' [' + n.failureSummary + ']' : '');
+    }).join('; ');
+  }));
+}, function (error) { done(['axe failed: ' + error]); });
+"""
+
+
+class Accessibility(unittest.TestCase):
+    """axe-core finds no violation on any kind of page, in the light and the dark scheme: a
+    small catalog (the start page's tree), one with more entries than the start page lists, a
+    page of hits with the links to the others, the quick find's open list, and the pages of
+    refusals and failures."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(ARGS.axe, encoding="utf-8") as script:
+            cls.axe = script.read()
+        cls.dir = tempfile.mkdtemp(prefix="quandor-web-axe-")
+        small = os.path.join(cls.dir, "klein")
+        big = os.path.join(cls.dir, "gross")
+        broken = os.path.join(cls.dir, "kaputt")
+        for folder in (small, big, broken):
+            os.makedirs(folder)
+        make_catalog(os.path.join(small, "Data.mdb"),
+                     dict(CATEGORIES, _Viele=["Eintrag%03d" % i for i in range(120)]))
+        make_catalog(os.path.join(big, "Data.mdb"),
+                     {"_Gross": ["Funktion%04d" % i for i in range(5001)]})
+        make_catalog(os.path.join(broken, "Data.mdb"), CATEGORIES)
+        cls.servers = []
+        cls.small = cls.start(small)
+        cls.big = cls.start(big)
+        cls.broken = cls.start(broken)
+        # Another file, which is no catalog, in the third one's place.
+        with open(os.path.join(broken, "Data.neu"), "wb") as damaged:
+            damaged.write(b"x" * 8192)
+        os.replace(os.path.join(broken, "Data.neu"), os.path.join(broken, "Data.mdb"))
+        cls.driver = start_chromium(os.path.join(cls.dir, "profil"))
+        cls.driver.set_script_timeout(120)
+
+    @classmethod
+    def start(cls, folder):
+        server, base = start_web(folder)
+        cls.servers.append(server)
+        return base
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        for server in cls.servers:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def violations(self):
+        self.driver.execute_script(self.axe)
+        return self.driver.execute_async_script(AXE_RUN)
+
+    def check(self, what, prepare=None):
+        for scheme in ("light", "dark"):
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            if prepare:
+                prepare()
+            with self.subTest(page=what, scheme=scheme):
+                self.assertEqual(self.violations(), [])
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_every_kind_of_page(self):
+        pages = [
+            ("start page", self.small, "/"),
+            ("start page with the categories only", self.big, "/"),
+            ("category", self.small, "/kategorie/Strings"),
+            ("entry", self.small, "/Strings.Mid"),
+            ("entry with markup in its name", self.small,
+             "/B%C3%B6se." + "".join("%%%02X" % b for b in SCRIPT_NAME.encode())),
+            ("help", self.small, "/hilfe"),
+            ("help on logging", self.small, "/hilfe/logging"),
+            ("search form", self.small, "/suche"),
+            ("a page of hits", self.small, "/suche?text=eintrag&funktionen=1"),
+            ("the last page of hits", self.small, "/suche?text=eintrag&funktionen=1&seite=2"),
+            ("hits in the texts", self.small,
+             "/suche?text=von&beschreibung=1&deklarationen=1&beispiele=1"),
+            ("no hits", self.small, "/suche?text=nichtda&funktionen=1"),
+            ("a page of hits that is not there", self.small,
+             "/suche?text=eintrag&funktionen=1&seite=7"),
+            ("not found", self.small, "/nichts"),
+            ("quick find without a hit", self.small, "/springen?ziel=xyz"),
+            ("no such asset", self.small, "/assets/nichts.css"),
+            ("a request too long", self.small, "/" + "a" * 17000),
+            ("a catalog that cannot be read", self.broken, "/"),
+        ]
+        for what, base, path in pages:
+            self.driver.get(base + path)
+            self.check(what)
+
+    def test_the_start_page_with_every_category_open(self):
+        self.driver.get(self.small + "/")
+
+        def open_all():
+            self.driver.execute_script(
+                "document.querySelectorAll('details').forEach(function (d) { d.open = true; });")
+        self.check("start page, categories open", open_all)
+
+    def test_the_quick_find_with_its_list_open(self):
+        self.driver.get(self.small + "/")
+        box = self.driver.find_element(By.ID, "ziel")
+        box.send_keys("e")
+        WebDriverWait(self.driver, 20).until(
+            lambda d: d.find_element(By.ID, "vorschlaege").is_displayed())
+        box.send_keys(Keys.ARROW_DOWN)
+        self.check("quick find, list open")
 
 
 class WindowSaves(unittest.TestCase):
@@ -351,11 +518,16 @@ def main():
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
     parser.add_argument("--window-session", required=True)
     parser.add_argument("--screenshots", default="")
+    parser.add_argument("--axe", required=True, help="axe.min.js of the npm package axe-core")
     ARGS, rest = parser.parse_known_args()
     for tool in (ARGS.chromium, ARGS.chromedriver):
         if not os.access(tool, os.X_OK):
             print(tool + " fehlt (scripts/deps.sh installiert es)", file=sys.stderr)
             sys.exit(77)
+    # With a browser at hand, the accessibility check runs: never skipped for want of axe.
+    if not os.access(ARGS.axe, os.R_OK):
+        print(ARGS.axe + " fehlt (scripts/npm-deps.sh installiert es)", file=sys.stderr)
+        sys.exit(1)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

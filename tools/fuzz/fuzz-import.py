@@ -16,6 +16,15 @@ Every damaged copy is made from one sample of tests/data/mdb by one recipe:
   row-bytes     a byte of a row (or of the row offsets) of a data page of a user table
   memo-header   a byte of the 12-byte header of a memo or OLE value (length, page pointer)
   memo-chain    a byte of the next-row pointer at the start of a row of a long value's chain
+  column-type   the kind of a column of a user table set to another fixed kind (a date read as a
+                byte), in its definition
+  column-length the length of a fixed column of a user table set to 0, 1 or another kind's
+  column-swap   the numbers, or the lengths, of two columns of a user table exchanged
+  usage-map     a table's pointer to its map of pages moved by a row, or a byte of that map
+  shared-memo   the header of one memo or OLE value copied over another's: two values reach the
+                same data
+  page-count    a data page of a table taken out of its map of pages, and the row count of the
+                table's definition lowered by the rows on that page, to match
 
 Each run is sorted into:
 
@@ -54,7 +63,9 @@ import tempfile
 
 SAMPLES = ["nwind.mdb", "jet3_test.mdb", "DateTestDatabase.mdb", "longtext.accdb"]
 KINDS = ["bitflip", "byte", "truncate", "zero-page", "swap-pages", "copy-page", "table-list",
-         "row-bytes", "memo-header", "memo-chain"]
+         "row-bytes", "memo-header", "memo-chain", "column-type", "column-length", "column-swap",
+         "usage-map", "shared-memo", "page-count"]
+FIXED_LENGTHS = {1: 0, 2: 1, 3: 2, 4: 4, 5: 8, 6: 4, 7: 8, 8: 8, 15: 16, 16: 17}
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE_DIR = os.path.join(HERE, "..", "..", "tests", "data", "mdb")
 CATALOG_PAGE = 2
@@ -72,7 +83,10 @@ class Layout:
         self.user_rows = []      # the same for the other data pages
         self.memo_headers = []   # offsets of what look like memo/OLE headers
         self.chain_rows = []     # offsets of rows that a long value header points at
+        self.long_value_headers = []  # the memo headers that point at a page of long values
         rows_of = {}
+        live_of = {}            # live rows on each data page
+        owner_of = {}           # the table that owns each data page
         for number in range(1, self.pages):
             base = number * self.page
             page = data[base:base + self.page]
@@ -84,6 +98,10 @@ class Layout:
                 continue
             offsets = [struct.unpack_from("<H", page, self.row_count_at + 2 + 2 * i)[0] & 0x1fff
                        for i in range(count)]
+            raw = [struct.unpack_from("<H", page, self.row_count_at + 2 + 2 * i)[0]
+                   for i in range(count)]
+            live_of[number] = sum(1 for r in raw if not r & 0x4000)
+            owner_of[number] = owner
             spans = []
             for i, start in enumerate(offsets):
                 end = self.page if i == 0 else offsets[i - 1]
@@ -105,17 +123,62 @@ class Layout:
                     target, row = pointer >> 8, pointer & 0xff
                     if target in rows_of and row < len(rows_of[target]) and target != number:
                         self.memo_headers.append(at)
+                        # Access keeps long values on pages of their own, marked LVAL.
+                        if data[target * self.page + 4:target * self.page + 8] == b"LVAL" and \
+                                data[number * self.page + 4:number * self.page + 8] != b"LVAL" and \
+                                owner_of.get(number) != CATALOG_PAGE:
+                            self.long_value_headers.append(at)
                         if kind == 0:
                             self.chain_rows.append(rows_of[target][row][0])
+        self.tables = []        # the user tables: their definitions, columns and usage maps
+        f = (dict(kind=0x14, rows=12, cols=25, ridx=31, umap=35, start=43, ridx_size=8,
+                  col_size=18, number=1, length=16, flags=13) if self.jet3 else
+             dict(kind=0x28, rows=16, cols=45, ridx=51, umap=55, start=63, ridx_size=12,
+                  col_size=25, number=5, length=23, flags=15))
+        for number in range(3, self.pages):
+            base = number * self.page
+            page = data[base:base + self.page]
+            if page[0] != 0x02 or page[f["kind"]] != ord("N"):
+                continue
+            columns = struct.unpack_from("<H", page, f["cols"])[0]
+            ridx = struct.unpack_from("<I", page, f["ridx"])[0]
+            start = f["start"] + ridx * f["ridx_size"]
+            if ridx > 100 or start + columns * f["col_size"] > self.page:
+                continue
+            entries = [base + start + c * f["col_size"] for c in range(columns)]
+            pointer = struct.unpack_from("<I", page, f["umap"])[0]
+            table = dict(page=number, rows_at=base + f["rows"], entries=entries,
+                         number=f["number"], length=f["length"], flags=f["flags"],
+                         umap_at=base + f["umap"], pages=[p for p, o in owner_of.items()
+                                                          if o == number and live_of[p]])
+            map_page, map_row = pointer >> 8, pointer & 0xff
+            if map_page in rows_of and map_row < len(rows_of[map_page]):
+                lo, hi = rows_of[map_page][map_row]
+                table["map"] = (lo, hi)
+                table["rows"] = struct.unpack_from("<I", data, base + f["rows"])[0]
+                table["live"] = {p: live_of[p] for p in table["pages"]}
+            self.tables.append(table)
 
 
 def apply(data, layout, recipe):
-    kind, a, b = recipe
+    kind, a, b = recipe[:3]
     out = bytearray(data)
     size = layout.page
-    if kind == "bitflip":
+    if kind == "column-swap":
+        width = recipe[3]
+        out[a:a + width], out[b:b + width] = data[b:b + width], data[a:a + width]
+    elif kind == "shared-memo":
+        width = recipe[3]
+        out[a:a + width] = data[b:b + width]
+    elif kind == "column-length":
+        struct.pack_into("<H", out, a, b)
+    elif kind == "page-count":
+        out[a] = data[a] & ~b
+        struct.pack_into("<I", out, recipe[3], recipe[4])
+    elif kind == "bitflip":
         out[a] ^= 1 << b
-    elif kind in ("byte", "table-list", "row-bytes", "memo-header", "memo-chain"):
+    elif kind in ("byte", "table-list", "row-bytes", "memo-header", "memo-chain", "column-type",
+                  "usage-map"):
         out[a] = b
     elif kind == "truncate":
         del out[a:]
@@ -157,6 +220,13 @@ def recipe_for(kind, data, layout, rng):
     if kind in ("swap-pages", "copy-page"):
         first, second = rng.sample(range(1, pages), 2)
         return (kind, first, second)
+    if kind.startswith("column-") or kind in ("usage-map", "page-count"):
+        return table_recipe(kind, data, layout, rng)
+    if kind == "shared-memo":
+        if len(layout.long_value_headers) < 2:
+            return None
+        target, source = rng.sample(layout.long_value_headers, 2)
+        return ("shared-memo", target, source, 12)
     spans = {"table-list": layout.catalog_rows, "row-bytes": layout.user_rows}.get(kind)
     if spans:
         offset = place_in(rng, spans)
@@ -167,6 +237,57 @@ def recipe_for(kind, data, layout, rng):
     else:
         return None
     return (kind, offset, a_value(rng, data[offset]))
+
+
+def table_recipe(kind, data, layout, rng):
+    tables = [t for t in layout.tables if t["entries"]]
+    if not tables:
+        return None
+    table = rng.choice(tables)
+    entries = table["entries"]
+    entry = rng.choice(entries)
+    if kind == "column-type":
+        fixed = [e for e in entries if data[e + table["flags"]] & 0x01]
+        if not fixed:
+            return None
+        entry = rng.choice(fixed)
+        return ("column-type", entry, rng.choice([k for k in FIXED_LENGTHS if k != data[entry]]))
+    if kind == "column-length":
+        fixed = [e for e in entries if data[e + table["flags"]] & 0x01]
+        if not fixed:
+            return None
+        entry = rng.choice(fixed)
+        return ("column-length", entry + table["length"], rng.choice([0, 1, 2, 4, 8, 17]))
+    if kind == "column-swap":
+        if len(entries) < 2:
+            return None
+        first, second = rng.sample(entries, 2)
+        field = table["number"] if rng.random() < 0.5 else table["length"]
+        return ("column-swap", first + field, second + field, 2)
+    if kind == "usage-map":
+        if rng.random() < 0.5 or "map" not in table:
+            at = table["umap_at"]
+            return ("usage-map", at, (data[at] + rng.choice([1, -1, 2])) & 0xff)
+        lo, hi = table["map"]
+        at = rng.randrange(lo, hi)
+        return ("usage-map", at, a_value(rng, data[at]))
+    if kind == "page-count":
+        # Only maps that name their pages in the row itself: type 0, a start page and bits.
+        candidates = [t for t in tables if "map" in t and len(t["live"]) >= 1 and
+                      data[t["map"][0]] == 0]
+        if not candidates:
+            return None
+        table = rng.choice(candidates)
+        lo, hi = table["map"]
+        first = struct.unpack_from("<I", data, lo + 1)[0]
+        pages = [p for p in table["live"] if 0 <= p - first < (hi - lo - 5) * 8]
+        if not pages:
+            return None
+        page = rng.choice(pages)
+        bit = page - first
+        rows = max(table["rows"] - table["live"][page], 0)
+        return ("page-count", lo + 5 + bit // 8, 1 << (bit % 8), table["rows_at"], rows)
+    return None
 
 
 def as_bytes(value):
@@ -263,6 +384,14 @@ def judge(clean, damaged):
     return verdict
 
 
+def check_of(message):
+    """The check that refused a run, named by its message with names and numbers taken out."""
+    text = re.sub(r"„[^“]*“", "„…“", message)
+    text = re.sub(r"/\S*qh-fuzz-\S*", "FILE", text)
+    text = re.sub(r"[0-9]+", "N", text)
+    return text[:110]
+
+
 def limits(megabytes):
     def apply_limits():
         os.setpgrp()
@@ -320,6 +449,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60)
     parser.add_argument("--memory", type=int, default=2048, help="MB")
     parser.add_argument("--sanitized", action="store_true", help="the tool is an ASan build")
+    parser.add_argument("--list-changed", action="store_true",
+                        help="print the recipes of changed runs too")
     args = parser.parse_args()
     tool = os.path.abspath(args.tool)
     kinds = args.kinds.split(",")
@@ -346,6 +477,7 @@ def main():
     per_kind = collections.defaultdict(collections.Counter)
     per_sample = collections.defaultdict(collections.Counter)
     findings = []
+    reasons = collections.Counter()
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         futures = {pool.submit(run_one, tool, s, d, lay, r, args, cleans[s]): (s, r)
                    for s, d, lay, r in jobs}
@@ -355,8 +487,11 @@ def main():
             counts[verdict] += 1
             per_kind[recipe[0]][verdict] += 1
             per_sample[sample][verdict] += 1
-            if verdict in ("crash", "hang", "memory", "lost", "null"):
+            if verdict in ("crash", "hang", "memory", "lost", "null") or (
+                    verdict == "changed" and args.list_changed):
                 findings.append((verdict, sample, recipe, detail))
+            if verdict == "refused":
+                reasons[check_of(detail)] += 1
             if done % 500 == 0:
                 print(f"{done}/{len(jobs)} {dict(counts)}", file=sys.stderr, flush=True)
 
@@ -368,8 +503,15 @@ def main():
     print(f"{'':14}" + "".join(f"{v:>10}" for v in verdicts))
     for name, table in [(k, per_kind[k]) for k in kinds] + [(s, per_sample[s]) for s in SAMPLES]:
         print(f"{name:14}" + "".join(f"{table[v]:>10}" for v in verdicts))
-    for verdict, sample, (kind, a, b), detail in sorted(findings):
-        print(f"{verdict:7} {sample:22} {kind:12} 0x{a:x} {b:#x} {detail[:160]!r}")
+    for verdict, sample, recipe, detail in sorted(findings):
+        kind, a, b = recipe[:3]
+        rest = "".join(f" {x:#x}" for x in recipe[3:])
+        print(f"{verdict:7} {sample:22} {kind:13} 0x{a:x} {b:#x}{rest} {detail[:160]!r}")
+    # What refused each run, by the start of its message: how often each check refuses.
+    print()
+    print("refusals by check:")
+    for reason, n in sorted(reasons.items(), key=lambda x: -x[1]):
+        print(f"{n:7}  {reason}")
 
 
 if __name__ == "__main__":

@@ -133,7 +133,7 @@ QString ConnInfoForDisplay(const QString& conninfo) {
     return (first + rest).join(QLatin1Char(' '));
 }
 
-bool CheckConnInfo(const QString& conninfo, QString* error) {
+StoreError CheckConnInfo(const QString& conninfo) {
     QString why;
     if (conninfo.trimmed().isEmpty()) {
         why = QStringLiteral("Die Verbindungsangabe für den Datenbankserver ist leer.");
@@ -149,9 +149,11 @@ bool CheckConnInfo(const QString& conninfo, QString* error) {
             }
         }
     }
-    if (error)
-        *error = why;
-    return why.isEmpty();
+    if (why.isEmpty())
+        return {};
+    StoreError refused = ServerError(kServerUnreachable, QString());
+    refused.sentence = why;
+    return refused;
 }
 
 } // namespace qh

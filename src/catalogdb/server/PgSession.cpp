@@ -5,11 +5,13 @@
 #include "catalogdb/LockWait.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/server/ConnInfo.h"
+#include "catalogdb/server/PgCancel.h"
 #include "catalogdb/server/ServerErrors.h"
 
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,10 +27,14 @@ namespace qh {
 
 namespace {
 
-long long gStatementsSent = 0;
-long long gRoundTrips = 0;
-int gReplyTimeoutMs = 0; // 0: PgSession::kReplyTimeoutMs
-const char* gApplicationName = "quandor-hilfe";
+// Shared by the sessions of every thread (each of the web view's workers has its own): the
+// counts are added to and the settings read from any of them. Counted relaxed, since nothing
+// else is ordered by them.
+std::atomic<long long> gStatementsSent{0};
+std::atomic<long long> gRoundTrips{0};
+std::atomic<long long> gRowsReceived{0};
+std::atomic<int> gReplyTimeoutMs{0}; // 0: PgSession::kReplyTimeoutMs
+std::atomic<const char*> gApplicationName{"quandor-hilfe"};
 
 bool IsOk(ExecStatusType status) {
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN;
@@ -127,8 +133,15 @@ int PgSession::Connect(const QString& conninfo, QString* reason, int statementTi
                               "dbname",
                               "client_encoding",
                               nullptr};
-    const char* values[] = {timeout.constData(), gApplicationName, "10",   "5", "3", "20000",
-                            dsn.constData(),     "UTF8",           nullptr};
+    const char* values[] = {timeout.constData(),
+                            gApplicationName.load(),
+                            "10",
+                            "5",
+                            "3",
+                            "20000",
+                            dsn.constData(),
+                            "UTF8",
+                            nullptr};
     mConn.reset(PQconnectStartParams(keywords, values, 1));
     if (const int rc = FinishConnecting(reason); rc != 0) {
         mConn.reset();
@@ -307,7 +320,8 @@ int PgSession::InjectedFault() {
 int PgSession::ReplyTimeoutMs() const {
     if (mStatementTimeoutMs == 0)
         return -1; // the importer's long copy: as long as it takes
-    return gReplyTimeoutMs > 0 ? gReplyTimeoutMs : kReplyTimeoutMs;
+    const int chosen = gReplyTimeoutMs.load(std::memory_order_relaxed);
+    return chosen > 0 ? chosen : kReplyTimeoutMs;
 }
 
 int PgSession::AwaitResult() {
@@ -338,13 +352,8 @@ int PgSession::GiveUpWaiting() {
         // Asked to stop, a server that is only slow frees its locks at once. The request goes
         // over a connection of its own, which may hang just like this one, so a thread of its
         // own waits for it.
-        if (PGcancel* cancel = PQgetCancel(mConn.get())) {
-            std::thread([cancel] {
-                char error[256];
-                PQcancel(cancel, error, int(sizeof error));
-                PQfreeCancel(cancel);
-            }).detach();
-        }
+        if (std::function<void()> cancel = CancelRequest(mConn.get()))
+            std::thread(std::move(cancel)).detach();
         mConn.reset();
     }
     mServerWords = QStringLiteral("keine Antwort vom Server");
@@ -363,7 +372,7 @@ void PgSession::LeaveCall(pg_conn* conn, bool pipeline) {
 
 bool PgSession::SendQueries(pg_conn* conn, const std::vector<PgQuery>& queries, bool pipeline) {
     for (const PgQuery& query : queries) {
-        ++gStatementsSent;
+        gStatementsSent.fetch_add(1, std::memory_order_relaxed);
         const QByteArray text = query.sql.toUtf8();
         bool sent = true;
         if (query.script && !pipeline) {
@@ -393,6 +402,7 @@ int PgSession::ReadAnswer(pg_conn* conn, bool pipeline, PgResult& answer, bool& 
         if (!next)
             break;
         const ExecStatusType status = PQresultStatus(next);
+        gRowsReceived += PQntuples(next);
         if (!answer.get() || IsOk(PQresultStatus(answer.get())))
             answer = PgResult(next);
         else
@@ -434,7 +444,7 @@ int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& 
         LeaveCall(conn, pipeline);
         return rc;
     }
-    ++gRoundTrips;
+    gRoundTrips.fetch_add(1, std::memory_order_relaxed);
     if (!SendQueries(conn, queries, pipeline)) {
         const int rc = Fail(nullptr);
         LeaveCall(conn, pipeline);
@@ -496,15 +506,19 @@ void PgSession::SetApplicationName(const char* name) {
 }
 
 long long PgSession::StatementsSent() {
-    return gStatementsSent;
+    return gStatementsSent.load(std::memory_order_relaxed);
 }
 
 long long PgSession::RoundTrips() {
-    return gRoundTrips;
+    return gRoundTrips.load(std::memory_order_relaxed);
+}
+
+long long PgSession::RowsReceived() {
+    return gRowsReceived.load(std::memory_order_relaxed);
 }
 
 void PgSession::SetReplyTimeoutMs(int ms) {
-    gReplyTimeoutMs = ms;
+    gReplyTimeoutMs.store(ms, std::memory_order_relaxed);
 }
 
 QString PgSession::Quote(const QString& name) const {

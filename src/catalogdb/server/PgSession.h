@@ -92,10 +92,12 @@ public:
     // A name quoted for SQL text by libpq's own rules.
     QString Quote(const QString& name) const;
 
-    // Statements sent by all sessions of the process so far, and the round trips they took
-    // (the benchmarks report what a load costs).
+    // Statements sent by all sessions of the process so far, in all threads, and the round
+    // trips they took (the benchmarks report what a load costs).
     static long long StatementsSent();
     static long long RoundTrips();
+    // Rows received by all sessions of the process so far (what a read costs the client).
+    static long long RowsReceived();
     // The wait for replies of every session made from now on; 0 restores kReplyTimeoutMs.
     // For tests, which play a silent server and cannot wait ten seconds each time.
     static void SetReplyTimeoutMs(int ms);

@@ -1,5 +1,6 @@
 #include "catalogdb/server/ServerStore.h"
 
+#include "catalogdb/server/PgCancel.h"
 #include "catalogdb/server/ServerTables.h"
 #include "catalogdb/server/ServerWatch.h"
 
@@ -81,33 +82,27 @@ StoreError ServerStore::Reported(int rc) const {
     return ServerError(rc, mSession.serverWords());
 }
 
-StoreError ServerStore::ReadChangeMark(QString& mark) {
+StoreResult<QString> ServerStore::ReadChangeMark() {
     mMayReconnect = true;
     if (const int rc = EnsureConnected(); rc != 0)
         return Reported(rc);
-    // The server's snapshot changes with every transaction that writes, and again when it ends,
-    // anywhere on the server: so an unchanged one means the catalog is as it was. A new
-    // connection (another backend) counts as a change.
-    PgResult result;
-    if (const int rc = AfterStatement(mSession.Exec(
-            mReadOnly ? QStringLiteral("SELECT pg_current_snapshot()::text, "
-                                       "set_config('default_transaction_read_only', 'on', false)")
-                      : QStringLiteral("SELECT pg_current_snapshot()::text"),
-            {}, &result));
-        rc != 0)
+    QString mark;
+    if (const int rc = AfterStatement(mChangeCounter.Read(mSession, mReadOnly, mark)); rc != 0)
         return Reported(rc);
-    mark = QString::number(mSession.backendPid()) + QLatin1Char(':') +
-           (result.rows() > 0 ? result.text(0, 0) : QString());
-    return {};
+    return mark;
 }
 
-int ServerStore::BeginTransaction() {
+std::function<void()> ServerStore::MakeInterrupt() {
+    return CancelRequest(mSession.handle());
+}
+
+StoreError ServerStore::BeginTransaction() {
     const int rc = mSession.ExecScript(QStringLiteral("BEGIN"));
     mInTransaction = rc == 0;
-    return rc;
+    return Reported(rc);
 }
 
-int ServerStore::CommitTransaction() {
+StoreError ServerStore::CommitTransaction() {
     mInTransaction = false;
     const int rc = mSession.ExecScript(QStringLiteral("COMMIT"));
     // A COMMIT the server refused ends the transaction there. One that never reached it (the
@@ -115,7 +110,7 @@ int ServerStore::CommitTransaction() {
     // statements would run in it and be committed with it: it is rolled back now.
     if (rc != 0 && !mSession.IsBroken())
         mSession.ExecScript(QStringLiteral("ROLLBACK"));
-    return rc;
+    return Reported(rc);
 }
 
 void ServerStore::RollbackTransaction() {

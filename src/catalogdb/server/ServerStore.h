@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogdb/CatalogStore.h"
+#include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
 
 #include <QByteArray>
@@ -43,9 +44,9 @@ public:
     const QString& displayName() const { return mSession.displayName(); }
 
     // The relations the catalog can reach by their bare names.
-    StoreError ListRelations(std::vector<Relation>& relations) override;
-    StoreError ReadRows(const QString& table, const QString& order, const QByteArrayList& named,
-                        TableRows& rows) override;
+    StoreResult<std::vector<Relation>> ListRelations() override;
+    StoreResult<TableRows> ReadRows(const QString& table, const QString& order,
+                                    const QByteArrayList& named) override;
     StoreError ReadSnapshot(const QString& table, const QString& order,
                             const std::vector<int>& columns, TableKind kind,
                             TableSnapshot& snapshot) override;
@@ -56,23 +57,27 @@ public:
     // why.
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
-    StoreError InsertRow(const QString& table, const TableShape& shape,
-                         const std::vector<CellWrite>& writes, long long& key) override;
-    StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                         const std::vector<CellWrite>& writes) override;
+    StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
+                                     const std::vector<CellWrite>& writes) override;
+    StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape, long long key,
+                                     const std::vector<CellWrite>& writes) override;
     // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
     // take writes at all.
     StoreError CheckWritable(const QString& table) override;
     // The database, the server and the login, and whether the connection is encrypted.
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override { return displayName(); }
-    StoreError ReadChangeMark(QString& mark) override;
-    StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
-                             const std::vector<int>& columns, std::vector<QString>& texts,
-                             bool& found) override;
+    // The catalog's change counter where it has one (see ChangeCounter), else the server's
+    // snapshot.
+    StoreResult<QString> ReadChangeMark() override;
+    // Whether the last mark read was the counter's, which moves only with the catalog.
+    bool changeMarkCounts() const { return mChangeCounter.counting(); }
+    StoreResult<FoundRow> FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                        const std::vector<int>& columns) override;
+    std::function<void()> MakeInterrupt() override;
 
-    int BeginTransaction() override;
-    int CommitTransaction() override;
+    StoreError BeginTransaction() override;
+    StoreError CommitTransaction() override;
     void RollbackTransaction() override;
     bool InTransaction() const override { return mInTransaction; }
 
@@ -153,6 +158,7 @@ private:
     bool mMayReconnect = true;
     bool mInTransaction = false;
     bool mReadOnly = false;
+    ChangeCounter mChangeCounter;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
 };

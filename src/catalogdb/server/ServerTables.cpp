@@ -112,7 +112,7 @@ int ServerStore::Describe(const QString& table, TableInfo& info) {
     return 0;
 }
 
-StoreError ServerStore::ListRelations(std::vector<Relation>& relations) {
+StoreResult<std::vector<Relation>> ServerStore::ListRelations() {
     mTables->ahead.clear(); // a new pass begins
     if (const int rc = EnsureConnected(); rc != 0)
         return Reported(rc);
@@ -126,6 +126,7 @@ StoreError ServerStore::ListRelations(std::vector<Relation>& relations) {
         {}, &result);
     if (rc != 0)
         return Reported(AfterStatement(rc));
+    std::vector<Relation> relations;
     for (int r = 0; r < result.rows(); ++r) {
         const bool system = result.bytes(r, 0) == "t";
         const bool view = result.bytes(r, 1) == "t";
@@ -144,7 +145,9 @@ StoreError ServerStore::ListRelations(std::vector<Relation>& relations) {
     mTables->byName.clear();
     if (rc == 0)
         CollectColumns(columns, mTables->byName);
-    return Reported(AfterStatement(rc));
+    if (const int after = AfterStatement(rc); after != 0)
+        return Reported(after);
+    return relations;
 }
 
 int ServerStore::BuildSelect(const TableInfo& info, const QString& order,
@@ -210,9 +213,12 @@ int ServerStore::BuildSelect(const TableInfo& info, const QString& order,
     return 0;
 }
 
-StoreError ServerStore::ReadRows(const QString& table, const QString& order,
-                                 const QByteArrayList& named, TableRows& rows) {
-    return Reported(ReadColumns(table, order, {}, true, rows, named));
+StoreResult<TableRows> ServerStore::ReadRows(const QString& table, const QString& order,
+                                             const QByteArrayList& named) {
+    TableRows rows;
+    if (const int rc = ReadColumns(table, order, {}, true, rows, named); rc != 0)
+        return Reported(rc);
+    return rows;
 }
 
 StoreError ServerStore::ReadSnapshot(const QString& table, const QString& order,
@@ -388,17 +394,18 @@ void ServerStore::ReadAhead(const QStringList& tables, const QString& order,
     AfterStatement(!mSession.IsBroken() ? 0 : silent ? kServerSilent : kServerLost);
 }
 
-StoreError ServerStore::FindRowByName(const QString& table, int nameColumn, const QString& name,
-                                      const std::vector<int>& columns, std::vector<QString>& texts,
-                                      bool& found) {
-    texts.assign(columns.size(), QString());
-    found = false;
+StoreResult<FoundRow> ServerStore::FindRowByName(const QString& table, int nameColumn,
+                                                 const QString& name,
+                                                 const std::vector<int>& columns) {
     std::vector<int> wanted{nameColumn};
     wanted.insert(wanted.end(), columns.begin(), columns.end());
-    // The server sends a table's rows in its own order; the first with the name is the row.
+    // Only the rows with the name come, by the name's index where the table has one, in the
+    // table's own order; the first is the row.
+    const QByteArrayList named =
+        nameColumn == kNameColumn ? QByteArrayList{name.toUtf8()} : QByteArrayList();
     TableRows rows;
-    if (const int rc = ReadColumns(table, QString(), wanted, false, rows); rc != 0)
-        return IsServerFailure(rc) ? Reported(rc) : StoreError();
+    if (const int rc = ReadColumns(table, QString(), wanted, false, rows, named); rc != 0)
+        return IsServerFailure(rc) ? StoreResult<FoundRow>(Reported(rc)) : FoundRow();
     const auto text = [&](int row, size_t k) {
         const auto& cell = rows.cells[size_t(row) * wanted.size() + k];
         return cell ? QString::fromUtf8(*cell) : QString();
@@ -406,12 +413,12 @@ StoreError ServerStore::FindRowByName(const QString& table, int nameColumn, cons
     for (int r = 0; r < rows.rowCount(); ++r) {
         if (text(r, 0) != name)
             continue;
+        std::vector<QString> texts(columns.size());
         for (size_t k = 0; k < columns.size(); ++k)
             texts[k] = text(r, k + 1);
-        found = true;
-        break;
+        return FoundRow(std::move(texts));
     }
-    return {};
+    return FoundRow();
 }
 
 } // namespace qh

@@ -7,7 +7,7 @@ namespace qh {
 int ServerStore::BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
                              PgResult& result) {
     if (!transaction.ok())
-        return AfterStatement(transaction.status());
+        return AfterStatement(transaction.status().code);
     if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
         transaction.Rollback();
         return AfterStatement(rc);
@@ -23,7 +23,7 @@ int ServerStore::Commit(Transaction& transaction, const QString& table) {
         transaction.Rollback();
         return AfterStatement(rc);
     }
-    rc = transaction.Commit();
+    rc = transaction.Commit().code;
     if (rc != 0)
         return AfterStatement(mSession.IsBroken() ? kServerUnsure : rc);
     return AfterStatement(0);
@@ -145,8 +145,8 @@ StoreError ServerStore::CheckWritable(const QString& table) {
     return 0;
 }
 
-StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
-                                  const std::vector<CellWrite>& writes, long long& key) {
+StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
+                                              const std::vector<CellWrite>& writes) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return Reported(rc);
@@ -165,15 +165,17 @@ StoreError ServerStore::InsertRow(const QString& table, const TableShape& /*shap
     PgResult result;
     if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
         return Reported(rc);
-    key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
-    const int rc = Commit(transaction, table);
+    const long long key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
+    int rc = Commit(transaction, table);
     if (rc == kServerUnsure && result.rows() > 0)
-        return Reported(CheckLanded(info, {info.KeyParam(key)}, writes, true));
-    return Reported(rc);
+        rc = CheckLanded(info, {info.KeyParam(key)}, writes, true);
+    if (rc != 0)
+        return Reported(rc);
+    return key;
 }
 
-StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/, long long& key,
-                                  const std::vector<CellWrite>& writes) {
+StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/,
+                                              long long key, const std::vector<CellWrite>& writes) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return Reported(rc);
@@ -206,16 +208,18 @@ StoreError ServerStore::UpdateRow(const QString& table, const TableShape& /*shap
     PgResult result;
     if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
         return Reported(rc);
-    if (result.rows() == 0)
-        return Reported(WhyNotUpdated(transaction, info, info.KeyParam(key), writes));
+    if (result.rows() == 0) {
+        if (const int rc = WhyNotUpdated(transaction, info, info.KeyParam(key), writes); rc != 0)
+            return Reported(rc);
+        return key; // this copy's own earlier save
+    }
     const long long newKey = info.ReadKey(result, 0, 0);
     int rc = Commit(transaction, table);
     if (rc == kServerUnsure)
         rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);
     if (rc != 0)
         return Reported(rc);
-    key = newKey;
-    return {};
+    return newKey;
 }
 
 int ServerStore::WhyNotUpdated(Transaction& transaction, const TableInfo& info,

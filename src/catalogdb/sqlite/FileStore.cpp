@@ -156,7 +156,7 @@ QString FileStore::ShownName() const {
     return QDir::toNativeSeparators(mPath);
 }
 
-StoreError FileStore::ReadChangeMark(QString& mark) {
+StoreResult<QString> FileStore::ReadChangeMark() {
     QString file;
     if (!mPath.isEmpty() && mDb) {
         // A catalog put in place of the old one (a conversion, a restored copy) is another
@@ -181,8 +181,7 @@ StoreError FileStore::ReadChangeMark(QString& mark) {
     st->Reset();
     if (step != SQLITE_ROW)
         return FileError(step == SQLITE_DONE ? SQLITE_ERROR : step);
-    mark = file + QString::number(version);
-    return {};
+    return QString(file + QString::number(version));
 }
 
 FileStore::PathState FileStore::LookAtPath() const {
@@ -241,19 +240,22 @@ void FileStore::EndAction() {
     mLockWait.EndAction();
 }
 
-int FileStore::BeginTransaction() {
+// A failure's words are taken at once, before a rollback puts others in their place.
+StoreError FileStore::BeginTransaction() {
     int rc = mDb ? InjectedSqliteFault() : SQLITE_MISUSE;
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(mDb.get(), "BEGIN", nullptr, nullptr, nullptr);
-    return rc;
+    return FileError(rc,
+                     rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(mDb.get())));
 }
 
-int FileStore::CommitTransaction() {
+StoreError FileStore::CommitTransaction() {
     int rc = InjectedSqliteFault();
     if (rc == SQLITE_OK)
         rc = WithFileSizeLimitAsFull(mDb.get(),
                                      sqlite3_exec(mDb.get(), "COMMIT", nullptr, nullptr, nullptr));
-    return rc;
+    return FileError(rc,
+                     rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(mDb.get())));
 }
 
 void FileStore::RollbackTransaction() {

@@ -81,9 +81,9 @@ public:
         long long modified = 0;
     };
 
-    StoreError ListRelations(std::vector<Relation>& relations) override;
-    StoreError ReadRows(const QString& table, const QString& order, const QByteArrayList& named,
-                        TableRows& rows) override;
+    StoreResult<std::vector<Relation>> ListRelations() override;
+    StoreResult<TableRows> ReadRows(const QString& table, const QString& order,
+                                    const QByteArrayList& named) override;
     StoreError ReadSnapshot(const QString& table, const QString& order,
                             const std::vector<int>& columns, TableKind kind,
                             TableSnapshot& snapshot) override;
@@ -91,20 +91,20 @@ public:
     void Watch(QObject* /*context*/, std::function<void(ServerEvent)> /*handler*/) override {}
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
-    StoreError InsertRow(const QString& table, const TableShape& shape,
-                         const std::vector<CellWrite>& writes, long long& key) override;
-    StoreError UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                         const std::vector<CellWrite>& writes) override;
+    StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
+                                     const std::vector<CellWrite>& writes) override;
+    StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape, long long key,
+                                     const std::vector<CellWrite>& writes) override;
     StoreError CheckWritable(const QString& table) override;
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override;
     // SQLite's data version, and which file the path names and how large and how old it is:
     // another file put in the catalog's place is opened instead of the old one.
-    StoreError ReadChangeMark(QString& mark) override;
-    StoreError FindRowByName(const QString& table, int nameColumn, const QString& name,
-                             const std::vector<int>& columns, std::vector<QString>& texts,
-                             bool& found) override;
+    StoreResult<QString> ReadChangeMark() override;
+    StoreResult<FoundRow> FindRowByName(const QString& table, int nameColumn, const QString& name,
+                                        const std::vector<int>& columns) override;
     void ForgetFoundRows() override;
+    std::function<void()> MakeInterrupt() override;
     // An action of the user: its calls wait for a lock at most LockWait's bound together. Its
     // start looks whether the catalog's path still names the open file (device and inode): a
     // file put in its place is opened by a Reload (the sentence says so); any other action, and
@@ -115,8 +115,8 @@ public:
     // kCatalogReplaced or kCatalogRemoved, with a sentence that names the path.
     StoreError StaleFile() const;
 
-    int BeginTransaction() override;
-    int CommitTransaction() override;
+    StoreError BeginTransaction() override;
+    StoreError CommitTransaction() override;
     void RollbackTransaction() override;
     bool InTransaction() const override;
 
@@ -129,8 +129,9 @@ private:
     // The file at the catalog's path opened anew with the same access; the old handle stays
     // when that fails.
     int OpenAgain();
-    StoreError Write(const QString& sql, const QString& table, const TableShape& shape,
-                     const long long* key, const std::vector<CellWrite>& writes, long long& added);
+    // The row's key: the one given for an UPDATE, the new row's for an INSERT (no key).
+    StoreResult<long long> Write(const QString& sql, const QString& table, const TableShape& shape,
+                                 const long long* key, const std::vector<CellWrite>& writes);
     bool RowStillThere(const QString& table, const TableShape& shape, long long key) const;
 
     struct Closer {
@@ -152,6 +153,9 @@ private:
         std::unique_ptr<Statement> byRowid;
         std::map<QString, long long> rowids;
     };
+    // The statements for `table`, made at its first look-up: SQLITE_OK, with no scan when the
+    // table holds no such row (it does not fit the layout), or the failure of the store.
+    int PrepareRowFinds(const QString& table, int nameColumn, RowFinds& finds) const;
     std::map<QString, RowFinds> mFinds;
     // Declared last: the statements are finalized before the database is closed.
     mutable std::map<QString, std::unique_ptr<Statement>> mKept;

@@ -448,11 +448,12 @@ QString FilePlaceholder(int number) {
     return QStringLiteral("?") + QString::number(number);
 }
 
-StoreError FileStore::ListRelations(std::vector<Relation>& relations) {
+StoreResult<std::vector<Relation>> FileStore::ListRelations() {
     if (StoreError stale = StaleFile(); stale.failed())
         return stale;
     Statement st(mDb.get(), QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
                                            "('table','view')"));
+    std::vector<Relation> relations;
     int rc = SQLITE_OK;
     while ((rc = st.Step()) == SQLITE_ROW) {
         const QString name = st.ColumnText(1);
@@ -462,11 +463,13 @@ StoreError FileStore::ListRelations(std::vector<Relation>& relations) {
                                                              : QStringLiteral("TABLE");
         relations.push_back({type, name});
     }
-    return FileError(rc == SQLITE_DONE ? SQLITE_OK : rc);
+    if (rc != SQLITE_DONE)
+        return FileError(rc);
+    return relations;
 }
 
-StoreError FileStore::ReadRows(const QString& table, const QString& order,
-                               const QByteArrayList& named, TableRows& rows) {
+StoreResult<TableRows> FileStore::ReadRows(const QString& table, const QString& order,
+                                           const QByteArrayList& named) {
     if (StoreError stale = StaleFile(); stale.failed())
         return stale;
     const auto failed = [&](int rc) {
@@ -523,8 +526,7 @@ StoreError FileStore::ReadRows(const QString& table, const QString& order,
         read.shape.columns << st.ColumnName(c + offset);
     read.shape.hasKeys = query.hasRowid;
     read.shape.keyColumn = query.rowidAlias;
-    rows = std::move(read);
-    return {};
+    return read;
 }
 
 StoreError FileStore::ReadSnapshot(const QString& table, const QString& order,
@@ -541,50 +543,57 @@ void FileStore::ReadAhead(const QStringList& tables, const QString& /*order*/,
         LearnFileColumns(*this, tables);
 }
 
-StoreError FileStore::FindRowByName(const QString& table, int nameColumn, const QString& name,
-                                    const std::vector<int>& columns, std::vector<QString>& texts,
-                                    bool& found) {
-    texts.assign(columns.size(), QString());
-    found = false;
+int FileStore::PrepareRowFinds(const QString& table, int nameColumn, RowFinds& finds) const {
+    // The first row of the table's own order whose name is exactly this one: the name compared
+    // as text, letter for letter, whatever collation its column declares.
+    TableQuery query;
+    if (const int rc = BuildTableQuery(*this, table, QString(), query, TableKind::Table);
+        rc != SQLITE_OK)
+        return IsFileFailure(rc) ? rc : SQLITE_OK;
+    if (query.columns.size() <= nameColumn)
+        return SQLITE_OK;
+    query.statement.reset();
+    const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
+    const QString rowid = query.hasRowid ? query.rowidAlias : QStringLiteral("NULL");
+    auto scan = std::make_unique<Statement>(
+        mDb.get(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
+                       QStringLiteral(" WHERE CAST(") +
+                       QuoteIdentifier(query.columns.at(nameColumn)) +
+                       QStringLiteral(" AS TEXT) = ?1 COLLATE BINARY") +
+                       (query.hasRowid ? QStringLiteral(" ORDER BY ") + rowid : QString()) +
+                       QStringLiteral(" LIMIT 1"));
+    if (!scan->ok())
+        return IsFileFailure(scan->status()) ? scan->status() : SQLITE_OK;
+    finds.scan = std::move(scan);
+    if (query.hasRowid)
+        finds.byRowid = std::make_unique<Statement>(
+            mDb.get(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
+                           QStringLiteral(" WHERE ") + rowid + QStringLiteral(" = ?1"));
+    return SQLITE_OK;
+}
+
+StoreResult<FoundRow> FileStore::FindRowByName(const QString& table, int nameColumn,
+                                               const QString& name,
+                                               const std::vector<int>& columns) {
     if (StoreError stale = StaleFile(); stale.failed())
         return stale;
     auto it = mFinds.find(table);
     if (it == mFinds.end()) {
-        // The first row of the table's own order whose name is exactly this one: the name
-        // compared as text, letter for letter, whatever collation its column declares.
-        TableQuery query;
-        if (const int rc = BuildTableQuery(*this, table, QString(), query, TableKind::Table);
-            rc != SQLITE_OK)
-            return FileError(IsFileFailure(rc) ? rc : SQLITE_OK);
-        if (query.columns.size() <= nameColumn)
-            return {};
-        query.statement.reset();
-        const QString from = QStringLiteral(" FROM ") + QuoteIdentifier(table);
-        const QString rowid = query.hasRowid ? query.rowidAlias : QStringLiteral("NULL");
         RowFinds finds;
-        finds.scan = std::make_unique<Statement>(
-            mDb.get(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
-                           QStringLiteral(" WHERE CAST(") +
-                           QuoteIdentifier(query.columns.at(nameColumn)) +
-                           QStringLiteral(" AS TEXT) = ?1 COLLATE BINARY") +
-                           (query.hasRowid ? QStringLiteral(" ORDER BY ") + rowid : QString()) +
-                           QStringLiteral(" LIMIT 1"));
-        if (!finds.scan->ok())
-            return FileError(IsFileFailure(finds.scan->status()) ? finds.scan->status()
-                                                                 : SQLITE_OK);
-        if (query.hasRowid)
-            finds.byRowid = std::make_unique<Statement>(
-                mDb.get(), QStringLiteral("SELECT ") + rowid + QStringLiteral(", *") + from +
-                               QStringLiteral(" WHERE ") + rowid + QStringLiteral(" = ?1"));
+        if (const int rc = PrepareRowFinds(table, nameColumn, finds); rc != SQLITE_OK)
+            return FileError(rc);
+        if (!finds.scan)
+            return FoundRow();
         it = mFinds.emplace(table, std::move(finds)).first;
     }
     RowFinds& finds = it->second;
+    FoundRow found;
     // Row ids stay as they are while the catalog does not change, and a reader whose catalog
     // changed forgets them; the row's name is checked all the same.
     const auto readRow = [&](Statement& st) {
         const int rc = st.Step();
         if (rc == SQLITE_ROW && st.ColumnText(1 + nameColumn) == name) {
-            found = true;
+            std::vector<QString>& texts = found.emplace(columns.size());
             if (!st.IsNull(0))
                 finds.rowids[name] = st.ColumnInt64(0);
             for (size_t k = 0; k < columns.size(); ++k) {
@@ -605,7 +614,7 @@ StoreError FileStore::FindRowByName(const QString& table, int nameColumn, const 
                 return FileError(rc);
             }
             if (found)
-                return {};
+                return found;
         }
     }
     finds.scan->Reset();
@@ -614,11 +623,18 @@ StoreError FileStore::FindRowByName(const QString& table, int nameColumn, const 
         mFinds.erase(it);
         return FileError(rc);
     }
-    return {};
+    return found;
 }
 
 void FileStore::ForgetFoundRows() {
     mFinds.clear();
+}
+
+std::function<void()> FileStore::MakeInterrupt() {
+    sqlite3* db = mDb.get();
+    if (!db)
+        return {};
+    return [db] { sqlite3_interrupt(db); }; // safe from any thread while the file is open
 }
 
 } // namespace qh

@@ -17,17 +17,17 @@ bool FileStore::RowStillThere(const QString& table, const TableShape& shape, lon
     return st.BindInt64(1, key) == SQLITE_OK && st.Step() == SQLITE_ROW;
 }
 
-StoreError FileStore::InsertRow(const QString& table, const TableShape& shape,
-                                const std::vector<CellWrite>& writes, long long& key) {
+StoreResult<long long> FileStore::InsertRow(const QString& table, const TableShape& shape,
+                                            const std::vector<CellWrite>& writes) {
     QStringList names;
     for (const CellWrite& write : writes)
         names << QuoteIdentifier(shape.columns.at(write.column));
     return Write(InsertSql(QuoteIdentifier(table), names, FilePlaceholder), table, shape, nullptr,
-                 writes, key);
+                 writes);
 }
 
-StoreError FileStore::UpdateRow(const QString& table, const TableShape& shape, long long& key,
-                                const std::vector<CellWrite>& writes) {
+StoreResult<long long> FileStore::UpdateRow(const QString& table, const TableShape& shape,
+                                            long long key, const std::vector<CellWrite>& writes) {
     // Written only while every changed column still holds what was read: a row another
     // program changed meanwhile is left alone. The check and the write are one statement.
     const int n = int(writes.size());
@@ -43,15 +43,14 @@ StoreError FileStore::UpdateRow(const QString& table, const TableShape& shape, l
                         QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
                         QStringLiteral(" WHERE ") + shape.keyColumn + QLatin1Char('=') +
                         FilePlaceholder(n + 1) + unchanged.join(QString());
-    long long unused = 0;
-    return Write(sql, table, shape, &key, writes, unused);
+    return Write(sql, table, shape, &key, writes);
 }
 
 // Every write is one transaction: an error on the way leaves the row as it was. `key` names the
-// row an UPDATE changes; an INSERT has none and gives the new row's id in `added`.
-StoreError FileStore::Write(const QString& sql, const QString& table, const TableShape& shape,
-                            const long long* key, const std::vector<CellWrite>& writes,
-                            long long& added) {
+// row an UPDATE changes; an INSERT has none and gives the new row's id.
+StoreResult<long long> FileStore::Write(const QString& sql, const QString& table,
+                                        const TableShape& shape, const long long* key,
+                                        const std::vector<CellWrite>& writes) {
     if (StoreError stale = StaleFile(); stale.failed())
         return stale;
     sqlite3* db = mDb.get();
@@ -70,7 +69,7 @@ StoreError FileStore::Write(const QString& sql, const QString& table, const Tabl
     };
     Transaction transaction(*this);
     if (!transaction.ok())
-        return failed(transaction.status());
+        return transaction.status();
     Statement st(db, sql);
     if (!st.ok())
         return failed(st.status());
@@ -92,12 +91,11 @@ StoreError FileStore::Write(const QString& sql, const QString& table, const Tabl
     if (rc != SQLITE_DONE)
         return failed(rc);
     if (key && sqlite3_changes(db) == 0)
-        return RowStillThere(table, shape, *key) ? kRowChanged : kRowGone;
-    if (!key)
-        added = sqlite3_last_insert_rowid(db);
-    if (const int committed = transaction.Commit(); committed != SQLITE_OK)
-        return failed(committed);
-    return {};
+        return StoreError(RowStillThere(table, shape, *key) ? kRowChanged : kRowGone);
+    const long long written = key ? *key : sqlite3_last_insert_rowid(db);
+    if (StoreError committed = transaction.Commit(); committed.failed())
+        return committed;
+    return written;
 }
 
 StoreError FileStore::CheckWritable(const QString& /*table*/) {
