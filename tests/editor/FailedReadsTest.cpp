@@ -134,7 +134,7 @@ TEST_P(FailedReads, AShowOfAGoneCategorySaysSoAndBearbeitenSaysWhyItDoesNothing)
         {"the file cut short", true,
          [&] {
              QFile file(catalog.dbPath());
-             ASSERT_TRUE(file.resize(4096 * 2));
+             ASSERT_TRUE(file.resize(qint64(4096) * 2));
          },
          QStringLiteral("beschädigt")},
     };

@@ -38,7 +38,7 @@ constexpr int kNodes = 5 + 3 + 2 * kMoreCategories;
 // Another program's lock is waited for this long, once per operation; an operation that waited
 // for it at each of its twenty tables would take far longer than kActionBoundMs.
 constexpr int kLockBoundMs = 200;
-constexpr qint64 kActionBoundMs = 10 * kLockBoundMs;
+constexpr qint64 kActionBoundMs = qint64(10) * kLockBoundMs;
 
 QString MoreCategory(int i) {
     return QStringLiteral("_K%1").arg(i, 2, 10, QLatin1Char('0'));

@@ -684,6 +684,25 @@ protected:
         case Loss::CutAtCommit: relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", false); break;
         }
     }
+    // Bearbeiten on Left, a text typed, and Übernehmen while the connection goes: not saved, the
+    // texts kept, the connection there again for the next try. The typed texts.
+    QStringList SaveAndLose(WindowDriver& driver) {
+        const QString before = Description(QStringLiteral("Left"));
+        QStringList typed = EditLeft(driver, QStringLiteral(" neu"));
+        Lose();
+        {
+            const ShortReplyWait wait;
+            driver.Click(driver.ui().butOK);
+        }
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(!dialogs.messages.empty() &&
+                    dialogs.messages[0].text.contains(QStringLiteral("nicht gespeichert")))
+            << (dialogs.messages.empty() ? std::string() : dialogs.messages[0].text.toStdString());
+        EXPECT_TRUE(driver.state().gBusy) << "edit mode stays";
+        EXPECT_EQ(Description(QStringLiteral("Left")), before);
+        relay.Release();
+        return typed;
+    }
     // "Übernehmen" once more, the way the parameter says.
     void PressAgain(WindowDriver& driver) {
         QPushButton* ok = driver.ui().butOK;
@@ -701,24 +720,28 @@ protected:
 TEST_P(SaveAfterALoss, TheNextUebernehmenConnectsAgainAndSavesHoweverItIsGiven) {
     WindowDriver driver(catalog, QStringLiteral("work"));
     ASSERT_TRUE(driver.Load());
-    const QString before = Description(QStringLiteral("Left"));
-    const QStringList typed = EditLeft(driver, QStringLiteral(" neu"));
-    Lose();
-    {
-        const ShortReplyWait wait;
-        driver.Click(driver.ui().butOK);
-    }
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("nicht gespeichert")))
-        << dialogs.messages[0].text.toStdString();
-    ASSERT_TRUE(driver.state().gBusy) << "edit mode stays";
-    ASSERT_EQ(Description(QStringLiteral("Left")), before);
-    relay.Release();
-
+    const QStringList typed = SaveAndLose(driver);
     PressAgain(driver);
     EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.messages.back().text.toStdString();
     EXPECT_FALSE(driver.state().gBusy);
     EXPECT_EQ(Description(QStringLiteral("Left")), typed.at(0));
+}
+
+// The save that connects again still checks that the row holds what was read: another copy's
+// change made while the connection was gone is not written over.
+TEST_P(SaveAfterALoss, TheSaveThatConnectsAgainStillFindsAChangeMadeMeanwhile) {
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    const QStringList typed = SaveAndLose(driver);
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("von B"));
+    PressAgain(driver);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("inzwischen von einem anderen "
+                                                                 "Programm geändert")))
+        << dialogs.messages[1].text.toStdString();
+    EXPECT_TRUE(driver.state().gBusy);
+    EXPECT_EQ(driver.BoxTexts(), typed);
+    EXPECT_EQ(Description(QStringLiteral("Left")), QStringLiteral("von B"));
 }
 
 std::string LossAndArrivalName(const testing::TestParamInfo<std::tuple<Loss, Arrival>>& info) {

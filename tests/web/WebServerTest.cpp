@@ -585,10 +585,11 @@ TEST_F(WebLimits, AnOverlongHeadInOneWriteGetsItsAnswerNotAReset) {
         int status;
     };
     const std::vector<Case> cases = {
-        {"a long address", "GET /" + QByteArray(17 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
-         414},
+        {"a long address",
+         "GET /" + QByteArray(qsizetype(17) * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
         {"long headers",
-         "GET / HTTP/1.1\r\nHost: x\r\nX-A: " + QByteArray(17 * 1024, 'b') + "\r\n\r\n", 431},
+         "GET / HTTP/1.1\r\nHost: x\r\nX-A: " + QByteArray(qsizetype(17) * 1024, 'b') + "\r\n\r\n",
+         431},
         // More than the buffers between the two hold: the client is still sending when the
         // server has its answer.
         {"far too long headers",
