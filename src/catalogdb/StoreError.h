@@ -16,13 +16,17 @@ inline constexpr int kStoreCannotOpen = 14;       // the catalog file is not the
 inline constexpr int kRowGone = 0x20000 | 1;      // the row was removed since it was read
 inline constexpr int kRowChanged = 0x20000 | 2;   // the row was changed since it was read
 inline constexpr int kStoreStopped = 0x20000 | 3; // stopped: nobody waits for it (StopSignal)
+// The versions of a save cannot be kept, so the save is not made (the engine says why).
+inline constexpr int kVersionsNotKept = 0x20000 | 4;
+// The versions file is not this catalog's (the engine sets it aside and saves again).
+inline constexpr int kVersionsUnfit = 0x20000 | 5;
 // The table is no longer in the catalog (dropped or renamed by another program); the words
 // name it.
-inline constexpr int kTableGone = 0x20000 | 4;
+inline constexpr int kTableGone = 0x20000 | 6;
 // The catalog file's path names another file than the one open (one was put in its place), or
 // none at all; the engine's sentence names the path.
-inline constexpr int kCatalogReplaced = 0x20000 | 5;
-inline constexpr int kCatalogRemoved = 0x20000 | 6;
+inline constexpr int kCatalogReplaced = 0x20000 | 7;
+inline constexpr int kCatalogRemoved = 0x20000 | 8;
 
 // How an operation of the store failed: the code (0 when it did not), what the database said
 // about it in its own words, taken when it happened (never an earlier failure's words), and

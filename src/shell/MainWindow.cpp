@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,7 +38,8 @@ MainWindow::MainWindow(StartupOptions options)
     : mOptions(std::move(options)), mLoader(mUi, mState), mEntryView(mUi, mState),
       mQuickFind(mUi, mState, mEntryView), mHelpPages(mUi, mState, mEntryView),
       mHistory(mUi, mState), mEditMode(mUi, mState, mEntryView),
-      mSaver(mUi, mState, mEditMode, mLoader, mEntryView) {
+      mSaver(mUi, mState, mEditMode, mLoader, mEntryView),
+      mVersions(mUi, mState, mEntryView, mSaver, mOptions.work()) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     // Past a file size limit (ulimit -f) the system would end the program with SIGXFSZ, typed
@@ -49,10 +51,12 @@ MainWindow::MainWindow(StartupOptions options)
     for (QPlainTextEdit* box : mUi.txtOver)
         box->viewport()->installEventFilter(this);
     mUi.TV->installEventFilter(this);
+    mUi.txtOver[2]->installEventFilter(this);
     mKeyPreview = std::make_unique<KeyPreview>(
         this, mUi, mState, mQuickFind,
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
-                                 [this] { ReadDatabaseClicked(); }, [this] { AboutClicked(); }});
+                                 [this] { ReadDatabaseClicked(); }, [this] { mVersions.Open(); },
+                                 [this] { AboutClicked(); }});
 }
 
 MainWindow::~MainWindow() = default;
@@ -89,6 +93,7 @@ void MainWindow::WireEvents() {
     connect(mUi.mnuAbout, &QAction::triggered, this, [this] { AboutClicked(); });
     connect(mUi.mnuNew, &QAction::triggered, this, [this] { mEditMode.NewClicked(); });
     connect(mUi.mnuEdit, &QAction::triggered, this, [this] { mEditMode.EditClicked(); });
+    connect(mUi.mnuVersions, &QAction::triggered, this, [this] { mVersions.Open(); });
     connect(mUi.mnuFile, &QMenu::aboutToShow, this, [this] { mEditMode.FileMenuOpened(); });
     connect(mUi.butCancel, &QPushButton::clicked, this, [this] { mEditMode.CancelClicked(); });
     connect(mUi.butOK, &QPushButton::clicked, this, [this] { mSaver.Save(); });
@@ -145,6 +150,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mUi.TV && event->type() == QEvent::PaletteChange)
         QMetaObject::invokeMethod(
             this, [this] { RecolourCategoryNodes(mUi.TV); }, Qt::QueuedConnection);
+    // Enter does what only the mouse did: on the tree's node the keyboard is on it shows that
+    // node as a click does, in the box "DLL debuggen" it follows the box's link.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == mUi.TV) {
+                mEntryView.ShowSelected();
+                return true;
+            }
+            if (watched == mUi.txtOver[2]) {
+                mHelpPages.TextDoubleClicked(2);
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 4; ++i) {
             if (watched == mUi.txtOver[size_t(i)]->viewport())

@@ -586,9 +586,9 @@ TEST_F(WebLimits, AnOverlongHeadInOneWriteGetsItsAnswerNotAReset) {
     };
     const std::vector<Case> cases = {
         {"a long address",
-         "GET /" + QByteArray(qsizetype(17) * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+         "GET /" + QByteArray(qsizetype{17} * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
         {"long headers",
-         "GET / HTTP/1.1\r\nHost: x\r\nX-A: " + QByteArray(qsizetype(17) * 1024, 'b') + "\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: x\r\nX-A: " + QByteArray(qsizetype{17} * 1024, 'b') + "\r\n\r\n",
          431},
         // More than the buffers between the two hold: the client is still sending when the
         // server has its answer.

@@ -130,6 +130,11 @@ QString WriteAccessAdvice(const QString& folderGroup, bool processInGroup, bool 
 }
 
 int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why) {
+    return CheckFileWritable(path, handleReadOnly, why, QStringLiteral("Die Katalogdatei "));
+}
+
+int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why,
+                      const QString& title) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     QString cause;
@@ -146,7 +151,7 @@ int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why) {
                                          "legt es dort eine Hilfsdatei an.");
     } else if (access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0) {
         readOnlyMount = errno == EROFS;
-        cause = QStringLiteral("Die Katalogdatei ") + info.absoluteFilePath() +
+        cause = title + info.absoluteFilePath() +
                 (readOnlyMount ? QStringLiteral(" liegt auf einem Datenträger, der nur zum Lesen "
                                                 "eingehängt ist.")
                                : QStringLiteral(" ist schreibgeschützt: dieses Programm darf sie "
