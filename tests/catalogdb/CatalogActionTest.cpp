@@ -79,8 +79,10 @@ TEST_F(LockedFile, ANewActionWaitsAgainAndCallsOutsideOfActionsEachOnTheirOwn) {
     EXPECT_FALSE(ReadRefusedAsBusy(0)) << "the lock let go, the table reads";
 }
 
-// A lock let go while the action waits is taken, and the action reads on.
+// A lock let go while the action waits is taken, and the action reads on. The bound is far
+// longer than the other program holds the lock, however slowly the machine runs.
 TEST_F(LockedFile, ALockLetGoWithinTheBoundIsTaken) {
+    const ShortLockWait longBound{60000};
     TableLock lock(catalog, TableName(0));
     const CatalogAction action(connection);
     std::thread letGo([&] {

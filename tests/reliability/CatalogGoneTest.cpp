@@ -4,6 +4,7 @@
 // with the true reason and keeps the texts, and F5 opens the file now at the path and says so.
 #include "TestSupport.h"
 #include "core/AppState.h"
+#include "editor/VersionsDialog.h"
 #include "search/SearchDialog.h"
 #include "uikit/Heading.h"
 
@@ -86,6 +87,8 @@ protected:
 
 // Every action reads nothing from the old file and says why.
 TEST_P(CatalogGone, EveryActionSaysSoAndShowsNothingOfTheOldFile) {
+    // An entry on display, so that its versions can be asked for.
+    driver.ClickNode(kStrings, QStringLiteral("Left"));
     MakeGone();
     struct Case {
         const char* what;
@@ -93,6 +96,11 @@ TEST_P(CatalogGone, EveryActionSaysSoAndShowsNothingOfTheOldFile) {
     };
     int hits = -1;
     const std::vector<Case> cases = {
+        {"the versions of the entry shown (F9)",
+         [&] {
+             EXPECT_FALSE(driver.WithVersionsDialog(dialogs, [](VersionsDialog&) {}))
+                 << "a list of versions that are not the open catalog's";
+         }},
         {"a click on an entry",
          [&] {
              driver.ClickNode(kStrings, QStringLiteral("Left"));
@@ -200,6 +208,108 @@ TEST_P(CatalogGone, F5OpensTheFileAtThePathAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(Ways, CatalogGone,
                          testing::Values(Gone::Replaced, Gone::Removed, Gone::RenamedAway),
                          GoneName);
+
+// The versions file beside Data.mdb goes with the file F5 opens in its place: a restored copy
+// of the catalog keeps its history and adds to it; with another catalog the old one's versions
+// are never shown but set aside, and its first save begins its own.
+class ReplacedCatalogVersions : public testing::Test {
+protected:
+    void SetUp() override {
+        catalog.AddStandardCatalog();
+        ASSERT_TRUE(driver.Load());
+    }
+    MainUi& ui() { return driver.ui(); }
+    // Bearbeiten on Left, `typed` at the end of its description, Übernehmen: saved.
+    void SaveLeft(const QString& typed) {
+        driver.ClickNode(kStrings, QStringLiteral("Left"));
+        driver.ClickMenuItem(ui().mnuFile, ui().mnuEdit);
+        ASSERT_TRUE(driver.state().gBusy);
+        driver.TypeIntoFocus(typed);
+        driver.Click(ui().butOK);
+        ASSERT_FALSE(driver.state().gBusy) << Messages();
+    }
+    // `file` put in Data.mdb's place, and F5, which says it opened the new one.
+    void PutInPlaceAndReload(const QString& file) {
+        ASSERT_EQ(std::rename(QFile::encodeName(file).constData(),
+                              QFile::encodeName(catalog.dbPath()).constData()),
+                  0);
+        dialogs.messages.clear();
+        driver.Key(ui().TV, Qt::Key_F5);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << Messages();
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("neue geöffnet")))
+            << Messages();
+        dialogs.messages.clear();
+    }
+    // The descriptions of Left's versions that F9 lists, newest first, and the dialog's notice.
+    QStringList ListedDescriptions(QString* notice = nullptr) {
+        driver.ClickNode(kStrings, QStringLiteral("Left"));
+        QStringList descriptions;
+        EXPECT_TRUE(driver.WithVersionsDialog(dialogs, [&](VersionsDialog& versions) {
+            if (notice)
+                *notice = versions.lblNotice->isVisible() ? versions.lblNotice->text() : QString();
+        }));
+        const VersionHistory history =
+            VersionsOf(driver.state().gConnection->store(), kStrings, QStringLiteral("Left"));
+        for (const EntryVersion& version : history.versions)
+            descriptions << version.row.text(kDescriptionColumn);
+        return descriptions;
+    }
+    std::string Messages() const {
+        std::string all;
+        for (const FakeDialogs::Shown& shown : dialogs.messages)
+            all += shown.text.toStdString() + " | ";
+        return all;
+    }
+    QString VersionsPath() const { return catalog.dbPath() + QStringLiteral(".versionen"); }
+
+    CatalogFixture catalog;
+    CatalogFixture other;
+    FakeDialogs dialogs;
+    WindowDriver driver{catalog, QStringLiteral("work")};
+};
+
+TEST_F(ReplacedCatalogVersions, ARestoredCopyKeepsItsHistoryAndAddsToIt) {
+    const QString original = QStringLiteral("Beschreibung von Left");
+    SaveLeft(QStringLiteral(" eins"));
+    const QString copy = catalog.dir() + QStringLiteral("/Data.kopie");
+    ASSERT_TRUE(QFile::copy(catalog.dbPath(), copy));
+    SaveLeft(QStringLiteral(" zwei"));
+    // The copy taken after the first save comes back as a restore does.
+    PutInPlaceAndReload(copy);
+    driver.ClickNode(kStrings, QStringLiteral("Left"));
+    ASSERT_EQ(driver.BoxTexts().at(0), original + QStringLiteral(" eins"));
+    QString notice;
+    EXPECT_EQ(ListedDescriptions(&notice),
+              (QStringList{original + " eins zwei", original + " eins", original}));
+    // The text the restore brought back is none of the versions, and the dialog says so.
+    EXPECT_TRUE(notice.contains(QStringLiteral("ohne Version geändert"))) << notice.toStdString();
+    // Its next save keeps the row it replaces (no version holds it as it is) and itself.
+    SaveLeft(QStringLiteral(" drei"));
+    EXPECT_TRUE(dialogs.messages.empty()) << Messages();
+    EXPECT_EQ(ListedDescriptions(),
+              (QStringList{original + " eins drei", original + " eins", original + " eins zwei",
+                           original + " eins", original}));
+}
+
+TEST_F(ReplacedCatalogVersions, AnotherCatalogsFileNeverShowsTheOldOnesVersions) {
+    SaveLeft(QStringLiteral(" eins"));
+    const QByteArray oldVersions = ReadFile(VersionsPath());
+    ASSERT_FALSE(oldVersions.isEmpty());
+    other.AddStandardCatalog();
+    other.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Beschreibung\" = '") + kFromNewFile +
+               QStringLiteral("' WHERE \"Function\" = 'Left'"));
+    PutInPlaceAndReload(other.dbPath());
+    QString notice;
+    EXPECT_EQ(ListedDescriptions(&notice), QStringList());
+    // The old catalog's versions are set aside, unchanged, and the first save begins new ones.
+    EXPECT_TRUE(notice.contains(QStringLiteral("gehört zu einem anderen Katalog")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("beiseitegelegt"))) << notice.toStdString();
+    EXPECT_EQ(ReadFile(VersionsPath() + QStringLiteral(".beiseite")), oldVersions);
+    SaveLeft(QStringLiteral(" zwei"));
+    EXPECT_TRUE(dialogs.messages.empty()) << Messages();
+    EXPECT_EQ(ListedDescriptions(), (QStringList{kFromNewFile + " zwei", kFromNewFile}));
+}
 
 } // namespace
 } // namespace qh

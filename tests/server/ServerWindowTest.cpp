@@ -10,6 +10,7 @@
 #include "catalogdb/server/ServerStore.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
+#include "editor/VersionsDialog.h"
 #include "search/SearchDialog.h"
 #include "shell/MainWindow.h"
 
@@ -662,6 +663,34 @@ TEST_P(SilentServerWindow, AReloadAScreenReaderGivesFromTheMenuConnectsAgain) {
     driver.PressAsScreenReader(driver.ui().mnuFile, driver.ui().mnuReadDatabase);
     EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.messages.back().text.toStdString();
     EXPECT_EQ(driver.ui().lblOver->text(), counts);
+}
+
+// „Versionen…“ asked for as a screen reader asks (the menu item's action, no key, no click)
+// after the server went silent during the last one: it connects again and lists them.
+TEST_P(SilentServerWindow, TheVersionsAScreenReaderAsksForAfterALossConnectAgain) {
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    EditLeft(driver, QStringLiteral(" neu"));
+    driver.Click(driver.ui().butOK);
+    ASSERT_FALSE(driver.state().gBusy);
+    int listed = -1;
+    dialogs.onModal = [&](QDialog& dialog) {
+        listed = static_cast<VersionsDialog&>(dialog).lstVersions->topLevelItemCount();
+    };
+    GoSilent(driver);
+    {
+        const ShortReplyWait wait;
+        driver.KeyIntoFocus(Qt::Key_F9);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("nicht gelesen")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(listed, -1);
+    Answer();
+    driver.PressAsScreenReader(driver.ui().mnuFile, driver.ui().mnuVersions);
+    dialogs.onModal = nullptr;
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(listed, 2) << "the row as it was and as the save left it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SilentServerWindow,
