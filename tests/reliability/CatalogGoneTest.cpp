@@ -66,12 +66,7 @@ protected:
         return GetParam() == Gone::Replaced ? QStringLiteral("durch eine andere Datei ersetzt")
                                             : QStringLiteral("gibt es nicht mehr");
     }
-    std::string Messages() const {
-        std::string all;
-        for (const FakeDialogs::Shown& shown : dialogs.messages)
-            all += shown.text.toStdString() + " | ";
-        return all;
-    }
+    std::string Messages() const { return dialogs.MessageTexts(); }
     bool SaidOnce() const {
         int said = 0;
         for (const FakeDialogs::Shown& shown : dialogs.messages)
@@ -254,12 +249,7 @@ protected:
             descriptions << version.row.text(kDescriptionColumn);
         return descriptions;
     }
-    std::string Messages() const {
-        std::string all;
-        for (const FakeDialogs::Shown& shown : dialogs.messages)
-            all += shown.text.toStdString() + " | ";
-        return all;
-    }
+    std::string Messages() const { return dialogs.MessageTexts(); }
     QString VersionsPath() const { return catalog.dbPath() + QStringLiteral(".versionen"); }
 
     CatalogFixture catalog;

@@ -108,12 +108,7 @@ protected:
         }
         return false;
     }
-    std::string Messages() const {
-        std::string all;
-        for (const FakeDialogs::Shown& shown : dialogs.messages)
-            all += shown.text.toStdString() + " | ";
-        return all;
-    }
+    std::string Messages() const { return dialogs.MessageTexts(); }
 
     // `act` with the calls counted from its start; another program's lock taken on the way is
     // let go at its end. Whatever failed, it ends within the bound of one operation.

@@ -401,6 +401,14 @@ protected:
         return row;
     }
 
+    // The window loaded, F3 shown, Bearbeiten, " neu" typed at the end of its description.
+    void EditF3(WindowDriver& driver) {
+        ASSERT_TRUE(driver.Load());
+        driver.ClickNode(kStrings, QStringLiteral("F3"));
+        driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
+        driver.TypeIntoFocus(QStringLiteral(" neu"));
+    }
+
     LocalPgServer server;
     QString database;
     CatalogFixture folder; // the program folder, with Katalog.conf only
@@ -491,10 +499,7 @@ TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
                                  "\"_Strings\" FOR EACH ROW EXECUTE FUNCTION langsam()")));
     const QStringList before = Row(QStringLiteral("F3"));
     WindowDriver driver(folder, QStringLiteral("work"));
-    ASSERT_TRUE(driver.Load());
-    driver.ClickNode(kStrings, QStringLiteral("F3"));
-    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
-    driver.TypeIntoFocus(QStringLiteral(" neu"));
+    ASSERT_NO_FATAL_FAILURE(EditF3(driver));
     const QStringList typed = driver.BoxTexts();
 
     std::thread killer = server.StopWhenASessionSleeps(database);
@@ -791,10 +796,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServerFaults, ARestartWhileTheUserTypesIsMendedByTheNextUebernehmen) {
     const QStringList before = Row(QStringLiteral("F3"));
     WindowDriver driver(folder, QStringLiteral("work"));
-    ASSERT_TRUE(driver.Load());
-    driver.ClickNode(kStrings, QStringLiteral("F3"));
-    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
-    driver.TypeIntoFocus(QStringLiteral(" neu"));
+    ASSERT_NO_FATAL_FAILURE(EditF3(driver));
     ASSERT_TRUE(server.Stop());
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kInterrupted; }, 30000))
         << driver.ui().lblOver->text().toStdString();
