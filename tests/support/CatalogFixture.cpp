@@ -484,16 +484,15 @@ bool LockOnDemand::TryTake() {
 }
 
 void LockOnDemand::Release() {
-    if (!mHeld)
-        return;
-    mHeld = false;
+    // The file's connection goes also when it never got the lock, which leaves it open.
     if (mDb) {
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(mDb);
         mDb = nullptr;
     }
-    if (mConn)
+    if (mHeld && mConn)
         PQclear(PQexec(static_cast<PGconn*>(mConn), "ROLLBACK"));
+    mHeld = false;
 }
 
 void CatalogFixture::SaveAsAnotherCopy(const QString& table, const QString& name,
