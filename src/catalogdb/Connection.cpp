@@ -80,6 +80,12 @@ void Connection::EndAction() {
         mStore->EndAction();
 }
 
+StoreError Connection::PrepareWrite(const QString& table) {
+    if (!mStore)
+        return kStoreMisuse;
+    return mStore->PrepareWrite(table);
+}
+
 StoreError Connection::Close() {
     if (!mStore)
         return kStoreMisuse;

@@ -1,17 +1,11 @@
 #include "catalogdb/Recordset.h"
 
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/Connection.h"
 
 namespace qh {
 
 namespace {
-
-// The stored texts that read as `name`, for a name without U+FFFD: the name's own bytes, and the
-// same after a byte-order mark, which reading drops.
-QByteArrayList StoredForms(const QString& name) {
-    const QByteArray utf8 = name.toUtf8();
-    return {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
-}
 
 // A read or write of `table` that failed for a reason of the table's own, not of the store (no
 // lock, no damage, no lost connection): when the catalog no longer lists the table, that is what
@@ -53,7 +47,7 @@ StoreError Recordset::OpenWhere(const Connection& connection, const QString& tab
     if (!store)
         return kStoreMisuse;
     StoreResult<TableRows> result =
-        store->ReadRows(table, order, name ? StoredForms(*name) : QByteArrayList());
+        store->ReadRows(table, order, name ? StoredNameForms(*name) : QByteArrayList());
     if (!result)
         return NamingGoneTable(*store, table, result.error());
     TableRows& read = result.value();

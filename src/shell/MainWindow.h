@@ -48,7 +48,7 @@ public:
     void SetStartTarget(const QString& target) { mStartTarget = target; }
     const StartupOptions& options() const { return mOptions; }
     // A note from the server catalog in the status line: another copy saved, or the connection
-    // broke.
+    // broke; once a statement ran on a new connection, the line says again what it said before.
     void ShowServerNotice(ServerEvent event);
 
 protected:
@@ -75,6 +75,8 @@ private:
     EntryVersions mVersions;
     std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
     QString mStartTarget;
+    // What the status line said when the connection broke, for when it is there again.
+    QString mTextBeforeLoss;
     bool mClosing = false;
 };
 
