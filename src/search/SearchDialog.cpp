@@ -2,6 +2,7 @@
 
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/EntrySearch.h"
@@ -171,6 +172,7 @@ void SearchDialog::Search() {
     if (!mState.gConnection)
         return; // the window is closing
     const QScopedValueRollback searching(mSearching, true);
+    const CatalogAction action(mState.gConnection);
     frameCount->show();
     std::array<bool, 4> tested{};
     for (size_t i = 0; i < chk.size(); ++i)
@@ -223,11 +225,13 @@ void SearchDialog::ShowSearchResult(const StoreError& readError) {
     else
         lbl->setText(SearchResultLine(lines));
     if (readError != 0) {
-        dialogs().Message(this,
-                          QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
-                                         "Katalogs ließ sich lesen.\r\n") +
-                              readError.words() + QStringLiteral("\r\n\r\n„Suchen“ sucht erneut."),
-                          QStringLiteral("Suchen"), Dialogs::Icon::Warning);
+        dialogs().Message(
+            this,
+            QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
+                           "Katalogs ließ sich lesen.\r\n") +
+                readError.words() +
+                (MayPass(readError) ? QStringLiteral("\r\n\r\n„Suchen“ sucht erneut.") : QString()),
+            QStringLiteral("Suchen"), Dialogs::Icon::Warning);
     }
 }
 

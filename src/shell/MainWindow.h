@@ -20,7 +20,6 @@
 namespace qh {
 
 class KeyPreview;
-class UserActionWatch;
 enum class ServerEvent;
 struct IndexNotice;
 
@@ -84,7 +83,6 @@ private:
     EntrySaver mSaver;
     EntryVersions mVersions;
     std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
-    std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;
     // What the status line said when the connection broke, for when it is there again.
     QString mTextBeforeLoss;

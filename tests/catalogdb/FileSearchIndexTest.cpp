@@ -4,6 +4,7 @@
 // never make it answer from what it no longer is.
 #include "TestSupport.h"
 #include "base/MappedFile.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/FullSearch.h"
@@ -368,6 +369,25 @@ TEST_F(FileSearchIndex, ACatalogPutInPlaceOfTheOpenOneIsSearchedAsItHolds) {
         }
         connection->store()->SettleSearchIndex();
     }
+}
+
+// Another file in the open one's place, noticed at the start of an action that is no reload:
+// the search answers nothing from the old file's index and says why, as every other read does.
+TEST_F(FileSearchIndex, ACatalogReplacedOutsideAReloadIsNotAnsweredFromTheOldIndex) {
+    OpenReady();
+    ASSERT_EQ(Search(QStringLiteral("trim")).fromIndex, tables.size());
+    CatalogFixture other;
+    other.AddCategory(QStringLiteral("_Strings"), {Entry::Full(QStringLiteral("Trimmen"))});
+    ASSERT_EQ(::rename(QFile::encodeName(other.dbPath()).constData(),
+                       QFile::encodeName(catalog.dbPath()).constData()),
+              0);
+    const CatalogAction action(connection);
+    FullSearch search(QStringLiteral("trim"), {true, true, true, true});
+    search.Run(*connection, tables);
+    EXPECT_EQ(search.tablesFromIndex(), 0);
+    EXPECT_TRUE(search.hits().empty());
+    EXPECT_EQ(search.readError().code, kCatalogReplaced)
+        << search.readError().sentence.toStdString();
 }
 
 TEST_F(FileSearchIndex, ACatalogInWalModeIsAlwaysReadRowByRow) {

@@ -11,7 +11,9 @@ namespace qh {
 
 void FileStore::SearchByIndex(const IndexQuery& query, std::vector<IndexAnswer>& answers) {
     answers.assign(size_t(query.tables.size()), IndexAnswer{});
-    if (!mIndex || !mDb || InTransaction() || InjectedSqliteFault() != SQLITE_OK)
+    // A file put in the open one's place or gone is not answered for: reading its tables says so.
+    if (!mIndex || !mDb || InTransaction() || StaleFile().failed() ||
+        InjectedSqliteFault() != SQLITE_OK)
         return;
     FileState state;
     if (ReadFileState(mDb.get(), state) != SQLITE_OK)
@@ -24,7 +26,7 @@ void FileStore::SearchByIndex(const IndexQuery& query, std::vector<IndexAnswer>&
 }
 
 IndexNotice FileStore::PrepareSearch() {
-    return mIndex && mDb ? mIndex->Prepare(mDb.get()) : IndexNotice{};
+    return mIndex && mDb && !StaleFile().failed() ? mIndex->Prepare(mDb.get()) : IndexNotice{};
 }
 
 void FileStore::WatchSearchIndex(QObject* context,
