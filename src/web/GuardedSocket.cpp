@@ -50,6 +50,21 @@ GuardedSocket::~GuardedSocket() {
         mAwaited->Stop();
 }
 
+void GuardedSocket::Send(const QByteArray& bytes) {
+    qint64 sent = 0;
+    // Nearly every answer fits into the connection at once: it goes without arming the socket's
+    // write notifier and disarming it again, each a call into the event dispatcher.
+    if (bytesToWrite() == 0 && state() == QAbstractSocket::ConnectedState) {
+        const ssize_t written = ::send(int(socketDescriptor()), bytes.constData(),
+                                       size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written > 0)
+            sent = written;
+    }
+    // The rest, or all when the connection failed: the socket then finds the failure itself.
+    if (sent < bytes.size())
+        write(bytes.constData() + sent, bytes.size() - sent);
+}
+
 void GuardedSocket::Await(std::shared_ptr<StopSignal> stop) {
     mAwaited = std::move(stop);
     mDeadline.stop();

@@ -92,7 +92,16 @@ void Site::ForgetEntryPages() {
     ::malloc_trim(0);
 }
 
-WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
+void Site::Refresh() {
+    mFresh = mCatalog.Refresh();
+    // Any change of the catalog makes every kept page out of date.
+    if (mPagesGeneration != mCatalog.generation()) {
+        ForgetEntryPages();
+        mPagesGeneration = mCatalog.generation();
+    }
+}
+
+WebReply Site::Answer(const WebRequest& request, StopSignal* stop) {
     const QList<QByteArray> segments = request.path.mid(1).split('/');
     const QByteArray first = segments.value(0);
     if (request.path.isEmpty() || request.path.at(0) != '/')
@@ -103,13 +112,8 @@ WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
     if (request.path == "/favicon.ico")
         return Favicon();
 
-    if (const StoreError error = mCatalog.Refresh(); error.failed())
-        return StoreFailure(error);
-    // Any change of the catalog makes every kept page out of date.
-    if (mPagesGeneration != mCatalog.generation()) {
-        ForgetEntryPages();
-        mPagesGeneration = mCatalog.generation();
-    }
+    if (mFresh.failed())
+        return StoreFailure(mFresh);
 
     if (segments.size() == 1) {
         if (first.isEmpty())

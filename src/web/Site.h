@@ -4,6 +4,8 @@
 #include "web/WebRequest.h"
 #include "web/WebSearch.h"
 
+#include "catalogdb/StoreError.h"
+
 #include <QHash>
 #include <QString>
 #include <array>
@@ -12,7 +14,6 @@ namespace qh {
 
 class StopSignal;
 class WebCatalog;
-struct StoreError;
 struct TreePlace;
 
 // The pages of the web view: start page, categories, entries, help pages, the search, the quick
@@ -24,9 +25,18 @@ public:
     explicit Site(WebCatalog& catalog, SearchFunction search = {})
         : mCatalog(catalog), mSearch(std::move(search)) {}
 
-    // The answer to a request; a search ends early, unanswered, once `stop` (when given) says
-    // that nobody waits for it.
-    WebReply ReplyTo(const WebRequest& request, StopSignal* stop = nullptr);
+    // Looks at the catalog: the answers made from now on show it as it is now (the tree read
+    // again when it changed, the kept pages forgotten). A server looks once for all the requests
+    // that have come, each of them before the look.
+    void Refresh();
+    // The answer to a request, from the catalog as the last Refresh found it; a search ends
+    // early, unanswered, once `stop` (when given) says that nobody waits for it.
+    WebReply Answer(const WebRequest& request, StopSignal* stop = nullptr);
+    // Both: the answer from the catalog as it is now.
+    WebReply ReplyTo(const WebRequest& request, StopSignal* stop = nullptr) {
+        Refresh();
+        return Answer(request, stop);
+    }
     // Whether the request runs a search, which may take long: the server answers it apart
     // from the other pages.
     static bool RunsASearch(const WebRequest& request);
@@ -56,6 +66,7 @@ private:
     QHash<QString, WebReply> mEntryPages;
     qsizetype mKeptBytes = 0;
     quint64 mPagesGeneration = 0;
+    StoreError mFresh = StoreError(kStoreMisuse); // what the last Refresh found; none yet
 };
 
 } // namespace qh

@@ -3,6 +3,7 @@
 #include "catalogdb/CatalogDb.h"
 #include "web/ClientLedger.h"
 #include "web/SearchPool.h"
+#include "web/TreeKeeper.h"
 #include "web/WebWorker.h"
 
 #include <QThread>
@@ -89,9 +90,14 @@ WebServer::~WebServer() {
 bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason) {
     mPort = port;
     mLedger = std::make_unique<ClientLedger>(mOptions.limits.maxConnectionsPerAddress);
+    mTree = std::make_unique<TreeKeeper>(mOptions.programFolder, mOptions.catalogOption);
+    if (!mTree->Open(reason)) {
+        mTree.reset();
+        return false;
+    }
     mSearches = std::make_unique<SearchPool>(
         SearchPool::Options{mOptions.programFolder, mOptions.catalogOption, mOptions.searchThreads,
-                            mOptions.searchesWaiting, mOptions.search});
+                            mOptions.searchesWaiting, mOptions.search, mTree.get()});
     if (!mSearches->Start(reason)) {
         mSearches.reset();
         return false;
@@ -113,7 +119,7 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
         auto thread = std::make_unique<QThread>();
         thread->setObjectName(QStringLiteral("web-%1").arg(i));
         auto* worker = new WebWorker(mOptions.programFolder, mOptions.catalogOption,
-                                     mOptions.limits, mSearches.get(), *mLedger,
+                                     mOptions.limits, *mTree, mSearches.get(), *mLedger,
                                      mOptions.limits.maxHeldAnswerBytes / mOptions.workers);
         worker->moveToThread(thread.get());
         // The worker opens its catalog and takes the socket in its own thread as that starts,

@@ -14,11 +14,13 @@ namespace qh {
 
 class ClientLedger;
 class SearchPool;
+class TreeKeeper;
 class WebWorker;
 
 // quandor-web's server: a few workers, each in a thread of its own with its own read-only
 // connection to the catalog, its own pages and its own listening socket on the one address
-// (the kernel spreads the clients over them).
+// (the kernel spreads the clients over them). The catalog's tree is read once for all of them
+// and the searches (TreeKeeper).
 class WebServer {
 public:
     struct Options {
@@ -53,6 +55,7 @@ private:
     quint16 mPort = 0;
     QString mCatalog;
     std::unique_ptr<ClientLedger> mLedger;
+    std::unique_ptr<TreeKeeper> mTree;
     std::unique_ptr<SearchPool> mSearches;
     std::vector<std::unique_ptr<QThread>> mThreads;
     std::vector<WebWorker*> mWorkers; // each lives in its thread and is deleted there

@@ -9,6 +9,7 @@
 #include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
 #include "catalogdb/server/ServerStore.h"
+#include "web/CatalogTree.h"
 #include "web/GuardedSocket.h"
 #include "web/HtmlText.h"
 #include "web/WebCatalog.h"
@@ -389,6 +390,31 @@ TEST_P(WebReadersAtOnce, AreEachServedWhole) {
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(whole, std::vector<int>(kReaders, kPagesEach));
+}
+
+// The workers and the search threads read one tree between them: the server reads it once as it
+// starts, and once after a change, however many of them notice the change.
+TEST_P(WebReadersAtOnce, ShareOneTreeReadOnceForAllAfterEachChange) {
+    WebServerFixture web{GetParam()};
+    if (GetParam() == Engine::Postgres) {
+        // Only this catalog's changes count: without its counter, any other test's write on
+        // the server would be one.
+        web.catalog.Exec(QString::fromUtf8(ChangeCounter::SetupSql()));
+        web.catalog.Exec(QString::fromUtf8(ChangeCounter::WatchSql()));
+    }
+    const int before = CatalogTree::Readings();
+    ASSERT_TRUE(web.Start({}, 4));
+    EXPECT_EQ(CatalogTree::Readings() - before, 1);
+    web.catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("Neu"))});
+    // Connections of their own, which the kernel spreads over the workers, and a search.
+    for (int i = 0; i < 40; ++i) {
+        const HttpAnswer answer = Get(web.port(), "/Datum.Neu");
+        ASSERT_EQ(answer.status, 200) << i;
+        EXPECT_TRUE(answer.body.contains("Beschreibung von Neu"));
+    }
+    EXPECT_TRUE(HitsOf(QString::fromUtf8(Get(web.port(), "/suche?text=neu&funktionen=1").body))
+                    .contains(QStringLiteral("Datum.Neu")));
+    EXPECT_EQ(CatalogTree::Readings() - before, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebReadersAtOnce, testing::ValuesIn(AllEngines()),
