@@ -136,4 +136,18 @@ void CountWrites(benchmark::State& state, long long before) {
     state.counters["wchar_MB"] = double(WrittenBytes() - before) / 1e6 / iterations;
 }
 
+void FloorSave(const FloorDb& db, const QString& table, const QString& name, int round) {
+    sqlite3_exec(db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    {
+        FloorStatement st(db.handle(), QStringLiteral("UPDATE \"") + table +
+                                           QStringLiteral("\" SET Beschreibung = ?1, Stand = ?2 "
+                                                          "WHERE \"Function\" = ?3"));
+        st.Bind(1, QStringLiteral("Geändert ") + QString::number(round));
+        st.Bind(2, QStringLiteral("25.12.2026/E"));
+        st.Bind(3, name);
+        st.Step();
+    }
+    sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
 } // namespace qh::bench

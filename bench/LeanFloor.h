@@ -54,6 +54,10 @@ private:
 // The tree and the quick-find list of a catalog, as the load leaves them: `captions` in the
 // German order with `nodes` beside them (the generated tables' runs follow each other in that
 // order, so they are put together without a sort).
+// The least a save of an entry's description and stamp writes: one UPDATE by the entry's name
+// in a transaction of its own, round `round` telling the texts apart.
+void FloorSave(const FloorDb& db, const QString& table, const QString& name, int round);
+
 struct FloorTree {
     QStringList captions;
     std::vector<QTreeWidgetItem*> nodes;

@@ -40,18 +40,7 @@ void SaveFloor(benchmark::State& state, int rows, int row) {
     const QString name = GeneratedCatalog::EntryName(0, row);
     int round = 0;
     for (auto _ : state) {
-        sqlite3_exec(db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        {
-            FloorStatement st(db.handle(),
-                              QStringLiteral("UPDATE \"") + table +
-                                  QStringLiteral("\" SET Beschreibung = ?1, "
-                                                 "Stand = ?2 WHERE \"Function\" = ?3"));
-            st.Bind(1, QStringLiteral("Geändert ") + QString::number(++round));
-            st.Bind(2, QStringLiteral("25.12.2026/E"));
-            st.Bind(3, name);
-            st.Step();
-        }
-        sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        FloorSave(db, table, name, ++round);
         window.Refill(db);
         benchmark::DoNotOptimize(window.combo.count());
     }

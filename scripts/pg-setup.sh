@@ -6,6 +6,11 @@
 #   DB_pflege  reads, adds and changes entries (SELECT, INSERT, UPDATE), nothing else.
 #   DB_leser   reads: browse, search, history report (SELECT).
 #
+# The versions of the entries (scripts/pg-versionen.sql) go into the schema "versionen" of the
+# database, owned by the superuser who runs this: the owner and the maintainers add versions
+# only through the program's saves, everyone reads them, no role of the catalog can change or
+# delete one.
+#
 #   scripts/pg-setup.sh [--datenbank DB] [--eigner NAME]... [--pflege NAME]... [--leser NAME]...
 #
 # Default database: quandor. Each NAME becomes a login of that name (best the person's Linux
@@ -31,6 +36,9 @@ Teams an, mit drei Rollen, als die sich niemand anmeldet:
   DB_eigner  besitzt die Datenbank und ihre Tabellen: neue Kategorien, DROP, TRUNCATE, GRANT
   DB_pflege  liest, legt Einträge an und ändert sie (SELECT, INSERT, UPDATE), sonst nichts
   DB_leser   liest: nachschlagen, suchen, Änderungsliste (SELECT)
+Die Versionen der Einträge liegen im Schema „versionen“, das dem Verwalter des Servers gehört:
+Eigentümer und Pflege fügen sie nur beim Speichern hinzu, alle lesen sie, keine Rolle des
+Katalogs ändert oder löscht eine.
 Jeder NAME wird eine Anmeldung dieses Namens in der Rolle; am besten der Linux-Name der Person,
 dann braucht sie auf dem Server selbst kein Passwort. Eine --eigner-Anmeldung handelt in DB als
 DB_eigner: was sie anlegt (quandor-import, eine neue Kategorie), gehört dem Eigentümer, und Leser
@@ -129,6 +137,19 @@ SQL
 sql=$(cd "$(dirname "$0")/../src/catalogdb/server" && pwd)
 cat "$sql/ChangeCounter.sql" "$sql/ChangeCounterWatch.sql" | "${psql[@]}" -d "$db" -1
 
+# The versions: the schema, its table and the check that takes a version only as a save writes
+# it, then the roles' rights on them. A second run keeps every version.
+"${psql[@]}" -d "$db" <"$(dirname "${BASH_SOURCE[0]}")/pg-versionen.sql"
+"${psql[@]}" -d "$db" <<'SQL'
+BEGIN;
+REVOKE ALL ON SCHEMA versionen FROM :"owner", :"maintainer", :"reader";
+REVOKE ALL ON versionen.fassungen FROM :"owner", :"maintainer", :"reader";
+GRANT USAGE ON SCHEMA versionen TO :"owner", :"maintainer", :"reader";
+GRANT SELECT ON versionen.fassungen TO :"reader";
+GRANT SELECT, INSERT ON versionen.fassungen TO :"owner", :"maintainer";
+COMMIT;
+SQL
+
 # One personal login: made if missing, made a member of its role.
 login() {
     "${psql[@]}" -d postgres -v login="$1" -v role="$2" <<'SQL'
@@ -148,7 +169,8 @@ for name in ${readers[@]+"${readers[@]}"}; do login "$name" "$reader"; done
 
 cat <<EOF
 Die Datenbank $db ist bereit: $owner (Eigentümer), $maintainer (lesen und ändern),
-$reader (nur lesen); niemand meldet sich als eine dieser Rollen an.
+$reader (nur lesen); niemand meldet sich als eine dieser Rollen an. Jedes Speichern bewahrt
+die Fassung davor im Schema versionen auf.
 EOF
 for name in ${owners[@]+"${owners[@]}"}; do echo "  $name handelt in $db als $owner"; done
 for name in ${maintainers[@]+"${maintainers[@]}"}; do echo "  $name gehört zu $maintainer"; done

@@ -154,6 +154,8 @@ void PrintNotices(QTextStream& out, const qh::ImportReport& report) {
     if (report.password)
         out << "Hinweis: Die Access-Datei ist mit einem Datenbankkennwort geschützt; der neue "
                "Katalog hat kein Kennwort.\n";
+    if (report.versions > 0)
+        out << report.versions << " Versionen der Einträge übernommen.\n";
     for (const QString& notice : report.notices)
         out << "Hinweis: " << OneLine(notice) << '\n';
 }

@@ -18,7 +18,8 @@ each case named, and not counted as differing:
              the fraction as counting back); the import keeps Access's rule (the fraction counts
              forward), which the files' own texts of such dates confirm
   calculated a calculated column (Access 2010): mdb-reader reads the stored wrapper as the value;
-             the import unwraps it as the column's result type says
+             the import unwraps it as the column's result type says (only a value mdb-reader read
+             as such a wrapper counts here; any other difference in the table is one)
   multivalue a multi-value column: mdb-reader cannot read it ("?")
   cp1252     a byte that code page 1252 leaves undefined: mdb-reader makes it U+FFFD, the import
              the control character Windows maps it to
@@ -120,6 +121,20 @@ def extended_date(text):
     return f"{m.group(1)}-{m.group(2)}-{m.group(3)} {m.group(4)}" + (f".{fraction}" if fraction else "")
 
 
+def wrapper_read(theirs, kind):
+    """Whether mdb-reader's value is what it makes of a calculated column's stored wrapper (16
+    bytes of zeros, the length, the value; a memo's header when the wrapper is a long value): the
+    bytes as text, with NULs no real text holds, or the zeros as a number or a date. Other
+    columns of a table with calculated columns are compared as any other."""
+    if theirs is None:
+        return False
+    if kind in ("text", "memo"):
+        return "\x00" in theirs
+    if kind == "numeric":
+        return True  # mdb-reader reads the wrapper's length into the digits
+    return theirs in ("0", "0.0000", "1899-12-30 00:00:00")
+
+
 def compare_value(mine, theirs, kind):
     """None when equal, else the kind of difference: 'differs' or a known one."""
     if kind == "datetimextended":
@@ -188,7 +203,8 @@ def compare_file(tool, path, work):
                 verdict = compare_value(a[c], b[c], column["type"])
                 if verdict is None:
                     continue
-                if verdict == "differs" and table["name"] in calculated:
+                if verdict == "differs" and table["name"] in calculated and \
+                        wrapper_read(b[c], column["type"]):
                     verdict = "calculated"
                 if verdict == "differs":
                     result["differs"].append(

@@ -11,6 +11,7 @@
 #include "uikit/Heading.h"
 #include "uikit/MainUi.h"
 #include "uikit/Pages.h"
+#include "uikit/TextBoxLock.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -169,7 +170,7 @@ bool EntryView::ShowEntry(const QString& table, const QString& name) {
 void EntryView::ClearEntryBoxes(bool locked) {
     for (QPlainTextEdit* box : mUi.txt) {
         box->clear();
-        box->setReadOnly(locked);
+        LockTextBox(box, locked);
     }
 }
 

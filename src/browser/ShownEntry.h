@@ -1,9 +1,8 @@
 #pragma once
 
-#include "catalogdb/CatalogColumns.h"
+#include "catalogdb/EntryVersion.h"
 
 #include <QString>
-#include <array>
 #include <optional>
 
 namespace qh {
@@ -14,13 +13,11 @@ namespace qh {
 struct ShownEntry {
     QString table;
     QString name;
-    std::array<std::optional<QString>, kStampColumn - kNameColumn + 1> columns;
+    EntryColumns row;
     bool read = false; // true only when every column was read from the row in this show
 
-    std::optional<QString>& column(int c) { return columns.at(size_t(c - kNameColumn)); }
-    const std::optional<QString>& column(int c) const {
-        return columns.at(size_t(c - kNameColumn));
-    }
+    std::optional<QString>& column(int c) { return row.column(c); }
+    const std::optional<QString>& column(int c) const { return row.column(c); }
 };
 
 } // namespace qh

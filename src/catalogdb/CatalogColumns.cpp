@@ -2,6 +2,13 @@
 
 namespace qh {
 
+QString TextHeading(int box) {
+    static const char* const kHeadings[kTextColumnCount] = {"Beschreibung",      "Deklaration",
+                                                            "Argumente",         "Rückgabewert",
+                                                            "Sonstige Hinweise", "Beispiel"};
+    return box >= 0 && box < kTextColumnCount ? QString::fromUtf8(kHeadings[box]) : QString();
+}
+
 QString CategoryOfTable(const QString& table) {
     return table.mid(1);
 }

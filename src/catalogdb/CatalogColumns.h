@@ -23,6 +23,8 @@ inline constexpr int kTextColumnCount = 6;
 constexpr int TextColumn(int box) {
     return kFirstTextColumn + box;
 }
+// The German heading of entry box i's text, as the window's heading boxes show it.
+QString TextHeading(int box);
 // The name column by its name, for ORDER BY.
 inline const QString kFunctionColumn = QStringLiteral("Function");
 

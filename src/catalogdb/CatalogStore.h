@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogdb/EntryVersion.h"
 #include "catalogdb/StoreError.h"
 #include "catalogdb/Transaction.h"
 
@@ -90,14 +91,20 @@ public:
     // columns; an engine whose reads cost a round trip each fetches them all at once.
     virtual void ReadAhead(const QStringList& /*tables*/, const QString& /*order*/,
                            const std::vector<int>& /*columns*/) {}
-    // Adds a row; the new row's key.
+    // Adds a row; the new row's key. The row is kept as the entry's first version in the same
+    // transaction.
     virtual StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
-                                             const std::vector<CellWrite>& writes) = 0;
+                                             const std::vector<CellWrite>& writes,
+                                             SaveNote& note) = 0;
     // Changes the row with `key` only while every written column still holds what was read:
-    // kRowChanged or kRowGone otherwise. The row's key after the change.
+    // kRowChanged or kRowGone otherwise. The row's key after the change. In the same
+    // transaction the row is kept as it was, unless it is the entry's newest version already,
+    // and as the change left it.
     virtual StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape,
-                                             long long key,
-                                             const std::vector<CellWrite>& writes) = 0;
+                                             long long key, const std::vector<CellWrite>& writes,
+                                             SaveNote& note) = 0;
+    // The versions kept of the entry `name` of `table` (its rows' name column), newest first.
+    virtual StoreResult<VersionHistory> ReadVersions(const QString& table, const QString& name) = 0;
     // Whether this program can write the catalog (`table`, or any category table when empty):
     // no code, or one whose sentence says what stops it and what gives write access.
     virtual StoreError CheckWritable(const QString& table) = 0;

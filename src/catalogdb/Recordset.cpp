@@ -138,6 +138,11 @@ StoreError Recordset::AddNew() {
 }
 
 StoreError Recordset::Update() {
+    SaveNote note;
+    return Update(note);
+}
+
+StoreError Recordset::Update(SaveNote& note) {
     if (!mOpen || !mConnection || !mConnection->IsOpen())
         return kStoreMisuse;
     if (mPos >= mRows.size())
@@ -151,8 +156,9 @@ StoreError Recordset::Update() {
     std::vector<CellWrite> writes;
     for (const auto& edit : mEdits)
         writes.push_back({edit.first, edit.second, row.cells[size_t(edit.first)]});
-    const StoreResult<long long> key = mAdding ? store.InsertRow(mTable, mShape, writes)
-                                               : store.UpdateRow(mTable, mShape, row.key, writes);
+    const StoreResult<long long> key = mAdding
+                                           ? store.InsertRow(mTable, mShape, writes, note)
+                                           : store.UpdateRow(mTable, mShape, row.key, writes, note);
     if (!key)
         return key.error();
     row.key = *key;

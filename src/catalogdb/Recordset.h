@@ -50,6 +50,8 @@ public:
     // row that another program changed (any changed column no longer holds what was read) or
     // removed since Open is not written: kRowChanged or kRowGone.
     StoreError Update();
+    // The same for a save that tells the store more (a restore) and hears back from it.
+    StoreError Update(SaveNote& note);
 
 private:
     StoreError OpenWhere(const Connection& connection, const QString& table, const QString& order,

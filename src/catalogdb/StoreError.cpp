@@ -27,11 +27,13 @@ QString SharedCodeWords(int code, const QString& databaseWords) {
 
 StoreError::StoreError(int storeCode, QString words)
     : code(storeCode), databaseWords(std::move(words)),
-      storeFailure(storeCode == kStoreCannotOpen) {
+      storeFailure(storeCode == kStoreCannotOpen || storeCode == kVersionsNotKept ||
+                   storeCode == kVersionsUnfit) {
     // An engine's own numbers come with its words: StoreError::OfEngine.
     Q_ASSERT(storeCode == 0 || storeCode == kStoreMisuse || storeCode == kStoreReadOnly ||
              storeCode == kStoreNoSuchRow || storeCode == kStoreCannotOpen ||
-             storeCode == kRowGone || storeCode == kRowChanged || storeCode == kStoreStopped);
+             storeCode == kRowGone || storeCode == kRowChanged || storeCode == kStoreStopped ||
+             storeCode == kVersionsNotKept || storeCode == kVersionsUnfit);
 }
 
 StoreError StoreError::OfEngine(int code, QString databaseWords, QString sentence,
@@ -55,6 +57,10 @@ QString StoreError::words() const {
     if (code == kRowGone)
         return QStringLiteral("Der Eintrag ist nicht mehr in der Tabelle; ein anderes Programm hat "
                               "sie geändert.");
+    if (code == kVersionsNotKept)
+        return QStringLiteral("Die Versionen des Eintrags lassen sich nicht aufbewahren.");
+    if (code == kVersionsUnfit)
+        return QStringLiteral("Die Versionsdatei passt nicht zum Katalog.");
     return SharedCodeWords(code, databaseWords);
 }
 

@@ -16,6 +16,10 @@ inline constexpr int kStoreCannotOpen = 14;       // the catalog file is not the
 inline constexpr int kRowGone = 0x20000 | 1;      // the row was removed since it was read
 inline constexpr int kRowChanged = 0x20000 | 2;   // the row was changed since it was read
 inline constexpr int kStoreStopped = 0x20000 | 3; // stopped: nobody waits for it (StopSignal)
+// The versions of a save cannot be kept, so the save is not made (the engine says why).
+inline constexpr int kVersionsNotKept = 0x20000 | 4;
+// The versions file is not this catalog's (the engine sets it aside and saves again).
+inline constexpr int kVersionsUnfit = 0x20000 | 5;
 
 // How an operation of the store failed: the code (0 when it did not), what the database said
 // about it in its own words, taken when it happened (never an earlier failure's words), and

@@ -185,6 +185,17 @@ UniqueFd OpenAccessFile(const QString& real, struct stat& st, QString& error) {
     return source;
 }
 
+// Whether `path` still names the file opened as `opened` (held open as `fd`), unchanged: another
+// program may have put a file of its own in its place, or written into it, while it was read.
+bool StillTheFileRead(const QString& path, int fd, const struct stat& opened) {
+    struct stat named {};
+    struct stat held {};
+    return ::stat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(fd, &held) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+           held.st_size == opened.st_size && held.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+           held.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
+}
+
 ChildResult RunImport(const ConversionOptions& options, const QString& real, int workFd,
                       long long fileSize) {
     const QString tool = options.importTool.isEmpty() ? QCoreApplication::applicationDirPath() +
@@ -297,6 +308,12 @@ CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
         return fail(child.error);
     if (!CheckWrittenCatalog(work, child, error))
         return fail(error);
+    // The catalog takes the place of the file it was made from, and the backup keeps that file.
+    if (!StillTheFileRead(real, source.get(), st))
+        return fail(QStringLiteral("%1 wurde während der Umwandlung ersetzt oder geändert; die "
+                                   "Umwandlung ist abgebrochen. Bitte es noch einmal versuchen, "
+                                   "wenn kein anderes Programm die Datei mehr bearbeitet.")
+                        .arg(real));
     result.format = ReportedValue(child.output, QStringLiteral("Format"));
     result.password =
         ReportedValue(child.output, QStringLiteral("Kennwort")) == QLatin1String("ja");

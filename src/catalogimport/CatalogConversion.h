@@ -38,7 +38,8 @@ struct CatalogConversion {
 // for byte; the "-journal", "-wal" and "-shm" files of an earlier database beside it, which
 // SQLite would play into the new catalog, are moved aside with it. At every moment the file is
 // either the untouched Access file or the whole new catalog: the new file is written and
-// checked beside it and then renamed over it.
+// checked beside it and then renamed over it. A file that another program replaced or changed
+// while it was read stays as that program left it, and the conversion ends with the reason.
 CatalogConversion ConvertAccessCatalogInPlace(const QString& databasePath,
                                               const ConversionOptions& options = {});
 

@@ -280,7 +280,7 @@ QString ReadCatalog(MdbHandle* mdb, qint64 fileSize, TextDecoder& text, Catalog&
             mdb_crack_row(table, rowStart & kRowOffsetMask, rowSize, fields.data()) < 0 ||
             FieldOutsideRow(mdb, rowStart & kRowOffsetMask, rowSize, columns, fields,
                             mostColumns) != -1 ||
-            NullWithContent(columns, fields) != -1)
+            FixedAmongVariables(columns, fields) != -1 || NullWithContent(columns, fields) != -1)
             return QStringLiteral("ihre Zeile %1 ist nicht lesbar.")
                 .arg(catalog.objects.size() + 1);
         CatalogObject object = ObjectOfRow(mdb, buffers);

@@ -13,7 +13,6 @@ namespace qh::jet {
 
 namespace {
 
-// The length Access gives a fixed column of each kind; 0 for a kind of variable length.
 QString KindName(int type) {
     switch (type) {
     case MDB_BOOL: return QStringLiteral("Ja/Nein");
@@ -33,6 +32,8 @@ QString KindName(int type) {
     }
 }
 
+} // namespace
+
 int FixedLength(int type) {
     switch (type) {
     case MDB_BYTE: return 1;
@@ -51,8 +52,6 @@ int FixedLength(int type) {
     }
 }
 
-} // namespace
-
 QString DefinitionDamage(MdbTableDef* def, const std::vector<ColumnDescriptor>& descriptors) {
     std::vector<MdbColumn*> columns;
     for (unsigned int c = 0; c < def->num_cols; ++c)
@@ -65,7 +64,9 @@ QString DefinitionDamage(MdbTableDef* def, const std::vector<ColumnDescriptor>& 
                                      .arg(QString::fromUtf8(x.name), QString::fromUtf8(y.name));
             if (x.col_num == y.col_num)
                 return QStringLiteral("die Spalten %1 haben dieselbe Nummer.").arg(pair);
-            if (!x.is_fixed && !y.is_fixed && x.var_col_num == y.var_col_num)
+            // A Yes/No value lies in the null mask, whatever slot its definition names.
+            if (!x.is_fixed && !y.is_fixed && x.col_type != MDB_BOOL && y.col_type != MDB_BOOL &&
+                x.var_col_num == y.var_col_num)
                 return QStringLiteral("die Spalten %1 teilen sich einen Platz.").arg(pair);
             if (x.is_fixed && y.is_fixed && x.col_size > 0 && y.col_size > 0 &&
                 x.fixed_offset < y.fixed_offset + y.col_size &&
@@ -191,6 +192,27 @@ int NullWithContent(const std::vector<MdbColumn*>& columns, const std::vector<Md
     return -1;
 }
 
+int FixedAmongVariables(const std::vector<MdbColumn*>& columns,
+                        const std::vector<MdbField>& fields) {
+    // libmdb places every variable column the row holds, NULL or not; one the row does not
+    // hold (added after it was written) gets no place.
+    qint64 variablesStart = -1;
+    for (size_t c = 0; c < fields.size(); ++c) {
+        if (!columns[c]->is_fixed && fields[c].start > 0 &&
+            (variablesStart < 0 || fields[c].start < variablesStart))
+            variablesStart = fields[c].start;
+    }
+    if (variablesStart < 0)
+        return -1;
+    for (size_t c = 0; c < fields.size(); ++c) {
+        const MdbField& field = fields[c];
+        if (columns[c]->is_fixed && !field.is_null && field.siz > 0 && field.start > 0 &&
+            qint64(field.start) + field.siz > variablesStart)
+            return int(c);
+    }
+    return -1;
+}
+
 std::vector<UniqueIndex> UniqueIndexes(MdbTableDef* def) {
     std::vector<UniqueIndex> unique;
     // libmdb reads as many entries as the definition counts, following the definition's pages
@@ -271,11 +293,11 @@ QString KeyDamage(const SourceTable& table, const std::vector<UniqueIndex>& inde
     return {};
 }
 
-std::map<unsigned long, std::map<qint64, qint64>> LiveRowsByTable(MdbHandle* mdb, int fd,
-                                                                  qint64 fileSize) {
+std::map<unsigned long, std::map<qint64, PageRows>> LiveRowsByTable(MdbHandle* mdb, int fd,
+                                                                    qint64 fileSize) {
     const qint64 pageSize = mdb->fmt->pg_size;
     const int rowCountOffset = mdb->fmt->row_count_offset;
-    std::map<unsigned long, std::map<qint64, qint64>> rows;
+    std::map<unsigned long, std::map<qint64, PageRows>> rows;
     for (qint64 page = 1; page < fileSize / pageSize; ++page) {
         // A hole of a sparse file holds no page; its zeros are skipped unread.
         const off_t data = ::lseek(fd, off_t(page * pageSize), SEEK_DATA);
@@ -291,13 +313,18 @@ std::map<unsigned long, std::map<qint64, qint64>> LiveRowsByTable(MdbHandle* mdb
         if (buffer[0] != kDataPage)
             continue;
         const int count = Int16At(buffer + rowCountOffset);
-        qint64 live = 0;
+        PageRows held;
+        // The room between the table of row offsets and the lowest row, deleted ones too.
+        qint64 lowest = pageSize;
         for (int row = 0; row < count && rowCountOffset + 4 + 2 * row <= pageSize; ++row) {
-            if (!(Int16At(buffer + rowCountOffset + 2 + 2L * row) & kDeletedRow))
-                ++live;
+            const int offset = Int16At(buffer + rowCountOffset + 2 + 2L * row);
+            if (!(offset & kDeletedRow))
+                ++held.live;
+            lowest = std::min<qint64>(lowest, offset & kRowOffsetMask);
         }
-        if (live > 0)
-            rows[Int32At(buffer + 4)][page] = live;
+        held.roomAgrees = Int16At(buffer + 2) == lowest - (rowCountOffset + 2 + 2L * count);
+        if (held.live > 0 || !held.roomAgrees)
+            rows[Int32At(buffer + 4)][page] = held;
     }
     return rows;
 }

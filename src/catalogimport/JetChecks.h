@@ -21,6 +21,10 @@
 
 namespace qh::jet {
 
+// The length Access gives a fixed column of each kind in a row; 0 for a kind of variable
+// length and for Yes/No, whose value is a bit of the row's null mask.
+int FixedLength(int type);
+
 // A table definition whose columns cannot all be told apart: two columns in one variable
 // slot, at one null-mask bit, or fixed columns that overlap, or a column whose kind and length
 // disagree. Empty when it is sound.
@@ -43,6 +47,13 @@ int FieldOutsideRow(MdbHandle* mdb, int rowStart, size_t rowSize,
 // NULL of such a column, so a flipped bit of the mask would drop the value without a word.
 int NullWithContent(const std::vector<MdbColumn*>& columns, const std::vector<MdbField>& fields);
 
+// The index of the first fixed-size column whose value reaches into the row's values of
+// variable length; -1 when there is none. Access lays a row out as its fixed values, then its
+// variable ones; a fixed column's place moved in its definition would read a number from the
+// bytes of a text.
+int FixedAmongVariables(const std::vector<MdbColumn*>& columns,
+                        const std::vector<MdbField>& fields);
+
 // A unique index of a table (its primary key among them): the positions of its columns.
 struct UniqueIndex {
     QString name;
@@ -58,10 +69,17 @@ std::vector<UniqueIndex> UniqueIndexes(MdbTableDef* def);
 // is none.
 QString KeyDamage(const SourceTable& table, const std::vector<UniqueIndex>& indexes);
 
-// The rows not marked deleted on each data page of the file, by the definition page of the
-// table that owns the page; empty when a page cannot be read.
-std::map<unsigned long, std::map<qint64, qint64>> LiveRowsByTable(MdbHandle* mdb, int fd,
-                                                                  qint64 fileSize);
+// What a data page holds: its rows not marked deleted, and whether the free room its header
+// gives is the room its rows leave. Access keeps that room exact on every page it writes; a
+// row count lowered by damage (its last row gone) or a moved first row would change it.
+struct PageRows {
+    qint64 live = 0;
+    bool roomAgrees = true;
+};
+// The data pages of the file by the definition page of the table that owns them: every page
+// with live rows, and every page whose room disagrees; empty when a page cannot be read.
+std::map<unsigned long, std::map<qint64, PageRows>> LiveRowsByTable(MdbHandle* mdb, int fd,
+                                                                    qint64 fileSize);
 // The pages a usage map (a table's, or the file's map of free pages) names.
 std::set<qint64> MapPages(MdbHandle* mdb, const unsigned char* map, size_t size, qint64 pages);
 // The pages the file keeps as free: Access leaves a page it takes from a table as it was, with

@@ -61,9 +61,11 @@ std::map<qint64, QByteArray> JoinedValues(const SourceTable& values, const FlatC
     for (const auto* row : rows) {
         const SourceValue& owner = (*row)[*columns.owner];
         const SourceValue& value = (*row)[*columns.value];
-        if (!owner || !value)
+        if (!value)
             continue;
-        QByteArray& text = joined[owner->toLongLong()];
+        // A value without its row's id belongs to no row: kept where no row finds it, so that
+        // CheckComplexOwners tells it.
+        QByteArray& text = joined[owner ? owner->toLongLong() : kNoOwner];
         if (!text.isEmpty())
             text += "; ";
         text += *value;
@@ -119,6 +121,24 @@ bool ReadComplexValues(TableRead& read, ColumnPlan& plan, bool* history, QString
                     : QStringLiteral("In der Tabelle „%1“ kommen die Werte der mehrwertigen "
                                      "Spalte „%2“ mit „; “ verbunden als ein Text.")
                           .arg(read.table.name, column));
+    return true;
+}
+
+bool CheckComplexOwners(const TableRead& read, QString* error) {
+    for (size_t c = 0; c < read.plans.size(); ++c) {
+        const ColumnPlan& plan = read.plans[c];
+        if (plan.kind != ColumnKind::Complex)
+            continue;
+        for (const auto& [owner, value] : plan.complexValues) {
+            if (plan.complexOwners.contains(owner))
+                continue;
+            *error = QStringLiteral("In der Tabelle „%1“ gehören Werte der Spalte „%2“ (%3) zu "
+                                    "keiner ihrer Zeilen; die Datei ist beschädigt.")
+                         .arg(read.table.name, read.table.columns[c].name,
+                              QString::fromUtf8(value.left(64)));
+            return false;
+        }
+    }
     return true;
 }
 

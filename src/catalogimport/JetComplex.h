@@ -13,4 +13,9 @@ bool ReadComplexColumns(ReaderState& state, QString* error);
 // show. False with a German reason when they cannot be read.
 bool ReadComplexValues(TableRead& read, ColumnPlan& plan, bool* history, QString* error);
 
+// Whether every value of the hidden tables belongs to a row of the table read: Access removes
+// a row's values with the row, so a value no row names lost its row's id to damage, and would
+// be lost without a word.
+bool CheckComplexOwners(const TableRead& read, QString* error);
+
 } // namespace qh::jet

@@ -56,6 +56,14 @@ bool WriteTable(sqlite3* db, const SourceTable& table, ImportedTable& summary, Q
                      .arg(table.name, what);
         return false;
     };
+    // SQLite keeps the names that begin with "sqlite_" for its own tables; Access allows them.
+    if (table.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+        *error = QStringLiteral("Die Tabelle „%1“ kann so nicht übernommen werden: Namen, die mit "
+                                "„sqlite_“ beginnen, behält die neue Datenbank ihren eigenen "
+                                "Tabellen vor. Bitte die Tabelle in Access umbenennen.")
+                     .arg(table.name);
+        return false;
+    }
     // Access keeps column names apart that SQLite would take for one, and a damaged file can
     // hold anything: such a table is refused in words, before SQLite refuses it in English.
     QSet<QString> names;

@@ -25,6 +25,7 @@ struct ImportReport {
     // What came over otherwise than it is stored, or not at all (German, one sentence each).
     QStringList notices;
     std::vector<ImportedTable> tables;
+    long long versions = 0; // entries' versions copied along (between a file and a server)
 };
 
 // Characters of a UTF-8 text, for the report's longest text.

@@ -233,6 +233,20 @@ bool ReadRow(TableRead& read, std::vector<SourceValue>& row, QString* error) {
                            .arg(table.rows.size() + 1);
         return false;
     }
+    // Checked above: the row's column count places its null mask at its end.
+    const int start = rowStart & kRowOffsetMask;
+    read.rowColumns =
+        IS_JET3(mdb) ? mdb->pg_buf[start] : unsigned(jet::Int16At(mdb->pg_buf + start));
+    read.nullMask = mdb->pg_buf + start + qsizetype(rowSize) - (read.rowColumns + 7) / 8;
+    if (const int bad = jet::FixedAmongVariables(read.columns, read.fields); bad != -1) {
+        *error = QStringLiteral("In der Tabelle „%1“ reicht in der Zeile %2 der Wert der Spalte "
+                                "„%3“ in die Werte veränderlicher Länge hinein; die Zeile oder die "
+                                "Definition der Tabelle ist beschädigt.")
+                     .arg(table.name)
+                     .arg(table.rows.size() + 1)
+                     .arg(table.columns[size_t(bad)].name);
+        return false;
+    }
     if (const int bad = jet::NullWithContent(read.columns, read.fields); bad != -1) {
         *error = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in der Zeile %3 "
                                 "als leer (NULL) vermerkt, die Zeile hält aber %4 Bytes für ihn; "
@@ -285,14 +299,22 @@ bool CheckRowCount(TableRead& read, QString* error) {
     // Rows on pages of the table that neither its map of pages nor the file's free pages name:
     // a page taken out of the map, or a definition of another table in place of its own.
     qint64 unlisted = 0;
+    // Rows on the pages libmdb read that it did not give: libmdb passes over a row it cannot
+    // take apart without a word, and a row count left short by Access would hide it.
+    qint64 onListedPages = 0;
+    bool roomAgrees = true;
     if (const auto live = state.liveRows->find(read.definitionPage);
         live != state.liveRows->end()) {
         const std::set<qint64> listed =
             jet::MapPages(state.mdb, read.def->usage_map, read.def->map_sz,
                           state.fileSize / state.mdb->fmt->pg_size);
-        for (const auto& [page, rows] : live->second) {
-            if (!listed.contains(page) && !state.freePages.contains(page))
-                unlisted += rows;
+        for (const auto& [page, held] : live->second) {
+            if (listed.contains(page)) {
+                onListedPages += held.live;
+                roomAgrees = roomAgrees && held.roomAgrees;
+            } else if (!state.freePages.contains(page)) {
+                unlisted += held.live;
+            }
         }
     }
     if (got == 0 && unlisted > 0) {
@@ -324,6 +346,21 @@ bool CheckRowCount(TableRead& read, QString* error) {
                                 "ihrer Seiten; die Datei ist beschädigt.")
                      .arg(table.name)
                      .arg(unlisted);
+        return false;
+    }
+    if (got < onListedPages) {
+        *error = QStringLiteral("In der Tabelle „%1“ sind von den %2 Zeilen auf ihren Seiten nur "
+                                "%3 lesbar; die Datei ist beschädigt.")
+                     .arg(table.name)
+                     .arg(onListedPages)
+                     .arg(got);
+        return false;
+    }
+    if (!roomAgrees) {
+        *error = QStringLiteral("In der Tabelle „%1“ passt auf einer ihrer Seiten die Zahl der "
+                                "Zeilen nicht zu dem Platz, den sie belegen; die Datei ist "
+                                "beschädigt.")
+                     .arg(table.name);
         return false;
     }
     return true;
@@ -373,7 +410,8 @@ bool ReadDefinedTable(ReaderState& state, const CatalogObject& object, bool user
     TableRead read(state, object, table);
     read.userTable = userTable;
     if (!OpenDefinition(read, error) || !PlanColumns(read, error) || !ReadRows(read, error) ||
-        !CheckRowCount(read, error) || !CheckAgainstCatalog(read, error))
+        !CheckRowCount(read, error) || !CheckAgainstCatalog(read, error) ||
+        !CheckComplexOwners(read, error))
         return false;
     DropHiddenColumns(read);
     return true;
@@ -415,6 +453,20 @@ void NoteLinkedTables(ReaderState& state) {
     }
 }
 
+// Tables left out for a name that starts with "~", as notices: Access names so the tables it
+// deleted (until the file is compacted) and those it makes for a while; one damaged letter
+// would make a user's table one of them.
+void NoteLeftOverTables(ReaderState& state) {
+    for (const CatalogObject& object : state.catalog.objects) {
+        if (object.entry->object_type == MDB_TABLE && !jet::IsSystemObject(*object.entry) &&
+            object.name.startsWith(QLatin1Char('~')))
+            state.notices.append(QStringLiteral("Die Tabelle „%1“ wird nicht übernommen: Namen "
+                                                "mit „~“ am Anfang gibt Access gelöschten und "
+                                                "zeitweiligen Tabellen.")
+                                     .arg(object.name));
+    }
+}
+
 } // namespace
 
 } // namespace qh::jet
@@ -425,6 +477,7 @@ using jet::CatalogObject;
 using jet::ComplexColumn;
 using jet::IsLeftOut;
 using jet::kBindSize;
+using jet::NoteLeftOverTables;
 using jet::NoteLinkedTables;
 using jet::TableObject;
 using jet::TextDecoder;
@@ -455,6 +508,8 @@ bool OpenFile(jet::ReaderState& state, const QString& path, bool* jet3, bool* ac
     struct stat st {};
     ::fstat(fd, &st);
     state.fileSize = st.st_size;
+    state.modified = st.st_mtim;
+    state.path = path;
     // libmdb opens by name; the name of the descriptor checked above is the same file, even if
     // somebody puts something else under the path meanwhile.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
@@ -554,6 +609,7 @@ bool JetReader::Open(const QString& path, QString* error) {
         return false;
     }
     NoteLinkedTables(*handle);
+    NoteLeftOverTables(*handle);
     mdb_set_bind_size(handle->mdb, kBindSize);
     mdb_set_boolean_fmt_numbers(handle->mdb);
     mHandle = std::move(handle);
@@ -589,7 +645,23 @@ bool JetReader::ReadTable(const QString& name, SourceTable& table, QString* erro
         *error = QStringLiteral("Die Tabelle „%1“ kann nicht gelesen werden.").arg(name);
         return false;
     }
-    return ReadDefinedTable(*mHandle, *object, true, table, error);
+    const bool read = ReadDefinedTable(*mHandle, *object, true, table, error);
+    // Access may write the file while it is read (it has it open on a share): then what was
+    // read is part the old file and part the new one, rows moved between pages lost or twice,
+    // and a failure to read is no damage of the file.
+    struct stat st {};
+    if (::fstat(mHandle->file.get(), &st) != 0 || st.st_size != mHandle->fileSize ||
+        st.st_mtim.tv_sec != mHandle->modified.tv_sec ||
+        st.st_mtim.tv_nsec != mHandle->modified.tv_nsec) {
+        *error = QStringLiteral("Die Datei %1 wurde geändert, während sie gelesen wurde (wohl von "
+                                "Access oder einem anderen Programm, das sie offen hat); so lässt "
+                                "sie sich nicht sicher übernehmen. Bitte sie dort schließen und es "
+                                "noch einmal versuchen.")
+                     .arg(mHandle->path);
+        table.rows.clear();
+        return false;
+    }
+    return read;
 }
 
 QStringList JetReader::Notices() const {
@@ -602,6 +674,11 @@ QStringList JetReader::Notices() const {
                                       "die Windows ihnen zuordnet.")
                            .arg(undefined)
                            .arg(mHandle->text->CodePage()));
+    if (const long long halves = mHandle->text->HalfPairs(); halves > 0)
+        notices.append(QStringLiteral("%1 Zeichen in Texten sind halbe UTF-16-Zeichenpaare, die "
+                                      "es in UTF-8 nicht gibt; sie kommen als das Ersatzzeichen "
+                                      "U+FFFD.")
+                           .arg(halves));
     return notices;
 }
 

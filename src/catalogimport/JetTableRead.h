@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,9 +55,13 @@ struct ColumnPlan {
     ColumnKind kind = ColumnKind::Bound;
     std::vector<char> buffer; // the bound value
     int length = 0;
-    // Complex columns: the values of each complex row id, joined.
+    // Complex columns: the values of each complex row id, joined, and the ids the rows gave.
     std::map<qint64, QByteArray> complexValues;
+    std::set<qint64> complexOwners;
 };
+
+// The id under which a complex column's value without its row's id is kept: no row has it.
+constexpr qint64 kNoOwner = std::numeric_limits<qint64>::min();
 
 // What the reader keeps while a file is open; JetReader::Handle is this.
 struct ReaderState {
@@ -63,13 +69,15 @@ struct ReaderState {
     UniqueFd file;
     MdbHandle* mdb = nullptr;
     qint64 fileSize = 0;
+    QString path;
+    timespec modified{}; // when the file was last written, as it was opened
     bool password = false;
     Catalog catalog;
     std::unique_ptr<TextDecoder> text;
     std::vector<ComplexColumn> complexColumns;
     // Live rows on each table's own pages, and the pages the file keeps free, read once when
     // first needed.
-    std::optional<std::map<unsigned long, std::map<qint64, qint64>>> liveRows;
+    std::optional<std::map<unsigned long, std::map<qint64, PageRows>>> liveRows;
     std::set<qint64> freePages;
     // Where the data of each long value lies (its first page row and the rows of its chain):
     // the value that reached it first. Access never lets two values share their data.
@@ -99,6 +107,9 @@ struct TableRead {
     std::vector<MdbColumn*> columns;
     std::vector<ColumnPlan> plans;
     std::vector<MdbField> fields;
+    // The row being read: its null mask (in libmdb's page buffer) and how many columns it has.
+    const unsigned char* nullMask = nullptr;
+    unsigned int rowColumns = 0;
     QStringList definitionColumns; // every column's name, hidden ones too
 
     TableRead(ReaderState& readerState, const CatalogObject& catalogObject, SourceTable& into)

@@ -66,6 +66,17 @@ std::optional<QString> TextDecoder::Decode(const QByteArray& stored) {
         for (qsizetype at = 0; at + 1 < size; at += 2)
             units.push_back(char16_t(bytes[at] | bytes[at + 1] << 8));
     }
+    // Half a surrogate pair (a text cut after its first half, as a field's length in UTF-16
+    // units may leave it) has no form in UTF-8: it becomes the replacement character, counted.
+    for (size_t at = 0; at < units.size(); ++at) {
+        const bool high = QChar::isHighSurrogate(units[at]);
+        if (high && at + 1 < units.size() && QChar::isLowSurrogate(units[at + 1])) {
+            ++at;
+        } else if (high || QChar::isLowSurrogate(units[at])) {
+            units[at] = char16_t(QChar::ReplacementCharacter);
+            ++mHalfPairs;
+        }
+    }
     return QString::fromUtf16(units.data(), qsizetype(units.size()));
 }
 
@@ -103,12 +114,16 @@ QString TextDecoder::DecodeCodePage(const QByteArray& stored) {
     return text;
 }
 
-QByteArray AccessDateText(double value) {
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
-        return QByteArray::number(value, 'g', 17);
+std::optional<QByteArray> AccessDateText(double value) {
+    constexpr double kFirstDay = -657434; // 1 Jan 100
+    constexpr double kLastDay = 2958465;  // 31 Dec 9999
+    if (!std::isfinite(value) || std::trunc(value) < kFirstDay || std::trunc(value) > kLastDay)
+        return std::nullopt;
     double whole = std::trunc(value);
     long long seconds = std::llround(std::fabs(value - whole) * 86400.0);
-    if (seconds >= 86400) {
+    if (seconds >= 86400 && whole >= kLastDay) {
+        seconds = 86399; // the last second Access keeps, not a day of the year 10000
+    } else if (seconds >= 86400) {
         seconds -= 86400;
         whole += 1;
     }

@@ -253,23 +253,35 @@ int ResultType(const TableRead& read, const MdbColumn& column) {
     return column.col_type;
 }
 
-// A calculated column keeps its value after a header of 16 bytes and the value's length.
+// A calculated column keeps its value after a header of 16 bytes and the value's length, and
+// three bytes of zeros after it. A length lowered by damage would cut the value short: the
+// bytes it leaves out would stand where only those zeros do.
 bool ConvertCalculated(TableRead& read, const QByteArray& stored, std::vector<SourceValue>& row,
                        size_t c, QString* error) {
     constexpr int kHeader = 16;
+    constexpr qint64 kTail = 3;
     MdbColumn column = *read.plans[c].column;
     column.col_type = ResultType(read, column);
     const auto* bytes = reinterpret_cast<const unsigned char*>(stored.constData());
     const qint64 length = stored.size() >= kHeader + 4 ? qint64(Int32At(bytes + kHeader)) : -1;
+    const qint64 tail = stored.size() - kHeader - 4 - length;
+    const bool tailSound = length >= 0 && tail >= 0 && tail <= kTail &&
+                           std::all_of(bytes + stored.size() - tail, bytes + stored.size(),
+                                       [](unsigned char byte) { return byte == 0; });
     std::optional<QByteArray> value;
-    if (length == 0)
+    if (length == 0 && tailSound)
         return true; // the expression gave NULL
-    if (length > 0 && length <= stored.size() - kHeader - 4) {
+    if (length > 0 && tailSound) {
         const QByteArray data = stored.mid(kHeader + 4, length);
         if (column.col_type == MDB_TEXT || column.col_type == MDB_MEMO)
             return ConvertText(read, data, row, c, error);
-        value = column.col_type == MDB_NUMERIC ? CalculatedDecimalText(read.state.mdb, data)
-                                               : FixedValueText(read.state.mdb, column, data);
+        // A value of a fixed kind has that kind's length (a Yes/No one byte): a longer one
+        // would be read from its first bytes, a result type of the properties damaged.
+        const int kindLength = column.col_type == MDB_BOOL ? 1 : FixedLength(column.col_type);
+        if (column.col_type == MDB_NUMERIC)
+            value = CalculatedDecimalText(read.state.mdb, data);
+        else if (kindLength == 0 || data.size() == kindLength)
+            value = FixedValueText(read.state.mdb, column, data);
     }
     if (!value) {
         *error = QStringLiteral("In der Tabelle „%1“ ist der gespeicherte Wert der berechneten "
@@ -289,7 +301,14 @@ bool ConvertValue(TableRead& read, size_t c, std::vector<SourceValue>& row, QStr
     ColumnPlan& plan = read.plans[c];
     MdbHandle* mdb = read.state.mdb;
     if (plan.kind == ColumnKind::Bound && plan.column->col_type == MDB_BOOL) {
-        row[c] = QByteArray(plan.buffer.data());
+        // A Yes/No value is its bit of the row's null mask, wherever the definition places
+        // the column: libmdb takes one not marked fixed for a variable column and, past the
+        // row's variable values, for No.
+        const auto number = unsigned(plan.column->col_num);
+        if (read.nullMask && number < read.rowColumns)
+            row[c] = QByteArray(read.nullMask[number / 8] >> (number % 8) & 1 ? "1" : "0");
+        else
+            row[c] = QByteArray(plan.buffer.data());
         return true;
     }
     if (field.is_null)
@@ -301,13 +320,13 @@ bool ConvertValue(TableRead& read, size_t c, std::vector<SourceValue>& row, QStr
     case ColumnKind::LongValue: return ConvertLongValue(read, field, row, c, error);
     case ColumnKind::Binary:
     case ColumnKind::Unknown: row[c] = bytes.toHex().toUpper(); return true;
-    case ColumnKind::Date:
-        row[c] = jet::AccessDateText(mdb_get_double(mdb->pg_buf, field.start));
-        return true;
     case ColumnKind::BigInt: row[c] = FixedValueText(mdb, *plan.column, bytes); return true;
     case ColumnKind::Guid: row[c] = GuidText(bytes); return true;
+    case ColumnKind::Date:
     case ColumnKind::ExtendedDate:
-        row[c] = jet::ExtendedDateText(bytes);
+        row[c] = plan.kind == ColumnKind::Date
+                     ? jet::AccessDateText(mdb_get_double(mdb->pg_buf, field.start))
+                     : jet::ExtendedDateText(bytes);
         if (row[c])
             return true;
         *error = QStringLiteral("In der Tabelle „%1“ ist der Wert der Spalte „%2“ in %3 kein "
@@ -333,8 +352,10 @@ bool ConvertValue(TableRead& read, size_t c, std::vector<SourceValue>& row, QStr
     case ColumnKind::Complex: {
         if (bytes.size() < 4)
             return true;
-        const auto found = plan.complexValues.find(
-            qint32(Int32At(reinterpret_cast<const unsigned char*>(bytes.constData()))));
+        const qint64 id =
+            qint32(Int32At(reinterpret_cast<const unsigned char*>(bytes.constData())));
+        plan.complexOwners.insert(id);
+        const auto found = plan.complexValues.find(id);
         if (found != plan.complexValues.end())
             row[c] = found->second;
         return true;

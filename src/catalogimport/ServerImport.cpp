@@ -4,9 +4,12 @@
 #include "catalogdb/SqlText.h"
 #include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
+#include "catalogdb/sqlite/CompanionFile.h"
+#include "catalogdb/sqlite/FileVersions.h"
 #include "catalogdb/sqlite/Statement.h"
 #include "catalogimport/JetImport.h"
 #include "catalogimport/JetReader.h"
+#include "catalogimport/VersionsImport.h"
 
 #include <QFile>
 #include <QSet>
@@ -366,11 +369,34 @@ ImportReport ImportFromServer(const QString& conninfo, const QString& target) {
         },
         &image);
     report.format = QStringLiteral("PostgreSQL");
+    // The versions of its tables in the same snapshot, into a versions file beside the copy.
+    VersionsCopy versions;
+    if (report.ok) {
+        const QSet<QString> tables(names.begin(), names.end());
+        if (!ReadServerVersions(session, tables, versions, &report.error)) {
+            report.ok = false;
+            report.tables.clear();
+        }
+    }
     session.ExecScript(QStringLiteral("COMMIT"));
-    if (report.ok && !WriteNewCatalogFile(target, image, &report.error)) {
+    if (!report.ok)
+        return report;
+    if (!versions.notice.isEmpty())
+        report.notices << versions.notice;
+    const bool withVersions = !versions.versions.empty();
+    if (withVersions && !WriteVersionsFileFor(target, image, versions.versions, &report.error)) {
         report.ok = false;
         report.tables.clear();
+        return report;
     }
+    if (!WriteNewCatalogFile(target, image, &report.error)) {
+        if (withVersions)
+            QFile::remove(CompanionPath(target, VersionsKind()));
+        report.ok = false;
+        report.tables.clear();
+        return report;
+    }
+    report.versions = (long long)versions.versions.size();
     return report;
 }
 
@@ -413,12 +439,18 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
                               const std::function<void()>& sourceRead) {
     ImportReport report;
     std::vector<SourceTable> tables;
+    VersionsCopy versions;
     if (IsAccessFile(source)) {
         if (!ReadAccessTables(source, tables, report.format, &report.error))
             return report;
     } else if (IsSqliteFile(source)) {
         report.format = QStringLiteral("SQLite");
         if (!ReadSqliteTables(source, tables, &report.error))
+            return report;
+        QSet<QString> names;
+        for (const SourceTable& table : tables)
+            names.insert(table.name);
+        if (!ReadFileCatalogVersions(source, names, versions, &report.error))
             return report;
     } else {
         report.error =
@@ -489,6 +521,25 @@ ImportReport ImportIntoServer(const QString& source, const QString& conninfo,
         QString error;
         if (!writer.Verify(table, &error))
             return fail(error);
+    }
+    // The entries' versions come along where the server keeps versions, in the same transaction.
+    if (!versions.notice.isEmpty())
+        report.notices << versions.notice;
+    if (!versions.versions.empty()) {
+        QString refused;
+        QString error;
+        if (!ServerTakesVersions(session, refused, &error))
+            return fail(error);
+        if (!refused.isEmpty()) {
+            report.notices << QStringLiteral("Die %1 Versionen aus %2 werden nicht übernommen. ")
+                                      .arg(versions.versions.size())
+                                      .arg(source) +
+                                  refused;
+        } else if (!CopyVersionsToServer(session, versions.versions, &error)) {
+            return fail(error);
+        } else {
+            report.versions = (long long)versions.versions.size();
+        }
     }
     if (const QString uncounted = SetUpChangeCounter(session); !uncounted.isEmpty())
         report.notices << QStringLiteral("Der Katalog zählt seine Änderungen noch nicht (%1); bis "

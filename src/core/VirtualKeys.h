@@ -28,6 +28,7 @@ enum VirtualKey : int {
     kVkF1 = 112,
     kVkF3 = 114,
     kVkF5 = 116,
+    kVkF9 = 120,
     kVkF12 = 123,
 };
 

@@ -164,7 +164,9 @@ void EditMode::Leave() {
 }
 
 void EditMode::FileMenuOpened() {
-    mUi.mnuEdit->setEnabled(HeadingText(mUi.lbl[0]) != kNoEntryHeading);
+    const bool shown = HeadingText(mUi.lbl[0]) != kNoEntryHeading;
+    mUi.mnuEdit->setEnabled(shown);
+    mUi.mnuVersions->setEnabled(shown);
 }
 
 void EditMode::TextChanged(int /*index*/) {

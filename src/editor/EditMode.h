@@ -25,7 +25,7 @@ public:
     void CancelClicked();
     // Leaves edit mode at once, as a save does once the entry is written.
     void Leave();
-    // The "Datei" menu opening: "Bearbeiten" only while an entry is shown.
+    // The "Datei" menu opening: "Bearbeiten" and „Versionen…“ only while an entry is shown.
     void FileMenuOpened();
     // The part of a change in box `index` that enables "Übernehmen".
     void TextChanged(int index);

@@ -7,6 +7,7 @@
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
+#include "catalogdb/EntryVersion.h"
 #include "catalogdb/Recordset.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
@@ -170,9 +171,14 @@ bool EntrySaver::Save() {
         if (!error.failed())
             error = rows.SetCell(column, text);
     }
-    // One statement writes the whole row: it lands whole or not at all.
+    // One statement writes the whole row: it lands whole or not at all, and its versions with it.
+    SaveNote note;
+    note.restoredFrom = mRestoring;
     if (!error.failed())
-        error = rows.Update();
+        error = rows.Update(note);
+    if (!note.notice.isEmpty())
+        dialogs().Message(mUi.window, note.notice, QStringLiteral("Versionen"),
+                          Dialogs::Icon::Warning);
     if (MayHaveLanded(error))
         mUnsure = UnsureSave{mState.gCurrentCategory, name, columns};
     if (error.failed()) {
@@ -182,6 +188,32 @@ bool EntrySaver::Save() {
     mUnsure.reset();
     CloseEditing();
     return true;
+}
+
+bool EntrySaver::RestoreVersion(const EntryVersion& version) {
+    for (int box = 0; box < kTextColumnCount; ++box) {
+        const qsizetype length = version.row.text(TextColumn(box)).size();
+        if (length <= kLongestShownText)
+            continue;
+        dialogs().Message(
+            mUi.window,
+            QStringLiteral("Diese Version kann hier nicht wiederhergestellt werden: "
+                           "ihr Text „%1“ ist %2 Zeichen lang, das Fenster zeigt "
+                           "nur die ersten %3. Beim Speichern ginge der Rest "
+                           "verloren.")
+                .arg(TextHeading(box), QString::number(length), QString::number(kLongestShownText)),
+            QStringLiteral("Versionen"), Dialogs::Icon::Warning);
+        return false;
+    }
+    mEditMode.EditClicked();
+    if (!mState.gBusy || mState.gNewEntry)
+        return false;
+    for (int box = 0; box < kTextColumnCount; ++box)
+        SetBoxText(mUi.txt[size_t(box)], version.row.text(TextColumn(box)));
+    mRestoring = version.number;
+    const bool saved = Save();
+    mRestoring = 0;
+    return saved;
 }
 
 bool EntrySaver::HoldsUnsureSave(const Recordset& rows) const {

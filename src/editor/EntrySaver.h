@@ -8,6 +8,7 @@
 namespace qh {
 
 struct AppState;
+struct EntryVersion;
 
 struct MainUi;
 class CatalogLoader;
@@ -26,6 +27,10 @@ public:
 
     // True when the entry was written and edit mode has ended.
     bool Save();
+    // „Diese Version wiederherstellen“: "Bearbeiten" on the entry on display, its boxes filled
+    // with the version's texts, and the save of them, with all its checks. A save that fails
+    // keeps edit mode with those texts, as any does.
+    bool RestoreVersion(const EntryVersion& version);
 
 private:
     QString EntryLines() const;
@@ -47,6 +52,7 @@ private:
         std::vector<std::pair<int, QString>> columns;
     };
     std::optional<UnsureSave> mUnsure;
+    long long mRestoring = 0; // the version a restore saves again
 
     MainUi& mUi;
     AppState& mState;

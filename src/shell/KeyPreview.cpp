@@ -26,7 +26,7 @@ bool CarriesCharacter(const QKeyEvent& event) {
 
 bool IsFunctionKey(int virtualKey) {
     return virtualKey == kVkF1 || virtualKey == kVkF3 || virtualKey == kVkF5 ||
-           virtualKey == kVkF12;
+           virtualKey == kVkF9 || virtualKey == kVkF12;
 }
 
 // Keys the desktop acts on before a program's own key handling: the focus moves, the menu bar
@@ -111,6 +111,7 @@ bool KeyPreview::PreviewKeyPress(const QKeyEvent& event, const QWidget* receiver
     case kVkF1: run(mKeys.f1); return true;
     case kVkF3: run(mKeys.f3); return true;
     case kVkF5: run(mKeys.f5); return true;
+    case kVkF9: run(mKeys.f9); return true;
     case kVkF12: run(mKeys.f12); return true;
     default: break;
     }
@@ -126,7 +127,7 @@ bool KeyPreview::PreviewKeyPress(const QKeyEvent& event, const QWidget* receiver
 bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride) {
-        // The menus show F1, F3, F5 and F12 beside their items, but the keys are this
+        // The menus show F1, F3, F5, F9 and F12 beside their items, but the keys are this
         // preview's: taken as shortcuts they would run in edit mode too, and never reach the
         // control with the focus there.
         auto* key = static_cast<QKeyEvent*>(event);

@@ -15,7 +15,7 @@ struct MainUi;
 class QuickFind;
 
 // The main window's key preview: it sees every key of the application before the control that
-// has the focus. It keeps the key state, runs F1, F3, F5 and F12, swallows every other key-down
+// has the focus. It keeps the key state, runs F1, F3, F5, F9 and F12, swallows every other key-down
 // that carries no character while the program is not busy, and hands Enter and the arrow keys
 // of the quick-find box to the quick find.
 //
@@ -26,7 +26,7 @@ class QuickFind;
 class KeyPreview final : public QObject {
 public:
     struct FunctionKeys {
-        std::function<void()> f1, f3, f5, f12;
+        std::function<void()> f1, f3, f5, f9, f12;
     };
 
     // Watches the whole application while it lives; keys of other windows only count towards

@@ -2,10 +2,12 @@
 
 #include "uikit/CoveringPanel.h"
 #include "uikit/Heading.h"
+#include "uikit/KeyboardMenuBarStyle.h"
 #include "uikit/MainUi.h"
 #include "uikit/ReadableColor.h"
 #include "uikit/SpokenMenuTitle.h"
 #include "uikit/StatusLabel.h"
+#include "uikit/TextBoxLock.h"
 #include "uikit/Twips.h"
 #include "uikit/WindowHelpers.h"
 
@@ -125,11 +127,13 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 void BuildMenus(MainUi& ui) {
     QMenuBar* bar = ui.window->menuBar();
     bar->setNativeMenuBar(false);
+    MarkMenuTitleOfKeyboard(bar);
     ui.mnuFile = bar->addMenu(QStringLiteral("Datei"));
     ui.mnuFile->setObjectName(QStringLiteral("mnuFile"));
     ui.mnuNew = AddItem(ui.mnuFile, "mnuNew", QStringLiteral("Neu"));
     ui.mnuSep = AddSeparator(ui.mnuFile, "mnuSep");
     ui.mnuEdit = AddItem(ui.mnuFile, "mnuEdit", QStringLiteral("Bearbeiten"));
+    ui.mnuVersions = AddItem(ui.mnuFile, "mnuVersions", QStringLiteral("Versionen…"), Qt::Key_F9);
     ui.mnuSep3 = AddSeparator(ui.mnuFile, "mnuSep3");
     ui.mnuReadDatabase = AddItem(ui.mnuFile, "mnuReadDatabase",
                                  QStringLiteral("Datenbank neu einlesen"), Qt::Key_F5);
@@ -268,7 +272,7 @@ void BuildHelpPages(MainUi& ui) {
     StackFrontToBack({ui.txtOver[3], ui.txtOver[2], ui.butBack, ui.lbl[10], ui.lbl[9]});
 
     for (QPlainTextEdit* box : ui.txtOver)
-        box->setReadOnly(true);
+        LockTextBox(box, true);
     ui.frameLog->hide();
 }
 

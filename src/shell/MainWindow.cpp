@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,7 +39,8 @@ MainWindow::MainWindow(StartupOptions options)
     : mOptions(std::move(options)), mLoader(mUi, mState), mEntryView(mUi, mState),
       mQuickFind(mUi, mState, mEntryView), mHelpPages(mUi, mState, mEntryView),
       mHistory(mUi, mState), mEditMode(mUi, mState, mEntryView),
-      mSaver(mUi, mState, mEditMode, mLoader, mEntryView) {
+      mSaver(mUi, mState, mEditMode, mLoader, mEntryView),
+      mVersions(mUi, mState, mEntryView, mSaver, mOptions.work()) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     // Past a file size limit (ulimit -f) the system would end the program with SIGXFSZ, typed
@@ -50,10 +52,12 @@ MainWindow::MainWindow(StartupOptions options)
     for (QPlainTextEdit* box : mUi.txtOver)
         box->viewport()->installEventFilter(this);
     mUi.TV->installEventFilter(this);
+    mUi.txtOver[2]->installEventFilter(this);
     mKeyPreview = std::make_unique<KeyPreview>(
         this, mUi, mState, mQuickFind,
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
-                                 [this] { ReadDatabaseClicked(); }, [this] { AboutClicked(); }});
+                                 [this] { ReadDatabaseClicked(); }, [this] { mVersions.Open(); },
+                                 [this] { AboutClicked(); }});
     // Installed last, so it sees a key before the key preview acts on it: F5 on a catalog whose
     // connection broke connects again.
     mUserActions = std::make_unique<UserActionWatch>(mState);
@@ -93,6 +97,7 @@ void MainWindow::WireEvents() {
     connect(mUi.mnuAbout, &QAction::triggered, this, [this] { AboutClicked(); });
     connect(mUi.mnuNew, &QAction::triggered, this, [this] { mEditMode.NewClicked(); });
     connect(mUi.mnuEdit, &QAction::triggered, this, [this] { mEditMode.EditClicked(); });
+    connect(mUi.mnuVersions, &QAction::triggered, this, [this] { mVersions.Open(); });
     connect(mUi.mnuFile, &QMenu::aboutToShow, this, [this] { mEditMode.FileMenuOpened(); });
     connect(mUi.butCancel, &QPushButton::clicked, this, [this] { mEditMode.CancelClicked(); });
     connect(mUi.butOK, &QPushButton::clicked, this, [this] { mSaver.Save(); });
@@ -149,6 +154,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mUi.TV && event->type() == QEvent::PaletteChange)
         QMetaObject::invokeMethod(
             this, [this] { RecolourCategoryNodes(mUi.TV); }, Qt::QueuedConnection);
+    // Enter does what only the mouse did: on the tree's node the keyboard is on it shows that
+    // node as a click does, in the box "DLL debuggen" it follows the box's link.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == mUi.TV) {
+                mEntryView.ShowSelected();
+                return true;
+            }
+            if (watched == mUi.txtOver[2]) {
+                mHelpPages.TextDoubleClicked(2);
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 4; ++i) {
             if (watched == mUi.txtOver[size_t(i)]->viewport())

@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "editor/EditMode.h"
 #include "editor/EntrySaver.h"
+#include "editor/EntryVersions.h"
 #include "info/HelpPages.h"
 #include "info/HistoryReport.h"
 #include "shell/StartupOptions.h"
@@ -43,6 +44,7 @@ public:
     HistoryReport& history() { return mHistory; }
     EditMode& editMode() { return mEditMode; }
     EntrySaver& saver() { return mSaver; }
+    EntryVersions& versions() { return mVersions; }
     const QString& startTarget() const { return mStartTarget; }
     void SetStartTarget(const QString& target) { mStartTarget = target; }
     const StartupOptions& options() const { return mOptions; }
@@ -71,6 +73,7 @@ private:
     HistoryReport mHistory;
     EditMode mEditMode;
     EntrySaver mSaver;
+    EntryVersions mVersions;
     std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
     std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;

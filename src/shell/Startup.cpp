@@ -111,8 +111,9 @@ void ReadCommandLine(MainWindow& window, QString& startTarget, QString& category
                      QString& entryPart) {
     MainUi& ui = window.ui();
     const QString& commandLine = window.options().commandLine;
-    const bool work = commandLine.toLower() == QLatin1String("work");
-    for (QAction* item : {ui.mnuNew, ui.mnuSep, ui.mnuEdit, ui.mnuSep3})
+    const bool work = window.options().work();
+    // „Versionen…“ stays, below the editor's items, for readers too.
+    for (QAction* item : {ui.mnuNew, ui.mnuSep, ui.mnuEdit})
         item->setVisible(work);
     if (work || commandLine.isEmpty())
         return;

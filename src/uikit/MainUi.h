@@ -69,7 +69,8 @@ struct MainUi {
     QMenu* mnuFile = nullptr;  // "Datei"
     QAction* mnuNew = nullptr; // "Neu" (shown with "work")
     QAction* mnuSep = nullptr;
-    QAction* mnuEdit = nullptr; // "Bearbeiten" (shown with "work")
+    QAction* mnuEdit = nullptr;     // "Bearbeiten" (shown with "work")
+    QAction* mnuVersions = nullptr; // "Versionen…" (F9), for readers too
     QAction* mnuSep3 = nullptr;
     QAction* mnuReadDatabase = nullptr; // "Datenbank neu einlesen" (F5)
     QAction* mnuSep2 = nullptr;

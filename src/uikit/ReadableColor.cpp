@@ -22,12 +22,14 @@ double Luminance(const QColor& color) {
            0.0722 * Channel(rgb.blueF());
 }
 
+// In whole channel values, as the screen shows it: a finer colour that reads could be rounded
+// on the screen to one that falls a hair short of the ratio.
 QColor Mix(const QColor& from, const QColor& to, double share) {
-    const auto mix = [share](double a, double b) { return a + (b - a) * share; };
+    const auto mix = [share](int a, int b) { return int(std::lround(a + (b - a) * share)); };
     const QColor a = from.toRgb();
     const QColor b = to.toRgb();
-    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
-                            float(mix(a.blueF(), b.blueF())), a.alphaF());
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
+                  a.alpha());
 }
 
 const char* const kWantedProperty = "qhFixedTextColor";
@@ -120,11 +122,8 @@ QColor ReadableOn(const QColor& wanted, const QColor& background) {
         else
             low = middle;
     }
-    const QColor shown = Mix(wanted, towards, high);
-    // Rounded to whole channel values the mix may fall a hair short of the ratio.
-    return ContrastRatio(shown, background) >= kReadableContrast
-               ? shown
-               : Mix(wanted, towards, std::min(1.0, high + 0.01));
+    // The search only ever takes a share whose colour reads.
+    return Mix(wanted, towards, high);
 }
 
 void SetFixedTextColor(QWidget* widget, std::initializer_list<QPalette::ColorRole> textRoles,

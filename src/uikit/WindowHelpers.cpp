@@ -99,6 +99,9 @@ bool FitWindowInto(QMainWindow* window, const QRect& available, const QMargins& 
             scroll = new QScrollArea;
             scroll->setObjectName(QStringLiteral("clientScroll"));
             scroll->setFrameShape(QFrame::NoFrame);
+            // Only the controls in it take the focus: Tab never stops on the area itself,
+            // which shows no focus and has no name.
+            scroll->setFocusPolicy(Qt::NoFocus);
             scroll->setWidgetResizable(false);
             scroll->setWidget(window->takeCentralWidget());
             window->setCentralWidget(scroll);
@@ -114,6 +117,8 @@ QScrollArea* PutBodyInScrollArea(QWidget* dialog, QWidget* body) {
     auto* scroll = new QScrollArea(dialog);
     scroll->setObjectName(QStringLiteral("bodyScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // Only the controls in it take the focus, the first of them when the dialog opens.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(false);
     scroll->setWidget(body);
     scroll->setGeometry(QRect(QPoint(0, 0), body->size()));

@@ -10,6 +10,7 @@
 #include "web/PageFrame.h"
 #include "web/SearchPage.h"
 #include "web/TextSection.h"
+#include "web/VersionsPage.h"
 #include "web/WebCatalog.h"
 
 #include <QJsonArray>
@@ -130,10 +131,14 @@ WebReply Site::Answer(const WebRequest& request, StopSignal* stop) {
             return HelpPage(false);
         if (first == "eintrag")
             return EntryPage(request.Field(QStringLiteral("name")));
+        if (first == "versionen" && request.Has(QStringLiteral("name")))
+            return VersionsPage(request.Field(QStringLiteral("name")), request);
         return EntryPage(DecodeSegment(first));
     }
     if (segments.size() == 2 && first == "kategorie")
         return CategoryPage(DecodeSegment(segments.at(1)));
+    if (segments.size() == 2 && segments.at(1) == "versionen")
+        return VersionsPage(DecodeSegment(first), request);
     if (segments.size() == 2 && first == "hilfe" && segments.at(1) == "logging")
         return HelpPage(true);
     return NotFound(QStringLiteral("Diese Adresse gibt es nicht."));
@@ -265,6 +270,8 @@ WebReply Site::ShowEntry(TreePlace place) {
     if (!neighbours.isEmpty())
         main += QStringLiteral("<nav class=\"nachbarn\" aria-label=\"In der Kategorie\">") +
                 neighbours + QStringLiteral("</nav>\n");
+    main += QStringLiteral("<p class=\"versionen\"><a href=\"") + H(VersionsHref(caption)) +
+            QStringLiteral("\">Versionen</a></p>\n");
     return Html(WholePage(caption, main, caption));
 }
 

@@ -51,6 +51,9 @@ private:
     WebReply Jump(const WebRequest& request);
     WebReply CompletionList(const WebRequest& request);
     WebReply RandomEntry();
+    // /<caption>/versionen: the entry's versions and the chosen one (?nr=) beside today's
+    // texts (VersionsPage.cpp).
+    WebReply VersionsPage(const QString& caption, const WebRequest& request);
     WebReply Asset(const QByteArray& name);
     WebReply Favicon();
     WebReply NotFound(const QString& text);

@@ -102,6 +102,33 @@ StoreError WebCatalog::ReadEntry(const QString& table, const QString& name,
     return {};
 }
 
+StoreError WebCatalog::ReadEntryRow(const QString& table, const QString& name, EntryColumns& row,
+                                    bool& found) {
+    row = EntryColumns{};
+    found = false;
+    if (!mConnection)
+        return kStoreMisuse;
+    std::vector<int> columns;
+    for (int c = kNameColumn; c <= kStampColumn; ++c)
+        columns.push_back(c);
+    const StoreResult<FoundRow> read =
+        mConnection->store()->FindRowByName(table, kNameColumn, name, columns);
+    if (!read)
+        return read.error();
+    if (const FoundRow& texts = *read) {
+        for (int c = kNameColumn; c <= kStampColumn && size_t(c - kNameColumn) < texts->size(); ++c)
+            row.column(c) = texts->at(size_t(c - kNameColumn));
+        found = true;
+    }
+    return {};
+}
+
+StoreResult<VersionHistory> WebCatalog::ReadVersions(const QString& table, const QString& name) {
+    if (!mConnection)
+        return StoreError(kStoreMisuse);
+    return mConnection->store()->ReadVersions(table, name);
+}
+
 StoreError WebCatalog::ReadHelp(std::array<QString, 4>& texts) {
     texts = {};
     if (!mConnection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogdb/CatalogChoice.h"
+#include "catalogdb/EntryVersion.h"
 #include "catalogdb/StoreError.h"
 #include "web/CatalogTree.h"
 #include "web/WebSearch.h"
@@ -74,6 +75,12 @@ public:
     // when there is none (any longer). 0 or the failure.
     StoreError ReadEntry(const QString& table, const QString& name, std::array<QString, 6>& texts,
                          bool& found);
+    // The entry's columns from the name to the stamp, from the first row of its table with that
+    // name; `found` false when there is none. 0 or the failure.
+    StoreError ReadEntryRow(const QString& table, const QString& name, EntryColumns& row,
+                            bool& found);
+    // The entry's versions, newest first.
+    StoreResult<VersionHistory> ReadVersions(const QString& table, const QString& name);
     // The four help texts of "_Log_" (empty when it has no row).
     StoreError ReadHelp(std::array<QString, 4>& texts);
     // The search dialog's search: the rows that hold the text (ignoring case) in one of the

@@ -275,6 +275,45 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
          "In der Tabelle „Order Details“ ist in der Zeile 1773 die Spalte „OrderID“ des "
          "Primärschlüssels „PrimaryKey“ leer (NULL); Access lässt das nicht zu. Die Datei ist "
          "beschädigt."},
+        // Table1 of calcFieldTestV2010 holds 4 rows where its definition counts 3 (as Access
+        // left it). The start of its fourth row moved by two bytes: libmdb passed over the row
+        // without a word, and the 3 rows left matched the count.
+        {"a row libmdb passes over, the count short", "jackcess/calcFieldTestV2010.accdb", 0x5A014,
+         "\x34\x09",
+         "In der Tabelle „Table1“ sind von den 4 Zeilen auf ihren Seiten nur 3 lesbar; die Datei "
+         "ist beschädigt."},
+        // The row count of the same table's data page lowered from 4 to 3: its last row was gone.
+        {"a page's row count lowered, the count short", "jackcess/calcFieldTestV2010.accdb",
+         0x5A00C, QByteArray("\x03\x00", 2),
+         "In der Tabelle „Table1“ passt auf einer ihrer Seiten die Zahl der Zeilen nicht zu dem "
+         "Platz, den sie belegen; die Datei ist beschädigt."},
+        // The place in the row of a fixed column moved by a byte in its definition: ID came over
+        // as another number, H (the last fixed column of a Jet 3 table) as another date.
+        {"a fixed column's place moved into the texts", "longtext.accdb", 0x40060,
+         QByteArray("\x01\x00", 2),
+         "In der Tabelle „Table1“ reicht in der Zeile 1 der Wert der Spalte „ID“ in die Werte "
+         "veränderlicher Länge hinein; die Zeile oder die Definition der Tabelle ist "
+         "beschädigt."},
+        {"the last fixed column's place moved, Jet 3", "jet3_test.mdb", 0xE8C7, "\x18",
+         "der Wert der Spalte „H“ in die Werte veränderlicher Länge hinein"},
+        // The length in the stored wrapper of a calculated text, 14 bytes of "Wayne, Bruce",
+        // lowered by one: it came over as "Wayne, Bruc".
+        {"a calculated value's length lowered", "jackcess/calcFieldTestV2010.accdb", 0x5AE88,
+         "\x0d",
+         "In der Tabelle „Table1“ ist der gespeicherte Wert der berechneten Spalte „LastFirst“ in "
+         "der Zeile mit ID = 1 beschädigt."},
+        // The result type of the calculated MonthlySalary in the table's properties, a currency
+        // (8 bytes stored), made a long integer: its values came over as their first 4 bytes.
+        // The id of row2's attachments in Table1 of complexDataTestV2010, 2, made 7: its two
+        // file names belonged to no row, and the row came over without them.
+        {"a row's id of its attachments changed", "jackcess/complexDataTestV2010.accdb", 0x6FF9A,
+         "\x07",
+         "In der Tabelle „Table1“ gehören Werte der Spalte „attach-data“ (test_data.txt; "
+         "test_data2.txt) zu keiner ihrer Zeilen; die Datei ist beschädigt."},
+        {"a calculated column's result type changed", "jackcess/calcFieldTestV2010.accdb", 0xAD7F7,
+         "\x04",
+         "In der Tabelle „Table1“ ist der gespeicherte Wert der berechneten Spalte "
+         "„MonthlySalary“ in der Zeile mit ID = 1 beschädigt."},
     };
     struct Damage {
         const char* what;
@@ -430,6 +469,59 @@ TEST(ImportTool, DamageThatWouldLoseDataIsRefused) {
         EXPECT_FALSE(run.out.contains(QStringLiteral("Tabellen,"))) << run.out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
     }
+}
+
+// A table whose name starts with "~" is one Access deleted or made for a while, and stays
+// behind; one damaged letter makes a user's table such a name, so each one left out is named.
+TEST(ImportTool, NamesTheTablesItLeavesOutForTheirName) {
+    QTemporaryDir dir;
+    // The first letter of "Order Details" in nwind.mdb's table list.
+    const QString source = Damaged(dir, QStringLiteral("damaged.mdb"),
+                                   Patched(QStringLiteral("nwind.mdb"), 0xB47B, "~"));
+    const QString target = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun run = RunImport({source, target});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("8 Tabellen,"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral(
+        "Hinweis: Die Tabelle „~rder Details“ wird nicht übernommen: Namen mit „~“ am Anfang "
+        "gibt Access gelöschten und zeitweiligen Tabellen.")))
+        << run.out.toStdString();
+    // The sample itself has no such table, and no such notice.
+    QTemporaryDir clean;
+    const ToolRun whole = RunImport(
+        {AccessSample(QStringLiteral("nwind.mdb")), clean.filePath(QStringLiteral("Data.mdb"))});
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_FALSE(whole.out.contains(QStringLiteral("Hinweis"))) << whole.out.toStdString();
+}
+
+// Another program may put a file of its own in place of Data.mdb while the start-up conversion
+// reads it. The catalog made from the file read would then take the place of one nobody read,
+// and the backup would keep that other file, not the one the catalog came from: the conversion
+// ends instead, with Data.mdb as the other program left it. A reader that stands in for
+// quandor-import reads the Access file whole and then puts another one in its place.
+TEST(ImportTool, TheStartUpConversionEndsWhenDataMdbIsReplacedMeanwhile) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("Data.mdb"));
+    CopyAccessSample(QStringLiteral("nwind.mdb"), database);
+    const QString other = dir.filePath(QStringLiteral("other.mdb"));
+    CopyAccessSample(QStringLiteral("jet3_test.mdb"), other);
+    const QByteArray otherBytes = ReadFile(other);
+    const QString reader = dir.filePath(QStringLiteral("replacing-reader"));
+    WriteFile(reader, QByteArray("#!/bin/sh\n\"") + QH_IMPORT_TOOL + "\" \"$@\"\nstatus=$?\nmv \"" +
+                          QFile::encodeName(other) + "\" \"" + QFile::encodeName(database) +
+                          "\"\nexit $status\n");
+    ASSERT_TRUE(QFile::setPermissions(reader, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const CatalogConversion conversion =
+        ConvertAccessCatalogInPlace(database, ConversionOptions{reader, 0, 0});
+    EXPECT_FALSE(conversion.ok);
+    EXPECT_EQ(conversion.error,
+              QStringLiteral("%1 wurde während der Umwandlung ersetzt oder geändert; die "
+                             "Umwandlung ist abgebrochen. Bitte es noch einmal versuchen, wenn "
+                             "kein anderes Programm die Datei mehr bearbeitet.")
+                  .arg(database));
+    EXPECT_EQ(ReadFile(database), otherBytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("replacing-reader")}));
 }
 
 // A target that is a connection string libpq cannot parse is refused as one, with the password

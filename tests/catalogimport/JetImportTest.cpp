@@ -5,6 +5,7 @@
 #include "catalogdb/Recordset.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/sqlite/Statement.h"
+#include "catalogimport/JetReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace qh {
 namespace {
@@ -228,11 +235,11 @@ TEST_F(JetImportTest, NumberedKeyLetsTheProgramAddRows) {
         ASSERT_EQ(recordset->AddNew(), 0);
         ASSERT_EQ(recordset->SetCell(1, QStringLiteral("Neu")), 0);
         ASSERT_EQ(recordset->Update(), 0);
-        Statement key(connection->handle(),
-                      QStringLiteral("SELECT quote(") +
-                          QuoteIdentifier(ImportedRows(target, table)[0][0]) +
-                          QStringLiteral(") FROM ") + QuoteIdentifier(table) +
-                          QStringLiteral(" WHERE rowid = last_insert_rowid()"));
+        Statement key(
+            connection->handle(),
+            QStringLiteral("SELECT quote(") + QuoteIdentifier(ImportedRows(target, table)[0][0]) +
+                QStringLiteral(") FROM ") + QuoteIdentifier(table) + QStringLiteral(" WHERE ") +
+                QuoteIdentifier(ImportedRows(target, table)[0][1]) + QStringLiteral(" = 'Neu'"));
         ASSERT_EQ(key.Step(), SQLITE_ROW);
         EXPECT_EQ(key.ColumnText(0), keyed ? QStringLiteral("4") : QStringLiteral("NULL"));
     }
@@ -317,6 +324,214 @@ TEST_F(JetImportTest, ColumnNamesSqliteTakesForOneAreRefusedInGerman) {
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.error, QStringLiteral("Die Tabelle „Table3“ hat zwei Spalten mit dem Namen "
                                            "„A“; sie kann so nicht übernommen werden."));
+}
+
+// Access keeps dates from 1 Jan 100 to 31 Dec 9999. A date column's value outside them (its
+// bytes damaged: not a number, an exponent's bit flipped) came over as "nan" or "1e+300" or a
+// day of the year -18, with exit 0; it is refused, while the first and last moments Access keeps
+// come over as themselves (the last one rounded to its second, not into the year 10000).
+TEST_F(JetImportTest, ADateOutsideWhatAccessKeepsIsRefused) {
+    constexpr qint64 kDateOfRowOne = 0x14FC5; // DateTimeCol of IDCol = 1 in DateTestDatabase.mdb
+    const QByteArray sample = ReadFile(AccessSample(QStringLiteral("DateTestDatabase.mdb")));
+    const struct {
+        double value;
+        const char* text; // nullptr: refused
+    } cases[] = {
+        {std::nan(""), nullptr},
+        {HUGE_VAL, nullptr},
+        {1e300, nullptr},
+        {2958466.0, nullptr}, // 1 Jan 10000
+        {-657435.0, nullptr}, // 31 Dec 99
+        {-700000.0, nullptr}, // in the year -18
+        {2958465.99999999, "9999-12-31 23:59:59"},
+        {-657434.5, "0100-01-01 12:00:00"},
+        {-0.5, "1899-12-30 12:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        QByteArray bytes = sample;
+        std::memcpy(bytes.data() + kDateOfRowOne, &c.value, sizeof c.value);
+        const QString source = mDir.filePath(QStringLiteral("date.mdb"));
+        WriteFile(source, bytes);
+        const QString target = Target(QStringLiteral("date.sqlite"));
+        const ImportReport report = ImportAccessCatalog(source, target);
+        if (!c.text) {
+            EXPECT_FALSE(report.ok);
+            EXPECT_EQ(report.error, QStringLiteral("In der Tabelle „DateTest“ ist der Wert der "
+                                                   "Spalte „DateTimeCol“ in der Zeile mit IDCol = "
+                                                   "1 kein Datum; die Datei ist beschädigt."));
+            EXPECT_FALSE(QFile::exists(target));
+        } else {
+            ASSERT_TRUE(report.ok) << report.error.toStdString();
+            const std::vector<Row> rows = ImportedRows(target, QStringLiteral("DateTest"));
+            ASSERT_GE(rows.size(), size_t(2));
+            const auto row = std::find_if(rows.begin() + 1, rows.end(), [](const Row& r) {
+                return r.value(0) == QStringLiteral("1");
+            });
+            ASSERT_NE(row, rows.end());
+            EXPECT_EQ(row->value(rows[0].indexOf(QStringLiteral("DateTimeCol"))),
+                      QString::fromLatin1(c.text));
+            QFile::remove(target);
+        }
+    }
+}
+
+// A text holding half a surrogate pair (Access counts a field's length in UTF-16 units and may
+// cut a pair) has no form in UTF-8: it came over with a "?" where the half was, like a real
+// question mark, without a word. It comes as U+FFFD, and a notice counts such halves.
+TEST_F(JetImportTest, HalfASurrogatePairComesAsTheReplacementCharacterWithANotice) {
+    // "a😀a" of the row with key 128512 in testEmoticonsV2010.accdb: 61 00 3D D8 00 DE 61 00.
+    constexpr qint64 kHigh = 0x56FF3;
+    constexpr qint64 kLow = 0x56FF5;
+    const QString sample = QStringLiteral("jackcess/testEmoticonsV2010.accdb");
+    const struct {
+        qint64 at; // the half replaced by "A"
+        const char* text;
+    } cases[] = {{kLow, "a\xEF\xBF\xBD"
+                        "Aa"},
+                 {kHigh, "aA\xEF\xBF\xBD"
+                         "a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const QString source = mDir.filePath(QStringLiteral("half.accdb"));
+        WriteFile(source, ReadFile(AccessSample(sample)).replace(c.at, 2, QByteArray("A\0", 2)));
+        const QString target = Target(QStringLiteral("half.sqlite"));
+        const ImportReport report = ImportAccessCatalog(source, target);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        EXPECT_TRUE(report.notices.contains(
+            QStringLiteral("1 Zeichen in Texten sind halbe UTF-16-Zeichenpaare, die es in UTF-8 "
+                           "nicht gibt; sie kommen als das Ersatzzeichen U+FFFD.")))
+            << report.notices.join(QLatin1Char('\n')).toStdString();
+        const std::vector<Row> rows = ImportedRows(target, QStringLiteral("data"));
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const Row& r) {
+            return r.value(0) == QStringLiteral("128512");
+        });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->value(1), QString::fromUtf8(c.text));
+        QFile::remove(target);
+    }
+    // The sample itself, all pairs whole, has no such notice.
+    const ImportReport whole = ImportAccessCatalog(AccessSample(sample), Target());
+    ASSERT_TRUE(whole.ok);
+    EXPECT_TRUE(whole.notices.isEmpty()) << whole.notices.join(QLatin1Char('\n')).toStdString();
+}
+
+// A Yes/No value is the bit of its column in the row's null mask. With the column's "fixed"
+// flag cleared in its definition, libmdb took it for a variable column past the row's variable
+// values and read every value as No; Table1's column I (1 in one row, 0 in the other) came over
+// as 0 twice, without a word.
+TEST_F(JetImportTest, AYesNoValueIsItsBitWhereverTheDefinitionPlacesTheColumn) {
+    const struct {
+        const char* sample;
+        qint64 flags; // of column I in the definition of Table1
+    } cases[] = {{"jet3_test.mdb", 0xE8D8}, {"jackcess/testV2000.mdb", 0x1812E}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        const QString sample = QString::fromUtf8(c.sample);
+        const QString clean = Target(QStringLiteral("clean.sqlite"));
+        ASSERT_TRUE(ImportAccessCatalog(AccessSample(sample), clean).ok);
+        const QString source = mDir.filePath(QStringLiteral("flag.mdb"));
+        const QByteArray original = ReadFile(AccessSample(sample));
+        ASSERT_EQ(original.at(c.flags), '\x03');
+        WriteFile(source, SetByte(original, c.flags, 0x02));
+        const QString target = Target(QStringLiteral("flag.sqlite"));
+        const ImportReport report = ImportAccessCatalog(source, target);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        EXPECT_EQ(ImportedRows(target, QStringLiteral("Table1")),
+                  ImportedRows(clean, QStringLiteral("Table1")));
+        QFile::remove(clean);
+        QFile::remove(target);
+    }
+}
+
+// Access may write a file while the import reads it (it keeps it open on a share): what was
+// read is then part the old file and part the new one, rows moved between pages lost or there
+// twice. A file changed between its opening and the end of a table's read is refused, naming
+// the file, even where the change made the read fail; one put in its place under its name is
+// no change of the file being read, which is read whole as it was opened.
+TEST_F(JetImportTest, AFileChangedWhileItIsReadIsRefused) {
+    const QByteArray nwind = ReadFile(AccessSample(QStringLiteral("nwind.mdb")));
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> change;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"a byte written where it was",
+         [&](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.seek(0x164A28));
+             ASSERT_EQ(file.write(nwind.mid(0x164A28, 1)), 1);
+         },
+         true},
+        {"a page added at its end",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             ASSERT_EQ(file.write(QByteArray(2048, '\0')), 2048);
+         },
+         true},
+        {"cut to its first pages",
+         [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 65536)); }, true},
+        {"another file put under its name",
+         [&](const QString& path) {
+             const QString other = path + QStringLiteral(".new");
+             WriteFile(other, ReadFile(AccessSample(QStringLiteral("jet3_test.mdb"))));
+             ASSERT_TRUE(::rename(QFile::encodeName(other).constData(),
+                                  QFile::encodeName(path).constData()) == 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = Sample(QStringLiteral("nwind.mdb"));
+        // Written long ago, so that a change now gives it another time whatever the clock's
+        // grain.
+        const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), past, 0), 0);
+        JetReader reader;
+        QString error;
+        ASSERT_TRUE(reader.Open(source, &error)) << error.toStdString();
+        const QStringList tables = reader.UserTables();
+        ASSERT_GE(tables.size(), 2);
+        SourceTable first;
+        ASSERT_TRUE(reader.ReadTable(tables[0], first, &error)) << error.toStdString();
+        c.change(source);
+        SourceTable second;
+        const bool read = reader.ReadTable(tables[1], second, &error);
+        if (c.refused) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error,
+                      QStringLiteral("Die Datei %1 wurde geändert, während sie gelesen wurde "
+                                     "(wohl von Access oder einem anderen Programm, das sie "
+                                     "offen hat); so lässt sie sich nicht sicher übernehmen. "
+                                     "Bitte sie dort schließen und es noch einmal versuchen.")
+                          .arg(source));
+            EXPECT_TRUE(second.rows.empty());
+        } else {
+            EXPECT_TRUE(read) << error.toStdString();
+            EXPECT_EQ(second.rows.size(), size_t(830)); // Orders, as the file opened holds it
+        }
+        QFile::remove(source);
+    }
+}
+
+// Access allows a table named "sqlite_…", which SQLite keeps for its own tables: such a table is
+// refused in German, saying what to do, not with SQLite's English words.
+TEST_F(JetImportTest, ATableNamedLikeSqlitesOwnIsRefusedInGerman) {
+    const QString source = mDir.filePath(QStringLiteral("named.mdb"));
+    // "Shippers" in nwind.mdb's table list.
+    WriteFile(source,
+              ReadFile(AccessSample(QStringLiteral("nwind.mdb"))).replace(0xB0BD, 8, "sqlite_s"));
+    const ImportReport report = ImportAccessCatalog(source, Target());
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.error,
+              QStringLiteral("Die Tabelle „sqlite_s“ kann so nicht übernommen werden: "
+                             "Namen, die mit „sqlite_“ beginnen, behält die neue "
+                             "Datenbank ihren eigenen Tabellen vor. Bitte die Tabelle "
+                             "in Access umbenennen."));
+    EXPECT_FALSE(QFile::exists(Target()));
 }
 
 TEST_F(JetImportTest, NeverReplacesAnExistingTarget) {

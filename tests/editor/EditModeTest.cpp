@@ -175,6 +175,7 @@ TEST_F(EditModeTest, CancelRestoresTheViewingState) {
               QStringLiteral("Beschreibung von Left"));
 }
 
+// Without "work": no "Neu" and no "Bearbeiten"; the versions stay to be read.
 TEST(EditModeWithoutWork, OffersNoEditorItems) {
     CatalogFixture catalog;
     catalog.AddStandardCatalog();
@@ -184,10 +185,11 @@ TEST(EditModeWithoutWork, OffersNoEditorItems) {
     for (QAction* item : driver.ui().mnuFile->actions()) {
         if (item->isVisible()) {
             EXPECT_TRUE(item == driver.ui().mnuReadDatabase || item == driver.ui().mnuEnd ||
-                        item->isSeparator())
+                        item == driver.ui().mnuVersions || item->isSeparator())
                 << item->text().toStdString();
         }
     }
+    EXPECT_TRUE(driver.ui().mnuVersions->isVisible());
 }
 
 } // namespace

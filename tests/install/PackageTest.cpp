@@ -489,7 +489,8 @@ TEST_F(Package, TheAutopkgtestPassesOnTheInstalledPackage) {
 }
 
 // An owner and mode of the catalog folder registered with dpkg-statoverride count over the
-// package's own (Policy 10.9.1): on a reinstall, a reconfigure and a fresh install alike.
+// package's own (Policy 10.9.1): on a reinstall, a reconfigure and a fresh install alike, also
+// an owner registered by number.
 TEST_F(Package, ARegisteredStatOverrideOfTheCatalogFolderIsKept) {
     if (::getuid() != 0)
         GTEST_SKIP() << "installing a package needs root";
@@ -508,6 +509,7 @@ TEST_F(Package, ARegisteredStatOverrideOfTheCatalogFolderIsKept) {
     EXPECT_EQ(report.value(QStringLiteral("opened")), QStringLiteral("yes"));
     EXPECT_EQ(report.value(QStringLiteral("fresh-with-override")), registered);
     EXPECT_EQ(report.value(QStringLiteral("without-override")), own);
+    EXPECT_EQ(report.value(QStringLiteral("numeric-override")), QStringLiteral("750 4321 4321"));
 }
 
 // An upgrade from the last package with the programs in /opt keeps the edited catalog and the

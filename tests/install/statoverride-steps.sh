@@ -23,4 +23,10 @@ echo "fresh-with-override: $(stat -c '%a %U %G' "$dir")"
 quiet dpkg-statoverride --remove "$dir"
 quiet dpkg -i new.deb
 echo "without-override: $(stat -c '%a %U %G' "$dir")"
+# An owner the system knows by no name, registered as dpkg-statoverride takes it: "#" and the
+# number (a user of a directory service, say).
+quiet dpkg-statoverride --update --add '#4321' '#4321' 0750 "$dir"
+quiet dpkg -i new.deb
+echo "numeric-override: $(stat -c '%a %u %g' "$dir")"
+quiet dpkg-statoverride --remove "$dir"
 quiet dpkg --purge quandor-hilfe

@@ -315,7 +315,20 @@ QString LocalPgServer::CreateDatabase(QString* error) {
                   QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' STRATEGY FILE_COPY"),
               error))
         return QString();
+    // The versions of the entries, as scripts/pg-setup.sh makes them on a team's server.
+    QFile versions(VersionsSqlPath());
+    if (!versions.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read ") + VersionsSqlPath();
+        return QString();
+    }
+    if (!Exec(name, QString::fromUtf8(versions.readAll()), error))
+        return QString();
     return name;
+}
+
+QString LocalPgServer::VersionsSqlPath() {
+    return QStringLiteral(QH_SOURCE_DIR "/scripts/pg-versionen.sql");
 }
 
 QString LocalPgServer::StartWithDatabase(QString* error) {

@@ -60,8 +60,11 @@ public:
     bool Exec(const QString& database, const QString& sql, QString* error = nullptr) const;
     // The first value of the first row a query gives; empty when it gives none or fails.
     QString Query(const QString& database, const QString& sql) const;
-    // A new database with a name unique to this process; the superuser owns it.
+    // A new database with a name unique to this process; the superuser owns it. It keeps the
+    // versions of its entries as a team's catalog does (scripts/pg-versionen.sql).
     QString CreateDatabase(QString* error = nullptr);
+    // The statements that make a catalog's versions on the server.
+    static QString VersionsSqlPath();
     // Makes the server's folder, starts it and makes a new database: its name, or empty with
     // the reason in `error`.
     QString StartWithDatabase(QString* error);

@@ -2,9 +2,12 @@
 // catalog, then once for every one of them with that call failing (an error, a lock, on the
 // server also a broken connection). Whatever call fails, the result is whole or a German message
 // says it is not, nothing is saved over a row that was not read, the catalog is never half
-// written, and the window answers the next click.
+// written, a save never lands without its versions nor they without it, and the window answers
+// the next click.
 #include "TestSupport.h"
 #include "catalogdb/CallFaults.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/Connection.h"
 #include "core/AppState.h"
 #include "editor/CategoryChooser.h"
 #include "search/SearchDialog.h"
@@ -278,14 +281,49 @@ TEST_P(FaultAtEveryCall, HistoryReport) {
         });
 }
 
+// The versions of an entry as another connection reads them: number, kind and the columns from
+// the name to the stamp, newest first.
+std::vector<QStringList> VersionRows(const CatalogFixture& catalog, const QString& name) {
+    std::unique_ptr<Connection> connection;
+    EXPECT_EQ(catalog.Open(connection), 0);
+    VersionHistory history;
+    history = VersionsOf(connection->store(), kStrings, name);
+    EXPECT_EQ(history.state, VersionHistory::State::Kept) << history.notice.toStdString();
+    std::vector<QStringList> rows;
+    for (const EntryVersion& version : history.versions) {
+        QStringList row{QString::number(version.number), QString(VersionKindLetter(version.kind))};
+        for (int c = kNameColumn; c <= kStampColumn; ++c)
+            row << version.row.text(c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // Every table but the edited one keeps its rows, and the edited one holds either what it held
-// or exactly what the save wrote: never a part of it, never another row.
+// or exactly what the save wrote: never a part of it, never another row. The entry's versions
+// land with the row or not at all: a saved row is its newest version, an unsaved one leaves
+// them as they were.
 class SaveOutcome {
 public:
     SaveOutcome(const CatalogFixture& catalog) : mCatalog(catalog) {}
-    void Before() {
+    void Before(const QString& entry = QStringLiteral("Left")) {
+        mEntry = entry;
         mStrings = mCatalog.Rows(kStrings);
         mOthers = Others();
+        mVersions = VersionRows(mCatalog, mEntry);
+    }
+    // The row the save wrote (empty: nothing saved) against the versions now.
+    void ExpectVersionsMatch(const QStringList& saved) const {
+        const std::vector<QStringList> now = VersionRows(mCatalog, mEntry);
+        if (saved.isEmpty()) {
+            EXPECT_EQ(now, mVersions) << "a save not made left a version";
+            return;
+        }
+        ASSERT_GT(now.size(), mVersions.size()) << "a save made without its version";
+        EXPECT_EQ(now.front().mid(2), saved.mid(1, 8)) << "the newest version is the row saved";
+        EXPECT_EQ(std::vector<QStringList>(now.end() - qsizetype(mVersions.size()), now.end()),
+                  mVersions)
+            << "the earlier versions stay as they were";
     }
     std::vector<QStringList> before() const { return mStrings; }
     std::vector<QStringList> now() const { return mCatalog.Rows(kStrings); }
@@ -297,8 +335,10 @@ private:
                 mCatalog.Rows(QStringLiteral("_Log_"))};
     }
     const CatalogFixture& mCatalog;
+    QString mEntry;
     std::vector<QStringList> mStrings;
     std::vector<std::vector<QStringList>> mOthers;
+    std::vector<QStringList> mVersions;
 };
 
 // The check of one "Übernehmen" on Strings.Left with `typed` added to its description: the row
@@ -313,8 +353,10 @@ void ExpectEditSavedOrSaid(const SaveOutcome& outcome, const QString& typed, Win
         if (driver.state().gBusy) {
             EXPECT_TRUE(driver.BoxTexts().at(0).endsWith(typed)) << "typed text kept";
         }
+        outcome.ExpectVersionsMatch({});
         return;
     }
+    outcome.ExpectVersionsMatch(now[1]);
     std::vector<QStringList> expected = before;
     expected[1][2] += typed;
     ASSERT_EQ(now.size(), expected.size());
@@ -366,8 +408,8 @@ TEST_P(FaultAtEveryCall, NewAndSave) {
     QString name;
     AtEveryCall(
         [&] {
-            outcome.Before();
             name = QStringLiteral("Neu") + QString::number(++round);
+            outcome.Before(name);
         },
         [&] {
             dialogs.onModal = [&](QDialog& dialog) {
@@ -401,9 +443,11 @@ TEST_P(FaultAtEveryCall, NewAndSave) {
                 if (driver.state().gBusy) {
                     EXPECT_EQ(driver.BoxTexts().at(0), name) << "typed text kept";
                 }
+                outcome.ExpectVersionsMatch({});
                 return;
             }
             ASSERT_EQ(now.size(), before.size() + 1);
+            outcome.ExpectVersionsMatch(now.back());
             EXPECT_EQ(std::vector<QStringList>(now.begin(), now.end() - 1), before);
             const QStringList added = now.back().mid(1, 7);
             EXPECT_EQ(added,

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/Connection.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <set>
@@ -21,7 +24,26 @@ QString IntegrityCheck(const QString& path) {
     return result;
 }
 
-// A process killed while it saves leaves every row either as it was or as it was meant to be.
+// The versions of each row of the table, newest first, as the program reads them (which plays a
+// journal a kill left back into its file first).
+std::vector<std::vector<EntryVersion>> VersionsOfRows(const CatalogFixture& catalog,
+                                                      const QString& table, int rows) {
+    std::unique_ptr<Connection> connection;
+    EXPECT_EQ(catalog.Open(connection), 0);
+    std::vector<std::vector<EntryVersion>> versions;
+    for (int row = 0; row < rows; ++row) {
+        VersionHistory history =
+            VersionsOf(connection->store(), table, QStringLiteral("Zeile") + QString::number(row));
+        EXPECT_EQ(history.state, VersionHistory::State::Kept) << history.notice.toStdString();
+        versions.push_back(std::move(history.versions));
+    }
+    return versions;
+}
+
+// A process killed while it saves leaves every row either as it was or as it was meant to be,
+// and its versions with it: a row the kill left as it was has no new version, a row saved has
+// its text as its newest version. The catalog and its versions file are two files committed
+// together.
 // It is killed before each of its calls that change files in turn (spread over two passes
 // through the table when there are more calls than rounds), so that every step of a save, the
 // journal's and the database's writes and syncs alike, is cut off once.
@@ -55,6 +77,8 @@ TEST(KillDuringSave, EveryRowIsWholeAfterAKill) {
         catalog.Exec(QStringLiteral(
             "UPDATE _Kill SET Beschreibung = 'v0', Deklaration = 'v0', Argumente = 'v0', "
             "Rueckgabe = 'v0', Hinweise = 'v0', Beispiel = 'v0', Stand = 'v0'"));
+        const std::vector<std::vector<EntryVersion>> kept =
+            VersionsOfRows(catalog, QStringLiteral("_Kill"), 20);
         const int killAt = 1 + int((long long)(points - 1) * round / (kRounds - 1));
         SCOPED_TRACE("round " + std::to_string(round) + ", killed at call " +
                      std::to_string(killAt));
@@ -73,6 +97,24 @@ TEST(KillDuringSave, EveryRowIsWholeAfterAKill) {
             for (int column = 2; column <= 8; ++column)
                 EXPECT_EQ(columns[size_t(column - 1)].at(row), columns[1].at(row))
                     << "row " << row << " column " << column;
+        }
+        if (QFile::exists(catalog.dbPath() + QStringLiteral(".versionen"))) {
+            ASSERT_EQ(IntegrityCheck(catalog.dbPath() + QStringLiteral(".versionen")),
+                      QStringLiteral("ok"));
+        }
+        const std::vector<std::vector<EntryVersion>> now =
+            VersionsOfRows(catalog, QStringLiteral("_Kill"), 20);
+        for (int row = 0; row < 20; ++row) {
+            SCOPED_TRACE("row " + std::to_string(row));
+            if (now[size_t(row)].size() == kept[size_t(row)].size()) {
+                EXPECT_EQ(columns[1].at(row), QStringLiteral("v0")) << "saved without a version";
+                continue;
+            }
+            ASSERT_GT(now[size_t(row)].size(), kept[size_t(row)].size());
+            const EntryVersion& newest = now[size_t(row)].front();
+            for (int column = 2; column <= 8; ++column)
+                EXPECT_EQ(newest.row.text(column), columns[size_t(column - 1)].at(row))
+                    << "column " << column << " of the newest version";
         }
         std::set<QString> versions;
         for (const QString& text : columns[1])

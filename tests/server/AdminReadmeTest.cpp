@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -81,6 +82,22 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// What a statement of `conninfo`'s login gives: "ok", or the server's message.
+QString Attempt(const QString& conninfo, const QString& sql) {
+    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
+    QString outcome = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult* result = PQexec(conn, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(result);
+        outcome = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK
+                      ? QStringLiteral("ok")
+                      : QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return outcome;
 }
 
 void WriteKatalogConf(const QString& folder, const QString& conninfo) {
@@ -362,6 +379,66 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
     EXPECT_TRUE(dialogs.messages[0].text.endsWith(QStringLiteral("angemeldet als „anna“\r\n"
                                                                  "Verbindung unverschlüsselt")))
         << dialogs.messages[0].text.toStdString();
+
+    // Her saves kept their versions, by her login: the imported text found before her edit, the
+    // edit, the new entry. They belong to the server's admin, not to a role of the catalog.
+    const QString kept = QStringLiteral(
+        "SELECT string_agg(tabelle || ' ' || name || ' ' || art || ' ' || wer, ', ' ORDER BY nr) "
+        "FROM versionen.fassungen");
+    EXPECT_EQ(Query(kept),
+              QStringLiteral("_Strings Left V anna, _Strings Left E anna, _Neu Erste A anna"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT nspowner::regrole::text || ' ' || (SELECT "
+                                   "tableowner FROM pg_tables WHERE schemaname = 'versionen') "
+                                   "FROM pg_namespace WHERE nspname = 'versionen'")),
+              QStringLiteral("postgres postgres"));
+    // Nobody changes or deletes a version through the catalog's roles, and a reader adds none;
+    // a maintainer's own INSERT is taken only as a save writes it.
+    const QString annas = Workstation(QStringLiteral("anna"), QStringLiteral("sslmode=disable"));
+    const QString bernds = Workstation(QStringLiteral("bernd"), QStringLiteral("sslmode=disable"));
+    const QString owners = QStringLiteral("host=") + server.socketDir() + QStringLiteral(" port=") +
+                           QString::number(server.port()) +
+                           QStringLiteral(" dbname=quandor user=") + login;
+    for (const QString& who : {annas, bernds, owners}) {
+        SCOPED_TRACE(who.toStdString());
+        EXPECT_EQ(Attempt(who, QStringLiteral("SELECT count(*) FROM versionen.fassungen")),
+                  QStringLiteral("ok"));
+        for (const QString& sql :
+             {QStringLiteral("DELETE FROM versionen.fassungen"),
+              QStringLiteral("UPDATE versionen.fassungen SET wer = 'jemand'"),
+              QStringLiteral("TRUNCATE versionen.fassungen"),
+              QStringLiteral("DROP TABLE versionen.fassungen"),
+              QStringLiteral("ALTER TABLE versionen.fassungen DISABLE TRIGGER pruefen")})
+            EXPECT_NE(Attempt(who, sql), QStringLiteral("ok")) << sql.toStdString();
+    }
+    EXPECT_TRUE(Attempt(bernds, QStringLiteral("INSERT INTO versionen.fassungen (tabelle, art, "
+                                               "name) VALUES ('_Strings', 'E', 'Left')"))
+                    .contains(QStringLiteral("permission denied")));
+    EXPECT_TRUE(Attempt(annas, QStringLiteral("INSERT INTO versionen.fassungen (tabelle, art, "
+                                              "name, beschreibung) VALUES ('_Strings', 'E', "
+                                              "'Left', 'nie geschrieben')"))
+                    .contains(QStringLiteral("dieser hält es nicht")));
+    EXPECT_EQ(Attempt(annas, QStringLiteral("INSERT INTO versionen.fassungen (tabelle, art, name, "
+                                            "beschreibung, deklaration, argumente, rueckgabe, "
+                                            "hinweise, beispiel, stand, wer, zeit) SELECT "
+                                            "'_Strings', 'E', \"Function\", \"Beschreibung\", "
+                                            "\"Deklaration\", \"Argumente\", \"Rueckgabe\", "
+                                            "\"Hinweise\", \"Beispiel\", \"Stand\", 'mallory', "
+                                            "'2001-01-01' FROM \"_Strings\" WHERE \"Function\" "
+                                            "= 'Left'")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT wer || ' ' || (zeit > now() - interval '1 hour') FROM "
+                                   "versionen.fassungen ORDER BY nr DESC LIMIT 1")),
+              QStringLiteral("anna true"))
+        << "who and when are the server's";
+
+    // Running the script again, for one more person, keeps every version.
+    const QString before = Query(kept);
+    const ToolRun again =
+        RunSteps({QStringLiteral("scripts/pg-setup.sh --datenbank quandor --leser carla")}, {});
+    ASSERT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_EQ(Query(kept), before);
+    EXPECT_EQ(Attempt(bernds, QStringLiteral("SELECT count(*) FROM versionen.fassungen")),
+              QStringLiteral("ok"));
 }
 
 } // namespace

@@ -64,23 +64,6 @@ TEST(PasswordNeverShown, AConnectionStringLibpqCannotParse) {
     }
 }
 
-// Sets the file size limit of this process (as `ulimit -f` or prlimit would for a program) for
-// its lifetime.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &mSaved);
-        const rlimit limit{bytes, mSaved.rlim_max};
-        mSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &mSaved); }
-    bool ok() const { return mSet; }
-
-private:
-    rlimit mSaved{};
-    bool mSet = false;
-};
-
 // Under a file size limit smaller than the report and the catalog, the history report and a
 // save fail in German like a full disk; the program goes on, leaves no hidden work file and
 // keeps the typed texts. The system's default for SIGXFSZ would end it on the first write.
@@ -124,8 +107,10 @@ TEST(FileSizeLimitInTheWindow, TheReportAndASaveFailInWordsAndTheProgramGoesOn) 
     EXPECT_EQ(driver.BoxTexts(), typed);
     EXPECT_TRUE(driver.window().isVisible());
 
+    // Nothing else is left but the versions file the save made, empty as it began.
     EXPECT_EQ(QDir(catalog.dir()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("Data.mdb")});
+              (QStringList{QStringLiteral("Data.mdb"), QStringLiteral("Data.mdb.versionen")}));
+    EXPECT_EQ(ReadFile(catalog.dbPath() + QStringLiteral(".versionen")), QByteArray());
     EXPECT_EQ(ReadFile(catalog.dbPath()), catalogBefore);
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -131,6 +132,37 @@ TEST_F(Keyboard, EveryMenuItemIsReachedWithAltAndTheArrowKeys) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.window().isVisible(); }, 30000));
 }
 
+// How much of the menu title's place on the bar is painted in the highlight colour.
+int HighlightedPixels(QMenuBar* bar, QAction* title) {
+    const QImage image = bar->grab(bar->actionGeometry(title)).toImage();
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == highlight ? 1 : 0;
+    }
+    return count;
+}
+
+// With the keyboard on the menu bar, before any menu opens, the screen shows which title it is
+// on, and Right moves that mark.
+TEST_F(Keyboard, TheMenuTitleTheKeyboardIsOnIsMarked) {
+    MainUi& ui = driver.ui();
+    QMenuBar* bar = driver.window().menuBar();
+    EXPECT_EQ(HighlightedPixels(bar, ui.mnuFile->menuAction()), 0);
+    driver.KeyIntoFocus(Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_EQ(driver.FocusWidget(), bar);
+    ASSERT_FALSE(ui.mnuFile->isVisible());
+    EXPECT_GT(HighlightedPixels(bar, ui.mnuFile->menuAction()), 20);
+    driver.KeyIntoFocus(Qt::Key_Right);
+    ASSERT_EQ(bar->activeAction(), ui.mnuSearch->menuAction());
+    EXPECT_EQ(HighlightedPixels(bar, ui.mnuFile->menuAction()), 0);
+    EXPECT_GT(HighlightedPixels(bar, ui.mnuSearch->menuAction()), 20);
+    driver.KeyIntoFocus(Qt::Key_Escape);
+    EXPECT_EQ(driver.FocusWidget(), ui.TV);
+    EXPECT_EQ(HighlightedPixels(bar, ui.mnuSearch->menuAction()), 0);
+}
+
 TEST_F(Keyboard, F10OpensTheFirstMenuAndEscapeGoesBack) {
     driver.KeyIntoFocus(Qt::Key_F10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.ui().mnuFile->isVisible(); }, 30000));
@@ -243,6 +275,53 @@ TEST_F(Keyboard, EnterOnASearchHitShowsIt) {
     driver.KeyIntoFocus(Qt::Key_F3);
     EXPECT_TRUE(ran);
     EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));
+}
+
+// A box the focus reaches while browsing shows that it has the keyboard, read-only as it is:
+// its caret stands in it (steady here, blinking on a desktop), as in every box of the help
+// pages.
+TEST_F(Keyboard, AReadOnlyBoxThatHasTheKeyboardShowsIt) {
+    MainUi& ui = driver.ui();
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    for (QPlainTextEdit* box : {ui.txt[1], ui.txtOver[0]}) {
+        SCOPED_TRACE(Name(box));
+        if (box == ui.txtOver[0])
+            driver.ClickMenuItem(ui.mnuHelp, ui.mnuHelp1);
+        ASSERT_TRUE(box->isVisible());
+        ASSERT_TRUE(box->isReadOnly());
+        driver.Click(ui.TV);
+        const QImage away = box->viewport()->grab().toImage();
+        for (int i = 0; i < 20 && driver.FocusWidget() != box; ++i)
+            driver.KeyIntoFocus(Qt::Key_Tab);
+        ASSERT_EQ(driver.FocusWidget(), box);
+        EXPECT_TRUE(box->viewport()->grab().toImage() != away) << "nothing shows the focus";
+    }
+    QApplication::setCursorFlashTime(flashTime);
+}
+
+// Enter does what only the mouse did: on the node of the tree the keyboard is on (typing its
+// first letters moves it there) it shows that entry, as a click does; in the help page's box
+// "DLL debuggen" it opens the entry the box names, as a double-click does.
+TEST_F(Keyboard, EnterOpensTheTreeNodeAndTheHelpPagesEntry) {
+    MainUi& ui = driver.ui();
+    driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
+    ASSERT_EQ(driver.FocusWidget(), ui.TV);
+    ui.TV->setCurrentItem(driver.Node(QStringLiteral("_Strings"), QStringLiteral("Mid")));
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Left"));
+    driver.KeyIntoFocus(Qt::Key_Return);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Strings.Mid"));
+    EXPECT_EQ(ui.txt[0]->toPlainText(), QStringLiteral("Beschreibung von Mid"));
+
+    driver.ClickMenuItem(ui.mnuHelp, ui.mnuHelpDebug);
+    ASSERT_TRUE(ui.txtOver[2]->isVisible());
+    for (int i = 0; i < 20 && driver.FocusWidget() != ui.txtOver[2]; ++i)
+        driver.KeyIntoFocus(Qt::Key_Tab);
+    ASSERT_EQ(driver.FocusWidget(), ui.txtOver[2]);
+    driver.KeyIntoFocus(Qt::Key_Return);
+    EXPECT_EQ(driver.Heading(), QStringLiteral("Debug.SetDebugInfo"));
+    EXPECT_TRUE(ui.frame[1]->isVisible());
 }
 
 TEST_F(Keyboard, AltDownOpensTheQuickFindListWhoseArrowsThenMoveInIt) {

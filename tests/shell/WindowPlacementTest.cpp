@@ -1,14 +1,17 @@
 #include "TestSupport.h"
 #include "uikit/WindowHelpers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMargins>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace qh {
@@ -25,6 +28,30 @@ struct ScreenCase {
 };
 
 class WindowPlacement : public testing::TestWithParam<ScreenCase> {};
+
+// Tab from the control with the focus once round the window: every stop is a control that a
+// screen reader names, never the scroll area that holds them, which shows no focus. The
+// controls in the order reached.
+QList<QWidget*> ExpectEveryTabStopIsNamed(QWidget* window) {
+    QList<QWidget*> reached{QApplication::focusWidget()};
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == reached.first())
+            break;
+        reached << focus;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), reached.first()) << "the focus comes round";
+    for (QWidget* stop : reached) {
+        if (!stop)
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stop);
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(stop)) << stop->objectName().toStdString();
+        EXPECT_TRUE(face && !face->text(QAccessible::Name).isEmpty())
+            << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+    }
+    return reached;
+}
 
 // The whole window, title bar and menus included, lies inside the screen's work area; where
 // it cannot fit, its controls scroll below the menu bar and the edit buttons can be reached.
@@ -67,6 +94,8 @@ TEST_P(WindowPlacement, TheWindowStaysInsideTheWorkArea) {
             << button->objectName().toStdString() << " at " << shown.y() << " in "
             << scroll->viewport()->height();
     }
+    ui.txt[0]->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ExpectEveryTabStopIsNamed(&window).contains(ui.butCancel));
     driver.Click(ui.butCancel);
     EXPECT_FALSE(ui.butOK->isVisible());
     EXPECT_FALSE(driver.state().gBusy);
@@ -112,10 +141,13 @@ TEST(WindowPlacementAtStart, TheWindowStandsInTheMiddleOfALargeScreen) {
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTest>
 
 namespace qh {
 namespace {
+
+std::string Name(const QWidget* widget) {
+    return widget ? widget->objectName().toStdString() : std::string("<kein Fokus>");
+}
 
 // Whether the widget lies whole in the part of its dialog's scroll area that can be seen.
 bool InSight(QWidget* widget) {
@@ -138,6 +170,10 @@ protected:
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
         QApplication::setActiveWindow(&dialog);
+        // The dialog opens with the focus in its first control.
+        EXPECT_TRUE(
+            QTest::qWaitFor([first] { return QApplication::focusWidget() == first; }, 30000))
+            << Name(QApplication::focusWidget());
         const QSize body = dialog.findChild<QWidget*>(QStringLiteral("body"))->size();
         const QSize room = c.available.size().shrunkBy(c.frame);
         const bool scrolls = body.width() > room.width() || body.height() > room.height();
@@ -153,6 +189,7 @@ protected:
             ASSERT_EQ(QApplication::focusWidget(), button) << button->text().toStdString();
             EXPECT_TRUE(InSight(button)) << button->text().toStdString();
         }
+        ExpectEveryTabStopIsNamed(&dialog);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "LocalPgServer.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
+#include "catalogdb/CatalogStore.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
 #include "catalogdb/SqlText.h"
@@ -114,7 +115,9 @@ QString CatalogFixture::AddReader() {
     Exec(QStringLiteral("DROP ROLE IF EXISTS ") + role + QStringLiteral("; CREATE ROLE ") + role +
          QStringLiteral(" LOGIN; GRANT CONNECT ON DATABASE ") + mDatabase + QStringLiteral(" TO ") +
          role + QStringLiteral("; GRANT USAGE ON SCHEMA public TO ") + role +
-         QStringLiteral("; GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + role);
+         QStringLiteral("; GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + role +
+         QStringLiteral("; GRANT USAGE ON SCHEMA versionen TO ") + role +
+         QStringLiteral("; GRANT SELECT ON versionen.fassungen TO ") + role);
     mRoles << role;
     return role;
 }
@@ -321,9 +324,20 @@ QByteArray CatalogFixture::FileBytes() const {
 
 #include <QFileInfo>
 #include <QProcess>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qh::test {
+
+VersionHistory VersionsOf(CatalogStore* store, const QString& table, const QString& name) {
+    if (!store) {
+        ADD_FAILURE() << "no catalog open";
+        return {};
+    }
+    const StoreResult<VersionHistory> read = store->ReadVersions(table, name);
+    EXPECT_TRUE(read) << read.error().words().toStdString();
+    return *read;
+}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -361,6 +375,20 @@ ReadOnlyFile::~ReadOnlyFile() {
     const QFileDevice::Permissions exec =
         QFileInfo(mPath).isDir() ? QFileDevice::ExeOwner : QFileDevice::Permissions();
     QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | exec);
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes) {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    mSavedSoft = saved.rlim_cur;
+    mSavedHard = saved.rlim_max;
+    const rlimit limit{rlim_t(bytes), saved.rlim_max};
+    mSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    const rlimit saved{rlim_t(mSavedSoft), rlim_t(mSavedHard)};
+    ::setrlimit(RLIMIT_FSIZE, &saved);
 }
 
 WriteLock::WriteLock(const QString& dbPath) {

@@ -18,8 +18,10 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace qh {
+class CatalogStore;
 class Connection;
-}
+struct VersionHistory;
+} // namespace qh
 
 namespace qh::test {
 
@@ -85,8 +87,8 @@ public:
     // the entry `name` of `table` the way the editor does.
     void SaveAsAnotherCopy(const QString& table, const QString& name,
                            const QString& description) const;
-    // A login role of the server catalog that may only read (SELECT on every table); it goes
-    // with the fixture.
+    // A login role of the server catalog that may only read (SELECT on every table and on the
+    // versions, as pg-setup.sh gives readers); it goes with the fixture.
     QString AddReader();
     // Roles made for the test in other ways, dropped with the fixture.
     void DropRoleAtEnd(const QString& role) { mRoles << role; }
@@ -140,6 +142,10 @@ private:
 
 namespace qh::test {
 
+// The versions of the entry `name` of `table` as `store` reads them; fails the test when the
+// read fails.
+VersionHistory VersionsOf(CatalogStore* store, const QString& table, const QString& name);
+
 // Writes bytes to a file, replacing it; fails the test when that is not possible.
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The bytes of a file; empty when it cannot be read.
@@ -166,6 +172,22 @@ private:
     QString mPath;
     bool mImmutable = false;
     bool mEffective = true;
+};
+
+// Sets the file size limit of this process (as `ulimit -f` or prlimit would for a program) for
+// its lifetime: a write past it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return mSet; }
+
+private:
+    unsigned long long mSavedSoft = 0;
+    unsigned long long mSavedHard = 0;
+    bool mSet = false;
 };
 
 // A second connection that holds the write lock of a catalog until it is released.

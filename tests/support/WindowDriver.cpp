@@ -6,6 +6,7 @@
 #include "browser/TreeNodes.h"
 #include "core/AppState.h"
 #include "editor/CategoryChooser.h"
+#include "editor/VersionsDialog.h"
 #include "search/SearchDialog.h"
 #include "uikit/Heading.h"
 
@@ -214,6 +215,24 @@ void WindowDriver::WithSearchDialog(FakeDialogs& dialogs,
     Key(ui().TV, Qt::Key_F3);
     dialogs.onModal = nullptr;
     EXPECT_TRUE(ran) << "F3 opened no search dialog";
+}
+
+bool WindowDriver::WithVersionsDialog(FakeDialogs& dialogs,
+                                      const std::function<void(VersionsDialog&)>& script,
+                                      bool byKey) {
+    bool ran = false;
+    dialogs.onModal = [&](QDialog& dialog) {
+        auto* versions = qobject_cast<VersionsDialog*>(&dialog);
+        ASSERT_NE(versions, nullptr);
+        ran = true;
+        script(*versions);
+    };
+    if (byKey)
+        KeyIntoFocus(Qt::Key_F9);
+    else
+        ClickMenuItem(ui().mnuFile, ui().mnuVersions);
+    dialogs.onModal = nullptr;
+    return ran;
 }
 
 QStringList WindowDriver::BoxTexts() const {

@@ -14,7 +14,8 @@ class QWindow;
 
 namespace qh {
 class SearchDialog;
-}
+class VersionsDialog;
+} // namespace qh
 
 namespace qh::test {
 
@@ -69,6 +70,10 @@ public:
     void TypeEntry(const TypedEntry& entry);
     // F3 in the tree, and `script` run while the search dialog it opens is open.
     void WithSearchDialog(FakeDialogs& dialogs, const std::function<void(SearchDialog&)>& script);
+    // „Versionen…“ chosen in the menu "Datei" (or with `byKey`, F9 typed where the focus is),
+    // and `script` run while the versions dialog it opens is open. False when none opened.
+    bool WithVersionsDialog(FakeDialogs& dialogs,
+                            const std::function<void(VersionsDialog&)>& script, bool byKey = false);
 
     // The texts of the six entry boxes.
     QStringList BoxTexts() const;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace qh {
 namespace {
@@ -49,18 +50,24 @@ TEST(ReadableColor, KeepsWhatReadsAndShiftsTheRestJustFarEnough) {
 }
 
 // Over colours and backgrounds of every lightness, also middle grey, where neither black nor
-// white reads much better than the other.
+// white reads much better than the other, and the backgrounds of the light scheme and of
+// qt6ct's "darker". What counts is the colour as the screen shows it, eight bits a channel.
 TEST(ReadableColor, TheResultAlwaysReads) {
-    int checked = 0;
+    std::vector<QColor> backgrounds{QColor(Qt::white), QColor(0xef, 0xef, 0xef),
+                                    QColor(0x3d, 0x3d, 0x3d), QColor(0x22, 0x20, 0x20)};
     for (int b = 0; b <= 255; b += 17) {
-        for (const QColor& background : {QColor(b, b, b), QColor(b, 0, 0), QColor(0, b, b)}) {
-            for (const QColor& wanted : {kRed, kGreen, kBlue, kYellow, kBlack, QColor(Qt::white),
-                                         QColor(0x77, 0x77, 0x77)}) {
-                const QColor shown = ReadableOn(wanted, background);
-                EXPECT_GE(ContrastRatio(shown, background), kReadableContrast)
-                    << wanted.name().toStdString() << " on " << background.name().toStdString();
-                ++checked;
-            }
+        for (const QColor& background : {QColor(b, b, b), QColor(b, 0, 0), QColor(0, b, b)})
+            backgrounds.push_back(background);
+    }
+    int checked = 0;
+    for (const QColor& background : backgrounds) {
+        for (const QColor& wanted :
+             {kRed, kGreen, kBlue, kYellow, kBlack, QColor(Qt::white), QColor(0x77, 0x77, 0x77)}) {
+            const QColor onScreen(ReadableOn(wanted, background).rgb());
+            EXPECT_GE(ContrastRatio(onScreen, background), kReadableContrast)
+                << wanted.name().toStdString() << " on " << background.name().toStdString()
+                << " shown as " << onScreen.name().toStdString();
+            ++checked;
         }
     }
     EXPECT_GT(checked, 300);

@@ -492,6 +492,7 @@ class WindowSaves(unittest.TestCase):
             self.assertEqual(session.stdout.readline().strip(), "ok")
             driver.refresh()
             self.assertEqual(text(), "Beschreibung von Mid <b>im Fenster</b> gespeichert")
+            self.versions_show_the_save(driver, base)
         finally:
             if driver:
                 driver.quit()
@@ -502,6 +503,35 @@ class WindowSaves(unittest.TestCase):
             session.stdin.close()
             session.wait()
             shutil.rmtree(profile, ignore_errors=True)
+
+    def versions_show_the_save(self, driver, base):
+        """The entry's versions page has the window's save and the text it found before, and
+        the found one beside today's marks what the save added; axe-core finds no fault in it,
+        light or dark."""
+        driver.find_element(By.LINK_TEXT, "Versionen").click()
+        self.wait_for(driver, EC.url_to_be(base + "/Strings.Mid/versionen"))
+        rows = driver.find_elements(By.CSS_SELECTOR, "table.versionen tbody tr")
+        self.assertEqual(len(rows), 2, [row.text for row in rows])
+        self.assertTrue(rows[0].text.endswith("bearbeitet"), rows[0].text)
+        self.assertIn("ohne Version geändert", rows[1].text)
+        rows[1].find_element(By.TAG_NAME, "a").click()
+        added = " ".join(mark.text for mark in
+                         driver.find_elements(By.CSS_SELECTOR, ".vergleich ins"))
+        self.assertIn("<b>im Fenster</b> gespeichert", added)
+        self.assertEqual(driver.find_elements(By.CSS_SELECTOR, ".vergleich del"), [])
+        with open(ARGS.axe, encoding="utf-8") as script:
+            axe = script.read()
+        driver.set_script_timeout(120)
+        for scheme in ("light", "dark"):
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            driver.execute_script(axe)
+            with self.subTest(scheme=scheme):
+                self.assertEqual(driver.execute_async_script(AXE_RUN), [])
+
+    @staticmethod
+    def wait_for(driver, condition):
+        WebDriverWait(driver, 30).until(condition)
 
     def test_on_the_file(self):
         self.saved_in_the_window_shows("sqlite")

@@ -3,8 +3,10 @@
 
     tools/fuzz/fuzz-import.py --tool build-release/bin/quandor-import [--count 2500] [--seed 1]
                               [--jobs 6] [--kinds bitflip,memo-header,...]
+                              [--samples nwind.mdb,jackcess/calcFieldTestV2010.accdb,...]
 
-Every damaged copy is made from one sample of tests/data/mdb by one recipe:
+Every damaged copy is made from one sample of tests/data/mdb (the four beside the jackcess
+folder unless --samples names others) by one recipe:
 
   bitflip       one bit of the file flipped
   byte          one byte set to a value
@@ -20,6 +22,9 @@ Every damaged copy is made from one sample of tests/data/mdb by one recipe:
                 byte), in its definition
   column-length the length of a fixed column of a user table set to 0, 1 or another kind's
   column-swap   the numbers, or the lengths, of two columns of a user table exchanged
+  column-offset the place in the row of a fixed column of a user table moved by a few bytes or
+                by its length, in its definition
+  column-flags  one bit of the flags of a column of a user table (fixed, nullable, numbered…)
   usage-map     a table's pointer to its map of pages moved by a row, or a byte of that map
   shared-memo   the header of one memo or OLE value copied over another's: two values reach the
                 same data
@@ -64,7 +69,7 @@ import tempfile
 SAMPLES = ["nwind.mdb", "jet3_test.mdb", "DateTestDatabase.mdb", "longtext.accdb"]
 KINDS = ["bitflip", "byte", "truncate", "zero-page", "swap-pages", "copy-page", "table-list",
          "row-bytes", "memo-header", "memo-chain", "column-type", "column-length", "column-swap",
-         "usage-map", "shared-memo", "page-count"]
+         "column-offset", "column-flags", "usage-map", "shared-memo", "page-count"]
 FIXED_LENGTHS = {1: 0, 2: 1, 3: 2, 4: 4, 5: 8, 6: 4, 7: 8, 8: 8, 15: 16, 16: 17}
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE_DIR = os.path.join(HERE, "..", "..", "tests", "data", "mdb")
@@ -132,9 +137,9 @@ class Layout:
                             self.chain_rows.append(rows_of[target][row][0])
         self.tables = []        # the user tables: their definitions, columns and usage maps
         f = (dict(kind=0x14, rows=12, cols=25, ridx=31, umap=35, start=43, ridx_size=8,
-                  col_size=18, number=1, length=16, flags=13) if self.jet3 else
+                  col_size=18, number=1, length=16, flags=13, fixed_at=14) if self.jet3 else
              dict(kind=0x28, rows=16, cols=45, ridx=51, umap=55, start=63, ridx_size=12,
-                  col_size=25, number=5, length=23, flags=15))
+                  col_size=25, number=5, length=23, flags=15, fixed_at=21))
         for number in range(3, self.pages):
             base = number * self.page
             page = data[base:base + self.page]
@@ -149,6 +154,7 @@ class Layout:
             pointer = struct.unpack_from("<I", page, f["umap"])[0]
             table = dict(page=number, rows_at=base + f["rows"], entries=entries,
                          number=f["number"], length=f["length"], flags=f["flags"],
+                         fixed_at=f["fixed_at"],
                          umap_at=base + f["umap"], pages=[p for p, o in owner_of.items()
                                                           if o == number and live_of[p]])
             map_page, map_row = pointer >> 8, pointer & 0xff
@@ -170,7 +176,7 @@ def apply(data, layout, recipe):
     elif kind == "shared-memo":
         width = recipe[3]
         out[a:a + width] = data[b:b + width]
-    elif kind == "column-length":
+    elif kind in ("column-length", "column-offset"):
         struct.pack_into("<H", out, a, b)
     elif kind == "page-count":
         out[a] = data[a] & ~b
@@ -178,7 +184,7 @@ def apply(data, layout, recipe):
     elif kind == "bitflip":
         out[a] ^= 1 << b
     elif kind in ("byte", "table-list", "row-bytes", "memo-header", "memo-chain", "column-type",
-                  "usage-map"):
+                  "column-flags", "usage-map"):
         out[a] = b
     elif kind == "truncate":
         del out[a:]
@@ -258,6 +264,18 @@ def table_recipe(kind, data, layout, rng):
             return None
         entry = rng.choice(fixed)
         return ("column-length", entry + table["length"], rng.choice([0, 1, 2, 4, 8, 17]))
+    if kind == "column-offset":
+        fixed = [e for e in entries if data[e + table["flags"]] & 0x01 and data[e] != 1]
+        if not fixed:
+            return None
+        entry = rng.choice(fixed)
+        at = entry + table["fixed_at"]
+        length = struct.unpack_from("<H", data, entry + table["length"])[0]
+        moved = struct.unpack_from("<H", data, at)[0] + rng.choice([-2, -1, 1, 2, length, -length])
+        return ("column-offset", at, moved & 0xffff)
+    if kind == "column-flags":
+        at = entry + table["flags"]
+        return ("column-flags", at, data[at] ^ (1 << rng.randrange(8)))
     if kind == "column-swap":
         if len(entries) < 2:
             return None
@@ -296,6 +314,11 @@ def as_bytes(value):
     return str(value).encode()
 
 
+def row_order(row):
+    """Rows with NULLs sort among rows without: None never meets bytes."""
+    return [(v is None, v or b"") for v in row]
+
+
 def catalog_rows(path):
     db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
     db.text_factory = bytes
@@ -305,7 +328,7 @@ def catalog_rows(path):
         cursor = db.execute(f'SELECT * FROM "{quoted}"')
         header = tuple(d[0] for d in cursor.description)
         rows = [tuple(as_bytes(v) for v in r) for r in cursor]
-        tables[name] = (header, sorted(rows, key=lambda r: [(v is None, v or b"") for v in r]))
+        tables[name] = (header, sorted(rows, key=row_order))
     db.close()
     return tables
 
@@ -352,7 +375,7 @@ def table_verdict(clean, damaged):
     if any(present[row] > 0 for row in added):
         return "lost"
     # Each row that differs is paired with the damaged row most like it.
-    for row in sorted(r for r, n in missing.items() for _ in range(max(n, 0))):
+    for row in sorted((r for r, n in missing.items() for _ in range(max(n, 0))), key=row_order):
         best = max(range(len(added)), key=lambda i: sum(a == b for a, b in zip(row, added[i])))
         for x, y in zip(row, added.pop(best)):
             v = value_verdict(x, y)
@@ -444,6 +467,8 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--count", type=int, default=250, help="copies per sample and kind")
     parser.add_argument("--kinds", default=",".join(KINDS))
+    parser.add_argument("--samples", default=",".join(SAMPLES),
+                        help="files of tests/data/mdb, e.g. jackcess/complexDataTestV2010.accdb")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--timeout", type=float, default=60)
@@ -454,15 +479,16 @@ def main():
     args = parser.parse_args()
     tool = os.path.abspath(args.tool)
     kinds = args.kinds.split(",")
+    samples = args.samples.split(",")
 
     rng = random.Random(args.seed)
     jobs = []
     cleans = {}
     with tempfile.TemporaryDirectory(prefix="qh-fuzz-clean-") as work:
-        for sample in SAMPLES:
+        for sample in samples:
             data = open(os.path.join(SAMPLE_DIR, sample), "rb").read()
             layout = Layout(data)
-            target = os.path.join(work, sample + ".sqlite")
+            target = os.path.join(work, os.path.basename(sample) + ".sqlite")
             subprocess.run([tool, os.path.join(SAMPLE_DIR, sample), target], check=True,
                            capture_output=True)
             cleans[sample] = catalog_rows(target)
@@ -500,13 +526,14 @@ def main():
           f"memory {counts['memory']}, refused {counts['refused']}, identical "
           f"{counts['identical']}, silently different {different} (changed {counts['changed']}, "
           f"null {counts['null']}, lost {counts['lost']})")
-    print(f"{'':14}" + "".join(f"{v:>10}" for v in verdicts))
-    for name, table in [(k, per_kind[k]) for k in kinds] + [(s, per_sample[s]) for s in SAMPLES]:
-        print(f"{name:14}" + "".join(f"{table[v]:>10}" for v in verdicts))
+    width = max(len(name) for name in kinds + samples) + 1
+    print(" " * width + "".join(f"{v:>10}" for v in verdicts))
+    for name, table in [(k, per_kind[k]) for k in kinds] + [(s, per_sample[s]) for s in samples]:
+        print(f"{name:{width}}" + "".join(f"{table[v]:>10}" for v in verdicts))
     for verdict, sample, recipe, detail in sorted(findings):
         kind, a, b = recipe[:3]
         rest = "".join(f" {x:#x}" for x in recipe[3:])
-        print(f"{verdict:7} {sample:22} {kind:13} 0x{a:x} {b:#x}{rest} {detail[:160]!r}")
+        print(f"{verdict:7} {sample:{width}} {kind:13} 0x{a:x} {b:#x}{rest} {detail[:160]!r}")
     # What refused each run, by the start of its message: how often each check refuses.
     print()
     print("refusals by check:")

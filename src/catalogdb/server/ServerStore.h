@@ -58,9 +58,11 @@ public:
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
     StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
-                                     const std::vector<CellWrite>& writes) override;
+                                     const std::vector<CellWrite>& writes, SaveNote& note) override;
     StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape, long long key,
-                                     const std::vector<CellWrite>& writes) override;
+                                     const std::vector<CellWrite>& writes, SaveNote& note) override;
+    // From the schema "versionen" (ServerStoreVersions.cpp).
+    StoreResult<VersionHistory> ReadVersions(const QString& table, const QString& name) override;
     // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
     // take writes at all.
     StoreError CheckWritable(const QString& table) override;
@@ -131,6 +133,18 @@ private:
     // The write of a save, in the transaction it begins: 0, or the failure, rolled back.
     int BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
                     PgResult& result);
+    // One more statement of a save in its transaction: 0, or the failure, rolled back.
+    int RunInSave(Transaction& transaction, const PgQuery& query, PgResult& result);
+    // Whether the server keeps versions this login can read, and with `askingToWrite` add to
+    // (a save asks without: its own statements tell a login without rights so, as for the
+    // catalog's tables); kVersionsNotKept with the reason in mVersionsRefusal when it does not
+    // (ServerStoreVersions.cpp).
+    int VersionsReady(bool askingToWrite);
+    // The failure of VersionsReady as the store reports it.
+    StoreError VersionsRefused(int rc) const;
+    // Keeps a version of the row `keyMatch` finds in the save's transaction: before the
+    // write, or after it (then it must add one).
+    int KeepVersion(Transaction& transaction, const PgQuery& query, bool after);
     // Tells the other copies of the change to `table` and commits.
     int Commit(Transaction& transaction, const QString& table);
     // After the connection broke with the COMMIT on its way: asks over a new connection whether
@@ -158,6 +172,7 @@ private:
     ChangeCounter mChangeCounter;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
+    QString mVersionsRefusal; // why the last save could not keep its versions
 };
 
 } // namespace qh

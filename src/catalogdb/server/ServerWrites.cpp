@@ -1,16 +1,44 @@
 #include "catalogdb/server/ServerTables.h"
 
 #include "catalogdb/SqlText.h"
+#include "catalogdb/server/ServerVersions.h"
 
 namespace qh {
+
+namespace {
+
+// Names quoted for SQL text, in their order.
+QStringList QuotedNames(const PgSession& session, const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << session.Quote(name);
+    return quoted;
+}
+
+} // namespace
 
 int ServerStore::BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
                              PgResult& result) {
     if (!transaction.ok())
         return AfterStatement(transaction.status().code);
-    if (const int rc = mSession.Exec(sql, params, &result); rc != 0) {
+    return RunInSave(transaction, {sql, params}, result);
+}
+
+int ServerStore::RunInSave(Transaction& transaction, const PgQuery& query, PgResult& result) {
+    if (const int rc = mSession.Exec(query.sql, query.params, &result); rc != 0) {
         transaction.Rollback();
         return AfterStatement(rc);
+    }
+    return 0;
+}
+
+int ServerStore::KeepVersion(Transaction& transaction, const PgQuery& query, bool after) {
+    PgResult result;
+    if (const int rc = RunInSave(transaction, query, result); rc != 0)
+        return rc;
+    if (after && result.affected() != 1) {
+        transaction.Rollback(); // the row just written is not there to be kept
+        return AfterStatement(kServerRefused);
     }
     return 0;
 }
@@ -142,14 +170,25 @@ StoreError ServerStore::CheckWritable(const QString& table) {
                                           "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
                            user + QStringLiteral(";\r\n") + again);
     }
+    if (const int versions = VersionsReady(true); versions != 0)
+        return refused(versions,
+                       versions == kVersionsNotKept
+                           ? QString(mVersionsRefusal + QStringLiteral("\r\n") + again)
+                           : QString(QStringLiteral("Ob der Katalog geändert werden "
+                                                    "darf, ließ sich nicht "
+                                                    "feststellen.\r\n") +
+                                     DescribeServerError(versions, mSession.serverWords())));
     return 0;
 }
 
 StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableShape& /*shape*/,
-                                              const std::vector<CellWrite>& writes) {
+                                              const std::vector<CellWrite>& writes,
+                                              SaveNote& /*note*/) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return Reported(rc);
+    if (const int rc = VersionsReady(false); rc != 0)
+        return VersionsRefused(rc);
     QStringList names;
     PgParams params;
     for (const CellWrite& write : writes) {
@@ -166,6 +205,13 @@ StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableS
     if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
         return Reported(rc);
     const long long key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
+    if (const int rc = KeepVersion(
+            transaction,
+            ServerVersions::KeepAfter(table, info.quoted, QuotedNames(mSession, info.columns),
+                                      info.keyMatch(2), info.KeyParam(key), VersionKind::New, 0),
+            true);
+        rc != 0)
+        return Reported(rc);
     int rc = Commit(transaction, table);
     if (rc == kServerUnsure && result.rows() > 0)
         rc = CheckLanded(info, {info.KeyParam(key)}, writes, true);
@@ -175,10 +221,13 @@ StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableS
 }
 
 StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/,
-                                              long long key, const std::vector<CellWrite>& writes) {
+                                              long long key, const std::vector<CellWrite>& writes,
+                                              SaveNote& note) {
     TableInfo info;
     if (const int rc = WritableTable(table, info); rc != 0)
         return Reported(rc);
+    if (const int rc = VersionsReady(false); rc != 0)
+        return VersionsRefused(rc);
     QStringList sets;
     QStringList unchanged;
     PgParams params;
@@ -206,7 +255,12 @@ StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableS
 
     Transaction transaction(*this);
     PgResult result;
-    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
+    const PgQuery before =
+        ServerVersions::KeepBefore(table, info.quoted, QuotedNames(mSession, info.columns),
+                                   info.keyMatch(2), info.KeyParam(key));
+    if (const int rc = BeginAndRun(transaction, before.sql, before.params, result); rc != 0)
+        return Reported(rc);
+    if (const int rc = RunInSave(transaction, {sql, params}, result); rc != 0)
         return Reported(rc);
     if (result.rows() == 0) {
         if (const int rc = WhyNotUpdated(transaction, info, info.KeyParam(key), writes); rc != 0)
@@ -214,6 +268,15 @@ StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableS
         return key; // this copy's own earlier save
     }
     const long long newKey = info.ReadKey(result, 0, 0);
+    if (const int rc = KeepVersion(
+            transaction,
+            ServerVersions::KeepAfter(table, info.quoted, QuotedNames(mSession, info.columns),
+                                      info.keyMatch(2), info.KeyParam(newKey),
+                                      note.restoredFrom ? VersionKind::Restored : VersionKind::Edit,
+                                      note.restoredFrom),
+            true);
+        rc != 0)
+        return Reported(rc);
     int rc = Commit(transaction, table);
     if (rc == kServerUnsure)
         rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace qh {
 
@@ -47,8 +49,31 @@ StoreError FileError(int rc, const QString& databaseWords) {
                                 IsFileFailure(rc));
 }
 
+namespace {
+
+// Whether a file of the connection (the catalog, an attached companion) has grown to within the
+// largest page of this process's file size limit. After a commit over several files, SQLite's
+// own calls that follow the failed write leave errno saying nothing.
+bool AtFileSizeLimit(sqlite3* db) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    constexpr off_t kLargestPage = 65536;
+    for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+        const char* file = sqlite3_db_filename(db, name);
+        struct stat info {};
+        if (file && *file && ::stat(file, &info) == 0 &&
+            info.st_size + kLargestPage > off_t(limit.rlim_cur))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int WithFileSizeLimitAsFull(sqlite3* db, int rc) {
-    if (db && (rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG)
+    if (db && (rc & 0xff) == SQLITE_IOERR &&
+        (sqlite3_system_errno(db) == EFBIG || AtFileSizeLimit(db)))
         return SQLITE_FULL;
     return rc;
 }

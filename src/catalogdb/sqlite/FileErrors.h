@@ -19,7 +19,7 @@ StoreError FileError(int rc, const QString& databaseWords = QString());
 
 // SQLite reports a write past the file size limit (EFBIG) as a failed write, a full disk
 // (ENOSPC) as SQLITE_FULL; to the user both are a disk that takes no more. `rc` with that
-// mended.
+// mended, also where the limit's errno was lost on the way (a file of the connection at it).
 int WithFileSizeLimitAsFull(sqlite3* db, int rc);
 
 } // namespace qh

@@ -13,6 +13,7 @@ struct sqlite3;
 
 namespace qh {
 
+class SaveVersions;
 class Statement;
 
 // The catalog file Data.mdb, through SQLite. Never creates the file: Open probes it first and
@@ -90,9 +91,11 @@ public:
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
     StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
-                                     const std::vector<CellWrite>& writes) override;
+                                     const std::vector<CellWrite>& writes, SaveNote& note) override;
     StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape, long long key,
-                                     const std::vector<CellWrite>& writes) override;
+                                     const std::vector<CellWrite>& writes, SaveNote& note) override;
+    // From the versions file beside the catalog, Data.mdb.versionen (FileVersions.cpp).
+    StoreResult<VersionHistory> ReadVersions(const QString& table, const QString& name) override;
     StoreError CheckWritable(const QString& table) override;
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override;
@@ -114,9 +117,15 @@ private:
     // The file at the catalog's path opened anew with the same access; the old handle stays
     // when that fails.
     int OpenAgain();
-    // The row's key: the one given for an UPDATE, the new row's for an INSERT (no key).
+    // The row's key: the one given for an UPDATE, the new row's for an INSERT (no key). The
+    // row's versions go with it (none for a catalog in memory).
     StoreResult<long long> Write(const QString& sql, const QString& table, const TableShape& shape,
-                                 const long long* key, const std::vector<CellWrite>& writes);
+                                 const long long* key, const std::vector<CellWrite>& writes,
+                                 SaveNote& note);
+    // The write in a transaction of its own, and the row's versions in it.
+    StoreResult<long long> WriteRow(const QString& sql, const QString& table,
+                                    const TableShape& shape, const long long* key,
+                                    const std::vector<CellWrite>& writes, SaveVersions* versions);
     bool RowStillThere(const QString& table, const TableShape& shape, long long key) const;
 
     struct Closer {

@@ -3,6 +3,7 @@
 #include "catalogdb/SqlText.h"
 #include "catalogdb/sqlite/FileErrors.h"
 #include "catalogdb/sqlite/FileTables.h"
+#include "catalogdb/sqlite/FileVersions.h"
 #include "catalogdb/sqlite/Statement.h"
 #include "catalogdb/sqlite/WriteAccess.h"
 
@@ -18,16 +19,17 @@ bool FileStore::RowStillThere(const QString& table, const TableShape& shape, lon
 }
 
 StoreResult<long long> FileStore::InsertRow(const QString& table, const TableShape& shape,
-                                            const std::vector<CellWrite>& writes) {
+                                            const std::vector<CellWrite>& writes, SaveNote& note) {
     QStringList names;
     for (const CellWrite& write : writes)
         names << QuoteIdentifier(shape.columns.at(write.column));
     return Write(InsertSql(QuoteIdentifier(table), names, FilePlaceholder), table, shape, nullptr,
-                 writes);
+                 writes, note);
 }
 
 StoreResult<long long> FileStore::UpdateRow(const QString& table, const TableShape& shape,
-                                            long long key, const std::vector<CellWrite>& writes) {
+                                            long long key, const std::vector<CellWrite>& writes,
+                                            SaveNote& note) {
     // Written only while every changed column still holds what was read: a row another
     // program changed meanwhile is left alone. The check and the write are one statement.
     const int n = int(writes.size());
@@ -43,14 +45,32 @@ StoreResult<long long> FileStore::UpdateRow(const QString& table, const TableSha
                         QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
                         QStringLiteral(" WHERE ") + shape.keyColumn + QLatin1Char('=') +
                         FilePlaceholder(n + 1) + unchanged.join(QString());
-    return Write(sql, table, shape, &key, writes);
+    return Write(sql, table, shape, &key, writes, note);
+}
+
+StoreResult<long long> FileStore::Write(const QString& sql, const QString& table,
+                                        const TableShape& shape, const long long* key,
+                                        const std::vector<CellWrite>& writes, SaveNote& note) {
+    if (mPath.isEmpty())
+        return WriteRow(sql, table, shape, key, writes, nullptr);
+    long long written = 0;
+    StoreError error = KeepingVersions(mDb.get(), mPath, note, [&](SaveVersions& versions) {
+        const StoreResult<long long> row = WriteRow(sql, table, shape, key, writes, &versions);
+        written = *row;
+        return row.error();
+    });
+    if (error.failed())
+        return error;
+    return written;
 }
 
 // Every write is one transaction: an error on the way leaves the row as it was. `key` names the
-// row an UPDATE changes; an INSERT has none and gives the new row's id.
-StoreResult<long long> FileStore::Write(const QString& sql, const QString& table,
-                                        const TableShape& shape, const long long* key,
-                                        const std::vector<CellWrite>& writes) {
+// row an UPDATE changes; an INSERT has none and gives the new row's id. The row's versions go
+// into the same transaction.
+StoreResult<long long> FileStore::WriteRow(const QString& sql, const QString& table,
+                                           const TableShape& shape, const long long* key,
+                                           const std::vector<CellWrite>& writes,
+                                           SaveVersions* versions) {
     sqlite3* db = mDb.get();
     // The database's own words, taken before the rollback puts others in their place.
     const auto failed = [&](int rc) {
@@ -59,6 +79,13 @@ StoreResult<long long> FileStore::Write(const QString& sql, const QString& table
     Transaction transaction(*this);
     if (!transaction.ok())
         return transaction.status();
+    if (versions) {
+        StoreError kept = versions->Prepare();
+        if (!kept.failed() && key)
+            kept = versions->KeepBefore(table, shape, *key);
+        if (kept.failed())
+            return kept;
+    }
     Statement st(db, sql);
     if (!st.ok())
         return failed(st.status());
@@ -82,6 +109,10 @@ StoreResult<long long> FileStore::Write(const QString& sql, const QString& table
     if (key && sqlite3_changes(db) == 0)
         return StoreError(RowStillThere(table, shape, *key) ? kRowChanged : kRowGone);
     const long long written = key ? *key : sqlite3_last_insert_rowid(db);
+    if (versions) {
+        if (StoreError kept = versions->KeepAfter(table, shape, written, !key); kept.failed())
+            return kept;
+    }
     if (StoreError committed = transaction.Commit(); committed.failed())
         return committed;
     return written;
@@ -93,7 +124,12 @@ StoreError FileStore::CheckWritable(const QString& /*table*/) {
     if (mPath.isEmpty())
         return {}; // a catalog being built in memory
     QString why;
-    const int rc = CheckFileWritable(mPath, sqlite3_db_readonly(mDb.get(), "main") == 1, &why);
+    int rc = CheckFileWritable(mPath, sqlite3_db_readonly(mDb.get(), "main") == 1, &why);
+    // Every save keeps its versions beside the catalog: without them it is not made.
+    if (rc != SQLITE_READONLY) {
+        if (const int versions = CheckVersionsWritable(mPath, &why); versions != SQLITE_OK)
+            rc = versions;
+    }
     if (rc == SQLITE_OK)
         return {};
     if (rc != kReopenForWriting) {

@@ -79,6 +79,11 @@ QString WriteAccessAdvice(const QString& folderGroup, bool processInGroup, bool 
 }
 
 int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why) {
+    return CheckFileWritable(path, handleReadOnly, why, QStringLiteral("Die Katalogdatei "));
+}
+
+int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why,
+                      const QString& title) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     QString cause;
@@ -88,7 +93,7 @@ int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why) {
                 QStringLiteral(" darf dieses Programm nicht schreiben; beim Speichern legt es "
                                "dort eine Hilfsdatei an.");
     } else if (access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0) {
-        cause = QStringLiteral("Die Katalogdatei ") + info.absoluteFilePath() +
+        cause = title + info.absoluteFilePath() +
                 QStringLiteral(" ist schreibgeschützt: dieses Programm darf sie nur lesen.");
     } else {
         return handleReadOnly ? kReopenForWriting : SQLITE_OK;

@@ -12,6 +12,9 @@ inline constexpr int kReopenForWriting = -1;
 // written now, else SQLITE_READONLY with a German sentence in `why` that names what stops the
 // write and what gives write access (for the package's folder: its group).
 int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why);
+// The same for another file the catalog writes, named in the sentence as `title` and its path
+// ("Die Versionsdatei ").
+int CheckFileWritable(const QString& path, bool handleReadOnly, QString* why, const QString& title);
 
 // What gives write access, for a folder of the group `folderGroup` (empty when unknown): the
 // package's group quandor-hilfe tells how to join it (or to log in again when `user` is listed in
