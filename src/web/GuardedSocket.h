@@ -3,6 +3,7 @@
 #include "web/HttpLimits.h"
 #include "web/HttpRequestReader.h"
 
+#include <QByteArrayView>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
@@ -22,9 +23,9 @@ public:
     ~GuardedSocket() override;
 
     HttpRequestReader& reader() { return mReader; }
-    // Sends the bytes: straight to the connection as far as it takes them while nothing waits
-    // before them, the rest through the socket's buffer.
-    void Send(const QByteArray& bytes);
+    // Sends an answer's head and body: straight to the connection as far as it takes them while
+    // nothing waits before them, the rest through the socket's buffer.
+    void Send(QByteArrayView head, QByteArrayView body);
     // Whether more answers lie unread than the client may leave: no further request of its
     // is answered until it has read them.
     bool Backlogged() const { return bytesToWrite() > mLimits.maxUnreadBytes; }

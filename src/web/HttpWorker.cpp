@@ -322,7 +322,7 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
     const bool withBody = !head && status != 304;
 
     QByteArray out;
-    out.reserve(body.size() + 1024);
+    out.reserve(1024);
     out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonOf(status) + "\r\n";
     const auto header = [&out](QByteArrayView name, QByteArrayView value) {
         out.append(name).append(": ").append(value).append("\r\n");
@@ -362,9 +362,7 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
     else if (request && request->minorVersion == 0)
         header("Connection", "keep-alive"); // an HTTP/1.0 client asked to keep it
     out += "\r\n";
-    if (withBody)
-        out += body;
-    socket->Send(out);
+    socket->Send(out, withBody ? QByteArrayView(body) : QByteArrayView());
     socket->Answered();
     if (close)
         socket->CloseAfterAnswer();

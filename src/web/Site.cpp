@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <atomic>
 #include <malloc.h>
 
 namespace qh {
@@ -29,7 +30,8 @@ constexpr int kEntriesOnStartPage = 5000;
 // Items of the quick find's drop-down.
 constexpr int kCompletionItems = 12;
 // Entry pages kept per worker, at most this many bytes of them (with their compressed form);
-// beyond, the store starts afresh. A page larger than a tenth of that is made anew each time.
+// beyond, the store starts afresh. A page larger than a tenth of that is kept apart, the last
+// one of them only, up to the same size again; a larger one is made anew each time.
 constexpr qsizetype kKeptEntryBytes = qsizetype{16} * 1024 * 1024;
 // How long a browser keeps an asset under its hashed name, and the favicon.
 constexpr int kAYearInSeconds = 365 * 24 * 3600;
@@ -85,9 +87,21 @@ QString Site::WholePage(const QString& title, const QString& main, const QString
         main);
 }
 
-void Site::ForgetEntryPages() {
+namespace {
+
+std::atomic<int> gEntryPagesMade{0};
+
+} // namespace
+
+int Site::EntryPagesMade() {
+    return gEntryPagesMade.load();
+}
+
+void Site::ForgetEntryPages(bool large) {
     mEntryPages.clear();
     mKeptBytes = 0;
+    if (large)
+        mLargePage.reset();
     // The pages' memory goes back to the system rather than staying with this thread's heap,
     // where a server of many threads would keep every thread's high-water mark.
     ::malloc_trim(0);
@@ -97,7 +111,7 @@ void Site::Refresh() {
     mFresh = mCatalog.Refresh();
     // Any change of the catalog makes every kept page out of date.
     if (mPagesGeneration != mCatalog.generation()) {
-        ForgetEntryPages();
+        ForgetEntryPages(true);
         mPagesGeneration = mCatalog.generation();
     }
 }
@@ -201,18 +215,28 @@ WebReply Site::CategoryPage(const QString& name) {
 WebReply Site::EntryPage(const QString& caption) {
     if (const auto kept = mEntryPages.constFind(caption); kept != mEntryPages.constEnd())
         return kept.value();
+    // An entry of long texts takes its worker long to make, and every other reader of that
+    // worker waits meanwhile: made once, it is kept too.
+    if (mLargePage && mLargePage->caption == caption)
+        return mLargePage->reply;
     if (const auto place = mCatalog.FindCaption(caption)) {
         WebReply reply = ShowEntry(*place);
+        ++gEntryPagesMade;
         if (reply.status == 200) {
             reply.etag = EntityTagOf(reply.body);
-            if (reply.body.size() <= kKeptEntryBytes / 10) {
+            if (reply.body.size() <= kKeptEntryBytes) {
                 reply.body.squeeze(); // made from UTF-16 with room for the worst case
                 reply.gzipBody = Gzip(reply.body);
                 const qsizetype size = reply.body.size() + reply.gzipBody.size();
-                if (mKeptBytes + size > kKeptEntryBytes)
-                    ForgetEntryPages();
-                mEntryPages.insert(caption, reply);
-                mKeptBytes += size;
+                if (reply.body.size() > kKeptEntryBytes / 10) {
+                    if (size <= kKeptEntryBytes)
+                        mLargePage = KeptPage{caption, reply};
+                } else {
+                    if (mKeptBytes + size > kKeptEntryBytes)
+                        ForgetEntryPages(false);
+                    mEntryPages.insert(caption, reply);
+                    mKeptBytes += size;
+                }
             }
         }
         return reply;

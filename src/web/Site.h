@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace qh {
 
@@ -40,6 +41,8 @@ public:
     // Whether the request runs a search, which may take long: the server answers it apart
     // from the other pages.
     static bool RunsASearch(const WebRequest& request);
+    // How many entry pages this process has made (rather than sent as kept), for the tests.
+    static int EntryPagesMade();
 
 private:
     WebReply StartPage();
@@ -57,7 +60,8 @@ private:
     WebReply Asset(const QByteArray& name);
     WebReply Favicon();
     WebReply NotFound(const QString& text);
-    void ForgetEntryPages();
+    // Forgets the kept entry pages; the large one too when `large`.
+    void ForgetEntryPages(bool large);
     WebReply StoreFailure(const StoreError& error);
 
     // The whole page around `main` (PageFrame): head, the quick find and the links of the menus.
@@ -68,6 +72,12 @@ private:
     // Entry pages as last sent, while the catalog is unchanged since; a bounded number of them.
     QHash<QString, WebReply> mEntryPages;
     qsizetype mKeptBytes = 0;
+    // The last entry page too large for the store above, kept apart.
+    struct KeptPage {
+        QString caption;
+        WebReply reply;
+    };
+    std::optional<KeptPage> mLargePage;
     quint64 mPagesGeneration = 0;
     StoreError mFresh = StoreError(kStoreMisuse); // what the last Refresh found; none yet
 };

@@ -12,6 +12,7 @@
 #include "web/CatalogTree.h"
 #include "web/GuardedSocket.h"
 #include "web/HtmlText.h"
+#include "web/Site.h"
 #include "web/WebCatalog.h"
 #include "web/WebReply.h"
 
@@ -419,6 +420,56 @@ TEST_P(WebReadersAtOnce, ShareOneTreeReadOnceForAllAfterEachChange) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebReadersAtOnce, testing::ValuesIn(AllEngines()),
                          EngineCaseName());
+
+// An entry page is made once and then sent as kept until the catalog changes, one of long texts
+// (megabytes) too: made anew for every reader, it would hold up its worker's other readers each
+// time. Of those, the last one asked for is kept.
+class WebKeptPages : public testing::TestWithParam<Engine> {};
+
+TEST_P(WebKeptPages, AreMadeOnceWhateverTheirSizeUntilTheCatalogChanges) {
+    WebServerFixture web{GetParam()};
+    Entry large = Entry::Full(QStringLiteral("Viel"));
+    large.description = QString(2000000, QLatin1Char('&')); // five bytes each in the page
+    Entry second = Entry::Full(QStringLiteral("Auch"));
+    second.description = QString(1000000, QLatin1Char('<'));
+    web.catalog.AddCategory(QStringLiteral("_Gross"), {large, second});
+    if (GetParam() == Engine::Postgres) {
+        // Only this catalog's changes count: without its counter, any other test's write on
+        // the server would be one.
+        web.catalog.Exec(QString::fromUtf8(ChangeCounter::SetupSql()));
+        web.catalog.Exec(QString::fromUtf8(ChangeCounter::WatchSql()));
+    }
+    ASSERT_TRUE(web.Start({}, 1));
+    struct Step {
+        const char* path;
+        int made; // pages made for it
+        qsizetype longerThan;
+    };
+    const auto walk = [&web](const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.path);
+            const int before = Site::EntryPagesMade();
+            const HttpAnswer answer = Get(web.port(), step.path);
+            ASSERT_EQ(answer.status, 200);
+            EXPECT_GT(answer.body.size(), step.longerThan);
+            EXPECT_EQ(Site::EntryPagesMade() - before, step.made);
+        }
+    };
+    walk({{"/Strings.Mid", 1, 1000},
+          {"/Gross.Viel", 1, 10000000},
+          {"/Strings.Mid", 0, 1000},
+          {"/Gross.Viel", 0, 10000000},
+          {"/Gross.Auch", 1, 4000000}, // in the large one's place
+          {"/Gross.Auch", 0, 4000000},
+          {"/Gross.Viel", 1, 10000000},
+          {"/Strings.Mid", 0, 1000}});
+    web.catalog.AddEntries(QStringLiteral("_Gross"), {Entry::Full(QStringLiteral("Neu"))});
+    walk({{"/Gross.Viel", 1, 10000000}, {"/Strings.Mid", 1, 1000}, {"/Gross.Viel", 0, 10000000}});
+    const HttpAnswer changed = Get(web.port(), "/Gross.Viel");
+    EXPECT_TRUE(changed.body.contains("Gross.Neu")); // the next entry, which came with the change
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebKeptPages, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 // On a server catalog with its change counter, a write anywhere else on the server leaves the
 // tree as it was read; a change of the catalog reads it again. Without the counter every write
