@@ -26,9 +26,10 @@ struct WorkerStart {
     QString catalog;
 };
 
-// A listening socket on the address that other sockets of this program may share
-// (SO_REUSEPORT: the kernel hands each new client to one of them). -1 with `error` set.
-int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
+// A socket bound to the address and port; with `shared`, one that other sockets of this program
+// may share (SO_REUSEPORT: the kernel hands each new client to one of them), listening. -1 with
+// `error` set.
+int BoundSocket(const QHostAddress& address, quint16 port, bool shared, int& error) {
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -37,7 +38,8 @@ int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
     }
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    if (shared)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     int rc = -1;
     if (v6) {
         sockaddr_in6 sa{};
@@ -54,12 +56,34 @@ int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
         sa.sin_addr.s_addr = htonl(address.toIPv4Address());
         rc = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     }
-    if (rc != 0 || ::listen(fd, 128) != 0) {
+    if (rc != 0 || (shared && ::listen(fd, 128) != 0)) {
         error = errno;
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// Whether the port is free for this server: a socket that shares no port binds to it only when
+// nobody listens there. Without the look, a second server of the same user on the port would
+// share the first one's clients with it, each answering from its own catalog.
+bool PortIsFree(const QHostAddress& address, quint16 port, int& error) {
+    const int fd = BoundSocket(address, port, false, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
+    return BoundSocket(address, port, true, error);
+}
+
+QString NotBound(const QHostAddress& address, quint16 port, int error) {
+    return QStringLiteral("Die Adresse %1:%2 lässt sich nicht belegen: %3")
+        .arg(address.toString())
+        .arg(port)
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 quint16 PortOf(int fd) {
@@ -89,6 +113,12 @@ WebServer::~WebServer() {
 
 bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason) {
     mPort = port;
+    // The port the system picks (0) is free; any other may be taken, by this program too.
+    if (int error = 0; port != 0 && !PortIsFree(address, port, error)) {
+        if (reason)
+            *reason = NotBound(address, port, error);
+        return false;
+    }
     mLedger = std::make_unique<ClientLedger>(mOptions.limits.maxConnectionsPerAddress);
     mTree = std::make_unique<TreeKeeper>(mOptions.programFolder, mOptions.catalogOption);
     if (!mTree->Open(reason)) {
@@ -107,10 +137,7 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
         const int fd = ListeningSocket(address, mPort, error);
         if (fd < 0) {
             if (reason)
-                *reason = QStringLiteral("Die Adresse %1:%2 lässt sich nicht belegen: %3")
-                              .arg(address.toString())
-                              .arg(mPort)
-                              .arg(QString::fromLocal8Bit(std::strerror(error)));
+                *reason = NotBound(address, mPort, error);
             Stop();
             return false;
         }

@@ -366,6 +366,31 @@ TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebPages, testing::ValuesIn(AllEngines()), EngineCaseName());
 
+// A port another server listens on, this program's too, is refused at the start: the kernel
+// would otherwise hand some of the first server's clients to the second. Once the first server
+// has ended, the port is free again, whatever connections of its are still winding down.
+TEST(WebServerPort, TakenByAnotherServerIsRefusedAndFreeOnceItEnded) {
+    WebServerFixture web{Engine::Sqlite};
+    ASSERT_TRUE(web.Start());
+    const quint16 port = web.port();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(Get(port, "/Strings.Mid").status, 200);
+    WebServer::Options options;
+    options.programFolder = web.catalog.dir();
+    WebServer second(options);
+    QString reason;
+    EXPECT_FALSE(second.Start(QHostAddress(QHostAddress::LocalHost), port, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("lässt sich nicht belegen")))
+        << reason.toStdString();
+    EXPECT_EQ(Get(port, "/Strings.Mid").status, 200);
+
+    web.server.reset();
+    WebServer again(options);
+    ASSERT_TRUE(again.Start(QHostAddress(QHostAddress::LocalHost), port, &reason))
+        << reason.toStdString();
+    EXPECT_EQ(Get(port, "/Strings.Mid").status, 200);
+}
+
 // Readers at the same moment, each on a connection of its own, spread over the workers: every
 // page comes whole. Each worker reads the catalog in its own thread with its own session, and
 // what they share (the process's counts of statements and round trips) is kept safely: the
