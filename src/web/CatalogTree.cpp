@@ -21,8 +21,8 @@ int CatalogTree::Readings() {
 }
 
 StoreResult<std::shared_ptr<const CatalogTree>> CatalogTree::Read(const Connection& connection) {
-    ++gReadings;
     auto tree = std::make_shared<CatalogTree>();
+    tree->mReading = quint64(++gReadings);
     const StoreResult<QStringList> listing = GetCategoryTables(&connection);
     if (!listing)
         return listing.error();

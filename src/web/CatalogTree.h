@@ -45,6 +45,9 @@ public:
     // How many trees this process has read, for the tests and the benchmarks.
     static int Readings();
 
+    // Which reading of this process made the tree: a later one has a larger number; 0 for the
+    // empty tree.
+    quint64 reading() const { return mReading; }
     const std::vector<WebCategory>& categories() const { return mCategories; }
     // Every entry caption, in the quick-find list's order.
     const QStringList& captions() const { return mCaptions; }
@@ -67,6 +70,7 @@ public:
     int FindCategory(const QString& name) const;
 
 private:
+    quint64 mReading = 0;
     std::vector<WebCategory> mCategories;
     // Each category by its name (the table's without "_"), the first where names repeat.
     QHash<QString, int> mCategoryByName;

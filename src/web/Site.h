@@ -9,10 +9,11 @@
 #include <QHash>
 #include <QString>
 #include <array>
-#include <optional>
+#include <memory>
 
 namespace qh {
 
+class KeptPages;
 class StopSignal;
 class WebCatalog;
 struct TreePlace;
@@ -22,13 +23,17 @@ struct TreePlace;
 // readable without scripts; every text from the catalog goes through HtmlEscape.
 class Site {
 public:
-    // `search` stands in for the catalog's own search when given (the tests' seam).
-    explicit Site(WebCatalog& catalog, SearchFunction search = {})
-        : mCatalog(catalog), mSearch(std::move(search)) {}
+    // `search` stands in for the catalog's own search when given (the tests' seam). `pages`
+    // (which outlives the site) is the store of entry pages it shares with the server's other
+    // sites; without, it keeps its own.
+    explicit Site(WebCatalog& catalog, SearchFunction search = {}, KeptPages* pages = nullptr);
+    ~Site();
+    Site(const Site&) = delete;
+    Site& operator=(const Site&) = delete;
 
     // Looks at the catalog: the answers made from now on show it as it is now (the tree read
-    // again when it changed, the kept pages forgotten). A server looks once for all the requests
-    // that have come, each of them before the look.
+    // again when it changed, and with it no page kept from before). A server looks once for all the
+    // requests that have come, each of them before the look.
     void Refresh();
     // The answer to a request, from the catalog as the last Refresh found it; a search ends
     // early, unanswered, once `stop` (when given) says that nobody waits for it.
@@ -60,8 +65,6 @@ private:
     WebReply Asset(const QByteArray& name);
     WebReply Favicon();
     WebReply NotFound(const QString& text);
-    // Forgets the kept entry pages; the large one too when `large`.
-    void ForgetEntryPages(bool large);
     WebReply StoreFailure(const StoreError& error);
 
     // The whole page around `main` (PageFrame): head, the quick find and the links of the menus.
@@ -69,16 +72,8 @@ private:
 
     WebCatalog& mCatalog;
     SearchFunction mSearch;
-    // Entry pages as last sent, while the catalog is unchanged since; a bounded number of them.
-    QHash<QString, WebReply> mEntryPages;
-    qsizetype mKeptBytes = 0;
-    // The last entry page too large for the store above, kept apart.
-    struct KeptPage {
-        QString caption;
-        WebReply reply;
-    };
-    std::optional<KeptPage> mLargePage;
-    quint64 mPagesGeneration = 0;
+    std::unique_ptr<KeptPages> mOwnPages; // when the site keeps its own
+    KeptPages& mPages;
     StoreError mFresh = StoreError(kStoreMisuse); // what the last Refresh found; none yet
 };
 

@@ -2,6 +2,7 @@
 
 #include "catalogdb/CatalogDb.h"
 #include "web/ClientLedger.h"
+#include "web/KeptPages.h"
 #include "web/SearchPool.h"
 #include "web/TreeKeeper.h"
 #include "web/WebWorker.h"
@@ -100,7 +101,7 @@ quint16 PortOf(int fd) {
 
 WebServer::WebServer(Options options) : mOptions(std::move(options)) {
     if (mOptions.workers <= 0)
-        mOptions.workers = qBound(1, QThread::idealThreadCount(), 4);
+        mOptions.workers = qBound(1, QThread::idealThreadCount(), 8);
     if (mOptions.searchThreads <= 0)
         mOptions.searchThreads = qBound(1, QThread::idealThreadCount() / 4, 4);
     if (mOptions.searchesWaiting < 0)
@@ -125,6 +126,7 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
         mTree.reset();
         return false;
     }
+    mPages = std::make_unique<KeptPages>();
     mSearches = std::make_unique<SearchPool>(
         SearchPool::Options{mOptions.programFolder, mOptions.catalogOption, mOptions.searchThreads,
                             mOptions.searchesWaiting, mOptions.search, mTree.get()});
@@ -146,7 +148,7 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
         auto thread = std::make_unique<QThread>();
         thread->setObjectName(QStringLiteral("web-%1").arg(i));
         auto* worker = new WebWorker(mOptions.programFolder, mOptions.catalogOption,
-                                     mOptions.limits, *mTree, mSearches.get(), *mLedger,
+                                     mOptions.limits, *mTree, *mPages, mSearches.get(), *mLedger,
                                      mOptions.limits.maxHeldAnswerBytes / mOptions.workers);
         worker->moveToThread(thread.get());
         // The worker opens its catalog and takes the socket in its own thread as that starts,

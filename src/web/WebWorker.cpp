@@ -8,10 +8,10 @@
 namespace qh {
 
 WebWorker::WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
-                     TreeKeeper& tree, SearchPool* searches, ClientLedger& ledger,
+                     TreeKeeper& tree, KeptPages& pages, SearchPool* searches, ClientLedger& ledger,
                      qint64 outputBudget)
     : mProgramFolder(std::move(programFolder)), mCatalogOption(std::move(catalogOption)),
-      mLimits(limits), mTree(tree), mSearches(searches), mLedger(ledger),
+      mLimits(limits), mTree(tree), mPages(pages), mSearches(searches), mLedger(ledger),
       mOutputBudget(outputBudget) {}
 
 WebWorker::~WebWorker() {
@@ -32,7 +32,7 @@ bool WebWorker::OpenCatalogAndListen(int listeningSocket, QString* reason, QStri
     }
     if (catalog)
         *catalog = mCatalog->Describe();
-    mSite = std::make_unique<Site>(*mCatalog);
+    mSite = std::make_unique<Site>(*mCatalog, SearchFunction(), &mPages);
     mHttp = new HttpWorker(*mSite, mSearches, mLimits, this);
     mTcp = new GuardedServer(mLimits, mLedger, mOutputBudget, this);
     if (!mTcp->setSocketDescriptor(listeningSocket)) {

@@ -446,9 +446,10 @@ TEST_P(WebReadersAtOnce, ShareOneTreeReadOnceForAllAfterEachChange) {
 INSTANTIATE_TEST_SUITE_P(Engines, WebReadersAtOnce, testing::ValuesIn(AllEngines()),
                          EngineCaseName());
 
-// An entry page is made once and then sent as kept until the catalog changes, one of long texts
-// (megabytes) too: made anew for every reader, it would hold up its worker's other readers each
-// time. Of those, the last one asked for is kept.
+// An entry page is made once for the whole server, whichever worker its readers reach, and then
+// sent as kept until the catalog changes; one of long texts (megabytes) too: made anew for every
+// reader, it would hold up its worker's other readers each time. Of those, the last one asked
+// for is kept.
 class WebKeptPages : public testing::TestWithParam<Engine> {};
 
 TEST_P(WebKeptPages, AreMadeOnceWhateverTheirSizeUntilTheCatalogChanges) {
@@ -464,7 +465,7 @@ TEST_P(WebKeptPages, AreMadeOnceWhateverTheirSizeUntilTheCatalogChanges) {
         web.catalog.Exec(QString::fromUtf8(ChangeCounter::SetupSql()));
         web.catalog.Exec(QString::fromUtf8(ChangeCounter::WatchSql()));
     }
-    ASSERT_TRUE(web.Start({}, 1));
+    ASSERT_TRUE(web.Start({}, 4));
     struct Step {
         const char* path;
         int made; // pages made for it
