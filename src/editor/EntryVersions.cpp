@@ -14,9 +14,16 @@
 namespace qh {
 
 void EntryVersions::Open() {
-    const ShownEntry& shown = mView.shown();
-    if (!shown.read || mState.gBusy || !mState.gConnection || !mState.gConnection->store())
+    if (!mView.shown().read || mState.gBusy || !mState.gConnection || !mState.gConnection->store())
         return;
+    // Read anew as the versions are: another copy may have saved the entry since it was shown,
+    // and its texts of then would read as changed without a version (and be a restore's base).
+    const QString table = mView.shown().table;
+    const QString name = mView.shown().name;
+    mView.ShowEntry(table, name);
+    const ShownEntry& shown = mView.shown();
+    if (!shown.read)
+        return; // gone or unreadable now, which the view said
     const QString caption = EntryCaption(shown.table, shown.name);
     const StoreResult<VersionHistory> history =
         mState.gConnection->store()->ReadVersions(shown.table, shown.name);

@@ -1,0 +1,94 @@
+// „Versionen…“ under what other copies and programs do meanwhile: the list and its comparison
+// stand against the entry as the catalog holds it when the dialog opens, not as it was shown.
+#include "TestSupport.h"
+#include "catalogdb/CatalogStore.h"
+#include "catalogdb/Connection.h"
+#include "core/AppState.h"
+#include "editor/VersionsDialog.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+const QString kStrings = QStringLiteral("_Strings");
+const QString kLeft = QStringLiteral("Left");
+
+class VersionsMeanwhile : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        catalog.AddStandardCatalog();
+        driver = std::make_unique<WindowDriver>(catalog, QStringLiteral("work"));
+        ASSERT_TRUE(driver->Load());
+    }
+    MainUi& ui() { return driver->ui(); }
+    void SaveDescription(const QString& typed) {
+        driver->ClickNode(kStrings, kLeft);
+        driver->ClickMenuItem(ui().mnuFile, ui().mnuEdit);
+        ASSERT_TRUE(driver->state().gBusy);
+        ui().txt[0]->selectAll();
+        driver->TypeIntoFocus(typed);
+        driver->Click(ui().butOK);
+        ASSERT_FALSE(driver->state().gBusy) << dialogs.messages.back().text.toStdString();
+    }
+
+    CatalogFixture catalog{GetParam()};
+    FakeDialogs dialogs;
+    std::unique_ptr<WindowDriver> driver;
+};
+
+// Another copy saved the entry on display (with its version) after this window showed it: the
+// list is no „geändert ohne Version“, and the comparison and a restore start from the entry as
+// it is now, which the window shows again.
+TEST_P(VersionsMeanwhile, AnotherCopysSaveIsNoChangeWithoutVersion) {
+    SaveDescription(QStringLiteral("eins"));
+    catalog.SaveAsAnotherCopy(kStrings, kLeft, QStringLiteral("von der anderen Kopie"));
+    ASSERT_TRUE(driver->WithVersionsDialog(
+        dialogs,
+        [&](VersionsDialog& versions) {
+            EXPECT_FALSE(versions.changedWithoutVersion());
+            EXPECT_FALSE(versions.lblNotice->isVisible())
+                << versions.lblNotice->text().toStdString();
+            ASSERT_EQ(versions.lstVersions->topLevelItemCount(), 3);
+            EXPECT_EQ(versions.txtCompare->accessibleDescription(),
+                      QStringLiteral("Alle sechs Texte sind wie heute."));
+            // The version the user wrote, restored over the other copy's text.
+            driver->KeyIntoFocus(Qt::Key_Down);
+            EXPECT_EQ(versions.txtCompare->accessibleDescription(),
+                      QStringLiteral("Anders als heute: Beschreibung."));
+            driver->Click(versions.butRestore);
+        },
+        true));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    EXPECT_FALSE(driver->state().gBusy);
+    EXPECT_EQ(catalog.Rows(kStrings).at(1).at(2), QStringLiteral("eins"));
+    EXPECT_EQ(driver->BoxTexts().at(0), QStringLiteral("eins"));
+    const VersionHistory history =
+        VersionsOf(driver->state().gConnection->store(), kStrings, kLeft);
+    ASSERT_EQ(history.versions.size(), 4u);
+    EXPECT_EQ(history.versions[1].row.text(kDescriptionColumn),
+              QStringLiteral("von der anderen Kopie"));
+}
+
+// Another program took the entry away after it was shown: F9 says so, as showing it would, and
+// opens no list of a row that is no longer there.
+TEST_P(VersionsMeanwhile, AnEntryRemovedSinceItWasShownIsSaidToBeGone) {
+    SaveDescription(QStringLiteral("eins"));
+    catalog.Exec(QStringLiteral("DELETE FROM \"_Strings\" WHERE \"Function\" = 'Left'"));
+    EXPECT_FALSE(driver->WithVersionsDialog(
+        dialogs, [](VersionsDialog&) {}, true));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("ist nicht mehr im Katalog")))
+        << dialogs.messages[0].text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VersionsMeanwhile, testing::ValuesIn(AllEngines()),
+                         EngineCaseName());
+
+} // namespace
+} // namespace qh
