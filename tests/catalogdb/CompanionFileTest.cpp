@@ -286,6 +286,25 @@ TEST_F(CompanionFileTest, AnEmptyFileIsBegun) {
     EXPECT_TRUE(Aside().isEmpty());
 }
 
+// A write cut off (a power cut in a save) leaves a hot journal: reading plays it back, as
+// SQLite does on a writable opening, and finds the companion as it was before that write.
+TEST_F(CompanionFileTest, AWriteCutOffIsPlayedBackWhenRead) {
+    MakeSound();
+    LeaveHotJournal(Path(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+                                           "+ 1 FROM n WHERE i < 300) INSERT INTO zeilen SELECT "
+                                           "randomblob(2000) FROM n"));
+    CompanionFile file;
+    const StoreError opened = Open(file, CompanionFile::Mode::Read);
+    ASSERT_FALSE(opened.failed()) << opened.words().toStdString();
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+    Statement rows(file.handle(), QStringLiteral("SELECT group_concat(x) FROM zeilen"));
+    ASSERT_EQ(rows.Step(), SQLITE_ROW);
+    EXPECT_EQ(rows.ColumnText(0), QStringLiteral("bleibt"));
+    EXPECT_FALSE(QFileInfo::exists(Path() + QStringLiteral("-journal")));
+    EXPECT_TRUE(Aside().isEmpty());
+}
+
 TEST_F(CompanionFileTest, SetAsideTakesTheNextFreeNameAndItsJournal) {
     WriteFile(Path() + QStringLiteral(".beiseite"), "ein früher beiseitegelegter");
     WriteFile(Path(), QByteArray(3000, 'x'));

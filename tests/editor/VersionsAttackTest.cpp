@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "editor/VersionsDialog.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -89,6 +90,40 @@ TEST_P(VersionsMeanwhile, AnEntryRemovedSinceItWasShownIsSaidToBeGone) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, VersionsMeanwhile, testing::ValuesIn(AllEngines()),
                          EngineCaseName());
+
+} // namespace
+} // namespace qh
+
+namespace qh {
+namespace {
+
+// A save cut off by a power cut leaves the versions file with its hot journal: „Versionen…“
+// plays it back and lists the versions as the last whole save left them, for readers too.
+TEST(VersionsAfterACut, ASaveCutOffLeavesTheListAsTheLastWholeSave) {
+    CatalogFixture catalog;
+    catalog.AddStandardCatalog();
+    catalog.SaveAsAnotherCopy(kStrings, kLeft, QStringLiteral("eins"));
+    const QString versions = catalog.dbPath() + QStringLiteral(".versionen");
+    LeaveHotJournal(versions, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                                             "i + 1 FROM n WHERE i < 300) INSERT INTO fassungen "
+                                             "(tabelle, zeit, wer, art, name, beschreibung) "
+                                             "SELECT '_Strings', 'x', 'y', 'E', 'Left', "
+                                             "hex(randomblob(2000)) FROM n"));
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    driver.ClickNode(kStrings, kLeft);
+    ASSERT_TRUE(driver.WithVersionsDialog(
+        dialogs,
+        [&](VersionsDialog& list) {
+            EXPECT_EQ(list.lstVersions->topLevelItemCount(), 2);
+            EXPECT_FALSE(list.changedWithoutVersion());
+        },
+        true))
+        << dialogs.messages.front().text.toStdString();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(QFile::exists(versions + QStringLiteral("-journal")));
+}
 
 } // namespace
 } // namespace qh

@@ -329,7 +329,7 @@ StoreError CompanionFile::Open(sqlite3* catalog, const QString& catalogPath,
             }
         }
         if (state != CompanionState::NotAFile) {
-            if (const int rc = OpenAndCheck(kind, number, writing, state); rc != SQLITE_OK) {
+            if (const int rc = OpenAndCheck(kind, number, mode, state); rc != SQLITE_OK) {
                 StoreError failed = Failed(mDb.get(), rc);
                 Close();
                 return failed;
@@ -364,11 +364,16 @@ StoreError CompanionFile::Open(sqlite3* catalog, const QString& catalogPath,
     return SQLITE_CANTOPEN; // set aside twice over: something keeps putting files in its place
 }
 
-int CompanionFile::OpenAndCheck(const CompanionKind& kind, int number, bool writing,
+int CompanionFile::OpenAndCheck(const CompanionKind& kind, int number, Mode mode,
                                 CompanionState& state) {
+    const bool writing = mode == Mode::Write;
+    // A write cut off (a save killed, a power cut) leaves a hot journal, which only a writable
+    // handle plays back: reading opens the file writable where it may, or the read fails.
+    const bool writable = writing || (mode == Mode::Read &&
+                                      ::access(QFile::encodeName(mPath).constData(), W_OK) == 0);
     sqlite3* raw = nullptr;
     const int flags =
-        (writing ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW;
+        (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW;
     int rc = sqlite3_open_v2(QFile::encodeName(mPath).constData(), &raw, flags, nullptr);
     mDb.reset(raw);
     if (rc != SQLITE_OK)

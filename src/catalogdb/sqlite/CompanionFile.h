@@ -100,7 +100,8 @@ class CompanionFile {
 public:
     enum class Mode {
         ReadOnly, // never changes a file: one that does not fit is only named
-        Read,     // sets aside one that does not fit, and opens nothing then
+        Read,     // sets aside one that does not fit, and opens nothing then; plays back a
+                  // write cut off, where the file may be written
         Write,    // sets aside one that does not fit, and makes and begins a new one
     };
 
@@ -123,7 +124,7 @@ public:
 
 private:
     // Opens the file and looks into it; an empty one is begun when writing.
-    int OpenAndCheck(const CompanionKind& kind, int number, bool writing, CompanionState& state);
+    int OpenAndCheck(const CompanionKind& kind, int number, Mode mode, CompanionState& state);
 
     struct Closer {
         void operator()(sqlite3* db) const;
