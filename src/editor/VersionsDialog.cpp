@@ -1,5 +1,6 @@
 #include "editor/VersionsDialog.h"
 
+#include "base/ShownText.h"
 #include "base/WordDiff.h"
 #include "catalogdb/CatalogColumns.h"
 
@@ -68,7 +69,7 @@ QString CompareHtml(const EntryColumns& older, const QString& olderTitle,
                                "border=\"1\"><tr>");
         if (before.size() > kLongestCompared || now.size() > kLongestCompared) {
             const auto length = [](const QString& text) -> QString {
-                return QStringLiteral("<i>(") + QString::number(text.size()) +
+                return QStringLiteral("<i>(") + GermanCount(text.size()) +
                        QStringLiteral(" Zeichen, zu lang, um die Wörter hier zu vergleichen)</i>");
             };
             html += Cell(length(before)) + Cell(length(now));

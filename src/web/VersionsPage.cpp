@@ -3,6 +3,7 @@
 // one beside today's six texts with the differing words marked. Read-only.
 #include "web/VersionsPage.h"
 
+#include "base/ShownText.h"
 #include "base/WordDiff.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/EntryVersion.h"
@@ -60,7 +61,7 @@ QString Compare(const EntryVersion& version, const EntryColumns& today) {
                 QStringLiteral("</h3>\n<div class=\"paar\">");
         if (before.size() > kLongestCompared || now.size() > kLongestCompared) {
             for (const QString* text : {&before, &now})
-                html += QStringLiteral("<p class=\"text\">(") + QString::number(text->size()) +
+                html += QStringLiteral("<p class=\"text\">(") + GermanCount(text->size()) +
                         QStringLiteral(" Zeichen, zu lang, um die Wörter hier zu vergleichen)</p>");
         } else {
             const std::vector<DiffPiece> pieces = WordDiff(before, now);

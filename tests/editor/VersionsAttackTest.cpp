@@ -88,6 +88,29 @@ TEST_P(VersionsMeanwhile, AnEntryRemovedSinceItWasShownIsSaidToBeGone) {
         << dialogs.messages[0].text.toStdString();
 }
 
+// A version with a text longer than the window shows is compared by its length and not
+// restored (the save would cut it short); both say its length as a German reader writes it.
+TEST_P(VersionsMeanwhile, AVersionTooLongToRestoreSaysItsLength) {
+    catalog.SaveAsAnotherCopy(kStrings, kLeft, QString(2100000, u'a'));
+    catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Beschreibung\" = 'kurz' WHERE "
+                                "\"Function\" = 'Left'"));
+    driver->ClickNode(kStrings, kLeft);
+    ASSERT_TRUE(driver->WithVersionsDialog(dialogs, [&](VersionsDialog& versions) {
+        ASSERT_EQ(versions.lstVersions->topLevelItemCount(), 3) << "changed without version";
+        versions.lstVersions->setCurrentItem(versions.lstVersions->topLevelItem(1));
+        EXPECT_TRUE(versions.txtCompare->toPlainText().contains(
+            QStringLiteral("(2.100.000 Zeichen, zu lang, um die Wörter hier zu vergleichen)")))
+            << versions.txtCompare->toPlainText().left(300).toStdString();
+        driver->Click(versions.butRestore);
+    }));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(
+        QStringLiteral("ist 2.100.000 Zeichen lang, das Fenster zeigt nur die ersten 2.000.000")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_FALSE(driver->state().gBusy);
+    EXPECT_EQ(catalog.Rows(kStrings).at(1).at(2), QStringLiteral("kurz"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, VersionsMeanwhile, testing::ValuesIn(AllEngines()),
                          EngineCaseName());
 

@@ -135,6 +135,15 @@ TEST_P(VersionsPage, EscapesEveryTextOfAVersion) {
         << page.toStdString();
 }
 
+// A text too long to compare word by word is named by its length, as a German reader writes it.
+TEST_P(VersionsPage, ATextTooLongToCompareSaysItsLength) {
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QString(250000, u'a'));
+    const QString page = Page("/Strings.Left/versionen");
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("(250.000 Zeichen, zu lang, um die Wörter hier zu vergleichen)")))
+        << page.left(3000).toStdString();
+}
+
 TEST_P(VersionsPage, UnknownEntriesAndOtherSpellings) {
     EXPECT_TRUE(Page("/Strings.Nichts/versionen", 404).contains(QStringLiteral("nicht gefunden")));
     const HttpAnswer bare = Get(server->port(), "/mid/versionen");
