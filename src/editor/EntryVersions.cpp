@@ -8,8 +8,11 @@
 #include "editor/EntrySaver.h"
 #include "editor/VersionsDialog.h"
 #include "uikit/MainUi.h"
+#include "uikit/Pages.h"
 
 #include <QMainWindow>
+#include <QSignalBlocker>
+#include <QTabBar>
 
 namespace qh {
 
@@ -20,7 +23,14 @@ void EntryVersions::Open() {
     // and its texts of then would read as changed without a version (and be a restore's base).
     const QString table = mView.shown().table;
     const QString name = mView.shown().name;
+    const int tab = mUi.TS->currentIndex();
     mView.ShowEntry(table, name);
+    if (mUi.TS->currentIndex() != tab) {
+        // Shown again on the tab the user was reading.
+        const QSignalBlocker block(mUi.TS);
+        mUi.TS->setCurrentIndex(tab);
+        SwitchPages(mUi);
+    }
     const ShownEntry& shown = mView.shown();
     if (!shown.read)
         return; // gone or unreadable now, which the view said

@@ -7,9 +7,11 @@
 #include "editor/VersionsDialog.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -74,6 +76,19 @@ TEST_P(VersionsMeanwhile, AnotherCopysSaveIsNoChangeWithoutVersion) {
     ASSERT_EQ(history.versions.size(), 4u);
     EXPECT_EQ(history.versions[1].row.text(kDescriptionColumn),
               QStringLiteral("von der anderen Kopie"));
+}
+
+// Reading the entry anew for its versions keeps the tab the user was on.
+TEST_P(VersionsMeanwhile, TheEntryReadAnewStaysOnItsTab) {
+    driver->ClickNode(kStrings, kLeft);
+    driver->ClickTab(1);
+    ASSERT_EQ(ui().TS->currentIndex(), 1);
+    catalog.SaveAsAnotherCopy(kStrings, kLeft, QStringLiteral("von der anderen Kopie"));
+    ASSERT_TRUE(driver->WithVersionsDialog(
+        dialogs, [](VersionsDialog&) {}, true));
+    EXPECT_EQ(ui().TS->currentIndex(), 1);
+    EXPECT_TRUE(ui().frame[2]->isVisible());
+    EXPECT_EQ(driver->BoxTexts().at(0), QStringLiteral("von der anderen Kopie"));
 }
 
 // Another program took the entry away after it was shown: F9 says so, as showing it would, and
