@@ -368,9 +368,12 @@ int CompanionFile::OpenAndCheck(const CompanionKind& kind, int number, Mode mode
                                 CompanionState& state) {
     const bool writing = mode == Mode::Write;
     // A write cut off (a save killed, a power cut) leaves a hot journal, which only a writable
-    // handle plays back: reading opens the file writable where it may, or the read fails.
-    const bool writable = writing || (mode == Mode::Read &&
-                                      ::access(QFile::encodeName(mPath).constData(), W_OK) == 0);
+    // handle plays back: reading opens the file writable where it may, or the read fails. Read
+    // only, it is writable just for that (a journal beside it), and writes nothing else.
+    const bool mayWrite = ::access(QFile::encodeName(mPath).constData(), W_OK) == 0;
+    const bool queryOnly =
+        mode == Mode::ReadOnly && mayWrite && NameIsTaken(mPath + QStringLiteral("-journal"));
+    const bool writable = writing || (mode == Mode::Read && mayWrite) || queryOnly;
     sqlite3* raw = nullptr;
     const int flags =
         (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW;
@@ -380,6 +383,8 @@ int CompanionFile::OpenAndCheck(const CompanionKind& kind, int number, Mode mode
         return rc;
     sqlite3_busy_timeout(raw, FileStore::kDefaultBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 0);
+    if (queryOnly && (rc = Run(raw, QStringLiteral("PRAGMA query_only = 1"))) != SQLITE_OK)
+        return rc;
     if ((rc = CheckCompanion(raw, QStringLiteral("main"), kind, number, state)) != SQLITE_OK ||
         state != CompanionState::Empty || !writing)
         return rc;

@@ -99,7 +99,8 @@ QString NotUsedNotice(const CompanionKind& kind, CompanionState state, const QSt
 class CompanionFile {
 public:
     enum class Mode {
-        ReadOnly, // never changes a file: one that does not fit is only named
+        ReadOnly, // never changes a file: one that does not fit is only named (a write cut
+                  // off is played back, where the file may be written)
         Read,     // sets aside one that does not fit, and opens nothing then; plays back a
                   // write cut off, where the file may be written
         Write,    // sets aside one that does not fit, and makes and begins a new one
