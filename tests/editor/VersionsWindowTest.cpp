@@ -357,9 +357,13 @@ TEST_P(VersionsWindow, AVersionTooLongToRestoreSaysItsLength) {
     ASSERT_TRUE(driver->WithVersionsDialog(dialogs, [&](VersionsDialog& versions) {
         ASSERT_EQ(versions.lstVersions->topLevelItemCount(), 3) << "changed without version";
         versions.lstVersions->setCurrentItem(versions.lstVersions->topLevelItem(1));
-        EXPECT_TRUE(versions.txtCompare->toPlainText().contains(
+        const QString compared = versions.txtCompare->toPlainText();
+        EXPECT_TRUE(compared.contains(
             QStringLiteral("(2.100.000 Zeichen, zu lang, um die Wörter hier zu vergleichen)")))
-            << versions.txtCompare->toPlainText().left(300).toStdString();
+            << compared.left(300).toStdString();
+        // Today's short text beside it is shown whole, not called too long.
+        EXPECT_TRUE(compared.contains(QStringLiteral("\nkurz\n"))) << compared.toStdString();
+        EXPECT_FALSE(compared.contains(QStringLiteral("(4 Zeichen")));
         driver->Click(versions.butRestore);
     }));
     ASSERT_EQ(dialogs.messages.size(), 1u);
