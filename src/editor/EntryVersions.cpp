@@ -18,14 +18,21 @@
 namespace qh {
 
 void EntryVersions::Open() {
-    if (!mView.shown().read || mState.gBusy || !mState.gConnection || !mState.gConnection->store())
+    if (mState.gBusy || !mState.gConnection || !mState.gConnection->store())
         return;
     // Read anew as the versions are: another copy may have saved the entry since it was shown,
     // and its texts of then would read as changed without a version (and be a restore's base).
-    const QString table = mView.shown().table;
-    const QString name = mView.shown().name;
+    // An entry whose last show could not read it is read again, as a click on it would.
     const int tab = mUi.TS->currentIndex();
-    mView.ShowEntry(table, name);
+    if (mView.shown().read) {
+        const QString table = mView.shown().table;
+        const QString name = mView.shown().name;
+        mView.ShowEntry(table, name);
+    } else if (!mView.whyNothingShown().isEmpty()) {
+        mView.ShowSelected();
+    } else {
+        return;
+    }
     if (mUi.TS->currentIndex() != tab) {
         // Shown again on the tab the user was reading.
         const QSignalBlocker block(mUi.TS);
