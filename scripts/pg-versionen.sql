@@ -41,6 +41,7 @@ DECLARE
     kategorie regclass := to_regclass(quote_ident(NEW.tabelle));
     spalten text[];
     bedingung text := '';
+    name_sortiert boolean;
     gleich boolean;
 BEGIN
     IF kategorie IS NULL THEN
@@ -54,6 +55,14 @@ BEGIN
     NEW.zeit := now();
     SELECT array_agg(quote_ident(attname::text) ORDER BY attnum) INTO spalten
       FROM pg_attribute WHERE attrelid = kategorie AND attnum > 0 AND NOT attisdropped;
+    -- The entry is looked up by its name where that is a text: through the index of the name
+    -- (COLLATE "C"), not by reading the whole category at every save.
+    SELECT attcollation <> 0 INTO name_sortiert
+      FROM pg_attribute WHERE attrelid = kategorie AND attnum > 0 AND NOT attisdropped
+     ORDER BY attnum OFFSET 1 LIMIT 1;
+    IF NEW.name IS NOT NULL AND name_sortiert THEN
+        bedingung := format('r.%s COLLATE "C" = $1 AND ', spalten[2]);
+    END IF;
     -- Columns 1 to 8 of the row (the name to the stamp) by their place; a column the table
     -- lacks is null.
     FOR i IN 1..8 LOOP

@@ -14,9 +14,12 @@ qsizetype ShownLength(QStringView text) {
 }
 
 QString ShortenedNote(qsizetype length, qsizetype shown) {
-    const QLocale german(QLocale::German);
     return QStringLiteral("[…] Dieser Text ist %1 Zeichen lang; gezeigt werden nur die ersten %2.")
-        .arg(german.toString(qlonglong(length)), german.toString(qlonglong(shown)));
+        .arg(GermanCount(length), GermanCount(shown));
+}
+
+QString GermanCount(qsizetype count) {
+    return QLocale(QLocale::German).toString(qlonglong(count));
 }
 
 } // namespace qh

@@ -16,5 +16,7 @@ qsizetype ShownLength(QStringView text);
 // The note that ends a text shown shortened: "[…] Dieser Text ist 60.000.000 Zeichen lang;
 // gezeigt werden nur die ersten 2.000.000."
 QString ShortenedNote(qsizetype length, qsizetype shown);
+// A count as a German reader writes it: 2.000.000.
+QString GermanCount(qsizetype count);
 
 } // namespace qh

@@ -1,5 +1,6 @@
 #include "editor/EntrySaver.h"
 
+#include "base/ShownText.h"
 #include "browser/BoxText.h"
 #include "browser/CatalogLoader.h"
 #include "browser/EntryView.h"
@@ -224,7 +225,7 @@ bool EntrySaver::RestoreVersion(const EntryVersion& version) {
                            "ihr Text „%1“ ist %2 Zeichen lang, das Fenster zeigt "
                            "nur die ersten %3. Beim Speichern ginge der Rest "
                            "verloren.")
-                .arg(TextHeading(box), QString::number(length), QString::number(kLongestShownText)),
+                .arg(TextHeading(box), GermanCount(length), GermanCount(kLongestShownText)),
             QStringLiteral("Versionen"), Dialogs::Icon::Warning);
         return false;
     }

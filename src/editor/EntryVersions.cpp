@@ -9,15 +9,39 @@
 #include "editor/EntrySaver.h"
 #include "editor/VersionsDialog.h"
 #include "uikit/MainUi.h"
+#include "uikit/Pages.h"
 
 #include <QMainWindow>
+#include <QSignalBlocker>
+#include <QTabBar>
 
 namespace qh {
 
 void EntryVersions::Open() {
-    const ShownEntry& shown = mView.shown();
-    if (!shown.read || mState.gBusy || !mState.gConnection || !mState.gConnection->store())
+    if (mState.gBusy || !mState.gConnection || !mState.gConnection->store())
         return;
+    // Read anew as the versions are: another copy may have saved the entry since it was shown,
+    // and its texts of then would read as changed without a version (and be a restore's base).
+    // An entry whose last show could not read it is read again, as a click on it would.
+    const int tab = mUi.TS->currentIndex();
+    if (mView.shown().read) {
+        const QString table = mView.shown().table;
+        const QString name = mView.shown().name;
+        mView.ShowEntry(table, name);
+    } else if (!mView.whyNothingShown().isEmpty()) {
+        mView.ShowSelected();
+    } else {
+        return;
+    }
+    if (mUi.TS->currentIndex() != tab) {
+        // Shown again on the tab the user was reading.
+        const QSignalBlocker block(mUi.TS);
+        mUi.TS->setCurrentIndex(tab);
+        SwitchPages(mUi);
+    }
+    const ShownEntry& shown = mView.shown();
+    if (!shown.read)
+        return; // gone or unreadable now, which the view said
     const QString caption = EntryCaption(shown.table, shown.name);
     // The read is one action of the user; the dialog and a restore chosen in it are not part
     // of it (the restore's save is one of its own).

@@ -1,5 +1,6 @@
 #include "editor/VersionsDialog.h"
 
+#include "base/ShownText.h"
 #include "base/WordDiff.h"
 #include "catalogdb/CatalogColumns.h"
 
@@ -67,11 +68,15 @@ QString CompareHtml(const EntryColumns& older, const QString& olderTitle,
                 QStringLiteral("</h3><table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" "
                                "border=\"1\"><tr>");
         if (before.size() > kLongestCompared || now.size() > kLongestCompared) {
-            const auto length = [](const QString& text) -> QString {
-                return QStringLiteral("<i>(") + QString::number(text.size()) +
-                       QStringLiteral(" Zeichen, zu lang, um die Wörter hier zu vergleichen)</i>");
+            // The long one said by its length, the other one shown whole, unmarked.
+            const auto whole = [](const QString& text) -> QString {
+                if (text.size() > kLongestCompared)
+                    return QStringLiteral("<i>(") + GermanCount(text.size()) +
+                           QStringLiteral(
+                               " Zeichen, zu lang, um die Wörter hier zu vergleichen)</i>");
+                return text.isEmpty() ? QStringLiteral("<i>(leer)</i>") : Html(text);
             };
-            html += Cell(length(before)) + Cell(length(now));
+            html += Cell(whole(before)) + Cell(whole(now));
         } else {
             const std::vector<DiffPiece> pieces = WordDiff(before, now);
             html += Cell(Side(pieces, DiffPiece::Kind::Removed)) +

@@ -3,6 +3,7 @@
 // one beside today's six texts with the differing words marked. Read-only.
 #include "web/VersionsPage.h"
 
+#include "base/ShownText.h"
 #include "base/WordDiff.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/EntryVersion.h"
@@ -59,9 +60,17 @@ QString Compare(const EntryVersion& version, const EntryColumns& today) {
                 (before == now ? QStringLiteral(": unverändert") : QStringLiteral(": geändert")) +
                 QStringLiteral("</h3>\n<div class=\"paar\">");
         if (before.size() > kLongestCompared || now.size() > kLongestCompared) {
-            for (const QString* text : {&before, &now})
-                html += QStringLiteral("<p class=\"text\">(") + QString::number(text->size()) +
-                        QStringLiteral(" Zeichen, zu lang, um die Wörter hier zu vergleichen)</p>");
+            // The long one said by its length, the other one shown whole, unmarked.
+            for (const auto& [text, label] : {std::pair{&before, QStringLiteral("Version")},
+                                              std::pair{&now, QStringLiteral("Heute")}}) {
+                if (text->size() > kLongestCompared)
+                    html += QStringLiteral("<p class=\"text\">(") + GermanCount(text->size()) +
+                            QStringLiteral(" Zeichen, zu lang, um die Wörter hier zu "
+                                           "vergleichen)</p>");
+                else
+                    html += QStringLiteral("<pre class=\"text\" aria-label=\"") + label +
+                            QStringLiteral("\">") + H(*text) + QStringLiteral("</pre>");
+            }
         } else {
             const std::vector<DiffPiece> pieces = WordDiff(before, now);
             html += QStringLiteral("<pre class=\"text\" aria-label=\"Version\">") +

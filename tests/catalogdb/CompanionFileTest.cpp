@@ -286,6 +286,39 @@ TEST_F(CompanionFileTest, AnEmptyFileIsBegun) {
     EXPECT_TRUE(Aside().isEmpty());
 }
 
+// A write cut off (a power cut in a save) leaves a hot journal: reading plays it back, as
+// SQLite does on a writable opening, and finds the companion as it was before that write; also
+// where it only reads (the web view, the import), if the file may be written.
+TEST_F(CompanionFileTest, AWriteCutOffIsPlayedBackWhenRead) {
+    MakeSound();
+    LeaveHotJournal(Path(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+                                           "+ 1 FROM n WHERE i < 300) INSERT INTO zeilen SELECT "
+                                           "randomblob(2000) FROM n"));
+    const QByteArray cut = ReadFile(Path());
+    const QByteArray journal = ReadFile(Path() + QStringLiteral("-journal"));
+    for (const CompanionFile::Mode mode :
+         {CompanionFile::Mode::Read, CompanionFile::Mode::ReadOnly}) {
+        SCOPED_TRACE(int(mode));
+        WriteFile(Path(), cut);
+        WriteFile(Path() + QStringLiteral("-journal"), journal);
+        CompanionFile file;
+        const StoreError opened = Open(file, mode);
+        ASSERT_FALSE(opened.failed()) << opened.words().toStdString();
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+        Statement rows(file.handle(), QStringLiteral("SELECT group_concat(x) FROM zeilen"));
+        ASSERT_EQ(rows.Step(), SQLITE_ROW);
+        EXPECT_EQ(rows.ColumnText(0), QStringLiteral("bleibt"));
+        EXPECT_FALSE(QFileInfo::exists(Path() + QStringLiteral("-journal")));
+        EXPECT_TRUE(Aside().isEmpty());
+        if (mode == CompanionFile::Mode::ReadOnly) {
+            EXPECT_NE(Exec(file.handle(), QStringLiteral("INSERT INTO zeilen VALUES (1)")),
+                      SQLITE_OK)
+                << "read only, it writes nothing of its own";
+        }
+    }
+}
+
 TEST_F(CompanionFileTest, SetAsideTakesTheNextFreeNameAndItsJournal) {
     WriteFile(Path() + QStringLiteral(".beiseite"), "ein früher beiseitegelegter");
     WriteFile(Path(), QByteArray(3000, 'x'));

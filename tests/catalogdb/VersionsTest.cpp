@@ -218,6 +218,37 @@ TEST(ServerVersions, WithoutThemOnTheServerNothingIsSaved) {
     EXPECT_EQ(history.state, VersionHistory::State::NotKept);
 }
 
+// The server's check of a version finds its entry through the index of the name, which a team's
+// server has (pg-setup.sh): a save reads the same few rows in a category of a million entries
+// as in one of three, never the whole category.
+TEST(ServerVersions, TheCheckOfAVersionReadsNoWholeCategory) {
+    CatalogFixture catalog(Engine::Postgres);
+    catalog.AddStandardCatalog();
+    catalog.Exec(QStringLiteral("CREATE INDEX ON \"_Strings\" (\"Function\" COLLATE \"C\")"));
+    QStringList left;
+    for (const QStringList& row : catalog.Rows(kStrings)) {
+        if (row.at(kNameColumn) == QLatin1String("Left"))
+            left = row;
+    }
+    ASSERT_FALSE(left.isEmpty());
+    QStringList values;
+    for (int c = kNameColumn; c <= kStampColumn; ++c)
+        values << QLatin1Char('\'') + QString(left.at(c)).replace(u'\'', QStringLiteral("''")) +
+                      QLatin1Char('\'');
+    // One transaction: the table's scans counted for it alone, with a scan of the whole table
+    // taken only where nothing else can find the row.
+    const QString scans = SharedPgServer().Query(
+        catalog.database(),
+        QStringLiteral("SET enable_seqscan = off; INSERT INTO versionen.fassungen (tabelle, art, "
+                       "name, beschreibung, deklaration, argumente, rueckgabe, hinweise, "
+                       "beispiel, stand) VALUES ('_Strings', 'E', ") +
+            values.join(QStringLiteral(", ")) +
+            QStringLiteral("); SELECT coalesce(seq_scan, 0) || ' ' || (SELECT count(*) FROM "
+                           "versionen.fassungen) FROM pg_stat_xact_user_tables WHERE relname = "
+                           "'_Strings'"));
+    EXPECT_EQ(scans, QStringLiteral("0 1"));
+}
+
 // The save's statements go to the server at once: where the versions cannot be kept as they
 // should, the server itself stops the save, and nothing of it lands.
 TEST(ServerVersions, ASaveTheyCannotBeKeptForLandsNowhere) {

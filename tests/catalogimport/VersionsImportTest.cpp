@@ -157,6 +157,24 @@ TEST(VersionsImport, ADamagedVersionsFileStaysBehind) {
     EXPECT_EQ(ReadFile(file.dbPath() + QStringLiteral(".versionen")), QByteArray(5000, 'x'));
 }
 
+// A save cut off by a power cut left the versions file with its hot journal: the import plays it
+// back and copies the versions as the last whole save left them.
+TEST(VersionsImport, ASaveCutOffIsPlayedBackAndTheVersionsComeAlong) {
+    CatalogFixture file;
+    file.AddStandardCatalog();
+    MakeHistory(file);
+    LeaveHotJournal(file.dbPath() + QStringLiteral(".versionen"),
+                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                                   "n WHERE i < 300) INSERT INTO fassungen (tabelle, zeit, wer, "
+                                   "art, name, beschreibung) SELECT '_Strings', 'x', 'y', 'E', "
+                                   "'Left', hex(randomblob(2000)) FROM n"));
+    CatalogFixture server(Engine::Postgres);
+    const ToolRun up = RunImport({file.dbPath(), server.conninfo()});
+    ASSERT_EQ(up.exitCode, 0) << up.err.toStdString();
+    EXPECT_TRUE(up.out.contains(QStringLiteral("6 Versionen der Einträge übernommen.")))
+        << up.out.toStdString();
+}
+
 // The copy never takes the place of a file beside its target.
 TEST(VersionsImport, AVersionsFileBesideTheTargetIsNeverReplaced) {
     CatalogFixture server(Engine::Postgres);

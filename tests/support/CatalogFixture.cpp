@@ -354,6 +354,28 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void LeaveHotJournal(const QString& path, const QString& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    // A cache of one page spills the changed pages into the file before the commit.
+    const QByteArray statements =
+        QByteArray("PRAGMA cache_size = 1; BEGIN; ") + sql.toUtf8() + QByteArray(";");
+    EXPECT_EQ(sqlite3_exec(db, statements.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    // The files as they are at the cut, put back after the rollback.
+    const QString journal = path + QStringLiteral("-journal");
+    const QByteArray file = ReadFile(path);
+    const QByteArray played = ReadFile(journal);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_FALSE(played.isEmpty()) << "the write left no journal";
+    ASSERT_NE(file, ReadFile(path)) << "the write never reached the file";
+    WriteFile(path, file);
+    WriteFile(journal, played);
+}
+
 QString AccessSample(const QString& name) {
     return QStringLiteral(QH_ACCESS_SAMPLES "/") + name;
 }

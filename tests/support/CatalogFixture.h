@@ -151,6 +151,10 @@ VersionHistory VersionsOf(CatalogStore* store, const QString& table, const QStri
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The bytes of a file; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
+// Leaves the SQLite database `path` as a write cut off by a power cut leaves it: `sql` half
+// written into the file, with its hot journal beside it, which the next writable opening plays
+// back. Fails the test when the write never reached the file.
+void LeaveHotJournal(const QString& path, const QString& sql);
 
 // The real Access files of tests/data/mdb (made outside this project): where one lies, and a
 // writable copy of one at `target`.

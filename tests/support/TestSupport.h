@@ -29,6 +29,7 @@ using test::Entry;
 using test::FakeDialogs;
 using test::FileSizeLimit;
 using test::HoldsOpen;
+using test::LeaveHotJournal;
 using test::LocalPgServer;
 using test::LockOnDemand;
 using test::ReadFile;

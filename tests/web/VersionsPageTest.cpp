@@ -135,6 +135,23 @@ TEST_P(VersionsPage, EscapesEveryTextOfAVersion) {
         << page.toStdString();
 }
 
+// A text too long to compare word by word is named by its length, as a German reader writes it.
+TEST_P(VersionsPage, ATextTooLongToCompareSaysItsLength) {
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QString(250000, u'a'));
+    const std::vector<EntryVersion> versions = Versions(QStringLiteral("Left"));
+    ASSERT_EQ(versions.size(), 2u);
+    const QString page =
+        Page("/Strings.Left/versionen?nr=" + QByteArray::number(versions[1].number));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("(250.000 Zeichen, zu lang, um die Wörter hier zu vergleichen)")))
+        << page.left(3000).toStdString();
+    // The short text of the version before it is shown whole, not called too long.
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<pre class=\"text\" aria-label=\"Version\">Beschreibung von Left</pre>")))
+        << page.toStdString();
+    EXPECT_EQ(page.count(QStringLiteral("zu lang, um")), 1);
+}
+
 TEST_P(VersionsPage, UnknownEntriesAndOtherSpellings) {
     EXPECT_TRUE(Page("/Strings.Nichts/versionen", 404).contains(QStringLiteral("nicht gefunden")));
     const HttpAnswer bare = Get(server->port(), "/mid/versionen");

@@ -329,7 +329,7 @@ StoreError CompanionFile::Open(sqlite3* catalog, const QString& catalogPath,
             }
         }
         if (state != CompanionState::NotAFile) {
-            if (const int rc = OpenAndCheck(kind, number, writing, state); rc != SQLITE_OK) {
+            if (const int rc = OpenAndCheck(kind, number, mode, state); rc != SQLITE_OK) {
                 StoreError failed = Failed(mDb.get(), rc);
                 Close();
                 return failed;
@@ -364,17 +364,27 @@ StoreError CompanionFile::Open(sqlite3* catalog, const QString& catalogPath,
     return SQLITE_CANTOPEN; // set aside twice over: something keeps putting files in its place
 }
 
-int CompanionFile::OpenAndCheck(const CompanionKind& kind, int number, bool writing,
+int CompanionFile::OpenAndCheck(const CompanionKind& kind, int number, Mode mode,
                                 CompanionState& state) {
+    const bool writing = mode == Mode::Write;
+    // A write cut off (a save killed, a power cut) leaves a hot journal, which only a writable
+    // handle plays back: reading opens the file writable where it may, or the read fails. Read
+    // only, it is writable just for that (a journal beside it), and writes nothing else.
+    const bool mayWrite = ::access(QFile::encodeName(mPath).constData(), W_OK) == 0;
+    const bool queryOnly =
+        mode == Mode::ReadOnly && mayWrite && NameIsTaken(mPath + QStringLiteral("-journal"));
+    const bool writable = writing || (mode == Mode::Read && mayWrite) || queryOnly;
     sqlite3* raw = nullptr;
     const int flags =
-        (writing ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW;
+        (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW;
     int rc = sqlite3_open_v2(QFile::encodeName(mPath).constData(), &raw, flags, nullptr);
     mDb.reset(raw);
     if (rc != SQLITE_OK)
         return rc;
     sqlite3_busy_timeout(raw, FileStore::kDefaultBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 0);
+    if (queryOnly && (rc = Run(raw, QStringLiteral("PRAGMA query_only = 1"))) != SQLITE_OK)
+        return rc;
     if ((rc = CheckCompanion(raw, QStringLiteral("main"), kind, number, state)) != SQLITE_OK ||
         state != CompanionState::Empty || !writing)
         return rc;

@@ -99,8 +99,10 @@ QString NotUsedNotice(const CompanionKind& kind, CompanionState state, const QSt
 class CompanionFile {
 public:
     enum class Mode {
-        ReadOnly, // never changes a file: one that does not fit is only named
-        Read,     // sets aside one that does not fit, and opens nothing then
+        ReadOnly, // never changes a file: one that does not fit is only named (a write cut
+                  // off is played back, where the file may be written)
+        Read,     // sets aside one that does not fit, and opens nothing then; plays back a
+                  // write cut off, where the file may be written
         Write,    // sets aside one that does not fit, and makes and begins a new one
     };
 
@@ -123,7 +125,7 @@ public:
 
 private:
     // Opens the file and looks into it; an empty one is begun when writing.
-    int OpenAndCheck(const CompanionKind& kind, int number, bool writing, CompanionState& state);
+    int OpenAndCheck(const CompanionKind& kind, int number, Mode mode, CompanionState& state);
 
     struct Closer {
         void operator()(sqlite3* db) const;
