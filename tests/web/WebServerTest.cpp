@@ -548,6 +548,39 @@ TEST_F(WebLimits, HalfOpenConnectionsFromOneAddressLeaveOtherReadersServed) {
         EXPECT_TRUE(flood[i]->ClosedByServer()) << i;
 }
 
+// Connections that were refused and now only send more bytes (taken in so that the client can
+// read its refusal) never answer anything again: they give their places up first, so readers
+// keep being served however many of them there are and however long they keep sending.
+TEST_F(WebLimits, RefusedConnectionsThatGoOnSendingLeaveOtherReadersServed) {
+    HttpLimits limits;
+    limits.maxConnections = 8;
+    limits.maxConnectionsPerAddress = 4;
+    ASSERT_TRUE(web.Start(limits, 1));
+    std::vector<std::unique_ptr<RawConnection>> refused;
+    const auto refuseOne = [&](const char* from) {
+        refused.push_back(std::make_unique<RawConnection>(web.port(), from));
+        RawConnection& connection = *refused.back();
+        ASSERT_TRUE(connection.Send("NICHT LESBAR\r\n"));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer));
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_TRUE(connection.Send("x")); // and on: the server takes it in
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+            for (int i = 0; i < limits.maxConnectionsPerAddress; ++i)
+                refuseOne(from);
+        }
+        for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.4"}) {
+            RawConnection reader(web.port(), from);
+            ASSERT_TRUE(reader.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+            test::HttpAnswer answer;
+            ASSERT_TRUE(reader.Read(answer)) << from << " in round " << round;
+            EXPECT_EQ(answer.status, 200);
+        }
+    }
+}
+
 // The answers held for clients that have not read them stay within the budget: past it the
 // next client's request waits until the others have read, and then it is answered.
 TEST_F(WebLimits, AnswersHeldForClientsThatDoNotReadStayWithinTheBudget) {
