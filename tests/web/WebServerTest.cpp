@@ -276,6 +276,20 @@ TEST_P(WebPages, TheQuickFindCompletesAndJumpsByTheWindowsRules) {
     }
     EXPECT_EQ(Page("/springen?ziel=xyz").status, 404);
     EXPECT_EQ(Page("/springen?ziel=").status, 404);
+    // A text no entry begins with is offered to the search, which finds it where the dialog,
+    // opened with all four boxes ticked, would: in a description, in a declaration.
+    const QRegularExpression offer(QStringLiteral("<a href=\"([^\"]*)\">Danach suchen</a>"));
+    for (const Case& c :
+         std::vector<Case>{{"von+Mid", "Strings.Mid"}, {"Function+AddDays", "Datum.AddDays"}}) {
+        const QString missed = QString::fromUtf8(Page("/springen?ziel=" + c.typed).body);
+        const QRegularExpressionMatch link = offer.match(missed);
+        ASSERT_TRUE(link.hasMatch()) << missed.toStdString();
+        const QByteArray search =
+            link.captured(1).replace(QLatin1String("&amp;"), QLatin1String("&")).toUtf8();
+        EXPECT_EQ(HitsOf(QString::fromUtf8(Page(search).body)),
+                  QStringList{QString::fromUtf8(c.location)})
+            << search.constData();
+    }
 }
 
 TEST_P(WebPages, HelpPagesRandomEntryAndCategory) {
