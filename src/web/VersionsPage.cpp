@@ -64,9 +64,9 @@ QString Compare(const EntryVersion& version, const EntryColumns& today) {
                         QStringLiteral(" Zeichen, zu lang, um die Wörter hier zu vergleichen)</p>");
         } else {
             const std::vector<DiffPiece> pieces = WordDiff(before, now);
-            html += QStringLiteral("<pre class=\"text\" aria-label=\"Version\">") +
+            html += QStringLiteral("<pre class=\"text\" aria-label=\"Version\">\n") +
                     Side(pieces, DiffPiece::Kind::Removed) +
-                    QStringLiteral("</pre><pre class=\"text\" aria-label=\"Heute\">") +
+                    QStringLiteral("</pre><pre class=\"text\" aria-label=\"Heute\">\n") +
                     Side(pieces, DiffPiece::Kind::Added) + QStringLiteral("</pre>");
         }
         html += QStringLiteral("</div>\n");

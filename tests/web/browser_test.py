@@ -236,6 +236,29 @@ class Browser(unittest.TestCase):
             "navigator.clipboard.readText().then(done, function (e) { done('FEHLER ' + e); });")
         self.assertEqual(copied, "Dim s As String\r\ns = Left()")
 
+    def test_copy_and_the_page_keep_the_line_breaks_a_text_begins_with(self):
+        example = "Dim s As String\r\ns = SetDebugInfo()"
+        db = sqlite3.connect(self.db)
+        try:
+            db.execute('UPDATE "_Debug" SET "Beispiel" = ? WHERE "Function" = ?',
+                       ("\r\n\r\nSetDebugInfo True", "SetDebugInfo"))
+            db.commit()
+            self.open("/Debug.SetDebugInfo")
+            shown = self.driver.execute_script(
+                "return document.getElementById('beispiel').textContent")
+            self.assertEqual(shown, "\n\nSetDebugInfo True")
+            self.driver.find_element(By.CSS_SELECTOR, "button[data-kopiere=beispiel]").click()
+            self.wait(lambda d: d.find_element(By.CSS_SELECTOR, ".meldung").text)
+            copied = self.driver.execute_async_script(
+                "var done = arguments[0];"
+                "navigator.clipboard.readText().then(done, function (e) { done('FEHLER ' + e); });")
+            self.assertEqual(copied, "\r\n\r\nSetDebugInfo True")
+        finally:
+            db.execute('UPDATE "_Debug" SET "Beispiel" = ? WHERE "Function" = ?',
+                       (example, "SetDebugInfo"))
+            db.commit()
+            db.close()
+
     def test_the_quick_find_lists_names_that_hold_the_text_anywhere(self):
         self.open("/")
         box = self.driver.find_element(By.ID, "ziel")
