@@ -5,6 +5,7 @@
 #include "catalogdb/StoreError.h"
 #include "web/WebSearch.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,12 @@ public:
     // Makes the tree match the catalog as it is now: read again when anyone changed it since.
     // 0, or the failure (the tree is then empty, never a part of it).
     StoreError Refresh();
+
+    // After a look at the catalog that failed only after a long wait (a server that does not
+    // answer), the looks in the next moments fail the same way at once: the readers who came
+    // while it was asked get its answer, instead of each waiting as long again. For tests: the
+    // length of that moment for every catalog of the process; 0 restores the usual.
+    static void SetPauseAfterSlowFailureMs(int ms);
 
     // Counts the readings of the tree: whatever was made from the catalog under an older count
     // is out of date.
@@ -111,6 +118,9 @@ private:
     CatalogChoice mChoice;
     std::unique_ptr<Connection> mConnection;
     QString mVersion;
+    // The last look's failure, when it came after a long wait, and when it came.
+    std::optional<StoreError> mSlowFailure;
+    QElapsedTimer mSlowFailureAt;
     bool mTreeValid = false;
     quint64 mGeneration = 0;
     std::vector<WebCategory> mCategories;

@@ -2,6 +2,8 @@
 // methods it refuses and the limits that keep a client from holding it, on the file and on a
 // server catalog.
 #include "web/WebServer.h"
+#include "ServerFaultTools.h"
+#include "TcpRelay.h"
 #include "TestSupport.h"
 #include "WebClient.h"
 #include "catalogdb/CatalogDb.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -407,6 +410,48 @@ TEST_P(WebReadersAtOnce, AreEachServedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebReadersAtOnce, testing::ValuesIn(AllEngines()),
                          EngineCaseName());
+
+// A server catalog that stops answering costs the readers one wait: those who came while it was
+// asked are told at once (503 with Retry-After), none of them asks the server again; and once the
+// pause after that is over and the server answers, so do the pages.
+TEST(WebSilentServer, ReadersWhoCameWhileItWasAskedAreToldAtOnce) {
+    const test::ShortReplyWait shortWait;
+    WebCatalog::SetPauseAfterSlowFailureMs(3600000); // longer than any test runs
+    const auto usual = qScopeGuard([] { WebCatalog::SetPauseAfterSlowFailureMs(0); });
+    CatalogFixture catalog(Engine::Postgres);
+    catalog.AddStandardCatalog();
+    test::TcpRelay relay(test::RelayTarget(test::SharedPgServer()));
+    ASSERT_GT(relay.port(), 0);
+    WebServer::Options options;
+    options.programFolder = catalog.dir();
+    options.catalogOption = test::ThroughRelay(catalog.conninfo(catalog.AddReader()), relay.port());
+    options.workers = 1;
+    WebServer server(options);
+    QString reason;
+    ASSERT_TRUE(server.Start(QHostAddress(QHostAddress::LocalHost), 0, &reason))
+        << reason.toStdString();
+    ASSERT_EQ(Get(server.port(), "/Strings.Mid").status, 200);
+
+    relay.Hold();
+    const int connections = relay.Accepted();
+    std::vector<std::unique_ptr<RawConnection>> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(readers.back()->Send("GET /Strings.Left HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    for (const auto& reader : readers) {
+        HttpAnswer answer;
+        ASSERT_TRUE(reader->Read(answer));
+        EXPECT_EQ(answer.status, 503);
+        EXPECT_EQ(answer.header("retry-after"), "10");
+    }
+    EXPECT_EQ(relay.Accepted(), connections) << "a reader asked the server again";
+
+    relay.Release();
+    WebCatalog::SetPauseAfterSlowFailureMs(1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Get(server.port(), "/Strings.Left").status == 200; }, 30000));
+}
 
 // On a server catalog with its change counter, a write anywhere else on the server leaves the
 // tree as it was read; a change of the catalog reads it again. Without the counter every write
