@@ -25,9 +25,9 @@ struct WorkerStart {
     QString catalog;
 };
 
-// A listening socket on the address that other sockets of this program may share
+// A socket bound to the address, one that other sockets of this program may share when `share`
 // (SO_REUSEPORT: the kernel hands each new client to one of them). -1 with `error` set.
-int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
+int BoundSocket(const QHostAddress& address, quint16 port, bool share, int& error) {
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -35,8 +35,9 @@ int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
         return -1;
     }
     const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); // old connections do not count
+    if (share)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     int rc = -1;
     if (v6) {
         sockaddr_in6 sa{};
@@ -53,12 +54,62 @@ int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
         sa.sin_addr.s_addr = htonl(address.toIPv4Address());
         rc = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     }
-    if (rc != 0 || ::listen(fd, 128) != 0) {
+    if (rc != 0) {
         error = errno;
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// A listening socket on the address that the other workers' sockets share. -1 with `error` set.
+int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
+    const int fd = BoundSocket(address, port, true, error);
+    if (fd >= 0 && ::listen(fd, 128) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether another program listens on the address already. The workers' sockets share it, which
+// would let another program of the same user share it too, and the kernel would hand some
+// readers to that one: a socket that does not share finds out before.
+bool AddressTaken(const QHostAddress& address, quint16 port, int& error) {
+    int bindError = 0;
+    const int fd = BoundSocket(address, port, false, bindError);
+    if (fd >= 0)
+        ::close(fd);
+    if (bindError != EADDRINUSE)
+        return false; // any other fault the listening socket's own attempt tells
+    error = bindError;
+    return true;
+}
+
+// Why an address cannot be taken, in German where the reason is a common one.
+QString WhyNotListening(const QHostAddress& address, quint16 port, int error) {
+    const QString where = (address.protocol() == QAbstractSocket::IPv6Protocol
+                               ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                               : address.toString()) +
+                          QLatin1Char(':') + QString::number(port);
+    switch (error) {
+    case EADDRINUSE:
+        return QStringLiteral("Die Adresse %1 ist schon belegt: ein anderes Programm (oder ein "
+                              "zweites quandor-web) lauscht dort.")
+            .arg(where);
+    case EADDRNOTAVAIL:
+        return QStringLiteral("Die Adresse %1 lässt sich nicht belegen: dieser Rechner hat die "
+                              "Adresse nicht.")
+            .arg(where);
+    case EACCES:
+        return QStringLiteral("Die Adresse %1 lässt sich nicht belegen: ein Port unter 1024 "
+                              "braucht besondere Rechte.")
+            .arg(where);
+    default:
+        return QStringLiteral("Die Adresse %1 lässt sich nicht belegen: %2")
+            .arg(where, QString::fromLocal8Bit(std::strerror(error)));
+    }
 }
 
 quint16 PortOf(int fd) {
@@ -98,13 +149,13 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
     }
     for (int i = 0; i < mOptions.workers; ++i) {
         int error = 0;
-        const int fd = ListeningSocket(address, mPort, error);
+        const int fd = i == 0 && mPort != 0 && AddressTaken(address, mPort, error)
+                           ? -1
+                           : ListeningSocket(address, mPort, error);
         if (fd < 0) {
+            mAddressFailed = true;
             if (reason)
-                *reason = QStringLiteral("Die Adresse %1:%2 lässt sich nicht belegen: %3")
-                              .arg(address.toString())
-                              .arg(mPort)
-                              .arg(QString::fromLocal8Bit(std::strerror(error)));
+                *reason = WhyNotListening(address, mPort, error);
             Stop();
             return false;
         }

@@ -72,6 +72,17 @@ TEST(WebProgram, TellsWhereItListensAndServesThere) {
     ASSERT_TRUE(old.Read(answer));
     EXPECT_EQ(answer.status, 200);
     EXPECT_TRUE(old.ClosedByServer());
+    // A second copy on the same address is refused, and says why: it does not share the
+    // address, where some readers would get one copy's catalog and some the other's.
+    const QString taken = QStringLiteral("127.0.0.1:") + match.captured(2);
+    const test::ToolRun second = RunTool(
+        kProgram, {QStringLiteral("--ordner=") + catalog.dir(), QStringLiteral("--listen"), taken},
+        20000);
+    EXPECT_EQ(second.exitCode, 1) << second.out.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("Die Adresse ") + taken +
+                                    QStringLiteral(" ist schon belegt")))
+        << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains(QStringLiteral("Datenbank"))) << second.err.toStdString();
     web.terminate();
     EXPECT_TRUE(web.waitForFinished(20000));
 }
