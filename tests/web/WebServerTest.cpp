@@ -445,7 +445,8 @@ TEST(WebSilentServer, ReadersWhoCameWhileItWasAskedAreToldAtOnce) {
         EXPECT_EQ(answer.status, 503);
         EXPECT_EQ(answer.header("retry-after"), "10");
     }
-    EXPECT_EQ(relay.Accepted(), connections) << "a reader asked the server again";
+    // One connection more at most: the cancel request for the statement that got no answer.
+    EXPECT_LE(relay.Accepted() - connections, 1) << "a reader asked the server again";
 
     relay.Release();
     WebCatalog::SetPauseAfterSlowFailureMs(1);
