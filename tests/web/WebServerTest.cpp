@@ -489,6 +489,16 @@ TEST(WebServerCatalog, OnlyAChangeOfTheCatalogReadsTheTreeAgain) {
 // The limits of the HTTP layer; they do not depend on the catalog's engine.
 class WebLimits : public testing::Test {
 protected:
+    // A reader from each of the addresses gets its page.
+    void ExpectServed(std::initializer_list<const char*> addresses, const std::string& when) {
+        for (const char* from : addresses) {
+            RawConnection reader(web.port(), from);
+            ASSERT_TRUE(reader.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+            test::HttpAnswer answer;
+            ASSERT_TRUE(reader.Read(answer)) << from << " " << when;
+            EXPECT_EQ(answer.status, 200);
+        }
+    }
     WebServerFixture web{Engine::Sqlite};
 };
 
@@ -593,15 +603,8 @@ TEST_F(WebLimits, HalfOpenConnectionsFromOneAddressLeaveOtherReadersServed) {
         flood.push_back(std::make_unique<RawConnection>(web.port(), "127.0.0.2"));
         ASSERT_TRUE(flood.back()->connected()) << i;
         flood.back()->Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n");
-        if (i % 10 == 9) {
-            for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
-                RawConnection reader(web.port(), from);
-                ASSERT_TRUE(reader.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
-                test::HttpAnswer answer;
-                ASSERT_TRUE(reader.Read(answer)) << from << " after " << i + 1;
-                EXPECT_EQ(answer.status, 200);
-            }
-        }
+        if (i % 10 == 9)
+            ExpectServed({"127.0.0.1", "127.0.0.2", "127.0.0.3"}, "after " + std::to_string(i + 1));
     }
     // The oldest went first, so that at most the address's share is left.
     for (size_t i = 0; i + size_t(limits.maxConnectionsPerAddress) < flood.size(); ++i)
@@ -631,13 +634,7 @@ TEST_F(WebLimits, RefusedConnectionsThatGoOnSendingLeaveOtherReadersServed) {
             for (int i = 0; i < limits.maxConnectionsPerAddress; ++i)
                 refuseOne(from);
         }
-        for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.4"}) {
-            RawConnection reader(web.port(), from);
-            ASSERT_TRUE(reader.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
-            test::HttpAnswer answer;
-            ASSERT_TRUE(reader.Read(answer)) << from << " in round " << round;
-            EXPECT_EQ(answer.status, 200);
-        }
+        ExpectServed({"127.0.0.1", "127.0.0.2", "127.0.0.4"}, "in round " + std::to_string(round));
     }
 }
 
