@@ -138,6 +138,11 @@ TEST(WebProgram, MakesOnlySystemCallsItsServiceAllows) {
     ASSERT_TRUE(allowed.contains(QStringLiteral("read"))) << "systemd-analyze lists the groups";
     ASSERT_FALSE(allowed.contains(QStringLiteral("reboot")));
 
+    // Where processes may not be traced (a container's own filter), there is nothing to watch.
+    if (RunTool(QStringLiteral("strace"),
+                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")})
+            .exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace here";
     CatalogFixture catalog;
     catalog.AddStandardCatalog();
     const QTemporaryDir work;
