@@ -1,9 +1,10 @@
 // The same figures on a catalog on a local PostgreSQL server: the load, the full search, the
 // last entry shown and a save with its reload, each next to its SQLite figure of the same run
 // (BM_Load/200, BM_Search/200, BM_ShowEntry/200, BM_SaveWithReload/200), and what one
-// round trip to the server costs over its Unix socket and over TCP on 127.0.0.1. The load and
-// the search also over a server one network hop away: a relay that holds every byte 10 ms in
-// each direction, a round trip of 20 ms (link:2).
+// round trip to the server costs over its Unix socket and over TCP on 127.0.0.1. The load, the
+// search and the save with its reload also over a server one network hop away: a relay that
+// holds every byte 10 ms in each direction, a round trip of 20 ms (link:2); the save also over
+// a VPN's 100 ms (link:3).
 #include "CatalogGenerator.h"
 #include "LocalPgServer.h"
 #include "TcpRelay.h"
@@ -41,15 +42,17 @@ test::LocalPgServer& Server() {
 }
 
 // How the program reaches the server: its Unix socket, TCP on 127.0.0.1, or a relay on
-// 127.0.0.1 that delays each direction by 10 ms.
-enum Link { kSocket = 0, kTcp = 1, kSlowLink = 2 };
+// 127.0.0.1 that delays each direction by 10 ms, or by 50 ms as a VPN does.
+enum Link { kSocket = 0, kTcp = 1, kSlowLink = 2, kVpn = 3 };
 
-test::TcpRelay& SlowLink() {
+test::TcpRelay& Relay(Link link) {
     const QString socket =
         Server().socketDir() + QStringLiteral("/.s.PGSQL.") + QString::number(Server().port());
-    static test::TcpRelay relay(socket.toStdString());
-    relay.SetDelay(10, 10);
-    return relay;
+    static test::TcpRelay slow(socket.toStdString());
+    static test::TcpRelay vpn(socket.toStdString());
+    slow.SetDelay(10, 10);
+    vpn.SetDelay(50, 50);
+    return link == kVpn ? vpn : slow;
 }
 
 // A program folder whose Katalog.conf names a database holding the generated catalog, brought
@@ -70,8 +73,9 @@ QString ServerCatalog(int tables, const QString& purpose, int link = kSocket) {
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     QString conninfo = Server().ConnInfo(database, QString(), link == kTcp);
-    if (link == kSlowLink)
-        conninfo += QStringLiteral(" host=127.0.0.1 port=") + QString::number(SlowLink().port());
+    if (link == kSlowLink || link == kVpn)
+        conninfo +=
+            QStringLiteral(" host=127.0.0.1 port=") + QString::number(Relay(Link(link)).port());
     QFile conf(dir + QStringLiteral("/Katalog.conf"));
     conf.open(QIODevice::WriteOnly);
     conf.write((QStringLiteral("postgresql=") + conninfo).toUtf8());
@@ -113,8 +117,12 @@ void BM_ShowEntryServer(benchmark::State& state) {
     RunShowLastEntry(state, ServerCatalog(tables, QStringLiteral("read")), tables, kRowsPerTable);
 }
 
+// A save with its reload, over the socket and over the relay's network hop: the round trips
+// are what a network's delay multiplies.
 void BM_SaveWithReloadServer(benchmark::State& state) {
-    RunSaveWithReload(state, ServerCatalog(int(state.range(0)), QStringLiteral("save")));
+    RunSaveWithReload(
+        state, ServerCatalog(int(state.range(0)), QStringLiteral("save"), int(state.range(1))), 7,
+        [] { return PgSession::RoundTrips(); });
 }
 
 // One statement that asks the server nothing: the price of a round trip.
@@ -143,7 +151,12 @@ BENCHMARK(BM_SearchServer)
     ->ArgNames({"tables", "link"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowEntryServer)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveWithReloadServer)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithReloadServer)
+    ->Args({200, kSocket})
+    ->Args({200, kSlowLink})
+    ->Args({200, kVpn})
+    ->ArgNames({"tables", "link"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerRoundTrip)->Arg(0)->Arg(1)->ArgNames({"tcp"})->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -45,7 +45,8 @@ void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, i
     }
 }
 
-void RunSaveWithReload(benchmark::State& state, const QString& dir, int row) {
+void RunSaveWithReload(benchmark::State& state, const QString& dir, int row,
+                       const std::function<long long()>& roundTrips) {
     MainWindow window(StartupOptions{dir, QStringLiteral("work")});
     window.Load();
     const QString name = GeneratedCatalog::EntryName(0, row);
@@ -54,14 +55,21 @@ void RunSaveWithReload(benchmark::State& state, const QString& dir, int row) {
         return;
     }
     int round = 0;
+    long long trips = 0;
     for (auto _ : state) {
         state.PauseTiming();
         window.entryView().ShowNode(EntryNode(window, name));
         window.editMode().EditClicked();
         window.ui().txt[0]->setPlainText(QStringLiteral("Geändert ") + QString::number(++round));
+        const long long before = roundTrips ? roundTrips() : 0;
         state.ResumeTiming();
         window.saver().Save();
+        state.PauseTiming();
+        trips += roundTrips ? roundTrips() - before : 0;
+        state.ResumeTiming();
     }
+    if (roundTrips && round > 0)
+        state.counters["round_trips"] = double(trips) / round;
 }
 
 } // namespace qh::bench

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace qh::bench {
 
@@ -17,7 +18,9 @@ void RunSearch(benchmark::State& state, const QString& dir, const QString& text 
 // generated tables of `rowsPerTable` rows.
 void RunShowLastEntry(benchmark::State& state, const QString& dir, int tables, int rowsPerTable);
 // Editing one entry (row `row` of the first generated table) and saving it, with the reload
-// that follows; the edit is not timed.
-void RunSaveWithReload(benchmark::State& state, const QString& dir, int row = 7);
+// that follows; the edit is not timed. With `roundTrips` (a server's count of round trips),
+// the counter "round_trips" says how many one save with its reload took.
+void RunSaveWithReload(benchmark::State& state, const QString& dir, int row = 7,
+                       const std::function<long long()>& roundTrips = {});
 
 } // namespace qh::bench

@@ -32,9 +32,12 @@ declare -A allowed=(
 )
 sqlite_headers='sqlite3\.h|sqlite3ext\.h'
 libpq_headers='libpq-fe\.h|libpq-events\.h|libpq/[^>"]*|postgres_ext\.h'
+openssl_headers='openssl/[^>"]*'
 # Where each library's headers may be included: folders below src/.
 sqlite_folders=" catalogdb/sqlite catalogimport "
 libpq_folders=" catalogdb/server catalogimport "
+# OpenSSL tells what is wrong with a server's certificate, beside libpq.
+openssl_folders=" catalogdb/server "
 # Who may include the engines' headers, and which engine an engine must not include.
 engine_users=" catalogdb catalogimport "
 declare -A other_engine=([catalogdb/sqlite]=catalogdb/server [catalogdb/server]=catalogdb/sqlite)
@@ -78,7 +81,7 @@ for folder in src/*/ tools/ app/; do
             fi
         done
     done < <(grep -rnE "$engine_include" "$folder" || true)
-    for library in sqlite libpq; do
+    for library in sqlite libpq openssl; do
         headers_var=${library}_headers
         folders_var=${library}_folders
         while IFS=: read -r file line text; do

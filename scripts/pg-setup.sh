@@ -11,16 +11,21 @@
 # only through the program's saves, everyone reads them, no role of the catalog can change or
 # delete one.
 #
-#   scripts/pg-setup.sh [--datenbank DB] [--eigner NAME]... [--pflege NAME]... [--leser NAME]...
+#   scripts/pg-setup.sh [--datenbank DB] [--rollen NAME] [--eigner NAME]... [--pflege NAME]...
+#                       [--leser NAME]...
 #
-# Default database: quandor. Each NAME becomes a login of that name (best the person's Linux
-# user name: on the server itself the login then needs no password) and a member of the role.
+# Default database: quandor. The roles are named after the database unless --rollen names
+# another prefix: a restored copy of the catalog (quandor_alt) gets the rights of the roles of
+# the catalog it stands in for (--rollen quandor) before it is renamed into its place. Each NAME
+# becomes a login of that name (best the person's Linux user name: on the server itself the login
+# then needs no password) and a member of the role.
 # An --eigner login acts as DB_eigner in that database, so the tables it makes (quandor-import,
 # CREATE TABLE for a new category) belong to the owner and readers and maintainers get their
 # rights on them at once. Running the script again keeps what exists, adds the names given and
-# sets the rights again. It also sets up the catalog's change counter (quandor-web's way to tell
-# a change of the catalog from any other write on the server) and an index on each table's
-# entry names.
+# sets the rights again, those of the database itself too (CONNECT for the two roles only, no
+# TEMP for anybody), and the owner role for every login acting as it in this database. It also
+# sets up the catalog's change counter (quandor-web's way to tell a change of the catalog from any
+# other write on the server) and an index on each table's entry names.
 #
 # psql runs as the server's superuser "postgres" through sudo (through runuser as root), on the
 # server that PGHOST and PGPORT name or the local one; with PGUSER set it runs as that role
@@ -29,7 +34,8 @@ set -euo pipefail
 
 usage() {
     cat <<'EOF'
-Aufruf: scripts/pg-setup.sh [--datenbank DB] [--eigner NAME]... [--pflege NAME]... [--leser NAME]...
+Aufruf: scripts/pg-setup.sh [--datenbank DB] [--rollen NAME] [--eigner NAME]... [--pflege NAME]...
+                           [--leser NAME]...
 
 Legt auf dem PostgreSQL-Server die Datenbank DB (ohne Angabe: quandor) für den Katalog eines
 Teams an, mit drei Rollen, als die sich niemand anmeldet:
@@ -43,7 +49,11 @@ Jeder NAME wird eine Anmeldung dieses Namens in der Rolle; am besten der Linux-N
 dann braucht sie auf dem Server selbst kein Passwort. Eine --eigner-Anmeldung handelt in DB als
 DB_eigner: was sie anlegt (quandor-import, eine neue Kategorie), gehört dem Eigentümer, und Leser
 und Pflege haben sofort ihre Rechte daran. Ein zweiter Lauf behält, was es gibt, fügt die
-genannten Anmeldungen hinzu und setzt die Rechte neu. Dazu kommen der Änderungszähler des
+genannten Anmeldungen hinzu und setzt die Rechte neu, auch die der Datenbank selbst (nur die
+beiden Rollen dürfen sich verbinden, niemand darf TEMP) und die Eigentümerrolle jeder Anmeldung,
+die in DB als DB_eigner handelt. Mit --rollen NAME heißen die Rollen NAME_eigner, NAME_pflege und
+NAME_leser: so bekommt eine zurückgespielte Sicherung (etwa quandor_alt) die Rechte der Rollen
+des Katalogs, an dessen Stelle sie tritt (--rollen quandor). Dazu kommen der Änderungszähler des
 Katalogs (daran erkennt quandor-web eine Änderung des Katalogs unter allem, was sonst auf dem
 Server geschrieben wird) und ein Index über die Namen der Einträge jeder Tabelle.
 
@@ -53,12 +63,13 @@ EOF
 }
 
 db=quandor
+roles=
 owners=()
 maintainers=()
 readers=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --datenbank|--eigner|--pflege|--leser)
+        --datenbank|--rollen|--eigner|--pflege|--leser)
             if [ $# -lt 2 ] || [ -z "$2" ]; then
                 echo "Nach $1 fehlt der Name (siehe --help)" >&2
                 exit 2
@@ -66,6 +77,7 @@ while [ $# -gt 0 ]; do
     esac
     case "$1" in
         --datenbank) db=$2; shift 2 ;;
+        --rollen) roles=$2; shift 2 ;;
         --eigner) owners+=("$2"); shift 2 ;;
         --pflege) maintainers+=("$2"); shift 2 ;;
         --leser) readers+=("$2"); shift 2 ;;
@@ -77,6 +89,11 @@ if ! [[ $db =~ ^[a-z_][a-z0-9_]{0,55}$ ]]; then
     echo "Ungeeigneter Datenbankname: $db (Kleinbuchstaben, Ziffern und _, höchstens 56)" >&2
     exit 2
 fi
+roles=${roles:-$db}
+if ! [[ $roles =~ ^[a-z_][a-z0-9_]{0,55}$ ]]; then
+    echo "Ungeeigneter Name für die Rollen: $roles (Kleinbuchstaben, Ziffern und _, höchstens 56)" >&2
+    exit 2
+fi
 for name in ${owners[@]+"${owners[@]}"} ${maintainers[@]+"${maintainers[@]}"} \
             ${readers[@]+"${readers[@]}"}; do
     if ! [[ $name =~ ^[a-z_][a-z0-9_.-]{0,62}$ ]] || [ "$name" = postgres ]; then
@@ -84,9 +101,9 @@ for name in ${owners[@]+"${owners[@]}"} ${maintainers[@]+"${maintainers[@]}"} \
         exit 2
     fi
 done
-owner=${db}_eigner
-maintainer=${db}_pflege
-reader=${db}_leser
+owner=${roles}_eigner
+maintainer=${roles}_pflege
+reader=${roles}_leser
 
 psql=(psql -X -q -v ON_ERROR_STOP=1 -v db="$db" -v owner="$owner" -v maintainer="$maintainer"
       -v reader="$reader")
@@ -158,14 +175,16 @@ SELECT format('CREATE ROLE %I LOGIN', :'login')
 GRANT :"role" TO :"login";
 SQL
 }
-for name in ${owners[@]+"${owners[@]}"}; do
-    login "$name" "$owner"
-    "${psql[@]}" -d postgres -v login="$name" <<'SQL'
-ALTER ROLE :"login" IN DATABASE :"db" SET role = :'owner';
-SQL
-done
+for name in ${owners[@]+"${owners[@]}"}; do login "$name" "$owner"; done
 for name in ${maintainers[@]+"${maintainers[@]}"}; do login "$name" "$maintainer"; done
 for name in ${readers[@]+"${readers[@]}"}; do login "$name" "$reader"; done
+# Every login of the owner role acts as it in this database, also one named in an earlier run:
+# the setting belongs to the database, and a database restored from a backup has none.
+"${psql[@]}" -d postgres <<'SQL'
+SELECT format('ALTER ROLE %I IN DATABASE %I SET role = %L', r.rolname, :'db', :'owner')
+  FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member JOIN pg_roles o ON o.oid = m.roleid
+ WHERE o.rolname = :'owner' AND r.rolcanlogin \gexec
+SQL
 
 cat <<EOF
 Die Datenbank $db ist bereit: $owner (Eigentümer), $maintainer (lesen und ändern),
@@ -175,6 +194,8 @@ EOF
 for name in ${owners[@]+"${owners[@]}"}; do echo "  $name handelt in $db als $owner"; done
 for name in ${maintainers[@]+"${maintainers[@]}"}; do echo "  $name gehört zu $maintainer"; done
 for name in ${readers[@]+"${readers[@]}"}; do echo "  $name gehört zu $reader"; done
+again="--datenbank $db"
+[ "$roles" = "$db" ] || again+=" --rollen $roles"
 cat <<EOF
-Weitere Personen:  scripts/pg-setup.sh --datenbank $db --leser NAME  (oder --pflege NAME)
+Weitere Personen:  scripts/pg-setup.sh $again --leser NAME  (oder --pflege NAME)
 EOF

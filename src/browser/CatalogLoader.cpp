@@ -110,6 +110,8 @@ void CatalogLoader::LoadCatalog() {
     mEntriesRead = 0;
     ShowLoadStarting();
 
+    // The names of every category are read with the listing where the catalog can do that.
+    PlanPass(*mState.gConnection, kFunctionColumn, {kNameColumn});
     const StoreResult<QStringList> listing = GetCategoryTables(mState.gConnection.get());
     mState.gCategoryTables = listing.value();
     run.readError = IsStoreFailure(listing.error()) ? listing.error() : StoreError();
@@ -168,12 +170,7 @@ bool CatalogLoader::ReadCategory(Run& run, TableSnapshot& rows, const QString& t
     run.starts.push_back(int(run.captions.size()));
     run.sortedRuns.push_back(false);
     ++run.categoryCount;
-    // Both counters are drawn once per frame: for a catalog of many small categories,
-    // setting them at every category costs more than reading it.
-    if (run.counterClock.Due()) {
-        mUi.lblCount[0]->setText(QString::number(run.categoryCount));
-        mUi.lblCount[1]->setText(QString::number(run.entryCount));
-    }
+    ShowCountsIfDue(run);
     if (!mState.gConnection)
         return false;
     // Every name of the listing is an ordinary table; looking each one up in the schema
@@ -210,12 +207,21 @@ void CatalogLoader::AddEntries(Run& run, const TableSnapshot& rows, QTreeWidgetI
     category->addChildren(entries);
 }
 
+void CatalogLoader::ShowCountsIfDue(Run& run) {
+    // Both counters at once, once per frame, wherever the frame falls due: a counter set alone
+    // would use up the frame of the other. For a catalog of many small categories, setting them
+    // at every category costs more than reading it.
+    if (!run.counterClock.Due())
+        return;
+    mUi.lblCount[0]->setText(QString::number(run.categoryCount));
+    mUi.lblCount[1]->setText(QString::number(run.entryCount));
+}
+
 void CatalogLoader::PumpWhileLoading(Run& run) {
     // The counter and the tree can only be drawn while events run; drawing them more often
     // than the screen shows them would cost more than the load itself. The first pump shows
     // the tree with what has been read so far.
-    if (run.counterClock.Due())
-        mUi.lblCount[1]->setText(QString::number(run.entryCount));
+    ShowCountsIfDue(run);
     if (run.treeClock.Due() || run.firstPump)
         run.pending.MoveInto(mUi.TV);
     run.firstPump = false;

@@ -31,6 +31,8 @@ private:
     bool ReadCategory(Run& run, TableSnapshot& rows, const QString& table);
     void AddEntries(Run& run, const TableSnapshot& rows, QTreeWidgetItem* category,
                     const QString& table);
+    // Draws both counters of the load's box when a frame has passed since they were last drawn.
+    void ShowCountsIfDue(Run& run);
     void PumpWhileLoading(Run& run);
     void ShowLoadDone(const Run& run);
     void WarnIfIncomplete(const StoreError& readError);

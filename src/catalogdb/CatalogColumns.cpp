@@ -24,4 +24,9 @@ CaptionParts SplitCaption(const QString& caption) {
     return {QLatin1Char('_') + caption.left(dot), caption.mid(dot + 1)};
 }
 
+QByteArrayList StoredNameForms(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    return {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
+}
+
 } // namespace qh

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
 
 namespace qh {
@@ -41,5 +42,9 @@ struct CaptionParts {
     QString name;
 };
 CaptionParts SplitCaption(const QString& caption);
+
+// The stored texts that read as the entry name `name`: its own bytes, and the same after a
+// byte-order mark, which reading drops (what Recordset::OpenNamed asks the database for).
+QByteArrayList StoredNameForms(const QString& name);
 
 } // namespace qh

@@ -21,6 +21,7 @@ class TableSnapshot;
 enum class ServerEvent {
     ChangedElsewhere, // another running copy saved an entry
     ConnectionLost,   // the server went away; the next action connects again
+    Reconnected,      // a statement ran on a new connection: the catalog is there again
 };
 
 // How a catalog is opened: to read and write, or for a reader that must never write.
@@ -91,6 +92,12 @@ public:
     // columns; an engine whose reads cost a round trip each fetches them all at once.
     virtual void ReadAhead(const QStringList& /*tables*/, const QString& /*order*/,
                            const std::vector<int>& /*columns*/) {}
+    // Says which reads follow the next listing: a pass over every table it lists with this order
+    // and these columns (as ReadAhead), and the rows of `table` that may be one entry (as
+    // ReadRows with `named`). An engine whose reads cost a round trip each sends them with the
+    // listing; a read that does not match what was planned is made as usual.
+    virtual void PlanPass(const QString& /*order*/, const std::vector<int>& /*columns*/) {}
+    virtual void PlanNamedRead(const QString& /*table*/, const QByteArrayList& /*named*/) {}
     // Adds a row; the new row's key. The row is kept as the entry's first version in the same
     // transaction.
     virtual StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
@@ -108,6 +115,11 @@ public:
     // Whether this program can write the catalog (`table`, or any category table when empty):
     // no code, or one whose sentence says what stops it and what gives write access.
     virtual StoreError CheckWritable(const QString& table) = 0;
+    // Before a save: what the engine needs to take the write (a file opened read-only at the
+    // start is opened for writing once it can be), and the check of CheckWritable where the
+    // write itself would not tell. A server checks every write itself and words a refused one
+    // as CheckWritable does, so its save needs no round trip for this.
+    virtual StoreError PrepareWrite(const QString& table) { return CheckWritable(table); }
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same catalog or the catalog went away. Nothing for a file.
     virtual void Watch(QObject* context, std::function<void(ServerEvent)> handler) = 0;

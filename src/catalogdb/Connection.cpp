@@ -67,6 +67,12 @@ StoreError Connection::CheckWritable(const QString& table) {
     return mStore->CheckWritable(table);
 }
 
+StoreError Connection::PrepareWrite(const QString& table) {
+    if (!mStore)
+        return kStoreMisuse;
+    return mStore->PrepareWrite(table);
+}
+
 StoreError Connection::Close() {
     if (!mStore)
         return kStoreMisuse;

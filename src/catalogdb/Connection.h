@@ -56,6 +56,8 @@ public:
     // opened read-only because it could not be written at the start is opened again for
     // writing once it can be. `table` names the table to be written; empty: any category table.
     StoreError CheckWritable(const QString& table);
+    // Before a save: what the catalog needs to take the write (CatalogStore::PrepareWrite).
+    StoreError PrepareWrite(const QString& table);
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same server catalog or the server went away. Nothing for a file.
     void Watch(QObject* context, std::function<void(ServerEvent)> handler);

@@ -1,19 +1,9 @@
 #include "catalogdb/Recordset.h"
 
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/Connection.h"
 
 namespace qh {
-
-namespace {
-
-// The stored texts that read as `name`, for a name without U+FFFD: the name's own bytes, and the
-// same after a byte-order mark, which reading drops.
-QByteArrayList StoredForms(const QString& name) {
-    const QByteArray utf8 = name.toUtf8();
-    return {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
-}
-
-} // namespace
 
 StoreError Recordset::Open(const Connection& connection, const QString& table,
                            const QString& order) {
@@ -36,7 +26,7 @@ StoreError Recordset::OpenWhere(const Connection& connection, const QString& tab
     if (!store)
         return kStoreMisuse;
     StoreResult<TableRows> result =
-        store->ReadRows(table, order, name ? StoredForms(*name) : QByteArrayList());
+        store->ReadRows(table, order, name ? StoredNameForms(*name) : QByteArrayList());
     if (!result)
         return result.error();
     TableRows& read = result.value();

@@ -1,5 +1,6 @@
 #include "catalogdb/TableSnapshot.h"
 
+#include "catalogdb/CatalogColumns.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/GermanOrder.h"
 
@@ -14,6 +15,19 @@ void ReadAhead(const Connection& connection, const QStringList& tables, const QS
                const std::vector<int>& columns) {
     if (CatalogStore* store = connection.store())
         store->ReadAhead(tables, order, columns);
+}
+
+void PlanPass(const Connection& connection, const QString& order, const std::vector<int>& columns) {
+    if (CatalogStore* store = connection.store())
+        store->PlanPass(order, columns);
+}
+
+void PlanEntryRead(const Connection& connection, const QString& table, const QString& name) {
+    // Such a name is not asked of the database at all (Recordset::OpenNamed).
+    if (name.contains(QChar::ReplacementCharacter))
+        return;
+    if (CatalogStore* store = connection.store())
+        store->PlanNamedRead(table, StoredNameForms(name));
 }
 
 StoreError TableSnapshot::Read(const Connection& connection, const QString& table,

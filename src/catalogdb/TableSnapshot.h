@@ -17,6 +17,13 @@ class Connection;
 // reports its own failure.
 void ReadAhead(const Connection& connection, const QStringList& tables, const QString& order,
                const std::vector<int>& columns);
+// Says before a listing that every table it lists will be read so (a load): a server catalog
+// reads the tables it knows from the last listing in the same round trip as the listing, and
+// the ReadAhead that follows fetches only what is new.
+void PlanPass(const Connection& connection, const QString& order, const std::vector<int>& columns);
+// Says before a listing that the entry `name` of `table` will be shown after it (the entry just
+// saved): a server catalog reads its rows with the listing.
+void PlanEntryRead(const Connection& connection, const QString& table, const QString& name);
 
 // A read-only snapshot of some columns of all rows of one table, read in one go so that no
 // statement stays open while the caller lets window events run. Columns are positions 0..n of

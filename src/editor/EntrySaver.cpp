@@ -9,6 +9,7 @@
 #include "catalogdb/Connection.h"
 #include "catalogdb/EntryVersion.h"
 #include "catalogdb/Recordset.h"
+#include "catalogdb/TableSnapshot.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "editor/ChangeStamp.h"
@@ -105,7 +106,7 @@ bool EntrySaver::Save() {
     // A catalog that became writable since edit mode began is opened for writing here, so the
     // retry the message offers can succeed.
     if (const StoreError refused = mState.gConnection
-                                       ? mState.gConnection->CheckWritable(
+                                       ? mState.gConnection->PrepareWrite(
                                              mState.gNewEntry ? QString() : mState.gCurrentCategory)
                                        : StoreError();
         refused.failed()) {
@@ -119,13 +120,12 @@ bool EntrySaver::Save() {
     if (mUi.txt[4]->document()->isEmpty())
         mUi.txt[4]->setPlainText(QStringLiteral("Keiner"));
 
-    StoreError error =
-        OpenTable(mState.gConnection.get(), mState.gRecordset, mState.gCurrentCategory, QString());
+    const QString& name = mEditMode.entryName();
+    StoreError error = OpenEntryRows(name);
     if (error.failed()) {
         ReportNotSaved(error);
         return false;
     }
-    const QString& name = mEditMode.entryName();
     Recordset& rows = *mState.gRecordset;
     // A try after a save whose landing could not be told: that save's row is this copy's own.
     const bool afterUnsure =
@@ -190,6 +190,27 @@ bool EntrySaver::Save() {
     return true;
 }
 
+StoreError EntrySaver::OpenEntryRows(const QString& name) {
+    // Only the rows the database finds under the name are read, as when the entry was shown.
+    // For an edit whose row is not among them (the database cannot pick them out, or stores the
+    // name in another form) the whole table is: the row is the first whose name reads so.
+    const Connection* connection = mState.gConnection.get();
+    const QString& table = mState.gCurrentCategory;
+    StoreError error = OpenNamedRows(connection, mState.gRecordset, table, name);
+    if (IsStoreFailure(error))
+        return error;
+    if (!error.failed()) {
+        Recordset& rows = *mState.gRecordset;
+        bool found = mState.gNewEntry;
+        for (; !found && !rows.AtEnd(); rows.MoveNext())
+            found = rows.CellText(kNameColumn) == name;
+        rows.MoveFirst();
+        if (found)
+            return {};
+    }
+    return OpenTable(connection, mState.gRecordset, table, QString());
+}
+
 bool EntrySaver::RestoreVersion(const EntryVersion& version) {
     for (int box = 0; box < kTextColumnCount; ++box) {
         const qsizetype length = version.row.text(TextColumn(box)).size();
@@ -239,6 +260,9 @@ bool EntrySaver::StillAsShown(const Recordset& rows) const {
 
 void EntrySaver::CloseEditing() {
     mEditMode.Leave();
+    // The entry is shown again after the load: a server catalog reads its row with the listing.
+    if (mState.gConnection)
+        PlanEntryRead(*mState.gConnection, mState.gCurrentCategory, mEditMode.entryName());
     mLoader.LoadCatalog();
     SelectFirstTab(mUi);
     for (int c = 0; c < mUi.TV->topLevelItemCount(); ++c) {

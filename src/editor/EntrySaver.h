@@ -34,6 +34,9 @@ public:
 
 private:
     QString EntryLines() const;
+    // Points the shared recordset at the rows the save looks through: those that may be the
+    // entry `name`, or the whole table where the database cannot pick the row out.
+    StoreError OpenEntryRows(const QString& name);
     void ReportNotSaved(const StoreError& error) const;
     void ReportChangedMeanwhile() const;
     void ReportNotFound() const;

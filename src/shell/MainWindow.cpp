@@ -116,6 +116,14 @@ bool MainWindow::Load() {
     return LoadMainWindow(*this);
 }
 
+namespace {
+
+const QString kChangedElsewhere = QStringLiteral("Der Katalog wurde geändert – F5 lädt neu.");
+const QString kConnectionLost =
+    QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen – F5 verbindet neu.");
+
+} // namespace
+
 void MainWindow::ShowServerNotice(ServerEvent event) {
     // The status line tells until the next load, which writes its counts there again; nothing
     // reloads by itself while the user reads or edits.
@@ -123,10 +131,19 @@ void MainWindow::ShowServerNotice(ServerEvent event) {
         QTimer::singleShot(100, this, [this, event] { ShowServerNotice(event); });
         return;
     }
-    mUi.lblOver->setText(event == ServerEvent::ChangedElsewhere
-                             ? QStringLiteral("Der Katalog wurde geändert – F5 lädt neu.")
-                             : QStringLiteral("Die Verbindung zum Datenbankserver ist "
-                                              "unterbrochen – F5 verbindet neu."));
+    switch (event) {
+    case ServerEvent::ChangedElsewhere: mUi.lblOver->setText(kChangedElsewhere); break;
+    case ServerEvent::ConnectionLost:
+        if (mUi.lblOver->text() != kConnectionLost)
+            mTextBeforeLoss = mUi.lblOver->text();
+        mUi.lblOver->setText(kConnectionLost);
+        break;
+    case ServerEvent::Reconnected:
+        // The connection is there again: the line says what it said before it broke.
+        if (mUi.lblOver->text() == kConnectionLost)
+            mUi.lblOver->setText(mTextBeforeLoss);
+        break;
+    }
 }
 
 void MainWindow::ReadDatabaseClicked() {

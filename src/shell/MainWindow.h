@@ -49,7 +49,7 @@ public:
     void SetStartTarget(const QString& target) { mStartTarget = target; }
     const StartupOptions& options() const { return mOptions; }
     // A note from the server catalog in the status line: another copy saved, or the connection
-    // broke.
+    // broke; once a statement ran on a new connection, the line says again what it said before.
     void ShowServerNotice(ServerEvent event);
 
 protected:
@@ -77,6 +77,8 @@ private:
     std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
     std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;
+    // What the status line said when the connection broke, for when it is there again.
+    QString mTextBeforeLoss;
     bool mClosing = false;
 };
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
+#include "core/FrameClock.h"
 #include "uikit/Heading.h"
 #include "uikit/ReadableColor.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -321,6 +323,55 @@ TEST(CatalogLoader, WhileF5ReloadsNoEntryOfTheOldTreeStaysOnScreen) {
     EXPECT_EQ(ui.TV->topLevelItemCount(), 3);
     EXPECT_TRUE(OneColour(TreeOnScreen(ui, below)));
 }
+
+// The two counters of the load's box say the same moment: the category being read and the entries
+// read so far. Each category holds many rows, so the entry counter is drawn at pumps in the middle
+// of a category; the pump at the start of each category lets more than a frame pass, so that the
+// pumps after it are the ones whose turn it is to draw.
+class LoadCounters : public testing::TestWithParam<Engine> {};
+
+TEST_P(LoadCounters, ShowTheCategoryOfTheEntriesCountedAtEveryDraw) {
+    constexpr int kCategories = 8;
+    constexpr int kRows = 100;
+    CatalogFixture catalog(GetParam());
+    for (int c = 0; c < kCategories; ++c) {
+        const QString letter = QString(QChar(u'A' + c));
+        catalog.AddCategory(QStringLiteral("_") + letter, Entries(letter.toLower(), kRows));
+    }
+    FakeDialogs dialogs;
+    WindowDriver driver(catalog);
+    struct Sample {
+        int categories;
+        int entries;
+    };
+    std::vector<Sample> samples;
+    SetDoEventsHook([&] {
+        if (!driver.window().loader().IsLoading())
+            return;
+        samples.push_back(
+            {driver.ui().lblCount[0]->text().toInt(), driver.ui().lblCount[1]->text().toInt()});
+        if (driver.window().loader().EntriesRead() % kRows < 16)
+            QThread::msleep(2 * FrameClock::kFrameMs);
+    });
+    ASSERT_TRUE(driver.Load());
+    SetDoEventsHook(nullptr);
+
+    int latest = 0;
+    for (const Sample& sample : samples) {
+        if (sample.entries == 0)
+            continue;
+        EXPECT_GE(sample.entries, (sample.categories - 1) * kRows)
+            << sample.categories << " / " << sample.entries;
+        EXPECT_LE(sample.entries, sample.categories * kRows)
+            << sample.categories << " / " << sample.entries;
+        latest = std::max(latest, sample.categories);
+    }
+    // The counters moved on with the load, past the first categories.
+    EXPECT_GE(latest, kCategories - 1);
+    EXPECT_EQ(driver.ui().lblOver->text(), QStringLiteral("800 Funktionen/subs in 8 Kategorien"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoadCounters, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 } // namespace
 } // namespace qh

@@ -139,10 +139,15 @@ TEST_F(ServerCatalogTest, AReaderBrowsesButASaveIsRefusedWithTheReason) {
         Save(asReader.get(), QStringLiteral("Left"), QStringLiteral("vom Leser"));
     EXPECT_EQ(refused.code, kServerDenied);
     EXPECT_TRUE(IsStoreFailure(refused));
-    EXPECT_TRUE(refused.words().contains(QStringLiteral("keine Berechtigung")))
+    // Said as "Bearbeiten" says it, with what gives write access.
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("„") + reader +
+                                         QStringLiteral("“ am Datenbankserver")))
         << refused.words().toStdString();
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("darf ihn nur lesen")));
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("GRANT ")));
     // The server's own words, kept with the failure they belong to.
-    EXPECT_TRUE(refused.words().contains(QStringLiteral("permission denied")));
+    EXPECT_TRUE(refused.words().contains(QStringLiteral("Der Server meldet: permission denied")))
+        << refused.words().toStdString();
     EXPECT_EQ(catalog.Rows(QStringLiteral("_Strings")).at(1).at(2),
               QStringLiteral("Beschreibung von Left"));
     // After the refusal the same connection goes on reading.
@@ -267,14 +272,19 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     EXPECT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), kServerLost)
         << "no new connection within the same action";
     connection->server()->NoteUserAction();
+    heard.clear();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
     EXPECT_EQ(rows->CellText(2), QStringLiteral("alt"));
+    // Told once the read on the new connection is done.
+    EXPECT_TRUE(heard.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, std::vector<ServerEvent>{ServerEvent::Reconnected});
 
     // The connection made again listens again.
     heard.clear();
     ASSERT_TRUE(server.Exec(database, QStringLiteral("NOTIFY quandor_hilfe_katalog")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 30000));
-    EXPECT_EQ(heard.back(), ServerEvent::ChangedElsewhere);
+    EXPECT_EQ(heard, std::vector<ServerEvent>{ServerEvent::ChangedElsewhere});
 }
 
 TEST_F(PrivateServerTest, AServerKilledDuringASaveKeepsTheOldRow) {
@@ -290,9 +300,12 @@ TEST_F(PrivateServerTest, AServerKilledDuringASaveKeepsTheOldRow) {
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
     ASSERT_EQ(rows->SetCell(2, QStringLiteral("neu")), 0);
     std::thread killer = server.StopWhenASessionSleeps(database);
-    const int rc = rows->Update().code;
+    const StoreError saved = rows->Update();
     killer.join();
-    EXPECT_EQ(rc, kServerLost);
+    // The save's statements went in one go, its COMMIT with them: with the server gone, whether
+    // it landed cannot be told.
+    EXPECT_EQ(saved.code, kServerUnsure);
+    EXPECT_TRUE(MayHaveLanded(saved));
     QString error;
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
     PGconn* check = PQconnectdb(server.ConnInfo(database).toUtf8().constData());

@@ -116,7 +116,8 @@ TEST_F(RelayedCatalog, AnEditWhoseCommitAnswerIsCutIsFoundSavedOverANewConnectio
     std::unique_ptr<Recordset> rows;
     ASSERT_EQ(OpenAt(rows, QStringLiteral("Left")), 0);
     ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("neu")), 0);
-    relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", true);
+    // The server committed; the answer that says so does not come.
+    relay.CutAt(TcpRelay::Direction::ToClient, "COMMIT", false);
     EXPECT_EQ(rows->Update(), 0);
     EXPECT_TRUE(relay.Fired());
     EXPECT_EQ(Description(QStringLiteral("Left")), QStringLiteral("neu"));
@@ -129,7 +130,7 @@ TEST_F(RelayedCatalog, ANewEntryWhoseCommitAnswerIsCutIsFoundSavedAndNotAddedTwi
     ASSERT_EQ(rows->AddNew(), 0);
     ASSERT_EQ(rows->SetCell(1, QStringLiteral("Neu")), 0);
     ASSERT_EQ(rows->SetCell(kDescription, QStringLiteral("neu")), 0);
-    relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", true);
+    relay.CutAt(TcpRelay::Direction::ToClient, "COMMIT", false);
     EXPECT_EQ(rows->Update(), 0);
     EXPECT_TRUE(relay.Fired());
     EXPECT_EQ(catalog.Column(kStrings, 1).count(QStringLiteral("Neu")), 1);

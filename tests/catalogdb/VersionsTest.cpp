@@ -218,6 +218,67 @@ TEST(ServerVersions, WithoutThemOnTheServerNothingIsSaved) {
     EXPECT_EQ(history.state, VersionHistory::State::NotKept);
 }
 
+// The save's statements go to the server at once: where the versions cannot be kept as they
+// should, the server itself stops the save, and nothing of it lands.
+TEST(ServerVersions, ASaveTheyCannotBeKeptForLandsNowhere) {
+    struct Case {
+        const char* what;
+        const char* change; // what happens on the server after "Bearbeiten" was allowed
+        int code;           // what the save gives, or 0: any failure
+        const char* words;  // what it says, or nullptr
+    };
+    const Case cases[] = {
+        {"the versions in another format", "COMMENT ON SCHEMA versionen IS 'quandor-versionen 2'",
+         kVersionsNotKept, "anderen Format"},
+        {"the versions made away", "DROP SCHEMA versionen CASCADE", kVersionsNotKept,
+         "bewahrt keine Versionen"},
+        // A trigger of the admin's lets the row as saved not be kept: one version too few.
+        {"the version after the save not taken",
+         "CREATE FUNCTION versionen.schlucken() RETURNS trigger LANGUAGE plpgsql AS "
+         "$$BEGIN IF NEW.art <> 'V' THEN RETURN NULL; END IF; RETURN NEW; END$$; "
+         "CREATE TRIGGER schlucken BEFORE INSERT ON versionen.fassungen "
+         "FOR EACH ROW EXECUTE FUNCTION versionen.schlucken()",
+         0, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool added : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (added ? ", a new entry" : ", an edit"));
+            CatalogFixture catalog(Engine::Postgres);
+            catalog.AddStandardCatalog();
+            std::unique_ptr<Connection> connection;
+            ASSERT_EQ(catalog.Open(connection), 0);
+            ASSERT_EQ(connection->CheckWritable(kStrings), 0);
+            auto recordset = std::make_unique<Recordset>();
+            ASSERT_EQ(OpenTable(connection.get(), recordset, kStrings, QString()), 0);
+            const std::vector<QStringList> rows = catalog.Rows(kStrings);
+            const QString versions = SharedPgServer().Query(
+                catalog.database(), QStringLiteral("SELECT count(*) FROM versionen.fassungen"));
+            catalog.Exec(QString::fromUtf8(c.change));
+            if (added) {
+                ASSERT_EQ(recordset->AddNew(), 0);
+                recordset->SetCell(kNameColumn, QStringLiteral("Neu"));
+            }
+            recordset->SetCell(kDescriptionColumn, QStringLiteral("ohne Version"));
+            const StoreError error = recordset->Update();
+            EXPECT_TRUE(error.failed());
+            if (c.code != 0) {
+                EXPECT_EQ(error.code, c.code);
+            }
+            if (c.words) {
+                EXPECT_TRUE(error.words().contains(QString::fromUtf8(c.words)))
+                    << error.words().toStdString();
+            }
+            EXPECT_EQ(catalog.Rows(kStrings), rows);
+            if (c.code == 0) {
+                EXPECT_EQ(SharedPgServer().Query(
+                              catalog.database(),
+                              QStringLiteral("SELECT count(*) FROM versionen.fassungen")),
+                          versions);
+            }
+        }
+    }
+}
+
 // In WAL mode SQLite commits each file on its own: a save could land without its version.
 TEST(FileVersions, ACatalogInWalModeIsNotSavedInto) {
     CatalogFixture catalog;

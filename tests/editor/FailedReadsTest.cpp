@@ -279,7 +279,8 @@ TEST_P(NotWritable, SaysSoBeforeAnythingIsTypedAndWorksOnceWritable) {
 const ReadOnlyCase kReadOnlyCases[] = {
     {"FileReadOnlyAtTheStart", Engine::Sqlite, false, "ist schreibgeschützt", "chmod"},
     {"FolderReadOnly", Engine::Sqlite, true, "In den Ordner", "chmod"},
-    {"ReaderLoginOnTheServer", Engine::Postgres, false, "darf ihn nur lesen", "GRANT"},
+    {"ReaderLoginOnTheServer", Engine::Postgres, false, "darf ihn nur lesen",
+     "GRANT INSERT, UPDATE ON ALL TABLES IN SCHEMA public TO leser_"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Catalogs, NotWritable, testing::ValuesIn(kReadOnlyCases),

@@ -70,7 +70,8 @@ TEST_P(InstallLayout, PutsTheProgramItsCatalogAndItsDesktopFilesInPlace) {
         EXPECT_TRUE(QFileInfo(program + QLatin1Char('/') + QLatin1String(file)).isExecutable())
             << file;
     EXPECT_TRUE(ReadFile(program + QStringLiteral("/Data.mdb")).startsWith("SQLite format 3"));
-    for (const char* licence : {"THIRD-PARTY.txt", "LGPL-3", "GPL-3", "LGPL-2", "LGPL-2.1"})
+    for (const char* licence :
+         {"THIRD-PARTY.txt", "LGPL-3", "GPL-3", "LGPL-2", "LGPL-2.1", "Apache-2.0"})
         EXPECT_TRUE(
             QFileInfo::exists(program + QStringLiteral("/Lizenzen/") + QLatin1String(licence)))
             << licence;

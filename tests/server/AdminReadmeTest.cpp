@@ -4,7 +4,9 @@
 // its own (peer for local users, scram-sha-256 over TCP, TLS on); stand-ins for sudo and
 // systemctl reach it instead of the machine's. Then the people the steps made use the window:
 // a reader over TLS with verify-full, a maintainer without TLS.
+#include "TestCertificates.h"
 #include "TestSupport.h"
+#include "WebClient.h"
 #include "catalogdb/CatalogDescription.h"
 #include "catalogdb/server/ServerStore.h"
 #include "core/AppState.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -20,9 +23,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -66,12 +71,6 @@ QStringList ReadmeShellBlocks(const QString& heading) {
 QString LoginName() {
     const passwd* entry = ::getpwuid(::geteuid());
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
-}
-
-void Append(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::Append)) << path.toStdString();
-    file.write(text);
 }
 
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr) {
@@ -121,31 +120,16 @@ protected:
                                                          "host all all ::1/128 scram-sha-256\n");
         WriteFile(data + QStringLiteral("/pg_ident.conf"),
                   ("verwalter postgres postgres\nverwalter " + login.toUtf8() + " postgres\n"));
-        // TLS with a certificate for "localhost", which stands in for the team's.
-        certificate = server.dir() + QStringLiteral("/server.crt");
-        const QString key = server.dir() + QStringLiteral("/server.key");
-        QString output;
-        ASSERT_EQ(
-            RunProgram(QStringLiteral("openssl"),
-                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                        QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                        QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
-                        QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost"),
-                        QStringLiteral("-days"), QStringLiteral("2")},
-                       &output),
-            0)
-            << output.toStdString();
-        QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (test::RunningAsRoot()) {
-            ASSERT_EQ(RunProgram(QStringLiteral("chown"),
-                                 {LocalPgServer::Superuser() + QLatin1Char(':'), key, certificate}),
-                      0);
-        }
-        Append(data + QStringLiteral("/postgresql.conf"),
-               ("ssl = on\nssl_cert_file = '" + certificate.toUtf8() + "'\nssl_key_file = '" +
-                key.toUtf8() + "'\n"));
+        // TLS off, as on a server where no key was made at its install: the README turns it
+        // on with the certificate the team's authority made for the server, here for
+        // "localhost", which the admin has in his current folder.
+        certificate = home.path() + QStringLiteral("/team-ca.pem");
+        const test::TestAuthority team(QStringLiteral("Team-CA"));
+        ASSERT_TRUE(team.WriteCertificate(certificate));
+        ASSERT_TRUE(team.IssueServer(QStringLiteral("localhost"), {QStringLiteral("localhost")},
+                                     -60, 86400,
+                                     checkout.path() + QStringLiteral("/katalogserver.crt"),
+                                     checkout.path() + QStringLiteral("/katalogserver.key")));
         ASSERT_TRUE(server.Start(&error, true)) << error.toStdString();
 
         // The admin's home after "Installieren", and a checkout with the scripts.
@@ -249,6 +233,7 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
                                    "pg_index i WHERE i.indrelid = c.oid AND i.indkey[0] = 2))")),
               QStringLiteral("0"));
     EXPECT_EQ(Query(QStringLiteral("SHOW listen_addresses")), QStringLiteral("*"));
+    EXPECT_EQ(Query(QStringLiteral("SHOW ssl")), QStringLiteral("on"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM pg_hba_file_rules WHERE error IS NOT "
                                    "NULL")),
               QStringLiteral("0"));
@@ -265,6 +250,26 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
         << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("TABLE public _Neu quandor_eigner")));
     EXPECT_TRUE(listing.contains(QStringLiteral("ACL public TABLE \"_Strings\" quandor_eigner")));
+    // The backup is back in service under the catalog's name, with the rights of the database
+    // as the setup gives them: only the two roles connect, nobody makes TEMP tables, and the
+    // admin acts as the owner there; the one it replaced takes no connections.
+    EXPECT_EQ(server.Query(QStringLiteral("postgres"),
+                           QStringLiteral("SELECT string_agg(datname || ' ' || datallowconn, ',' "
+                                          "ORDER BY datname) FROM pg_database WHERE datname LIKE "
+                                          "'quandor%'")),
+              QStringLiteral("quandor true,quandor_vorher false"));
+    ASSERT_TRUE(server.Exec(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE fremd LOGIN")));
+    EXPECT_EQ(Query(QStringLiteral("SELECT has_database_privilege('fremd', 'quandor', 'CONNECT') "
+                                   "|| ' ' || has_database_privilege('fremd', 'quandor', 'TEMP') "
+                                   "|| ' ' || has_database_privilege('bernd', 'quandor', "
+                                   "'CONNECT') || ' ' || has_database_privilege('bernd', "
+                                   "'quandor', 'TEMP')")),
+              QStringLiteral("false false true false"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT string_agg(r.rolname || ' ' || array_to_string("
+                                   "s.setconfig, ','), ';') FROM pg_db_role_setting s JOIN "
+                                   "pg_database d ON d.oid = s.setdatabase JOIN pg_roles r ON "
+                                   "r.oid = s.setrole WHERE d.datname = 'quandor'")),
+              login + QStringLiteral(" role=quandor_eigner"));
 
     const QString pgpass = home.path() + QStringLiteral("/.pgpass");
     WriteFile(pgpass,
@@ -324,6 +329,14 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
             << about.toStdString();
         EXPECT_TRUE(about.contains(QStringLiteral("Verbindung verschlüsselt (TLS")))
             << about.toStdString();
+        EXPECT_TRUE(about.contains(QStringLiteral("Zertifikat des Servers: „CN=localhost“, "
+                                                  "ausgestellt von „CN=Team-CA“")))
+            << about.toStdString();
+        EXPECT_TRUE(about.contains(QStringLiteral("Geprüft: von der Zertifizierungsstelle in ") +
+                                   certificate +
+                                   QStringLiteral(" ausgestellt und auf den Namen „localhost“ "
+                                                  "(sslmode=verify-full)")))
+            << about.toStdString();
         EXPECT_FALSE(about.contains(QString::fromLatin1(bernd)));
 
         // A reader is told at "Bearbeiten", before anything is typed, and what gives write access.
@@ -331,9 +344,10 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
         driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Left"));
         driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("„bernd“")) &&
-                    dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")) &&
-                    dialogs.messages[0].text.contains(QStringLiteral("GRANT")))
+        EXPECT_TRUE(
+            dialogs.messages[0].text.contains(QStringLiteral("„bernd“")) &&
+            dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")) &&
+            dialogs.messages[0].text.contains(QStringLiteral("GRANT quandor_pflege TO bernd;")))
             << dialogs.messages[0].text.toStdString();
         EXPECT_FALSE(driver.state().gBusy);
     }
@@ -439,6 +453,159 @@ TEST_F(AdminReadme, TheServerStepsWorkAsWrittenAndGiveEachPersonWhatTheWindowNee
     EXPECT_EQ(Query(kept), before);
     EXPECT_EQ(Attempt(bernds, QStringLiteral("SELECT count(*) FROM versionen.fassungen")),
               QStringLiteral("ok"));
+}
+
+const QString kWebSection = QStringLiteral("### Der Dienst an einem Server-Katalog");
+
+// quandor-web started the way its unit starts it: the unit's environment and arguments, the
+// machine's folders moved by `moved`, listening on a free port, and the service's login name
+// (the system user quandor-web, which the test cannot be) given as PGUSER. Its start line, or
+// why it did not start.
+struct WebService {
+    std::unique_ptr<QProcess> process;
+    quint16 port = 0;
+    QString said;
+};
+
+WebService StartAsTheUnitDoes(const std::function<QString(QString)>& moved, int pgPort,
+                              const QString& emptyHome) {
+    const QStringList unit =
+        QString::fromUtf8(ReadFile(QStringLiteral(QH_SOURCE_DIR "/packaging/quandor-web.service")))
+            .split(QLatin1Char('\n'));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), emptyHome);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("PGUSER"), QStringLiteral("quandor-web"));
+    environment.insert(QStringLiteral("PGPORT"), QString::number(pgPort));
+    QStringList arguments;
+    for (const QString& line : unit) {
+        if (line.startsWith(QLatin1String("Environment="))) {
+            const QString setting = line.mid(12);
+            environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                               moved(setting.section(QLatin1Char('='), 1)));
+        } else if (line.startsWith(QLatin1String("ExecStart="))) {
+            arguments = line.mid(10).split(QLatin1Char(' '));
+            arguments.removeFirst(); // the packaged program; this build's stands in
+        }
+    }
+    arguments.replaceInStrings(QStringLiteral("127.0.0.1:8080"), QStringLiteral("127.0.0.1:0"));
+    // The packaged program has /var/lib/quandor-hilfe built in.
+    arguments << QStringLiteral("--ordner=") + moved(QStringLiteral("/var/lib/quandor-hilfe"));
+    WebService service;
+    service.process = std::make_unique<QProcess>();
+    service.process->setProcessEnvironment(environment);
+    service.process->start(QStringLiteral(QH_WEB_PROGRAM), arguments);
+    if (!service.process->waitForStarted())
+        return service;
+    QByteArray out;
+    while (!out.contains('\n') && service.process->waitForReadyRead(30000))
+        out += service.process->readAllStandardOutput();
+    service.process->waitForFinished(out.contains('\n') ? 0 : 30000);
+    service.said = QString::fromUtf8(out + service.process->readAllStandardError());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("unter http://127\\.0\\.0\\.1:([0-9]+)/"))
+            .match(service.said);
+    if (match.hasMatch())
+        service.port = quint16(match.captured(1).toUInt());
+    return service;
+}
+
+// The web service on a catalog server of another machine: the server's steps of its section
+// run as written, after those of "Den Server einrichten"; the steps on the service's machine
+// run as written with that machine's folders (/etc/quandor-hilfe, /var/lib/quandor-hilfe, the
+// team's certificate in /etc/ssl/certs) and the server's name and port moved to the test's.
+TEST_F(AdminReadme, TheWebServiceLogsInFromAnotherMachineWithItsOwnPasswordFile) {
+    const QStringList server = ReadmeShellBlocks(kSection);
+    const QStringList web = ReadmeShellBlocks(kWebSection);
+    ASSERT_EQ(web.size(), 2) << "the README's section " << kWebSection.toStdString();
+    ASSERT_TRUE(web.at(0).startsWith(QStringLiteral("scripts/pg-setup.sh")));
+    QList<QByteArray> passwords;
+    for (int i = 0; i < 3; ++i)
+        passwords << QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const auto twice = [](const QByteArray& password) -> QByteArray {
+        return password + '\n' + password + '\n';
+    };
+    // Each shell of its own, as the admin runs them one after the other: psql reads ahead of
+    // what it uses from a pipe.
+    const ToolRun steps = RunSteps(server, twice(passwords.at(0)) + twice(passwords.at(1)));
+    ASSERT_EQ(steps.exitCode, 0) << steps.out.toStdString() << steps.err.toStdString();
+    const ToolRun login = RunSteps({web.at(0)}, twice(passwords.at(2)));
+    ASSERT_EQ(login.exitCode, 0) << login.out.toStdString() << login.err.toStdString();
+    // A login of its own in the reader role, and nothing more.
+    EXPECT_EQ(Query(QStringLiteral("SELECT string_agg(b.rolname, ',') FROM pg_auth_members m JOIN "
+                                   "pg_roles a ON a.oid = m.member JOIN pg_roles b ON b.oid = "
+                                   "m.roleid WHERE a.rolname = 'quandor-web' AND a.rolcanlogin")),
+              QStringLiteral("quandor_leser"));
+
+    QTemporaryDir machine;
+    const auto moved = [&](QString text) {
+        text.replace(QStringLiteral("/etc/ssl/certs/team-ca.pem"), certificate);
+        text.replace(QStringLiteral("/etc/quandor-hilfe"),
+                     machine.path() + QStringLiteral("/etc/quandor-hilfe"));
+        text.replace(QStringLiteral("/var/lib/quandor-hilfe"),
+                     machine.path() + QStringLiteral("/var/lib/quandor-hilfe"));
+        text.replace(QStringLiteral("katalogserver.example.org:5432"),
+                     QStringLiteral("localhost:") + QString::number(this->server.port()));
+        text.replace(QStringLiteral("katalogserver.example.org"), QStringLiteral("localhost"));
+        text.replace(QStringLiteral("DAS-PASSWORT"), QString::fromLatin1(passwords.at(2)));
+        return text;
+    };
+    // The package made its folder.
+    ASSERT_TRUE(QDir().mkpath(machine.path() + QStringLiteral("/var/lib/quandor-hilfe")));
+    ASSERT_TRUE(QDir().mkpath(machine.path() + QStringLiteral("/etc")));
+    const ToolRun there = RunSteps({moved(web.at(1))}, QByteArray());
+    ASSERT_EQ(there.exitCode, 0) << moved(web.at(1)).toStdString() << "\n---\n"
+                                 << there.out.toStdString() << there.err.toStdString();
+    const QString passfile = machine.path() + QStringLiteral("/etc/quandor-hilfe/pgpass");
+    EXPECT_EQ(QFileInfo(passfile).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        << "only its owner reads it";
+
+    QTemporaryDir emptyHome;
+    {
+        const WebService service = StartAsTheUnitDoes(moved, this->server.port(), emptyHome.path());
+        ASSERT_NE(service.port, 0) << service.said.toStdString();
+        const test::HttpAnswer entry = test::Get(service.port, "/Strings.Left");
+        EXPECT_EQ(entry.status, 200);
+        EXPECT_TRUE(entry.body.contains("Beschreibung von Left"))
+            << entry.body.left(400).constData();
+        // Logged in as the service over TLS.
+        EXPECT_EQ(Query(QStringLiteral("SELECT string_agg(DISTINCT a.usename || ' ' || s.ssl, ',') "
+                                       "FROM pg_stat_activity a JOIN pg_stat_ssl s USING (pid) "
+                                       "WHERE a.usename = 'quandor-web'")),
+                  QStringLiteral("quandor-web true"));
+        service.process->terminate();
+        service.process->waitForFinished(30000);
+    }
+
+    // What libpq does not take, the service says with the words of the window.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"others may read the password file",
+         [&] {
+             QFile::setPermissions(passfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+         },
+         "bleibt unbenutzt, weil Gruppe oder andere sie lesen dürfen (Rechte 0644)"},
+        {"no password file", [&] { QFile::remove(passfile); },
+         "Er verlangt ein Passwort, und es ist keines hinterlegt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const WebService service = StartAsTheUnitDoes(moved, this->server.port(), emptyHome.path());
+        EXPECT_EQ(service.port, 0);
+        EXPECT_TRUE(service.said.contains(QStringLiteral("hat die Anmeldung als „quandor-web“ "
+                                                         "abgelehnt")))
+            << service.said.toStdString();
+        EXPECT_TRUE(service.said.contains(QString::fromUtf8(c.said))) << service.said.toStdString();
+        EXPECT_FALSE(service.said.contains(QString::fromLatin1(passwords.at(2))));
+    }
 }
 
 } // namespace

@@ -150,7 +150,11 @@ TEST(TeamCatalog, TheReadmesThreeStepsGiveReadersAndMaintainersOneCatalog) {
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("darf ihn nur lesen")))
             << dialogs.messages[0].text.toStdString();
-        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("GRANT")));
+        // The role that gives write access by its name on this server.
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("    GRANT ") + team.database +
+                                                      QStringLiteral("_pflege TO ") + team.reader +
+                                                      QLatin1Char(';')))
+            << dialogs.messages[0].text.toStdString();
         EXPECT_FALSE(driver.state().gBusy) << "no edit mode to type into for nothing";
         EXPECT_EQ(driver.BoxTexts().at(0), QStringLiteral("Beschreibung von Left"));
     }
@@ -294,6 +298,9 @@ TEST(TeamCatalog, TheSetupRefusesNamesItCannotUse) {
         {{QStringLiteral("--datenbank"), QStringLiteral("Quandor")}, "Ungeeigneter Datenbankname"},
         {{QStringLiteral("--datenbank"), QString(57, QLatin1Char('q'))}, "höchstens 56"},
         {{QStringLiteral("--rolle"), QStringLiteral("x")}, "Unbekannte Angabe: --rolle"},
+        {{QStringLiteral("--rollen")}, "Nach --rollen fehlt der Name"},
+        {{QStringLiteral("--rollen"), QStringLiteral("quandor; DROP")},
+         "Ungeeigneter Name für die Rollen"},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // A server that is not there: nothing may get as far as asking it.
@@ -498,10 +505,11 @@ TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
     std::thread killer = server.StopWhenASessionSleeps(database);
     driver.Click(driver.ui().butOK);
     killer.join();
+    // The save's statements went in one go, its COMMIT with them, and no new connection can
+    // tell whether it landed while the server is gone.
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith(
-        QStringLiteral("Der Eintrag wurde nicht gespeichert.")));
-    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("abgebrochen")))
+        QStringLiteral("Ob der Eintrag gespeichert wurde, ist nicht sicher.")))
         << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(driver.state().gBusy) << "edit mode stays";
     EXPECT_EQ(driver.BoxTexts(), typed);
@@ -652,7 +660,8 @@ TEST_F(RelayedWindow, ASaveWhoseCommitAnswerIsLostIsFoundSaved) {
     WindowDriver driver(catalog, QStringLiteral("work"));
     ASSERT_TRUE(driver.Load());
     const QStringList typed = EditLeft(driver, QStringLiteral(" neu"));
-    relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", true);
+    // The server committed; the answer that says so does not come.
+    relay.CutAt(TcpRelay::Direction::ToClient, "COMMIT", false);
     driver.Click(driver.ui().butOK);
     ASSERT_TRUE(relay.Fired());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
@@ -784,7 +793,7 @@ TEST(ServerRoundTrips, AReloadAndASearchTakeAsManyForThirtyCategoriesAsForThree)
     const PassCost many = CostOfAPass(30);
     EXPECT_EQ(many.reload, few.reload);
     EXPECT_EQ(many.search, few.search);
-    EXPECT_LE(many.reload, 4) << "the listing and one read of every table";
+    EXPECT_EQ(many.reload, 1) << "the listing with the reads of every table it lists";
     EXPECT_LE(many.search, 2);
     // And the same answers as table by table.
     ASSERT_EQ(many.hits.size(), 31);

@@ -73,14 +73,26 @@ int ChangeCounter::Read(PgSession& session, bool readOnly, QString& mark) {
 }
 
 int ChangeCounter::Probe(PgSession& session, bool readOnly, QString& mark) {
+    std::vector<PgResult> results;
+    std::vector<int> codes;
+    session.Call(ProbeQueries(readOnly), results, codes);
+    return TakeProbe(session, results, codes, 0, mark);
+}
+
+std::vector<PgQuery> ChangeCounter::ProbeQueries(bool readOnly) {
     // The counter first, then whether it may be trusted: a change of the schema that makes it
     // untrustworthy after the first statement is seen by the second, and one after the second
     // moves the counter past what the first read.
-    PgResult count;
-    PgResult probe;
-    int second = 0;
-    const int first = session.ExecTwoInOneTrip(kCount + kCountFrom, {}, count,
-                                               kProbe + ReadOnlyItem(readOnly), {}, probe, second);
+    return {PgQuery{kCount + kCountFrom, {}, false},
+            PgQuery{kProbe + ReadOnlyItem(readOnly), {}, false}};
+}
+
+int ChangeCounter::TakeProbe(const PgSession& session, const std::vector<PgResult>& results,
+                             const std::vector<int>& codes, size_t at, QString& mark) {
+    const PgResult& count = results.at(at);
+    const PgResult& probe = results.at(at + 1);
+    const int first = codes.at(at);
+    const int second = codes.at(at + 1);
     if (session.IsBroken())
         return first != 0 ? first : second;
     if (second != 0 || probe.rows() != 1)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "catalogdb/server/PgSession.h"
+
 #include <QString>
+#include <vector>
 
 namespace qh {
-
-class PgSession;
 
 // The server catalog's change mark, which a reader that keeps what it read compares: the sum of
 // the catalog's change counter (ChangeCounter.sql), which moves only when a table of the catalog
@@ -25,6 +26,13 @@ public:
     int Read(PgSession& session, bool readOnly, QString& mark);
     // Whether the last mark read was the counter's, which moves only with the catalog.
     bool counting() const { return mMode == Mode::Counting; }
+
+    // The statements of a full reading of the mark (the counter and whether it may be trusted),
+    // for a pipeline of the caller's, and the mark from their answers, which stand at `at` and
+    // `at + 1` of the call's: 0, or the failure.
+    static std::vector<PgQuery> ProbeQueries(bool readOnly);
+    int TakeProbe(const PgSession& session, const std::vector<PgResult>& results,
+                  const std::vector<int>& codes, size_t at, QString& mark);
 
 private:
     enum class Mode { Unknown, Counting, Snapshot };

@@ -108,6 +108,18 @@ Options ParseConnInfo(const QString& conninfo, QString* error) {
 
 } // namespace
 
+QByteArray ConnOption(pg_conn* conn, const char* keyword) {
+    QByteArray value;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (const PQconninfoOption* option = options; option->keyword; ++option) {
+            if (std::strcmp(option->keyword, keyword) == 0 && option->val)
+                value = option->val;
+        }
+        PQconninfoFree(options);
+    }
+    return value;
+}
+
 QString ConnInfoForDisplay(const QString& conninfo) {
     const Options options = ParseConnInfo(conninfo, nullptr);
     if (!options)

@@ -44,4 +44,13 @@ long long PgResult::affected() const {
     return mResult ? QByteArray(PQcmdTuples(mResult.get())).toLongLong() : 0;
 }
 
+QByteArray PgResult::sqlState() const {
+    const char* state = mResult ? PQresultErrorField(mResult.get(), PG_DIAG_SQLSTATE) : nullptr;
+    return state ? QByteArray(state) : QByteArray();
+}
+
+QByteArray PgResult::command() const {
+    return mResult ? QByteArray(PQcmdStatus(mResult.get())) : QByteArray();
+}
+
 } // namespace qh

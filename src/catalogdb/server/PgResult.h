@@ -24,6 +24,10 @@ public:
     QString text(int row, int column) const;
     // The number of rows an INSERT, UPDATE or DELETE touched.
     long long affected() const;
+    // The SQLSTATE of a failed statement ("22012"); empty for one that did not fail.
+    QByteArray sqlState() const;
+    // The command tag: "COMMIT", or "ROLLBACK" for a COMMIT of a transaction that had failed.
+    QByteArray command() const;
     pg_result* get() const { return mResult.get(); }
 
 private:

@@ -6,6 +6,7 @@
 #include "catalogdb/server/ConnInfo.h"
 #include "catalogdb/server/PgCancel.h"
 #include "catalogdb/server/ServerErrors.h"
+#include "catalogdb/server/ServerTls.h"
 
 #include <QFile>
 #include <QStringList>
@@ -58,20 +59,6 @@ QString ServerWords(const char* message) {
             return line->mid(marker + 3).trimmed();
     }
     return QString();
-}
-
-// A setting of the connection as libpq took it from the connection string, the environment
-// and its defaults.
-QByteArray ConnOption(pg_conn* conn, const char* keyword) {
-    QByteArray value;
-    if (PQconninfoOption* options = PQconninfo(conn)) {
-        for (const PQconninfoOption* option = options; option->keyword; ++option) {
-            if (std::strcmp(option->keyword, keyword) == 0 && option->val)
-                value = option->val;
-        }
-        PQconninfoFree(options);
-    }
-    return value;
 }
 
 // What libpq knows of the password file it looked at: its path, and why it was of no use.
@@ -208,6 +195,16 @@ int PgSession::ConnectFailure(bool timedOut, int seconds, QString* reason) {
     const char* message = PQerrorMessage(conn);
     const QString words = WithoutPasswords(ServerWords(message), mConnInfo);
     const bool noPassword = PQconnectionNeedsPassword(conn) != 0;
+    // A failure on TLS is no silence of the server: it is told what was wrong with it.
+    if (!timedOut && words.isEmpty() && !noPassword) {
+        if (const QString tls = ExplainTlsFailure(conn); !tls.isEmpty()) {
+            mServerWords = tls;
+            if (reason)
+                *reason =
+                    QStringLiteral("Der Datenbankserver (") + mDisplay + QStringLiteral(") ") + tls;
+            return kServerNotTrusted;
+        }
+    }
     if (timedOut || (words.isEmpty() && !noPassword)) {
         mServerWords = timedOut ? QStringLiteral("keine Antwort innerhalb von %1 Sekunden "
                                                  "(Zeitüberschreitung)")
@@ -235,8 +232,10 @@ int PgSession::ConnectFailure(bool timedOut, int seconds, QString* reason) {
                              "erlaubt ihn; das regeln die Dateien pg_hba.conf und pg_ident.conf "
                              "des Servers.");
     else
-        why = words + QStringLiteral(". Wen der Server wie anmeldet, regeln seine Dateien "
-                                     "pg_hba.conf und pg_ident.conf.");
+        why = words +
+              QStringLiteral(". Wen der Server wie anmeldet, regeln seine Dateien "
+                             "pg_hba.conf und pg_ident.conf.") +
+              WhyUnencrypted(conn, words);
     mServerWords = noPassword ? QStringLiteral("kein Passwort angegeben") : words;
     if (reason)
         *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
@@ -449,21 +448,30 @@ int PgSession::Call(const std::vector<PgQuery>& queries, std::vector<PgResult>& 
     }
 
     int first = 0;
+    // The words are those of the first failure: in a transaction, the statements after it fail
+    // only because it did.
+    QString firstWords;
     bool copying = false;
     for (size_t i = 0; i < queries.size() && !copying; ++i) {
         PgResult answer;
         if (const int waited = ReadAnswer(conn, pipeline, answer, copying); waited != 0) {
             codes[i] = waited == kServerSilent ? GiveUpWaiting() : waited;
             LeaveCall(conn, pipeline);
+            if (first != 0)
+                mServerWords = firstWords;
             return first != 0 ? first : codes[i];
         }
         const ExecStatusType status =
             answer.get() ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
         codes[i] = IsOk(status) ? 0 : Fail(answer.get());
         results[i] = std::move(answer);
-        if (first == 0)
+        if (first == 0 && codes[i] != 0) {
             first = codes[i];
+            firstWords = mServerWords;
+        }
     }
+    if (first != 0)
+        mServerWords = firstWords;
     if (copying)
         PQsetnonblocking(conn, 0);
     else

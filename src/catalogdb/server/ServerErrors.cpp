@@ -42,7 +42,8 @@ bool IsServerFailure(int error) {
     case kServerDenied:
     case kServerBusy:
     case kServerLoginRefused:
-    case kServerSilent: return true;
+    case kServerSilent:
+    case kServerNotTrusted: return true;
     default: return false;
     }
 }
@@ -68,6 +69,10 @@ QString DescribeServerError(int error, const QString& serverWords) {
     case kServerLoginRefused:
         text = QStringLiteral("Der Datenbankserver hat die Anmeldung abgelehnt.");
         break;
+    case kServerNotTrusted:
+        // The words are the program's own, of what TLS found.
+        return QStringLiteral("Die Verbindung zum Datenbankserver kam nicht zustande: er ") +
+               serverWords;
     case kServerDenied:
         text = QStringLiteral("Der Datenbankserver erlaubt dieser Anmeldung das nicht (keine "
                               "Berechtigung).");

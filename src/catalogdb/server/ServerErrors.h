@@ -18,6 +18,8 @@ inline constexpr int kServerFull = 0x10000 | 7;
 inline constexpr int kServerRefused = 0x10000 | 8;
 inline constexpr int kServerLoginRefused = 0x10000 | 9;
 inline constexpr int kServerSilent = 0x10000 | 10;
+// Not connected for what TLS found: the server's certificate, or a server without TLS.
+inline constexpr int kServerNotTrusted = 0x10000 | 11;
 
 bool IsServerError(int error);
 // Whether a server's failure means the catalog could not be read at all: not reached, gone,

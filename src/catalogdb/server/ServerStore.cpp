@@ -2,6 +2,7 @@
 
 #include "catalogdb/server/PgCancel.h"
 #include "catalogdb/server/ServerTables.h"
+#include "catalogdb/server/ServerTls.h"
 #include "catalogdb/server/ServerWatch.h"
 
 #include <libpq-fe.h>
@@ -44,6 +45,13 @@ void ServerStore::Close() {
 void ServerStore::Forget() {
     mTables->byName.clear();
     mTables->ahead.clear();
+    mTables->namedAhead.reset();
+}
+
+void ServerStore::NoteUserAction() {
+    mMayReconnect = true;
+    // The rows of an entry read ahead belong to the action that planned them.
+    mTables->namedAhead.reset();
 }
 
 int ServerStore::EnsureConnected() {
@@ -60,6 +68,7 @@ int ServerStore::EnsureConnected() {
     if (const int rc = mSession.Reconnect(nullptr); rc != 0)
         return rc;
     Listen();
+    mReconnected = true;
     return 0;
 }
 
@@ -74,6 +83,11 @@ int ServerStore::AfterStatement(int rc) {
             Deliver(ServerEvent::ConnectionLost, true);
     } else {
         CheckNotifications(true);
+        // The first statement the new connection answered: the window may say so.
+        if (mReconnected) {
+            mReconnected = false;
+            Deliver(ServerEvent::Reconnected, true);
+        }
     }
     return rc;
 }
@@ -83,13 +97,25 @@ StoreError ServerStore::Reported(int rc) const {
 }
 
 StoreResult<QString> ServerStore::ReadChangeMark() {
-    mMayReconnect = true;
-    if (const int rc = EnsureConnected(); rc != 0)
-        return Reported(rc);
+    // Every call is an action of its own. A connection that broke since the last one (the
+    // server restarted) shows only when the statement fails on it; then the mark is read once
+    // more on a new connection, so that a reader does not answer "broken" for a connection it
+    // can make again at once.
+    const bool brokenBefore = mSession.IsBroken();
     QString mark;
-    if (const int rc = AfterStatement(mChangeCounter.Read(mSession, mReadOnly, mark)); rc != 0)
+    int rc = ReadMarkOnce(mark);
+    if (rc != 0 && !brokenBefore && mSession.IsBroken())
+        rc = ReadMarkOnce(mark);
+    if (rc != 0)
         return Reported(rc);
     return mark;
+}
+
+int ServerStore::ReadMarkOnce(QString& mark) {
+    mMayReconnect = true;
+    if (const int rc = EnsureConnected(); rc != 0)
+        return rc;
+    return AfterStatement(mChangeCounter.Read(mSession, mReadOnly, mark));
 }
 
 std::function<void()> ServerStore::MakeInterrupt() {
@@ -129,14 +155,7 @@ QStringList ServerStore::Describe(const QString& /*filePath*/) const {
     QStringList lines{QStringLiteral("Katalog: Datenbank „") + Text(PQdb(conn)) +
                       QStringLiteral("“ ") + where + QStringLiteral(", angemeldet als „") +
                       Text(PQuser(conn)) + QStringLiteral("“")};
-    if (PQsslInUse(conn)) {
-        lines << QStringLiteral("Verbindung verschlüsselt (") +
-                     Text(PQsslAttribute(conn, "protocol")) + QStringLiteral(", ") +
-                     Text(PQsslAttribute(conn, "cipher")) + QLatin1Char(')');
-    } else {
-        lines << QStringLiteral("Verbindung unverschlüsselt");
-    }
-    return lines;
+    return lines + DescribeTls(conn);
 }
 
 } // namespace qh

@@ -57,6 +57,11 @@ public:
     // why.
     void ReadAhead(const QStringList& tables, const QString& order,
                    const std::vector<int>& columns) override;
+    // Planned reads go with the next listing, in the same round trip: the pass over the tables
+    // the last listing described (a table new since is read by ReadAhead), and the rows of one
+    // entry, kept for the read that asks for them within the same action of the user.
+    void PlanPass(const QString& order, const std::vector<int>& columns) override;
+    void PlanNamedRead(const QString& table, const QByteArrayList& named) override;
     StoreResult<long long> InsertRow(const QString& table, const TableShape& shape,
                                      const std::vector<CellWrite>& writes, SaveNote& note) override;
     StoreResult<long long> UpdateRow(const QString& table, const TableShape& shape, long long key,
@@ -66,6 +71,9 @@ public:
     // UPDATE on `table`, or for an empty name INSERT on some category table; the server must
     // take writes at all.
     StoreError CheckWritable(const QString& table) override;
+    // Nothing: every write is checked by the server, and a refused one is worded as
+    // CheckWritable words it.
+    StoreError PrepareWrite(const QString& /*table*/) override { return {}; }
     // The database, the server and the login, and whether the connection is encrypted.
     QStringList Describe(const QString& filePath) const override;
     QString ShownName() const override { return displayName(); }
@@ -86,13 +94,14 @@ public:
     // Calls `handler` while `context` lives, from the event loop.
     void Watch(QObject* context, std::function<void(ServerEvent)> handler) override;
     // A key or a click of the user: a broken connection may be made again.
-    void NoteUserAction() override { mMayReconnect = true; }
+    void NoteUserAction() override;
 
     PgSession& session() { return mSession; }
 
 private:
     struct TableInfo;
     struct Tables;
+    struct SaveStatements;
     class Watcher;
 
     // ServerStore.cpp: the code with the server's words about it.
@@ -101,6 +110,8 @@ private:
     int EnsureConnected();
     int AfterStatement(int rc);
     void Forget();
+    // The change mark, from one statement on the connection, made again first if it broke.
+    int ReadMarkOnce(QString& mark);
 
     // ServerTables.cpp.
     int Describe(const QString& table, TableInfo& info);
@@ -118,6 +129,9 @@ private:
                     bool withKeys, SelectPlan& plan, const QByteArrayList& named = {}) const;
     // The tables' columns from one answer of the columns query.
     void CollectColumns(const PgResult& result, std::map<QString, TableInfo>& tables) const;
+    // The planned reads of the tables the last listing described, added to `queries` and kept
+    // in Tables::sent until their answers come; the plan is used up.
+    void SendPlannedReads(std::vector<PgQuery>& queries);
     // All rows of a table, ordered by a column name or number (or in key order when `order` is
     // empty). `columns` lists the positions wanted (all when empty); a position the table does
     // not have reads as null. With `named`, only the rows whose name column as text is one of
@@ -128,13 +142,14 @@ private:
                          TableRows& rows);
 
     // ServerWrites.cpp.
-    // The table to write into, ready: a view or a gone table cannot be written.
-    int WritableTable(const QString& table, TableInfo& info);
-    // The write of a save, in the transaction it begins: 0, or the failure, rolled back.
-    int BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
-                    PgResult& result);
-    // One more statement of a save in its transaction: 0, or the failure, rolled back.
-    int RunInSave(Transaction& transaction, const PgQuery& query, PgResult& result);
+    // The table to write into, as the last listing or read described it (or, `fresh`, as the
+    // server has it now): a view or a gone table cannot be written.
+    int WritableTable(const QString& table, TableInfo& info, bool fresh);
+    // The words of a write the server refused for want of rights: those of CheckWritable.
+    StoreError WriteRefused(const QString& table, int rc);
+    // The words of a save the server refused: those of the versions check when a statement of
+    // the versions failed and the server keeps none fit for saving, else WriteRefused's.
+    StoreError SaveRefused(const QString& table, const SaveStatements& save, int rc);
     // Whether the server keeps versions this login can read, and with `askingToWrite` add to
     // (a save asks without: its own statements tell a login without rights so, as for the
     // catalog's tables); kVersionsNotKept with the reason in mVersionsRefusal when it does not
@@ -142,21 +157,32 @@ private:
     int VersionsReady(bool askingToWrite);
     // The failure of VersionsReady as the store reports it.
     StoreError VersionsRefused(int rc) const;
-    // Keeps a version of the row `keyMatch` finds in the save's transaction: before the
-    // write, or after it (then it must add one).
-    int KeepVersion(Transaction& transaction, const PgQuery& query, bool after);
-    // Tells the other copies of the change to `table` and commits.
-    int Commit(Transaction& transaction, const QString& table);
     // After the connection broke with the COMMIT on its way: asks over a new connection whether
     // the row holds what was written.
     int CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
                     const std::vector<CellWrite>& writes, bool added);
     // An UPDATE that wrote no row: the row gone, changed by another program, or holding the
-    // change already (this copy's own earlier save). Rolls the transaction back.
-    int WhyNotUpdated(Transaction& transaction, const TableInfo& info, const QByteArray& key,
+    // change already (this copy's own earlier save).
+    int WhyNotUpdated(const TableInfo& info, const QByteArray& key,
                       const std::vector<CellWrite>& writes);
 
+    // ServerSave.cpp.
+    // The save's statements in one round trip, one transaction: 0 when it committed; the
+    // code of a statement the server refused (SaveStatements says when that was the write
+    // touching no row, or the table's columns having changed); or kServerUnsure when an answer
+    // was lost once everything was sent.
+    int RunSave(const TableInfo& info, const QString& table, SaveStatements& save);
+    // The save `make` writes into `save` for `info` (0, or a code that ends the save), run for
+    // the table as this copy knows it, and once more for the table as the server has it when
+    // its columns changed. `info` and `save` are those of the last run.
+    int RunSaveFor(const QString& table, TableInfo& info, SaveStatements& save,
+                   const std::function<int()>& make);
+
     // ServerWatch.cpp.
+    // Whether the catalog changed since the window last saw it (mSeenMark): a notice from
+    // another copy is only a hint, which any login of the server can send. True where it
+    // cannot be told.
+    bool ChangedSinceSeen();
     // Stops watching the connection's socket (it is closed, or about to be made anew).
     void DropSocketWatch();
     void Listen();
@@ -167,9 +193,13 @@ private:
 
     PgSession mSession;
     bool mMayReconnect = true;
+    bool mReconnected = false; // connected again; no statement answered on it yet
     bool mInTransaction = false;
     bool mReadOnly = false;
     ChangeCounter mChangeCounter;
+    // The mark of the catalog as the window's view has it: read with the listing of its last
+    // load and after each of its own saves; empty before.
+    QString mSeenMark;
     std::unique_ptr<Watcher> mWatcher;
     std::unique_ptr<Tables> mTables;
     QString mVersionsRefusal; // why the last save could not keep its versions

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <utility>
 
 namespace qh {
 
@@ -25,7 +26,8 @@ QByteArray KeyToTid(long long key) {
     return '(' + QByteArray::number(key >> 16) + ',' + QByteArray::number(key & 0xffff) + ')';
 }
 
-// A text[] value as the server reads it: {"a","b"}, with quotes and backslashes escaped.
+} // namespace
+
 QByteArray TextArray(const QStringList& texts) {
     QByteArray array = "{";
     for (const QString& text : texts) {
@@ -38,8 +40,6 @@ QByteArray TextArray(const QStringList& texts) {
     }
     return array + '}';
 }
-
-} // namespace
 
 QString Placeholder(int number) {
     return QLatin1Char('$') + QString::number(number);
@@ -113,41 +113,111 @@ int ServerStore::Describe(const QString& table, TableInfo& info) {
 }
 
 StoreResult<std::vector<Relation>> ServerStore::ListRelations() {
-    mTables->ahead.clear(); // a new pass begins
-    if (const int rc = EnsureConnected(); rc != 0)
+    // A new pass begins: what the last one read ahead is dropped, and what was planned for this
+    // one goes along with the listing.
+    mTables->ahead.clear();
+    mTables->namedAhead.reset();
+    if (const int rc = EnsureConnected(); rc != 0) {
+        mTables->plan = Tables::Plan{};
         return Reported(rc);
-    PgResult result;
-    int rc = mSession.Exec(
-        QStringLiteral("SELECT n.nspname IN ('pg_catalog', 'information_schema'), "
-                       "c.relkind IN ('v', 'm'), c.relname "
-                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND "
-                       "pg_table_is_visible(c.oid)"),
-        {}, &result);
-    if (rc != 0)
-        return Reported(AfterStatement(rc));
+    }
+    // The catalog's change mark (first: whatever it counts, the reads after it see), the
+    // listing, the columns of every table of the catalog for the reads that follow it, and the
+    // planned reads of the tables the last listing described, in one round trip.
+    std::vector<PgQuery> queries = ChangeCounter::ProbeQueries(mReadOnly);
+    const size_t listing = queries.size();
+    queries.insert(
+        queries.end(),
+        {PgQuery{QStringLiteral("SELECT n.nspname IN ('pg_catalog', 'information_schema'), "
+                                "c.relkind IN ('v', 'm'), c.relname "
+                                "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND "
+                                "pg_table_is_visible(c.oid)"),
+                 {},
+                 false},
+         PgQuery{ColumnsQuery(QStringLiteral(
+                     "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_table_is_visible(c.oid) AND "
+                     "c.relnamespace <> 'pg_catalog'::regnamespace AND c.relnamespace <> "
+                     "'information_schema'::regnamespace")),
+                 {},
+                 false}});
+    SendPlannedReads(queries);
+    std::vector<std::pair<QString, Tables::Ahead>> reads = std::exchange(mTables->sent, {});
+    std::vector<PgResult> results;
+    std::vector<int> codes;
+    const int called = mSession.Call(queries, results, codes);
+    if (mChangeCounter.TakeProbe(mSession, results, codes, 0, mSeenMark) != 0)
+        mSeenMark.clear();
+    // A connection that broke is told as the call found it: lost, or silent.
+    const int broken = mSession.IsBroken() ? called : 0;
+    if (codes[listing] != 0)
+        return Reported(AfterStatement(broken != 0 ? broken : codes[listing]));
     std::vector<Relation> relations;
-    for (int r = 0; r < result.rows(); ++r) {
-        const bool system = result.bytes(r, 0) == "t";
-        const bool view = result.bytes(r, 1) == "t";
+    for (int r = 0; r < results[listing].rows(); ++r) {
+        const bool system = results[listing].bytes(r, 0) == "t";
+        const bool view = results[listing].bytes(r, 1) == "t";
         relations.push_back({system ? QStringLiteral("SYSTEM TABLE")
                              : view ? QStringLiteral("VIEW")
                                     : QStringLiteral("TABLE"),
-                             result.text(r, 2)});
+                             results[listing].text(r, 2)});
     }
-    // The columns of every table of the catalog, for the reads that follow a listing.
-    PgResult columns;
-    rc = mSession.Exec(ColumnsQuery(QStringLiteral(
-                           "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_table_is_visible(c.oid) "
-                           "AND c.relnamespace <> 'pg_catalog'::regnamespace AND c.relnamespace "
-                           "<> 'information_schema'::regnamespace")),
-                       {}, &columns);
     mTables->byName.clear();
-    if (rc == 0)
-        CollectColumns(columns, mTables->byName);
-    if (const int after = AfterStatement(rc); after != 0)
-        return Reported(after);
+    if (codes[listing + 1] != 0)
+        return Reported(AfterStatement(broken != 0 ? broken : codes[listing + 1]));
+    CollectColumns(results[listing + 1], mTables->byName);
+    // Rows read by a description that no longer holds are not kept.
+    for (size_t k = 0; k < reads.size(); ++k) {
+        auto& [table, read] = reads[k];
+        const auto now = mTables->byName.find(table);
+        if (codes[listing + 2 + k] != 0 || now == mTables->byName.end() ||
+            !(now->second == read.info))
+            continue;
+        read.result = std::move(results[listing + 2 + k]);
+        if (!read.named.isEmpty()) {
+            mTables->namedTable = table;
+            mTables->namedAhead = std::move(read);
+        } else {
+            mTables->ahead.emplace(table, std::move(read));
+        }
+    }
+    // The listing came whole; a planned read that did not is made again by its own call, which
+    // reports it.
+    AfterStatement(broken);
     return relations;
+}
+
+void ServerStore::SendPlannedReads(std::vector<PgQuery>& queries) {
+    const Tables::Plan plan = std::exchange(mTables->plan, Tables::Plan{});
+    std::vector<std::pair<QString, Tables::Ahead>>& reads = mTables->sent;
+    reads.clear();
+    if (plan.pass) {
+        for (const auto& [table, info] : mTables->byName) {
+            Tables::Ahead read{plan.order, plan.columns, false, info, {}, {}, {}};
+            if (!info.isTable || BuildSelect(info, plan.order, plan.columns, false, read.plan) != 0)
+                continue;
+            queries.push_back(PgQuery{read.plan.sql, {}, false});
+            reads.emplace_back(table, std::move(read));
+        }
+    }
+    if (const auto known = mTables->byName.find(plan.namedTable);
+        !plan.named.isEmpty() && known != mTables->byName.end()) {
+        Tables::Ahead read{QString(), {}, true, known->second, {}, {}, plan.named};
+        if (BuildSelect(known->second, QString(), {}, true, read.plan, plan.named) == 0) {
+            queries.push_back(PgQuery{read.plan.sql, read.plan.params, false});
+            reads.emplace_back(plan.namedTable, std::move(read));
+        }
+    }
+}
+
+void ServerStore::PlanPass(const QString& order, const std::vector<int>& columns) {
+    mTables->plan.pass = true;
+    mTables->plan.order = order;
+    mTables->plan.columns = columns;
+}
+
+void ServerStore::PlanNamedRead(const QString& table, const QByteArrayList& named) {
+    mTables->plan.namedTable = table;
+    mTables->plan.named = named;
 }
 
 int ServerStore::BuildSelect(const TableInfo& info, const QString& order,
@@ -244,6 +314,14 @@ int ServerStore::ReadColumns(const QString& table, const QString& order,
         TakeRows(taken.info, taken.plan, taken.result, rows);
         return 0;
     }
+    if (std::optional<Tables::Ahead>& held = mTables->namedAhead;
+        held && !named.isEmpty() && held->named == named && table == mTables->namedTable &&
+        held->order == order && held->columns == columns && held->withKeys == withKeys) {
+        const Tables::Ahead taken = std::move(*held);
+        held.reset();
+        TakeRows(taken.info, taken.plan, taken.result, rows);
+        return 0;
+    }
     if (const int rc = EnsureConnected(); rc != 0)
         return rc;
     TableInfo info;
@@ -332,17 +410,28 @@ void ServerStore::TakeRows(const TableInfo& info, const SelectPlan& plan, const 
 void ServerStore::ReadAhead(const QStringList& tables, const QString& order,
                             const std::vector<int>& columns) {
     const bool withKeys = false;
-    mTables->ahead.clear();
-    if (tables.size() < 2)
+    // What the listing read already for this pass stays; the rest is read now.
+    std::map<QString, Tables::Ahead> kept;
+    QStringList missing;
+    for (const QString& table : tables) {
+        const auto read = mTables->ahead.find(table);
+        if (read != mTables->ahead.end() && read->second.order == order &&
+            read->second.columns == columns && read->second.withKeys == withKeys)
+            kept.insert(mTables->ahead.extract(read));
+        else
+            missing << table;
+    }
+    mTables->ahead = std::move(kept);
+    if (missing.size() < 2)
         return; // one table is read by its own call just as fast
     if (EnsureConnected() != 0)
         return;
     const QString among =
         QStringLiteral("c.relname = ANY ($1::text[]) AND pg_table_is_visible(c.oid)");
-    const QByteArray names = TextArray(tables);
+    const QByteArray names = TextArray(missing);
     // Tables the last listing did not describe are described first, all in one statement.
     QStringList unknown;
-    for (const QString& table : tables) {
+    for (const QString& table : missing) {
         if (mTables->byName.find(table) == mTables->byName.end())
             unknown << table;
     }
@@ -361,9 +450,9 @@ void ServerStore::ReadAhead(const QStringList& tables, const QString& order,
     // that no longer holds are not kept.
     std::vector<PgQuery> queries{PgQuery{ColumnsQuery(among), {names}, false}};
     std::vector<std::pair<QString, Tables::Ahead>> reads;
-    for (const QString& table : tables) {
+    for (const QString& table : missing) {
         const auto known = mTables->byName.find(table);
-        Tables::Ahead read{order, columns, withKeys, {}, {}, {}};
+        Tables::Ahead read{order, columns, withKeys, {}, {}, {}, {}};
         if (known == mTables->byName.end() ||
             BuildSelect(known->second, order, columns, withKeys, read.plan) != 0)
             continue;

@@ -6,10 +6,12 @@
 #include "catalogdb/server/ServerStore.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qh {
@@ -18,6 +20,8 @@ namespace qh {
 QString Placeholder(int number);
 // Whether a column of a result holds the text exactly, null matching no text.
 bool Holds(const PgResult& result, int row, int column, const std::optional<QByteArray>& text);
+// A text[] value as the server reads it: {"a","b"}, with quotes and backslashes escaped.
+QByteArray TextArray(const QStringList& texts);
 // One row per column of each relation that `where` picks: the relation's name, the column's
 // name, the kind of relation, whether the column holds text, and whether it is the table's
 // integer primary key.
@@ -60,9 +64,25 @@ struct ServerStore::Tables {
         TableInfo info;
         SelectPlan plan;
         PgResult result;
+        QByteArrayList named; // for the rows of one entry: the names asked for
+    };
+    // The reads the next listing sends along (ServerStore::PlanPass, PlanNamedRead).
+    struct Plan {
+        bool pass = false;
+        QString order;
+        std::vector<int> columns;
+        QString namedTable;
+        QByteArrayList named;
     };
     std::map<QString, TableInfo> byName;
     std::map<QString, Ahead> ahead;
+    Plan plan;
+    // The planned reads on their way with a listing, in the order of their statements.
+    std::vector<std::pair<QString, Ahead>> sent;
+    // The rows of one entry read with the listing, for the one read that asks for them within
+    // the same action of the user.
+    QString namedTable;
+    std::optional<Ahead> namedAhead;
 };
 
 } // namespace qh

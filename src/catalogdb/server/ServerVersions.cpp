@@ -101,17 +101,29 @@ PgQuery ServerVersions::KeepBefore(const QString& table, const QString& quotedTa
             {table.toUtf8(), key}};
 }
 
+PgQuery ServerVersions::CheckKept() {
+    // The division by zero is the one way plain SQL has to fail on a condition.
+    return {QStringLiteral("SELECT 1 / coalesce(obj_description(to_regnamespace('versionen'), "
+                           "'pg_namespace') = $1 AND to_regclass('versionen.fassungen') IS NOT "
+                           "NULL, false)::int"),
+            {QByteArray(kFormat)},
+            false};
+}
+
 PgQuery ServerVersions::KeepAfter(const QString& table, const QString& quotedTable,
-                                  const QStringList& columns, const QString& keyMatch,
-                                  const QByteArray& key, VersionKind kind, long long restoredFrom) {
-    return {QStringLiteral("INSERT INTO versionen.fassungen (tabelle, art, aus, ") +
-                kEntryColumns.join(QStringLiteral(", ")) +
-                QStringLiteral(") SELECT $1::text, $3::text, $4::bigint, ") +
-                RowColumns(columns).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                quotedTable + QStringLiteral(" r WHERE ") + keyMatch,
-            {table.toUtf8(), key, QString(VersionKindLetter(kind)).toUtf8(),
-             restoredFrom ? std::optional<QByteArray>(QByteArray::number(restoredFrom))
-                          : std::nullopt}};
+                                  const QStringList& columns, const QString& rowMatch,
+                                  VersionKind kind, long long restoredFrom) {
+    return {
+        QStringLiteral("WITH behalten AS (INSERT INTO versionen.fassungen (tabelle, art, aus, ") +
+            kEntryColumns.join(QStringLiteral(", ")) +
+            QStringLiteral(") SELECT $1::text, $2::text, $3::bigint, ") +
+            RowColumns(columns).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+            quotedTable + QStringLiteral(" r WHERE ") + rowMatch +
+            QStringLiteral(" RETURNING 1) SELECT 1 / ((SELECT count(*) FROM behalten) = "
+                           "1)::int"),
+        {table.toUtf8(), QString(VersionKindLetter(kind)).toUtf8(),
+         restoredFrom ? std::optional<QByteArray>(QByteArray::number(restoredFrom))
+                      : std::nullopt}};
 }
 
 int ServerVersions::Read(const QString& table, const QString& name, VersionHistory& history) {

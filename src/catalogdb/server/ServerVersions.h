@@ -28,16 +28,23 @@ public:
     // server, another format, no right); else the code of a failed statement.
     int CheckReady(Purpose purpose, bool& ready, QString& why);
 
-    // In a save's transaction, before an edit: keeps the row `keyMatch` (with $2 for `key`)
-    // finds in `quotedTable` as it is, unless it is the entry's newest version already.
-    // `columns` are the table's columns, quoted, in their order.
+    // The statements of a save go to the server at once, so each fails on the server where
+    // the save must not go on (the transaction then rolls back).
+    //
+    // First in a save's transaction: fails unless the server keeps versions in this format.
+    // Whether a login may add one is told by the INSERT itself.
+    static PgQuery CheckKept();
+    // Before an edit: keeps the row `keyMatch` (with $2 for `key`) finds in `quotedTable` as it
+    // is, unless it is the entry's newest version already. `columns` are the table's columns,
+    // quoted, in their order.
     static PgQuery KeepBefore(const QString& table, const QString& quotedTable,
                               const QStringList& columns, const QString& keyMatch,
                               const QByteArray& key);
-    // After the write: keeps the row as the save left it; the statement adds one row.
+    // After the write: keeps the row `rowMatch` (no parameters) finds as the save left it, and
+    // fails unless that adds exactly one version.
     static PgQuery KeepAfter(const QString& table, const QString& quotedTable,
-                             const QStringList& columns, const QString& keyMatch,
-                             const QByteArray& key, VersionKind kind, long long restoredFrom);
+                             const QStringList& columns, const QString& rowMatch, VersionKind kind,
+                             long long restoredFrom);
 
     // The versions of the entry `name` of `table`, newest first.
     int Read(const QString& table, const QString& name, VersionHistory& history);

@@ -42,7 +42,21 @@ void ServerStore::Deliver(ServerEvent event, bool deferred) {
         QTimer::singleShot(0, mWatcher.get(), [this, event] { Deliver(event, false); });
         return;
     }
+    if (event == ServerEvent::ChangedElsewhere && !ChangedSinceSeen())
+        return;
     mWatcher->handler(event);
+    // The notices of the time without a connection are lost; the counter tells what they said.
+    if (event == ServerEvent::Reconnected && mChangeCounter.counting() && ChangedSinceSeen())
+        mWatcher->handler(ServerEvent::ChangedElsewhere);
+}
+
+bool ServerStore::ChangedSinceSeen() {
+    if (mSeenMark.isEmpty() || mSession.IsBroken())
+        return true;
+    QString now;
+    if (AfterStatement(mChangeCounter.Read(mSession, mReadOnly, now)) != 0)
+        return true;
+    return now != mSeenMark;
 }
 
 void ServerStore::CheckNotifications(bool deferred) {

@@ -1,7 +1,8 @@
-#include "catalogdb/server/ServerTables.h"
+#include "catalogdb/server/ServerSave.h"
 
 #include "catalogdb/SqlText.h"
 #include "catalogdb/server/ServerVersions.h"
+#include "catalogdb/server/WriteRights.h"
 
 namespace qh {
 
@@ -17,46 +18,6 @@ QStringList QuotedNames(const PgSession& session, const QStringList& names) {
 
 } // namespace
 
-int ServerStore::BeginAndRun(Transaction& transaction, const QString& sql, const PgParams& params,
-                             PgResult& result) {
-    if (!transaction.ok())
-        return AfterStatement(transaction.status().code);
-    return RunInSave(transaction, {sql, params}, result);
-}
-
-int ServerStore::RunInSave(Transaction& transaction, const PgQuery& query, PgResult& result) {
-    if (const int rc = mSession.Exec(query.sql, query.params, &result); rc != 0) {
-        transaction.Rollback();
-        return AfterStatement(rc);
-    }
-    return 0;
-}
-
-int ServerStore::KeepVersion(Transaction& transaction, const PgQuery& query, bool after) {
-    PgResult result;
-    if (const int rc = RunInSave(transaction, query, result); rc != 0)
-        return rc;
-    if (after && result.affected() != 1) {
-        transaction.Rollback(); // the row just written is not there to be kept
-        return AfterStatement(kServerRefused);
-    }
-    return 0;
-}
-
-int ServerStore::Commit(Transaction& transaction, const QString& table) {
-    // Sent with the commit: the other copies hear of it only when the row is there.
-    int rc = mSession.Exec(QStringLiteral("SELECT pg_notify($1, $2)"),
-                           {QByteArray(kChannel), table.toUtf8()});
-    if (rc != 0) {
-        transaction.Rollback();
-        return AfterStatement(rc);
-    }
-    rc = transaction.Commit().code;
-    if (rc != 0)
-        return AfterStatement(mSession.IsBroken() ? kServerUnsure : rc);
-    return AfterStatement(0);
-}
-
 int ServerStore::CheckLanded(const TableInfo& info, const std::vector<QByteArray>& keys,
                              const std::vector<CellWrite>& writes, bool added) {
     const QByteArray oldPid = QByteArray::number(mSession.backendPid());
@@ -67,6 +28,7 @@ int ServerStore::CheckLanded(const TableInfo& info, const std::vector<QByteArray
     if (mSession.Reconnect(nullptr) != 0)
         return AfterStatement(kServerUnsure);
     Listen();
+    mReconnected = true;
     // The old session ends first; as long as it lives, its COMMIT may still come. It is this
     // copy's own session (same process start, same role), which no one else uses any more.
     // (A server before version 14 has no wait for it; its row can still show a landed save.)
@@ -115,13 +77,44 @@ int ServerStore::CheckLanded(const TableInfo& info, const std::vector<QByteArray
         kServerUnsure); // changed by someone else meanwhile: whose save it was is open
 }
 
-int ServerStore::WritableTable(const QString& table, TableInfo& info) {
-    Forget();
+int ServerStore::WritableTable(const QString& table, TableInfo& info, bool fresh) {
+    // What was read ahead is not read after a write.
+    mTables->ahead.clear();
+    mTables->namedAhead.reset();
     if (const int rc = EnsureConnected(); rc != 0)
         return rc;
-    if (const int rc = Describe(table, info); rc != 0)
-        return rc;
+    // The save checks on the server that the table still has these columns.
+    const auto known = mTables->byName.find(table);
+    if (fresh || known == mTables->byName.end()) {
+        if (const int rc = Describe(table, info); rc != 0)
+            return rc;
+    } else {
+        info = known->second;
+    }
     return info.isTable ? 0 : kServerReadOnly;
+}
+
+StoreError ServerStore::SaveRefused(const QString& table, const SaveStatements& save, int rc) {
+    // A statement of the versions failed: the server may keep none (any more), or in another
+    // format. The check of CheckWritable says so in words.
+    if ((save.refusedBefore || save.refusedAfter) && VersionsReady(false) == kVersionsNotKept)
+        return VersionsRefused(kVersionsNotKept);
+    return WriteRefused(table, rc);
+}
+
+StoreError ServerStore::WriteRefused(const QString& table, int rc) {
+    StoreError write = Reported(rc);
+    if (rc != kServerDenied && rc != kServerReadOnly)
+        return write;
+    StoreError refused = CheckWritable(table);
+    if (!refused.failed())
+        return write;
+    // The check's sentence names the login and what gives it write access; the server's own
+    // words are those about the write.
+    if (!write.databaseWords.isEmpty())
+        refused.sentence += QStringLiteral("\r\n\r\nDer Server meldet: ") + write.databaseWords;
+    refused.databaseWords = write.databaseWords;
+    return refused;
 }
 
 StoreError ServerStore::CheckWritable(const QString& table) {
@@ -136,12 +129,13 @@ StoreError ServerStore::CheckWritable(const QString& table) {
         rc = AfterStatement(mSession.Exec(
             QStringLiteral(
                 "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on', "
-                "current_user, CASE WHEN $1 = '' THEN EXISTS (SELECT 1 FROM pg_class c WHERE "
+                "session_user, CASE WHEN $1 = '' THEN EXISTS (SELECT 1 FROM pg_class c WHERE "
                 "c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) AND c.relnamespace <> "
                 "'pg_catalog'::regnamespace AND c.relnamespace <> "
                 "'information_schema'::regnamespace AND c.relname <> '_Log_' AND "
                 "has_table_privilege(c.oid, 'INSERT')) ELSE "
-                "has_table_privilege(to_regclass(quote_ident($1)), 'UPDATE') END"),
+                "has_table_privilege(to_regclass(quote_ident($1)), 'UPDATE') END, ") +
+                MaintainerRoleQuery() + QStringLiteral(", quote_ident(session_user)"),
             {table.toUtf8()}, &result));
     if (rc != 0) {
         return refused(rc, QStringLiteral("Ob der Katalog geändert werden darf, ließ sich nicht "
@@ -165,10 +159,9 @@ StoreError ServerStore::CheckWritable(const QString& table) {
         return refused(kServerDenied,
                        QStringLiteral("Der Katalog kann nicht geändert werden: die Anmeldung „") +
                            user + QStringLiteral("“ am Datenbankserver (") + displayName() +
-                           QStringLiteral(") darf ihn nur lesen.\r\n\r\nSchreibrecht gibt die "
-                                          "Pflege-Rolle des Katalogs; ein Verwalter des Servers "
-                                          "vergibt sie mit\r\n    GRANT <Pflege-Rolle> TO ") +
-                           user + QStringLiteral(";\r\n") + again);
+                           QStringLiteral(") darf ihn nur lesen.\r\n\r\n") +
+                           HowToGrantWriting(result.text(0, 3), result.text(0, 4)) +
+                           QStringLiteral("\r\n") + again);
     }
     if (const int versions = VersionsReady(true); versions != 0)
         return refused(versions,
@@ -185,108 +178,96 @@ StoreResult<long long> ServerStore::InsertRow(const QString& table, const TableS
                                               const std::vector<CellWrite>& writes,
                                               SaveNote& /*note*/) {
     TableInfo info;
-    if (const int rc = WritableTable(table, info); rc != 0)
-        return Reported(rc);
-    if (const int rc = VersionsReady(false); rc != 0)
-        return VersionsRefused(rc);
-    QStringList names;
-    PgParams params;
-    for (const CellWrite& write : writes) {
-        if (write.column < 0 || write.column >= info.columns.size())
-            return Reported(kServerRefused);
-        names << mSession.Quote(info.columns.at(write.column));
-        params.push_back(write.value.toUtf8());
-    }
-    const QString sql = InsertSql(info.quoted, names, Placeholder) + QStringLiteral(" RETURNING ") +
-                        info.keyOutput();
-
-    Transaction transaction(*this);
-    PgResult result;
-    if (const int rc = BeginAndRun(transaction, sql, params, result); rc != 0)
-        return Reported(rc);
-    const long long key = result.rows() > 0 ? info.ReadKey(result, 0, 0) : 0;
-    if (const int rc = KeepVersion(
-            transaction,
+    SaveStatements save;
+    int rc = RunSaveFor(table, info, save, [&] {
+        QStringList names;
+        PgParams params;
+        for (const CellWrite& write : writes) {
+            if (write.column < 0 || write.column >= info.columns.size())
+                return kServerRefused;
+            names << mSession.Quote(info.columns.at(write.column));
+            params.push_back(write.value.toUtf8());
+        }
+        save.write = {InsertSql(info.quoted, names, Placeholder) + QStringLiteral(" RETURNING ") +
+                          info.keyOutput(),
+                      params, false};
+        save.before = {ServerVersions::CheckKept()};
+        save.after = {
             ServerVersions::KeepAfter(table, info.quoted, QuotedNames(mSession, info.columns),
-                                      info.keyMatch(2), info.KeyParam(key), VersionKind::New, 0),
-            true);
-        rc != 0)
-        return Reported(rc);
-    int rc = Commit(transaction, table);
-    if (rc == kServerUnsure && result.rows() > 0)
-        rc = CheckLanded(info, {info.KeyParam(key)}, writes, true);
+                                      SaveStatements::WrittenRow(info), VersionKind::New, 0)};
+        return 0;
+    });
+    if (save.notWritten)
+        return Reported(kServerRefused); // a trigger of the table took the row away
+    if (rc != 0 && rc != kServerUnsure)
+        return SaveRefused(QString(), save, rc);
+    if (rc == kServerUnsure && save.key)
+        rc = CheckLanded(info, {info.KeyParam(*save.key)}, writes, true);
     if (rc != 0)
-        return Reported(rc);
-    return key;
+        return WriteRefused(QString(), rc);
+    return save.key.value_or(0);
 }
 
 StoreResult<long long> ServerStore::UpdateRow(const QString& table, const TableShape& /*shape*/,
                                               long long key, const std::vector<CellWrite>& writes,
                                               SaveNote& note) {
     TableInfo info;
-    if (const int rc = WritableTable(table, info); rc != 0)
-        return Reported(rc);
-    if (const int rc = VersionsReady(false); rc != 0)
-        return VersionsRefused(rc);
-    QStringList sets;
-    QStringList unchanged;
-    PgParams params;
-    for (const CellWrite& write : writes) {
-        if (write.column < 0 || write.column >= info.columns.size())
-            return Reported(kServerRefused);
-        params.push_back(write.value.toUtf8());
-        sets << mSession.Quote(info.columns.at(write.column)) + QStringLiteral(" = ") +
-                    Placeholder(int(params.size()));
-    }
-    params.push_back(info.KeyParam(key));
-    const QString match = info.keyMatch(int(params.size()));
-    // Written only while every changed column still holds what was read: a row another
-    // program changed meanwhile is left alone. Check and write are one statement.
-    for (const CellWrite& write : writes) {
-        params.push_back(write.before);
-        unchanged << QStringLiteral(" AND ") + mSession.Quote(info.columns.at(write.column)) +
-                         QStringLiteral("::text IS NOT DISTINCT FROM ") +
-                         Placeholder(int(params.size()));
-    }
-    const QString sql = QStringLiteral("UPDATE ") + info.quoted + QStringLiteral(" SET ") +
-                        sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + match +
-                        unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
-                        info.keyOutput();
-
-    Transaction transaction(*this);
-    PgResult result;
-    const PgQuery before =
-        ServerVersions::KeepBefore(table, info.quoted, QuotedNames(mSession, info.columns),
-                                   info.keyMatch(2), info.KeyParam(key));
-    if (const int rc = BeginAndRun(transaction, before.sql, before.params, result); rc != 0)
-        return Reported(rc);
-    if (const int rc = RunInSave(transaction, {sql, params}, result); rc != 0)
-        return Reported(rc);
-    if (result.rows() == 0) {
-        if (const int rc = WhyNotUpdated(transaction, info, info.KeyParam(key), writes); rc != 0)
-            return Reported(rc);
+    SaveStatements save;
+    int rc = RunSaveFor(table, info, save, [&] {
+        QStringList sets;
+        QStringList unchanged;
+        PgParams params;
+        for (const CellWrite& write : writes) {
+            if (write.column < 0 || write.column >= info.columns.size())
+                return kServerRefused;
+            params.push_back(write.value.toUtf8());
+            sets << mSession.Quote(info.columns.at(write.column)) + QStringLiteral(" = ") +
+                        Placeholder(int(params.size()));
+        }
+        params.push_back(info.KeyParam(key));
+        const QString match = info.keyMatch(int(params.size()));
+        // Written only while every changed column still holds what was read: a row another
+        // program changed meanwhile is left alone. Check and write are one statement.
+        for (const CellWrite& write : writes) {
+            params.push_back(write.before);
+            unchanged << QStringLiteral(" AND ") + mSession.Quote(info.columns.at(write.column)) +
+                             QStringLiteral("::text IS NOT DISTINCT FROM ") +
+                             Placeholder(int(params.size()));
+        }
+        save.write = {QStringLiteral("UPDATE ") + info.quoted + QStringLiteral(" SET ") +
+                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + match +
+                          unchanged.join(QString()) + QStringLiteral(" RETURNING ") +
+                          info.keyOutput(),
+                      params, false};
+        const QStringList columns = QuotedNames(mSession, info.columns);
+        save.before = {ServerVersions::CheckKept(),
+                       ServerVersions::KeepBefore(table, info.quoted, columns, info.keyMatch(2),
+                                                  info.KeyParam(key))};
+        save.after = {ServerVersions::KeepAfter(
+            table, info.quoted, columns, SaveStatements::WrittenRow(info),
+            note.restoredFrom ? VersionKind::Restored : VersionKind::Edit, note.restoredFrom)};
+        return 0;
+    });
+    if (save.notWritten) {
+        if (const int why = WhyNotUpdated(info, info.KeyParam(key), writes); why != 0)
+            return Reported(why);
         return key; // this copy's own earlier save
     }
-    const long long newKey = info.ReadKey(result, 0, 0);
-    if (const int rc = KeepVersion(
-            transaction,
-            ServerVersions::KeepAfter(table, info.quoted, QuotedNames(mSession, info.columns),
-                                      info.keyMatch(2), info.KeyParam(newKey),
-                                      note.restoredFrom ? VersionKind::Restored : VersionKind::Edit,
-                                      note.restoredFrom),
-            true);
-        rc != 0)
-        return Reported(rc);
-    int rc = Commit(transaction, table);
-    if (rc == kServerUnsure)
-        rc = CheckLanded(info, {info.KeyParam(key), info.KeyParam(newKey)}, writes, false);
+    if (rc != 0 && rc != kServerUnsure)
+        return SaveRefused(table, save, rc);
+    if (rc == kServerUnsure) {
+        std::vector<QByteArray> keys{info.KeyParam(key)};
+        if (save.key)
+            keys.push_back(info.KeyParam(*save.key));
+        rc = CheckLanded(info, keys, writes, false);
+    }
     if (rc != 0)
-        return Reported(rc);
-    return newKey;
+        return WriteRefused(table, rc);
+    return save.key.value_or(key);
 }
 
-int ServerStore::WhyNotUpdated(Transaction& transaction, const TableInfo& info,
-                               const QByteArray& key, const std::vector<CellWrite>& writes) {
+int ServerStore::WhyNotUpdated(const TableInfo& info, const QByteArray& key,
+                               const std::vector<CellWrite>& writes) {
     QStringList written;
     for (const CellWrite& write : writes)
         written << mSession.Quote(info.columns.at(write.column)) + QStringLiteral("::text");
@@ -297,7 +278,6 @@ int ServerStore::WhyNotUpdated(Transaction& transaction, const TableInfo& info,
                                : QStringLiteral(", ") + written.join(QStringLiteral(", "))) +
             QStringLiteral(" FROM ") + info.quoted + QStringLiteral(" WHERE ") + info.keyMatch(1),
         {key}, &still);
-    transaction.Rollback();
     if (rc != 0)
         return AfterStatement(rc);
     if (still.rows() == 0)
