@@ -2,6 +2,7 @@
 
 #include "browser/CaptionList.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/TableSnapshot.h"
@@ -100,9 +101,10 @@ struct CatalogLoader::Run {
     StoreError readError;
 };
 
-void CatalogLoader::LoadCatalog() {
+void CatalogLoader::LoadCatalog(LoadCause cause) {
     if (sLoading || !mState.gConnection)
         return; // a load is running, or the window is closing
+    const CatalogAction action(mState.gConnection, ActionKind::Reload);
     sLoading = true;
 
     Run run;
@@ -137,7 +139,10 @@ void CatalogLoader::LoadCatalog() {
 
     ShowLoadDone(run);
     sLoading = false;
-    WarnIfIncomplete(run.readError);
+    if (!action.notice().isEmpty())
+        dialogs().Message(mUi.window, action.notice(), QStringLiteral("Hinweis"),
+                          Dialogs::Icon::Information);
+    WarnIfIncomplete(run.readError, cause);
 }
 
 void CatalogLoader::ShowLoadStarting() {
@@ -236,12 +241,16 @@ void CatalogLoader::ShowLoadDone(const Run& run) {
                          QString::number(run.categoryCount) + QStringLiteral(" Kategorien"));
 }
 
-void CatalogLoader::WarnIfIncomplete(const StoreError& readError) {
-    // A catalog that is locked or damaged must not pass for an empty one.
+void CatalogLoader::WarnIfIncomplete(const StoreError& readError, LoadCause cause) {
+    // A catalog that is locked or damaged must not pass for an empty one; after a save, the
+    // entry landed all the same.
     if (readError != 0) {
         dialogs().Message(
             mUi.window,
-            QStringLiteral("Der Katalog konnte nicht vollständig gelesen werden.\r\n") +
+            (cause == LoadCause::AfterSave
+                 ? QStringLiteral("Der Eintrag wurde gespeichert; der Katalog konnte danach nicht "
+                                  "vollständig gelesen werden.\r\n")
+                 : QStringLiteral("Der Katalog konnte nicht vollständig gelesen werden.\r\n")) +
                 readError.words() +
                 QStringLiteral("\r\n\r\nMit F5 (Datenbank neu einlesen) lässt er "
                                "sich später erneut laden."),

@@ -4,6 +4,7 @@
 #include "browser/CaptionList.h"
 #include "browser/ListSearch.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Recordset.h"
 #include "core/AppState.h"
@@ -41,6 +42,7 @@ void EntryView::ShowSelected() {
     const QString name = node->text(0);
     const QString table = category->text(0);
     const QString caption = EntryCaption(table, name);
+    const CatalogAction action(mState.gConnection);
     // Nothing counts as shown until its row was read whole: a save must never take a row it
     // did not read (or the previous entry's) as its base.
     DropShown();
@@ -133,22 +135,37 @@ void EntryView::DropShown() {
     SetHeading(mUi.lbl[0], kNoEntryHeading, kBlack);
 }
 
-void EntryView::ReportNotRead(const QString& caption, const StoreError& error) const {
+void EntryView::ReportNotRead(const QString& caption, const StoreError& error) {
+    // A click helps only where the failure passes (a lock, a connection); the words of one that
+    // does not (a table gone, a file replaced or damaged) say what helps, if anything does.
+    const bool again = MayPass(error);
     dialogs().Message(mUi.window,
                       QStringLiteral("Der Eintrag „") + caption +
                           QStringLiteral("“ konnte nicht gelesen werden.\r\n") + error.words() +
-                          QStringLiteral("\r\n\r\nEin Klick auf den Eintrag liest ihn erneut."),
+                          (again ? QStringLiteral("\r\n\r\nEin Klick auf den Eintrag liest ihn "
+                                                  "erneut.")
+                                 : QString()),
                       QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+    mWhyNothingShown = QStringLiteral("„") + caption +
+                       QStringLiteral("“ lässt sich nicht bearbeiten: der Eintrag konnte beim "
+                                      "Anzeigen nicht gelesen werden, und ohne das Gelesene kann "
+                                      "das Programm fremde Änderungen nicht erkennen.\r\n") +
+                       error.words() +
+                       (again ? QStringLiteral("\r\n\r\nEin Klick auf den Eintrag liest ihn "
+                                               "erneut; danach lässt er sich bearbeiten.")
+                              : QString());
 }
 
-void EntryView::ReportGone(const QString& caption) const {
+void EntryView::ReportGone(const QString& caption) {
+    const QString gone = QStringLiteral("ist nicht mehr im Katalog; ein anderes Programm hat ihn "
+                                        "entfernt oder umbenannt.\r\n\r\nMit F5 (Datenbank neu "
+                                        "einlesen) zeigt der Baum wieder, was der Katalog "
+                                        "enthält.");
     dialogs().Message(mUi.window,
-                      QStringLiteral("Der Eintrag „") + caption +
-                          QStringLiteral("“ ist nicht mehr im Katalog; ein anderes Programm hat "
-                                         "ihn entfernt oder umbenannt.\r\n\r\nMit F5 "
-                                         "(Datenbank neu einlesen) zeigt der Baum wieder, was "
-                                         "der Katalog enthält."),
+                      QStringLiteral("Der Eintrag „") + caption + QStringLiteral("“ ") + gone,
                       QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+    mWhyNothingShown = QStringLiteral("„") + caption +
+                       QStringLiteral("“ lässt sich nicht bearbeiten: der Eintrag ") + gone;
 }
 
 void EntryView::ShowNode(QTreeWidgetItem* node) {

@@ -35,7 +35,14 @@ public:
     // True while the view moves the quick-find list along with the entry shown: the quick find
     // must not jump then.
     bool syncingCombo() const { return mSyncingCombo; }
-    void ForgetShown() { mShown = ShownEntry{}; }
+    void ForgetShown() {
+        mShown = ShownEntry{};
+        mWhyNothingShown.clear();
+    }
+    // Why the last show shows no entry, said to "Bearbeiten" when it is chosen: the entry could
+    // not be read, or is no longer in the catalog. Empty when it showed one, or when no entry
+    // was chosen.
+    const QString& whyNothingShown() const { return mWhyNothingShown; }
 
 private:
     // No entry on display: the heading says "Funktion" and nothing is remembered as shown.
@@ -43,12 +50,13 @@ private:
     // Opens the table's rows (only those the database finds under `name`, or all of them) and
     // moves to the first whose name reads as `name`; `found` stays false when none does.
     StoreError SeekEntry(const QString& table, const QString& name, bool namedOnly, bool& found);
-    void ReportNotRead(const QString& caption, const StoreError& error) const;
-    void ReportGone(const QString& caption) const;
+    void ReportNotRead(const QString& caption, const StoreError& error);
+    void ReportGone(const QString& caption);
 
     MainUi& mUi;
     AppState& mState;
     ShownEntry mShown;
+    QString mWhyNothingShown;
     bool mSyncingCombo = false;
 };
 

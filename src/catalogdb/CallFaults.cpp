@@ -16,6 +16,8 @@ struct Armed {
     int failAt = 0;
     int calls = 0;
     CallFault kind = CallFault::Error;
+    std::function<bool()> take; // the lock of a Locked fault
+    bool locked = false;
 };
 
 Armed& State() {
@@ -31,6 +33,7 @@ void CallFaults::Arm(int failAt, CallFault kind) {
     armed.failAt = failAt;
     armed.calls = 0;
     armed.kind = kind;
+    armed.locked = false;
     armed.on = true;
 }
 
@@ -51,9 +54,24 @@ std::optional<CallFault> CallFaults::Next() {
     if (!armed.on.load(std::memory_order_relaxed))
         return std::nullopt;
     const std::lock_guard<std::mutex> held(armed.lock);
-    if (!armed.on || ++armed.calls != armed.failAt)
+    if (!armed.on)
+        return std::nullopt;
+    ++armed.calls;
+    if (armed.kind == CallFault::Locked) {
+        // The call goes on and meets the lock, once it could be taken.
+        if (armed.failAt > 0 && armed.calls >= armed.failAt && !armed.locked && armed.take)
+            armed.locked = armed.take();
+        return std::nullopt;
+    }
+    if (armed.calls != armed.failAt)
         return std::nullopt;
     return armed.kind;
+}
+
+void CallFaults::SetLockTaker(std::function<bool()> take) {
+    Armed& armed = State();
+    const std::lock_guard<std::mutex> held(armed.lock);
+    armed.take = std::move(take);
 }
 
 } // namespace qh

@@ -27,6 +27,12 @@ enum class ServerEvent {
 // How a catalog is opened: to read and write, or for a reader that must never write.
 enum class Access { ReadWrite, ReadOnly };
 
+// What an action of the user asks of the catalog (see CatalogAction).
+enum class ActionKind {
+    Use,    // a show, a search, a save: works on the catalog as the last load read it
+    Reload, // F5 and the start: reads the catalog anew, also a file put in the catalog's place
+};
+
 // What a caller knows of a table's kind from a listing it has read. Unknown makes the engine
 // look the table up, which on a file scans the schema entry of every table.
 enum class TableKind { Unknown, Table, View };
@@ -123,8 +129,13 @@ public:
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same catalog or the catalog went away. Nothing for a file.
     virtual void Watch(QObject* context, std::function<void(ServerEvent)> handler) = 0;
-    // A key or a click of the user: a catalog whose connection broke may connect again.
-    virtual void NoteUserAction() {}
+    // The start and the end of an action of the user (see CatalogAction): a connection that
+    // broke may be made again once, at the action's first call; the waits for a lock another
+    // program holds share one bound; a catalog file that another file replaced, or that is
+    // gone, is noticed. The start gives a sentence for the user where it did something the user
+    // should know of (the file put in the catalog's place opened), else nothing.
+    virtual QString BeginAction(ActionKind /*kind*/) { return {}; }
+    virtual void EndAction() {}
     // What the catalog is, for the about box; `filePath` names the file the user chose.
     virtual QStringList Describe(const QString& filePath) const = 0;
     // The catalog's name for the user: the file's path, or the server without its password.

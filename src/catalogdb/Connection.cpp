@@ -67,6 +67,19 @@ StoreError Connection::CheckWritable(const QString& table) {
     return mStore->CheckWritable(table);
 }
 
+QString Connection::BeginAction(ActionKind kind) {
+    if (!mStore || mActions++ > 0)
+        return {};
+    return mStore->BeginAction(kind);
+}
+
+void Connection::EndAction() {
+    if (mActions == 0 || --mActions > 0)
+        return;
+    if (mStore)
+        mStore->EndAction();
+}
+
 StoreError Connection::PrepareWrite(const QString& table) {
     if (!mStore)
         return kStoreMisuse;

@@ -61,11 +61,16 @@ public:
     // Calls `handler` from the event loop while `context` lives, when another copy of the
     // program saved into the same server catalog or the server went away. Nothing for a file.
     void Watch(QObject* context, std::function<void(ServerEvent)> handler);
+    // What CatalogAction does: the store's action begins with the outermost one and ends with
+    // it; one begun within another (the load after a save) belongs to the outer one.
+    QString BeginAction(ActionKind kind);
+    void EndAction();
 
 private:
     std::unique_ptr<CatalogStore> mStore;
     FileStore* mFile = nullptr;
     ServerStore* mServer = nullptr;
+    int mActions = 0; // the actions begun and not yet ended
 };
 
 } // namespace qh

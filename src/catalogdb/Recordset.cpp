@@ -5,6 +5,27 @@
 
 namespace qh {
 
+namespace {
+
+// A read or write of `table` that failed for a reason of the table's own, not of the store (no
+// lock, no damage, no lost connection): when the catalog no longer lists the table, that is what
+// is said, with its name. Otherwise, and when the listing cannot be read, the failure stays.
+StoreError NamingGoneTable(CatalogStore& store, const QString& table, StoreError error) {
+    if (!error.failed() || IsStoreFailure(error) || error == kRowChanged || error == kRowGone ||
+        error == kStoreNoSuchRow || error == kStoreMisuse)
+        return error;
+    const StoreResult<std::vector<Relation>> relations = store.ListRelations();
+    if (!relations)
+        return error;
+    for (const Relation& relation : *relations) {
+        if (relation.name == table)
+            return error;
+    }
+    return StoreError(kTableGone, table);
+}
+
+} // namespace
+
 StoreError Recordset::Open(const Connection& connection, const QString& table,
                            const QString& order) {
     return OpenWhere(connection, table, order, nullptr);
@@ -28,7 +49,7 @@ StoreError Recordset::OpenWhere(const Connection& connection, const QString& tab
     StoreResult<TableRows> result =
         store->ReadRows(table, order, name ? StoredNameForms(*name) : QByteArrayList());
     if (!result)
-        return result.error();
+        return NamingGoneTable(*store, table, result.error());
     TableRows& read = result.value();
     std::vector<Row> rows(size_t(read.rowCount()));
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -150,7 +171,7 @@ StoreError Recordset::Update(SaveNote& note) {
                                            ? store.InsertRow(mTable, mShape, writes, note)
                                            : store.UpdateRow(mTable, mShape, row.key, writes, note);
     if (!key)
-        return key.error();
+        return NamingGoneTable(store, mTable, key.error());
     row.key = *key;
     for (const auto& edit : mEdits)
         row.cells[size_t(edit.first)] = edit.second.toUtf8();

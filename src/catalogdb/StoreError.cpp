@@ -28,12 +28,15 @@ QString SharedCodeWords(int code, const QString& databaseWords) {
 StoreError::StoreError(int storeCode, QString words)
     : code(storeCode), databaseWords(std::move(words)),
       storeFailure(storeCode == kStoreCannotOpen || storeCode == kVersionsNotKept ||
-                   storeCode == kVersionsUnfit) {
+                   storeCode == kVersionsUnfit || storeCode == kCatalogReplaced ||
+                   storeCode == kCatalogRemoved) {
     // An engine's own numbers come with its words: StoreError::OfEngine.
     Q_ASSERT(storeCode == 0 || storeCode == kStoreMisuse || storeCode == kStoreReadOnly ||
              storeCode == kStoreNoSuchRow || storeCode == kStoreCannotOpen ||
              storeCode == kRowGone || storeCode == kRowChanged || storeCode == kStoreStopped ||
-             storeCode == kVersionsNotKept || storeCode == kVersionsUnfit);
+             storeCode == kVersionsNotKept || storeCode == kVersionsUnfit ||
+             storeCode == kTableGone || storeCode == kCatalogReplaced ||
+             storeCode == kCatalogRemoved);
 }
 
 StoreError StoreError::OfEngine(int code, QString databaseWords, QString sentence,
@@ -61,6 +64,17 @@ QString StoreError::words() const {
         return QStringLiteral("Die Versionen des Eintrags lassen sich nicht aufbewahren.");
     if (code == kVersionsUnfit)
         return QStringLiteral("Die Versionsdatei passt nicht zum Katalog.");
+    if (code == kTableGone)
+        return QStringLiteral("Die Tabelle „") + databaseWords +
+               QStringLiteral("“ ist nicht mehr im Katalog: ein anderes Programm hat sie entfernt "
+                              "oder umbenannt. Mit F5 (Datenbank neu einlesen) zeigt der Baum, was "
+                              "der Katalog jetzt enthält.");
+    if (code == kCatalogReplaced)
+        return QStringLiteral("Die Katalogdatei ist durch eine andere ersetzt worden. Mit F5 "
+                              "(Datenbank neu einlesen) öffnet das Programm die neue.");
+    if (code == kCatalogRemoved)
+        return QStringLiteral("Die Katalogdatei gibt es nicht mehr: sie wurde gelöscht oder "
+                              "umbenannt.");
     return SharedCodeWords(code, databaseWords);
 }
 

@@ -20,6 +20,13 @@ inline constexpr int kStoreStopped = 0x20000 | 3; // stopped: nobody waits for i
 inline constexpr int kVersionsNotKept = 0x20000 | 4;
 // The versions file is not this catalog's (the engine sets it aside and saves again).
 inline constexpr int kVersionsUnfit = 0x20000 | 5;
+// The table is no longer in the catalog (dropped or renamed by another program); the words
+// name it.
+inline constexpr int kTableGone = 0x20000 | 6;
+// The catalog file's path names another file than the one open (one was put in its place), or
+// none at all; the engine's sentence names the path.
+inline constexpr int kCatalogReplaced = 0x20000 | 7;
+inline constexpr int kCatalogRemoved = 0x20000 | 8;
 
 // How an operation of the store failed: the code (0 when it did not), what the database said
 // about it in its own words, taken when it happened (never an earlier failure's words), and
@@ -34,6 +41,10 @@ struct StoreError {
     bool storeFailure = false;
     // Set by the engine: a save whose answer was lost may have landed (see MayHaveLanded).
     bool mayHaveLanded = false;
+    // Set by the engine: the failure may pass by itself (another program's lock, a connection
+    // that broke or a server that went silent), so the same action tried again may succeed. A
+    // damaged file, a table gone or a refusal does not pass.
+    bool mayPass = false;
 
     StoreError() = default;
     // One of the store's own codes above (or 0).
@@ -82,6 +93,10 @@ inline bool IsStoreFailure(const StoreError& error) {
 // the way, and whether the row holds the change could not be told.
 inline bool MayHaveLanded(const StoreError& error) {
     return error.mayHaveLanded;
+}
+// Whether trying the same action again may succeed (see StoreError::mayPass).
+inline bool MayPass(const StoreError& error) {
+    return error.mayPass;
 }
 // The engine tells, not the number: a bare code says neither.
 bool IsStoreFailure(int code) = delete;

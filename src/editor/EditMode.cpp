@@ -1,6 +1,7 @@
 #include "editor/EditMode.h"
 
 #include "browser/BoxText.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/Connection.h"
 #include "core/AppState.h"
@@ -57,6 +58,7 @@ void EditMode::SetEditMode(bool on, bool clearBoxes) {
 bool EditMode::CatalogWritable(const QString& table) const {
     if (!mState.gConnection)
         return true;
+    const CatalogAction action(mState.gConnection);
     const StoreError refused = mState.gConnection->CheckWritable(table);
     if (!refused.failed())
         return true;
@@ -96,8 +98,18 @@ void EditMode::EditClicked() {
     const ShownEntry& shown = mView.shown();
     // Only an entry whose row was read in the show on display can be edited: its table (a
     // category whose name holds a "." cannot be told from the caption) and its texts as read.
-    if (!shown.read || caption != EntryCaption(shown.table, shown.name))
+    // The item may still be enabled from when the menu was last open (a screen reader presses
+    // it without opening the menu): it says why it does nothing.
+    if (!shown.read || caption != EntryCaption(shown.table, shown.name)) {
+        const QString why =
+            !mView.whyNothingShown().isEmpty()
+                ? mView.whyNothingShown()
+                : QStringLiteral("Es ist kein Eintrag angezeigt, den „Bearbeiten“ öffnen könnte. "
+                                 "Wählen Sie zuerst einen im Baum oder in der Schnellsuche.");
+        dialogs().Message(mUi.window, why, QStringLiteral("Bearbeiten"),
+                          Dialogs::Icon::Information);
         return;
+    }
     if (!CatalogWritable(shown.table))
         return;
     mState.gCurrentCategory = shown.table;

@@ -4,6 +4,7 @@
 #include "browser/CatalogLoader.h"
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
@@ -103,6 +104,7 @@ bool EntrySaver::Save() {
                           QStringLiteral("Fehler"), Dialogs::Icon::Error);
         return false;
     }
+    const CatalogAction action(mState.gConnection);
     // A catalog that became writable since edit mode began is opened for writing here, so the
     // retry the message offers can succeed.
     if (const StoreError refused = mState.gConnection
@@ -263,7 +265,7 @@ void EntrySaver::CloseEditing() {
     // The entry is shown again after the load: a server catalog reads its row with the listing.
     if (mState.gConnection)
         PlanEntryRead(*mState.gConnection, mState.gCurrentCategory, mEditMode.entryName());
-    mLoader.LoadCatalog();
+    mLoader.LoadCatalog(LoadCause::AfterSave);
     SelectFirstTab(mUi);
     for (int c = 0; c < mUi.TV->topLevelItemCount(); ++c) {
         QTreeWidgetItem* category = mUi.TV->topLevelItem(c);

@@ -1,6 +1,7 @@
 #include "editor/EntryVersions.h"
 
 #include "browser/EntryView.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogStore.h"
 #include "catalogdb/Connection.h"
 #include "core/AppState.h"
@@ -18,8 +19,12 @@ void EntryVersions::Open() {
     if (!shown.read || mState.gBusy || !mState.gConnection || !mState.gConnection->store())
         return;
     const QString caption = EntryCaption(shown.table, shown.name);
-    const StoreResult<VersionHistory> history =
-        mState.gConnection->store()->ReadVersions(shown.table, shown.name);
+    // The read is one action of the user; the dialog and a restore chosen in it are not part
+    // of it (the restore's save is one of its own).
+    const StoreResult<VersionHistory> history = [&] {
+        const CatalogAction action(mState.gConnection);
+        return mState.gConnection->store()->ReadVersions(shown.table, shown.name);
+    }();
     if (!history) {
         dialogs().Message(mUi.window,
                           QStringLiteral("Die Versionen von „") + caption +

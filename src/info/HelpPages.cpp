@@ -3,6 +3,7 @@
 #include "browser/BoxText.h"
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Recordset.h"
 #include "core/AppState.h"
@@ -28,6 +29,7 @@ void HelpPages::OpenDeclarationHelp() {
     // A missing "_Log_", one without rows or with empty columns leaves the boxes empty. The
     // help texts are read with a recordset of their own: the shared one stays on the entry.
     auto log = std::make_unique<Recordset>();
+    const CatalogAction action(mState.gConnection);
     const StoreError error = mState.gConnection
                                  ? OpenTable(mState.gConnection.get(), log, kLogTable, QString())
                                  : StoreError();
@@ -41,10 +43,11 @@ void HelpPages::OpenDeclarationHelp() {
     }
     // A catalog without help texts shows empty pages; one that could not be read says so.
     if (IsStoreFailure(error)) {
-        dialogs().Message(mUi.window,
-                          QStringLiteral("Die Hilfetexte konnten nicht gelesen werden.\r\n") +
-                              error.words() + QStringLiteral("\r\n\r\nF1 liest sie erneut."),
-                          QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
+        dialogs().Message(
+            mUi.window,
+            QStringLiteral("Die Hilfetexte konnten nicht gelesen werden.\r\n") + error.words() +
+                (MayPass(error) ? QStringLiteral("\r\n\r\nF1 liest sie erneut.") : QString()),
+            QStringLiteral("Hinweis"), Dialogs::Icon::Warning);
     }
 }
 

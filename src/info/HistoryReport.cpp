@@ -1,5 +1,6 @@
 #include "info/HistoryReport.h"
 
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/TableSnapshot.h"
@@ -40,6 +41,7 @@ void HistoryReport::Run() {
         return;             // the window is closing
     const int run = ++mRun; // a report started while this one counts down takes over
     const QScopedValueRollback running(mRunning, true);
+    const CatalogAction action(mState.gConnection);
     ShowWaitingMode(true);
     if (!mReportBox)
         mReportBox = new DeferredBoxText(mUi.txtHistory);

@@ -2,6 +2,7 @@
 
 #include "browser/EntryView.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/EntrySearch.h"
@@ -179,6 +180,7 @@ void SearchDialog::Search() {
         return;
     }
     const QScopedValueRollback searching(mSearching, true);
+    const CatalogAction action(mState.gConnection);
     frameCount->show();
     Run run(id, text, lb);
     for (size_t i = 0; i < chk.size(); ++i)
@@ -263,11 +265,13 @@ void SearchDialog::ShowSearchResult(const StoreError& readError) {
     else
         lbl->setText(SearchResultLine(lines));
     if (readError != 0) {
-        dialogs().Message(this,
-                          QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
-                                         "Katalogs ließ sich lesen.\r\n") +
-                              readError.words() + QStringLiteral("\r\n\r\n„Suchen“ sucht erneut."),
-                          QStringLiteral("Suchen"), Dialogs::Icon::Warning);
+        dialogs().Message(
+            this,
+            QStringLiteral("Die Suche ist nicht vollständig: nicht jede Tabelle des "
+                           "Katalogs ließ sich lesen.\r\n") +
+                readError.words() +
+                (MayPass(readError) ? QStringLiteral("\r\n\r\n„Suchen“ sucht erneut.") : QString()),
+            QStringLiteral("Suchen"), Dialogs::Icon::Warning);
     }
 }
 

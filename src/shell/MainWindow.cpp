@@ -12,7 +12,6 @@
 #include "shell/KeyPreview.h"
 #include "shell/MainLayout.h"
 #include "shell/Startup.h"
-#include "shell/UserActionWatch.h"
 #include "uikit/Pages.h"
 #include "uikit/WindowHelpers.h"
 
@@ -58,9 +57,6 @@ MainWindow::MainWindow(StartupOptions options)
         KeyPreview::FunctionKeys{[this] { HelpDeclarationClicked(); }, [this] { SearchClicked(); },
                                  [this] { ReadDatabaseClicked(); }, [this] { mVersions.Open(); },
                                  [this] { AboutClicked(); }});
-    // Installed last, so it sees a key before the key preview acts on it: F5 on a catalog whose
-    // connection broke connects again.
-    mUserActions = std::make_unique<UserActionWatch>(mState);
 }
 
 MainWindow::~MainWindow() = default;

@@ -20,7 +20,6 @@
 namespace qh {
 
 class KeyPreview;
-class UserActionWatch;
 enum class ServerEvent;
 
 // The program's one long-lived window: it builds the layout and wires each control's events
@@ -75,7 +74,6 @@ private:
     EntrySaver mSaver;
     EntryVersions mVersions;
     std::unique_ptr<KeyPreview> mKeyPreview; // goes before the parts it hands keys to
-    std::unique_ptr<UserActionWatch> mUserActions;
     QString mStartTarget;
     // What the status line said when the connection broke, for when it is there again.
     QString mTextBeforeLoss;

@@ -271,7 +271,7 @@ TEST_F(PrivateServerTest, AfterARestartTheNextActionConnectsAgain) {
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
     EXPECT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), kServerLost)
         << "no new connection within the same action";
-    connection->server()->NoteUserAction();
+    connection->server()->BeginAction(ActionKind::Use);
     heard.clear();
     ASSERT_EQ(OpenTable(connection.get(), rows, QStringLiteral("_Strings"), QString()), 0);
     EXPECT_EQ(rows->CellText(2), QStringLiteral("alt"));

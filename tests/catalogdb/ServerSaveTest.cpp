@@ -4,6 +4,7 @@
 // into the wrong column. And the reads a load plans go with its listing, none of them used once
 // the table changed or another action of the user began.
 #include "TestSupport.h"
+#include "catalogdb/CatalogAction.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
 #include "catalogdb/Recordset.h"
@@ -142,7 +143,7 @@ TEST_F(ServerSave, PlannedReadsGoWithTheListingAndOnlyWhatStillHolds) {
     ASSERT_TRUE(GetCategoryTables(connection.get()).has_value());
     catalog.Exec(QStringLiteral("UPDATE \"_Strings\" SET \"Beschreibung\" = 'von B' WHERE "
                                 "\"Function\" = 'Left'"));
-    connection->store()->NoteUserAction();
+    const CatalogAction later(connection);
     EXPECT_EQ(OpenLeft()->CellText(2), QStringLiteral("von B"));
 }
 

@@ -78,7 +78,7 @@ TEST_P(SilentServer, AReadEndsInTimeAndTheNextActionConnectsAgain) {
     relay.Release();
     if (stopped)
         stopped->Resume();
-    server().NoteUserAction();
+    server().BeginAction(ActionKind::Use);
     ASSERT_EQ(OpenTable(connection.get(), rows, kStrings, QString()), 0);
     EXPECT_EQ(rows->CellText(kDescription), QStringLiteral("Beschreibung von Trim"));
 }
@@ -154,7 +154,7 @@ TEST_F(RelayedCatalog, ACommitWithoutAnswerIsUnsureAndTheRetryKnowsItsOwnSave) {
     ASSERT_EQ(Description(QStringLiteral("Mid")), QStringLiteral("neu")) << "it did land";
     // The same recordset, which still holds the row as it was before: the save is there, and
     // nobody else made it.
-    server().NoteUserAction();
+    server().BeginAction(ActionKind::Use);
     EXPECT_EQ(rows->Update(), 0);
     EXPECT_EQ(Description(QStringLiteral("Mid")), QStringLiteral("neu"));
 }
@@ -168,7 +168,7 @@ TEST_F(RelayedCatalog, AConnectionCutBeforeTheCommitSaysNotSavedAndTheRetrySaves
     EXPECT_EQ(error.code, kServerLost) << "the check finds the old row: not saved, and it says so";
     EXPECT_FALSE(MayHaveLanded(error));
     EXPECT_EQ(Description(QStringLiteral("Trim")), QStringLiteral("Beschreibung von Trim"));
-    server().NoteUserAction();
+    server().BeginAction(ActionKind::Use);
     EXPECT_EQ(rows->Update(), 0);
     EXPECT_EQ(Description(QStringLiteral("Trim")), QStringLiteral("neu"));
 }

@@ -7,10 +7,12 @@
 #include "uikit/Heading.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -109,6 +111,65 @@ TEST_P(FailedReads, ANodeWhoseRowIsGoneDropsTheShownEntry) {
             << LastMessage().toStdString();
         ExpectNoEntryShown();
         EXPECT_EQ(catalog.Snapshot(), before);
+    }
+}
+
+// The category's table dropped or renamed by another program, or (on the file) the file cut
+// short: the click on one of its entries says what happened in words, not an engine's number,
+// and offers a click only where a click can help. "Bearbeiten", pressed as a screen reader
+// presses it while the item is still enabled from before, says why it does nothing.
+TEST_P(FailedReads, AShowOfAGoneCategorySaysSoAndBearbeitenSaysWhyItDoesNothing) {
+    struct Case {
+        const char* what;
+        bool fileOnly;
+        std::function<void()> meanwhile;
+        QString said;
+    };
+    const std::vector<Case> cases = {
+        {"the table dropped", false, [&] { catalog.Exec(QStringLiteral("DROP TABLE \"_Debug\"")); },
+         QStringLiteral("„_Debug“ ist nicht mehr im Katalog")},
+        {"the table renamed", false,
+         [&] { catalog.Exec(QStringLiteral("ALTER TABLE \"_Datum\" RENAME TO \"_Zeit\"")); },
+         QStringLiteral("„_Datum“ ist nicht mehr im Katalog")},
+        {"the file cut short", true,
+         [&] {
+             QFile file(catalog.dbPath());
+             ASSERT_TRUE(file.resize(qint64(4096) * 2));
+         },
+         QStringLiteral("beschädigt")},
+    };
+    const std::vector<std::pair<QString, QString>> entries = {
+        {QStringLiteral("_Debug"), QStringLiteral("SetDebugInfo")},
+        {QStringLiteral("_Datum"), QStringLiteral("AddDays")},
+        {kStrings, QStringLiteral("Mid")}};
+    Start();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        if (c.fileOnly && GetParam() != Engine::Sqlite)
+            continue;
+        SCOPED_TRACE(c.what);
+        // An entry shown, and the menu opened once, as a user would before: "Bearbeiten" is
+        // enabled from then on until the menu opens again.
+        driver.ClickNode(kStrings, QStringLiteral("Left"));
+        emit ui().mnuFile->aboutToShow();
+        ASSERT_TRUE(ui().mnuEdit->isEnabled());
+        c.meanwhile();
+        dialogs.messages.clear();
+        driver.ClickNode(entries[i].first, entries[i].second);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(LastMessage().contains(c.said)) << LastMessage().toStdString();
+        EXPECT_FALSE(LastMessage().contains(QStringLiteral("Fehler 1")))
+            << LastMessage().toStdString();
+        EXPECT_FALSE(LastMessage().contains(QStringLiteral("Ein Klick")))
+            << LastMessage().toStdString();
+        EXPECT_EQ(driver.Heading(), QStringLiteral("Funktion"));
+
+        driver.PressAsScreenReader(ui().mnuFile, ui().mnuEdit);
+        EXPECT_FALSE(driver.state().gBusy);
+        ASSERT_EQ(dialogs.messages.size(), 2u) << "Bearbeiten said nothing";
+        EXPECT_TRUE(LastMessage().contains(QStringLiteral("lässt sich nicht bearbeiten")))
+            << LastMessage().toStdString();
+        EXPECT_TRUE(LastMessage().contains(c.said)) << LastMessage().toStdString();
     }
 }
 

@@ -1,9 +1,11 @@
 // A failure at every call: each user operation runs once to count the calls it makes to the
-// catalog, then once for every one of them with that call failing (an error, a lock, on the
-// server also a broken connection). Whatever call fails, the result is whole or a German message
-// says it is not, nothing is saved over a row that was not read, the catalog is never half
-// written, a save never lands without its versions nor they without it, and the window answers
-// the next click.
+// catalog, then once for every one of them with that call failing (an error, a lock, another
+// program taking a real lock there and holding it, on the server also a broken connection or a
+// silent server), on a catalog of twenty categories. Whatever call fails, the result is whole or
+// a German message says it is not, nothing is saved over a row that was not read, the catalog is
+// never half written, a save never lands without its versions nor they without it, the
+// operation ends within a bound for the whole of it (not one bound per table it reads), the
+// window answers the next click, and a save tried again lands.
 #include "TestSupport.h"
 #include "catalogdb/CallFaults.h"
 #include "catalogdb/CatalogStore.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,7 +34,18 @@ namespace qh {
 namespace {
 
 const QString kStrings = QStringLiteral("_Strings");
-const QString kFullCounts = QStringLiteral("5 Funktionen/subs in 3 Kategorien");
+// The standard catalog's three categories and seventeen of one entry each.
+constexpr int kMoreCategories = 17;
+const QString kFullCounts = QStringLiteral("22 Funktionen/subs in 20 Kategorien");
+constexpr int kNodes = 5 + 3 + 2 * kMoreCategories;
+// Another program's lock is waited for this long, once per operation; an operation that waited
+// for it at each of its twenty tables would take far longer than kActionBoundMs.
+constexpr int kLockBoundMs = 200;
+constexpr qint64 kActionBoundMs = qint64(10) * kLockBoundMs;
+
+QString MoreCategory(int i) {
+    return QStringLiteral("_K%1").arg(i, 2, 10, QLatin1Char('0'));
+}
 
 QString BoxForm(QString stored) {
     if (stored == QLatin1String("<NULL>"))
@@ -43,11 +57,20 @@ class FaultAtEveryCall : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         catalog.AddStandardCatalog();
+        QStringList tables = {kStrings, QStringLiteral("_Datum"), QStringLiteral("_Debug")};
+        for (int i = 1; i <= kMoreCategories; ++i) {
+            catalog.AddCategory(MoreCategory(i), {Entry::Full(QStringLiteral("F%1").arg(i))});
+            tables << MoreCategory(i);
+        }
+        CallFaults::SetLockTaker([this] { return locker.TryTake(); });
         ASSERT_TRUE(driver.Load());
-        for (const QString& table : {kStrings, QStringLiteral("_Datum"), QStringLiteral("_Debug")})
+        for (const QString& table : tables)
             RememberTexts(table);
     }
-    void TearDown() override { CallFaults::Disarm(); }
+    void TearDown() override {
+        CallFaults::Disarm();
+        CallFaults::SetLockTaker(nullptr);
+    }
     MainUi& ui() { return driver.ui(); }
 
     void RememberTexts(const QString& table) {
@@ -60,8 +83,23 @@ protected:
     }
     std::vector<CallFault> Kinds() const {
         if (GetParam() == Engine::Postgres)
-            return {CallFault::Error, CallFault::Busy, CallFault::Lost, CallFault::Silent};
-        return {CallFault::Error, CallFault::Busy};
+            return {CallFault::Error, CallFault::Busy, CallFault::Locked, CallFault::Lost,
+                    CallFault::Silent};
+        return {CallFault::Error, CallFault::Busy, CallFault::Locked};
+    }
+    // After a save that landed: no message calls it unsaved, and a load after it that could not
+    // read everything says that the entry was saved.
+    void ExpectNotCalledUnsaved() const {
+        for (const FakeDialogs::Shown& shown : dialogs.messages) {
+            EXPECT_FALSE(shown.text.contains(QStringLiteral("nicht gespeichert")))
+                << shown.text.toStdString();
+            if (shown.text.contains(QStringLiteral("nicht vollständig gelesen"))) {
+                EXPECT_TRUE(shown.text.startsWith(
+                    QStringLiteral("Der Eintrag wurde gespeichert; der Katalog konnte danach "
+                                   "nicht vollständig gelesen werden.")))
+                    << shown.text.toStdString();
+            }
+        }
     }
     bool SaidItIsNot() const {
         for (const FakeDialogs::Shown& shown : dialogs.messages) {
@@ -70,22 +108,31 @@ protected:
         }
         return false;
     }
-    std::string Messages() const {
-        std::string all;
-        for (const FakeDialogs::Shown& shown : dialogs.messages)
-            all += shown.text.toStdString() + " | ";
-        return all;
+    std::string Messages() const { return dialogs.MessageTexts(); }
+
+    // `act` with the calls counted from its start; another program's lock taken on the way is
+    // let go at its end. Whatever failed, it ends within the bound of one operation.
+    void ActArmed(const std::function<void()>& act, int failAt, CallFault kind) {
+        QElapsedTimer clock;
+        clock.start();
+        CallFaults::Arm(failAt, kind);
+        act();
+        CallFaults::Disarm();
+        locker.Release();
+        EXPECT_LT(clock.elapsed(), kActionBoundMs)
+            << "the operation took " << clock.elapsed() << " ms: " << Messages();
     }
 
-    // Runs `act` fault-free to count its calls, then with each call failing in each way.
+    // Runs `act` fault-free to count its calls, then with each call failing in each way. After
+    // each run `check` looks at what it did and, for a save, `again` tries once more with nothing
+    // failing, which must land.
     void AtEveryCall(const std::function<void()>& prepare, const std::function<void()>& act,
-                     const std::function<void()>& check) {
+                     const std::function<void()>& check,
+                     const std::function<void()>& again = nullptr) {
         prepare();
         dialogs.messages.clear();
-        CallFaults::Arm(0);
-        act();
+        ActArmed(act, 0, CallFault::Error);
         const int calls = CallFaults::Calls();
-        CallFaults::Disarm();
         {
             SCOPED_TRACE("no call failing");
             EXPECT_TRUE(dialogs.messages.empty()) << Messages();
@@ -99,10 +146,13 @@ protected:
                              << "call " << k << " of " << calls << " fails as " << int(kind));
                 prepare();
                 dialogs.messages.clear();
-                CallFaults::Arm(k, kind);
-                act();
-                CallFaults::Disarm();
+                ActArmed(act, k, kind);
                 check();
+                if (again) {
+                    SCOPED_TRACE("tried again with nothing failing");
+                    dialogs.messages.clear();
+                    again();
+                }
                 AnswersAfterwards();
                 if (testing::Test::HasFailure())
                     return;
@@ -157,6 +207,23 @@ protected:
         return nodes;
     }
     void ShowOther() { driver.ClickNode(QStringLiteral("_Datum"), QStringLiteral("AddDays")); }
+    // A click on Strings.Left, then its edit and save, unless the show failed: with no entry on
+    // display the item is disabled, and the user takes that as an answer.
+    void ShowAndEdit(const QString& typed) {
+        driver.ClickNode(kStrings, QStringLiteral("Left"));
+        if (driver.Heading() != QStringLiteral("Funktion"))
+            EditAndSave(typed);
+    }
+    // A save tried again after one that failed: "Übernehmen" pressed as a screen reader
+    // presses it (no key, no click) while edit mode stays, or `act` once more where it never
+    // got to a save that could land. Then the save has landed.
+    void SaveAgain(const std::function<void()>& act, bool landedAlready) {
+        if (driver.state().gBusy)
+            driver.PressAsScreenReader(ui().butOK);
+        else if (!landedAlready)
+            act();
+        EXPECT_FALSE(driver.state().gBusy) << "the save tried again did not land: " << Messages();
+    }
     // "Bearbeiten" from the menu, the text typed where the focus is and "Übernehmen" clicked;
     // nothing typed when the edit was refused.
     void EditAndSave(const QString& typed) {
@@ -167,7 +234,10 @@ protected:
         driver.Click(ui().butOK);
     }
 
+    // Before the window, whose server session takes the bound when it connects.
+    const ShortLockWait lockWait{kLockBoundMs};
     CatalogFixture catalog{GetParam()};
+    LockOnDemand locker{catalog, kStrings};
     FakeDialogs dialogs;
     WindowDriver driver{catalog, QStringLiteral("work")};
     std::map<QString, QStringList> texts_;
@@ -250,7 +320,7 @@ TEST_P(FaultAtEveryCall, HelpPages) {
 TEST_P(FaultAtEveryCall, Reload) {
     AtEveryCall([&] { ShowOther(); }, [&] { driver.Key(ui().TV, Qt::Key_F5); },
                 [&] {
-                    if (NodeCount() != 8 || ui().lblOver->text() != kFullCounts) {
+                    if (NodeCount() != kNodes || ui().lblOver->text() != kFullCounts) {
                         EXPECT_TRUE(SaidItIsNot()) << "a short tree without a word";
                     }
                 });
@@ -341,6 +411,8 @@ private:
     std::vector<QStringList> mVersions;
 };
 
+void ExpectEditLanded(const SaveOutcome& outcome, const QString& typed, WindowDriver& driver);
+
 // The check of one "Übernehmen" on Strings.Left with `typed` added to its description: the row
 // changed exactly so, or nothing changed and a message said why.
 void ExpectEditSavedOrSaid(const SaveOutcome& outcome, const QString& typed, WindowDriver& driver,
@@ -356,10 +428,17 @@ void ExpectEditSavedOrSaid(const SaveOutcome& outcome, const QString& typed, Win
         outcome.ExpectVersionsMatch({});
         return;
     }
-    outcome.ExpectVersionsMatch(now[1]);
-    std::vector<QStringList> expected = before;
+    ExpectEditLanded(outcome, typed, driver);
+}
+
+// The row of Strings.Left holds `typed` at the end of its description, once, a new stamp, and
+// nothing else changed.
+void ExpectEditLanded(const SaveOutcome& outcome, const QString& typed, WindowDriver& driver) {
+    std::vector<QStringList> expected = outcome.before();
+    const std::vector<QStringList> now = outcome.now();
     expected[1][2] += typed;
     ASSERT_EQ(now.size(), expected.size());
+    outcome.ExpectVersionsMatch(now[1]);
     expected[1][8] = now[1][8];
     EXPECT_EQ(now, expected) << "the save changed more or less than the row it read";
     EXPECT_TRUE(now[1][8].endsWith(QStringLiteral("/E")));
@@ -377,7 +456,15 @@ TEST_P(FaultAtEveryCall, EditAndSave) {
             typed = QStringLiteral(" r") + QString::number(++round);
         },
         [&] { EditAndSave(typed); },
-        [&] { ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot()); });
+        [&] {
+            ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot());
+            if (outcome.now() != outcome.before())
+                ExpectNotCalledUnsaved();
+        },
+        [&] {
+            SaveAgain([&] { EditAndSave(typed); }, outcome.now() != outcome.before());
+            ExpectEditLanded(outcome, typed, driver);
+        });
 }
 
 // The show the edit starts from fails as well: whatever call fails, a save lands only on a row
@@ -392,53 +479,67 @@ TEST_P(FaultAtEveryCall, ShowThenEditAndSave) {
             outcome.Before();
             typed = QStringLiteral(" s") + QString::number(++round);
         },
+        [&] { ShowAndEdit(typed); },
         [&] {
-            driver.ClickNode(kStrings, QStringLiteral("Left"));
-            // With no entry on display the item is disabled, and the user takes that as an answer.
-            if (driver.Heading() == QStringLiteral("Funktion"))
-                return;
-            EditAndSave(typed);
+            ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot());
+            if (outcome.now() != outcome.before())
+                ExpectNotCalledUnsaved();
         },
-        [&] { ExpectEditSavedOrSaid(outcome, typed, driver, SaidItIsNot()); });
+        [&] {
+            SaveAgain([&] { ShowAndEdit(typed); }, outcome.now() != outcome.before());
+            ExpectEditLanded(outcome, typed, driver);
+        });
 }
 
 TEST_P(FaultAtEveryCall, NewAndSave) {
     SaveOutcome outcome(catalog);
     int round = 0;
     QString name;
+    const auto addNew = [&] {
+        dialogs.onModal = [&](QDialog& dialog) {
+            auto& chooser = static_cast<CategoryChooser&>(dialog);
+            const auto items = chooser.lb->findItems(kStrings, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            chooser.lb->setCurrentItem(items.first());
+            driver.Click(chooser.butOK);
+        };
+        dialogs.inputAnswers = QStringList{name};
+        driver.ClickMenuItem(ui().mnuFile, ui().mnuNew);
+        dialogs.onModal = nullptr;
+        if (!driver.state().gBusy)
+            return;
+        const QStringList texts = {name,
+                                   QStringLiteral("Public Sub ") + name + "()",
+                                   QStringLiteral("keine"),
+                                   QStringLiteral("nichts"),
+                                   QStringLiteral("Hinweis"),
+                                   QStringLiteral("Call ") + name};
+        for (int box = 0; box < 6; ++box)
+            ui().txt[size_t(box)]->setPlainText(texts.at(box));
+        driver.Click(ui().butOK);
+    };
+    // The new row, once, with the texts as typed, and nothing else changed.
+    const auto expectAdded = [&] {
+        const std::vector<QStringList> before = outcome.before();
+        const std::vector<QStringList> now = outcome.now();
+        ASSERT_EQ(now.size(), before.size() + 1);
+        outcome.ExpectVersionsMatch(now.back());
+        EXPECT_EQ(std::vector<QStringList>(now.begin(), now.end() - 1), before);
+        const QStringList added = now.back().mid(1, 7);
+        EXPECT_EQ(added, (QStringList{name, name, QStringLiteral("Public Sub ") + name + "()",
+                                      QStringLiteral("keine"), QStringLiteral("nichts"),
+                                      QStringLiteral("Hinweis"), QStringLiteral("Call ") + name}));
+        EXPECT_FALSE(driver.state().gBusy);
+    };
     AtEveryCall(
         [&] {
             name = QStringLiteral("Neu") + QString::number(++round);
             outcome.Before(name);
         },
-        [&] {
-            dialogs.onModal = [&](QDialog& dialog) {
-                auto& chooser = static_cast<CategoryChooser&>(dialog);
-                const auto items = chooser.lb->findItems(kStrings, Qt::MatchExactly);
-                ASSERT_EQ(items.size(), 1);
-                chooser.lb->setCurrentItem(items.first());
-                driver.Click(chooser.butOK);
-            };
-            dialogs.inputAnswers = QStringList{name};
-            driver.ClickMenuItem(ui().mnuFile, ui().mnuNew);
-            dialogs.onModal = nullptr;
-            if (!driver.state().gBusy)
-                return;
-            const QStringList texts = {name,
-                                       QStringLiteral("Public Sub ") + name + "()",
-                                       QStringLiteral("keine"),
-                                       QStringLiteral("nichts"),
-                                       QStringLiteral("Hinweis"),
-                                       QStringLiteral("Call ") + name};
-            for (int box = 0; box < 6; ++box)
-                ui().txt[size_t(box)]->setPlainText(texts.at(box));
-            driver.Click(ui().butOK);
-        },
+        addNew,
         [&] {
             EXPECT_TRUE(outcome.OthersUnchanged());
-            const std::vector<QStringList> before = outcome.before();
-            const std::vector<QStringList> now = outcome.now();
-            if (now == before) {
+            if (outcome.now() == outcome.before()) {
                 EXPECT_TRUE(SaidItIsNot()) << "nothing saved, nothing said";
                 if (driver.state().gBusy) {
                     EXPECT_EQ(driver.BoxTexts().at(0), name) << "typed text kept";
@@ -446,15 +547,12 @@ TEST_P(FaultAtEveryCall, NewAndSave) {
                 outcome.ExpectVersionsMatch({});
                 return;
             }
-            ASSERT_EQ(now.size(), before.size() + 1);
-            outcome.ExpectVersionsMatch(now.back());
-            EXPECT_EQ(std::vector<QStringList>(now.begin(), now.end() - 1), before);
-            const QStringList added = now.back().mid(1, 7);
-            EXPECT_EQ(added,
-                      (QStringList{name, name, QStringLiteral("Public Sub ") + name + "()",
-                                   QStringLiteral("keine"), QStringLiteral("nichts"),
-                                   QStringLiteral("Hinweis"), QStringLiteral("Call ") + name}));
-            EXPECT_FALSE(driver.state().gBusy);
+            expectAdded();
+            ExpectNotCalledUnsaved();
+        },
+        [&] {
+            SaveAgain(addNew, outcome.now() != outcome.before());
+            expectAdded();
         });
 }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "browser/TreeNodes.h"
+#include "catalogdb/SqlText.h"
 #include "core/AppState.h"
 #include "editor/CategoryChooser.h"
 #include "editor/EntrySaver.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -18,10 +20,12 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 
 namespace qh {
 namespace {
@@ -62,7 +66,7 @@ public:
             if (editing && mRandom.bounded(3) == 0)
                 mDriver.Click(ui.butCancel);
             break;
-        case 4: mDriver.Key(ui.txt[0], FunctionKey()); break;
+        case 4: PressFunctionKey(ui.txt[0], editing); break;
         case 5:
             if (editing) {
                 ui.txt[1]->setPlainText(mRandom.bounded(2) ? QStringLiteral("Public Sub X()")
@@ -80,7 +84,7 @@ public:
                                      : mRandom.bounded(2)    ? Qt::Key_Down
                                                              : Qt::Key_Up);
             break;
-        case 10: mDriver.Key(ui.TV, FunctionKey()); break;
+        case 10: PressFunctionKey(ui.TV, editing); break;
         case 11: {
             QPushButton* buttons[] = {ui.butCopy, ui.butDeclareCopy, ui.butLogging,
                                       ui.butBack, ui.butCopyDec[0],  ui.butCopyDec[1]};
@@ -98,11 +102,19 @@ public:
         }
     }
 
-    // Run around each click on "Übernehmen", to check what the save did.
+    // Run around each click on "Übernehmen", to check what the save did, and after each F5 that
+    // read the catalog anew (edit mode keeps it from doing so).
     std::function<void()> beforeSave;
     std::function<void()> afterSave;
+    std::function<void()> afterReload;
 
 private:
+    void PressFunctionKey(QWidget* widget, bool editing) {
+        const int key = FunctionKey();
+        mDriver.Key(widget, key);
+        if (key == Qt::Key_F5 && !editing && afterReload)
+            afterReload();
+    }
     void Type(QWidget* widget) {
         if (!widget->isVisible() || !widget->isEnabled())
             return;
@@ -212,10 +224,12 @@ void RunMonkey(bool work) {
 // Every table's rows by their key.
 using CatalogRows = std::map<QString, std::map<QString, QStringList>>;
 
-CatalogRows AllRows(const CatalogFixture& catalog, const QStringList& tables) {
+// Every table's rows; on the file `file` names another file than Data.mdb to read.
+CatalogRows AllRows(const CatalogFixture& catalog, const QStringList& tables,
+                    const QString& file = QString()) {
     CatalogRows all;
     for (const QString& table : tables) {
-        for (const QStringList& row : catalog.Rows(table))
+        for (const QStringList& row : catalog.Rows(table, file))
             all[table][row.at(0)] = row;
     }
     return all;
@@ -223,19 +237,28 @@ CatalogRows AllRows(const CatalogFixture& catalog, const QStringList& tables) {
 
 // Another program at work on the same catalog between the user's actions: it changes, adds and
 // deletes rows, renames tables (and back) and now and then holds a table locked for one action.
+// On the file, with `moveFile`, it also puts a copy in Data.mdb's place (as a copy from a share
+// or a restore does), or renames Data.mdb away and later back.
 class Company {
 public:
-    Company(const CatalogFixture& catalog, quint32 seed) : mCatalog(catalog), mRandom(seed) {
+    Company(const CatalogFixture& catalog, quint32 seed, bool moveFile)
+        : mCatalog(catalog), mRandom(seed), mFileRandom(seed ^ 0xf11eu),
+          mMoveFile(moveFile && catalog.engine() == Engine::Sqlite) {
         mTables = {QStringLiteral("_Strings"), QStringLiteral("_Datum"), QStringLiteral("_Debug"),
                    QStringLiteral("_Mehr")};
     }
     // The category tables by their current names.
     const QStringList& tables() const { return mTables; }
 
-    void Act() {
+    // True when the catalog file moved.
+    bool Act() {
         mLock.reset();
+        // While the file is away, nothing else is done to it: a write there would make a new
+        // one in its place.
+        if (mMoveFile && (mAway || mFileRandom.bounded(15) == 0))
+            return MoveFile();
         if (mRandom.bounded(4) != 0)
-            return;
+            return false;
         const int table = int(mRandom.bounded(mTables.size()));
         const QString quoted = QLatin1Char('"') + mTables.at(table) + QLatin1Char('"');
         const QString id = AnyId(mTables.at(table));
@@ -272,12 +295,58 @@ public:
             mLock = std::make_unique<TableLock>(mCatalog, mTables.at(table));
             break;
         }
+        return false;
     }
+
     void ReleaseLock() { mLock.reset(); }
+    bool locked() const { return mLock != nullptr; }
+    bool away() const { return mAway; }
     // The catalog's rows: read now, or as they were when the lock held now was taken.
-    CatalogRows Rows() const { return mLock ? mLockedRows : AllRows(mCatalog, mTables); }
+    CatalogRows Rows() const { return mLock ? mLockedRows : CurrentRows(); }
+    // The rows of the catalog file now, wherever it is: at its place, or renamed away.
+    CatalogRows CurrentRows() const {
+        return AllRows(mCatalog, mTables, mAway ? AwayPath() : QString());
+    }
 
 private:
+    QString AwayPath() const { return mCatalog.dir() + QStringLiteral("/Data.weg"); }
+    // True when the file moved: renamed away, back, or replaced by a copy.
+    bool MoveFile() {
+        const QByteArray path = QFile::encodeName(mCatalog.dbPath());
+        const QByteArray away = QFile::encodeName(AwayPath());
+        if (mAway) {
+            // Back, now or a few actions later.
+            if (mFileRandom.bounded(3) != 0)
+                return false;
+            EXPECT_EQ(std::rename(away.constData(), path.constData()), 0);
+            mAway = false;
+            return true;
+        }
+        if (mFileRandom.bounded(2) == 0) {
+            EXPECT_EQ(std::rename(path.constData(), away.constData()), 0);
+            mAway = true;
+            return true;
+        }
+        // A copy with an entry of another name, moved into the file's place.
+        const QString copy = mCatalog.dir() + QStringLiteral("/Data.kopie");
+        WriteFile(copy, mCatalog.FileBytes());
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        const QString table = mTables.at(int(mFileRandom.bounded(mTables.size())));
+        const QByteArray sql =
+            (QStringLiteral("UPDATE ") + QuoteIdentifier(table) +
+             QStringLiteral(" SET \"Function\" = 'Kopie") + QString::number(++mCount) +
+             QStringLiteral("' WHERE \"ID\" = (SELECT min(\"ID\") FROM ") + QuoteIdentifier(table) +
+             QLatin1Char(')'))
+                .toUtf8();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        EXPECT_EQ(std::rename(QFile::encodeName(copy).constData(), path.constData()), 0);
+        return true;
+    }
+
     QString AnyId(const QString& table) {
         const QStringList ids = mCatalog.Column(table, 0);
         return ids.isEmpty() ? QString() : ids.at(int(mRandom.bounded(ids.size())));
@@ -285,12 +354,38 @@ private:
 
     const CatalogFixture& mCatalog;
     QRandomGenerator mRandom;
+    QRandomGenerator mFileRandom; // apart, so the other moves come as they did before
+    const bool mMoveFile;
+    bool mAway = false;
     QStringList mTables;
     std::unique_ptr<TableLock> mLock;
     CatalogRows mLockedRows;
     int mLocks = 0;
     int mCount = 0;
 };
+
+// "table.name" of every row, sorted.
+QStringList Captions(const CatalogRows& rows) {
+    QStringList captions;
+    for (const auto& [table, byKey] : rows) {
+        for (const auto& [key, row] : byKey)
+            captions << table + QLatin1Char('.') + row.at(1);
+    }
+    captions.sort();
+    return captions;
+}
+
+// The same of the tree's entry nodes.
+QStringList TreeCaptions(const QTreeWidget* tree) {
+    QStringList captions;
+    for (int c = 0; c < tree->topLevelItemCount(); ++c) {
+        const QTreeWidgetItem* category = tree->topLevelItem(c);
+        for (int e = 0; e < category->childCount(); ++e)
+            captions << category->text(0) + QLatin1Char('.') + category->child(e)->text(0);
+    }
+    captions.sort();
+    return captions;
+}
 
 QString Stored(QString boxText) {
     return boxText.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -319,12 +414,14 @@ public:
     void After(int step) {
         SCOPED_TRACE(testing::Message() << "save at step " << step << " in " << mTable.toStdString()
                                         << " of " << mName.toStdString());
-        const CatalogRows now = AllRows(mCatalog, mCompany.tables());
+        const CatalogRows now = mCompany.CurrentRows();
         if (mDriver.state().gBusy) {
             EXPECT_EQ(now, mRows) << "a refused save changed the catalog";
             QStringList kept = mTyped;
-            // A save that got past the declaration check puts "Keiner" into empty notes.
-            if (kept[4].isEmpty() && mClickable && IsValidDeclaration(kept[1]))
+            // A save that got past its checks of the declaration and of write access puts
+            // "Keiner" into empty notes.
+            if (kept[4].isEmpty() && mClickable && IsValidDeclaration(kept[1]) &&
+                mDriver.BoxTexts().at(4) == QStringLiteral("Keiner"))
                 kept[4] = QStringLiteral("Keiner");
             EXPECT_EQ(mDriver.BoxTexts(), kept) << "a refused save lost typed text";
             return;
@@ -405,14 +502,16 @@ private:
 
 constexpr int kStepsWithCompany = 200;
 
-// Runs that once found a fault, replayed every time: seed 9 saved typed texts into the entry
-// shown before a click whose row another program had just removed.
+// Runs that once found a fault, replayed every time (as they ran then, without the file's
+// moves): seed 9 saved typed texts into the entry shown before a click whose row another
+// program had just removed.
 struct FixedRun {
     Engine engine;
     quint32 seed;
     int steps;
+    bool moveFile;
 };
-constexpr FixedRun kFixedRuns[] = {{Engine::Sqlite, 9u, 1400}};
+constexpr FixedRun kFixedRuns[] = {{Engine::Sqlite, 9u, 1400, false}};
 
 // QH_MONKEY_STEPS runs longer (or shorter) for a search by hand.
 int StepsWithCompany() {
@@ -421,7 +520,7 @@ int StepsWithCompany() {
     return kStepsWithCompany;
 }
 
-void RunMonkeyWithCompany(Engine engine, quint32 seed, int steps) {
+void RunMonkeyWithCompany(Engine engine, quint32 seed, int steps, bool moveFile = true) {
     SCOPED_TRACE(testing::Message() << "QH_MONKEY_SEED=" << seed);
     std::printf("monkey with company, %s, seed %u (set QH_MONKEY_SEED to replay)\n",
                 EngineName(engine).c_str(), seed);
@@ -435,7 +534,7 @@ void RunMonkeyWithCompany(Engine engine, quint32 seed, int steps) {
     WindowDriver driver(catalog, QStringLiteral("work"));
     ASSERT_TRUE(driver.Load());
     Monkey monkey(driver, dialogs, seed);
-    Company company(catalog, seed ^ 0x5eedu);
+    Company company(catalog, seed ^ 0x5eedu, moveFile);
     SaveCheck check(driver, catalog, company);
     int step = 0;
     monkey.beforeSave = [&] { check.Before(); };
@@ -443,9 +542,30 @@ void RunMonkeyWithCompany(Engine engine, quint32 seed, int steps) {
         company.ReleaseLock();
         check.After(step);
     };
+    // F5 shows the catalog file at its place, whole, or says it is not; never the file that was
+    // there before.
+    size_t saidBefore = 0;
+    monkey.afterReload = [&] {
+        for (size_t m = saidBefore; m < dialogs.messages.size(); ++m) {
+            if (dialogs.messages[m].text.contains(QStringLiteral("nicht vollständig")))
+                return;
+        }
+        if (company.locked())
+            return;
+        SCOPED_TRACE(testing::Message() << "F5 at step " << step);
+        EXPECT_FALSE(company.away()) << "a load called a file complete that is not at its place";
+        EXPECT_EQ(TreeCaptions(driver.ui().TV), Captions(company.CurrentRows()));
+    };
     bool wasEditing = false;
     for (; step < steps && !testing::Test::HasFailure(); ++step) {
-        company.Act();
+        const bool moved = company.Act();
+        saidBefore = dialogs.messages.size();
+        // A user who sees the file move presses F5.
+        if (moved && !driver.state().gBusy) {
+            driver.Key(driver.ui().TV, Qt::Key_F5);
+            monkey.afterReload();
+            saidBefore = dialogs.messages.size();
+        }
         monkey.Step();
         const bool editing = driver.state().gBusy;
         if (editing && !wasEditing)
@@ -465,7 +585,7 @@ TEST_P(MonkeyWithCompany, EverySaveWritesExactlyItsRowWhateverElseHappens) {
     }
     for (const FixedRun& run : kFixedRuns) {
         if (run.engine == GetParam())
-            RunMonkeyWithCompany(run.engine, run.seed, run.steps);
+            RunMonkeyWithCompany(run.engine, run.seed, run.steps, run.moveFile);
     }
     RunMonkeyWithCompany(GetParam(), QRandomGenerator::global()->generate(), StepsWithCompany());
 }

@@ -10,6 +10,7 @@
 #include "catalogdb/server/ServerStore.h"
 #include "core/AppState.h"
 #include "core/EventPump.h"
+#include "editor/VersionsDialog.h"
 #include "search/SearchDialog.h"
 #include "shell/MainWindow.h"
 
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <thread>
+#include <tuple>
 
 namespace qh {
 namespace {
@@ -406,6 +408,14 @@ protected:
         return row;
     }
 
+    // The window loaded, F3 shown, Bearbeiten, " neu" typed at the end of its description.
+    void EditF3(WindowDriver& driver) {
+        ASSERT_TRUE(driver.Load());
+        driver.ClickNode(kStrings, QStringLiteral("F3"));
+        driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
+        driver.TypeIntoFocus(QStringLiteral(" neu"));
+    }
+
     LocalPgServer server;
     QString database;
     CatalogFixture folder; // the program folder, with Katalog.conf only
@@ -496,10 +506,7 @@ TEST_F(ServerFaults, AServerKilledDuringASaveKeepsTheTextsAndTheRowWhole) {
                                  "\"_Strings\" FOR EACH ROW EXECUTE FUNCTION langsam()")));
     const QStringList before = Row(QStringLiteral("F3"));
     WindowDriver driver(folder, QStringLiteral("work"));
-    ASSERT_TRUE(driver.Load());
-    driver.ClickNode(kStrings, QStringLiteral("F3"));
-    driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
-    driver.TypeIntoFocus(QStringLiteral(" neu"));
+    ASSERT_NO_FATAL_FAILURE(EditF3(driver));
     const QStringList typed = driver.BoxTexts();
 
     std::thread killer = server.StopWhenASessionSleeps(database);
@@ -652,9 +659,164 @@ TEST_P(SilentServerWindow, ASaveComesBackWithTheTextsAndTheNextClickSaves) {
     EXPECT_EQ(Description(QStringLiteral("Left")), typed.at(0));
 }
 
+// F5 from the menu as a screen reader gives it connects again like the key.
+TEST_P(SilentServerWindow, AReloadAScreenReaderGivesFromTheMenuConnectsAgain) {
+    WindowDriver driver(catalog);
+    ASSERT_TRUE(driver.Load());
+    const QString counts = driver.ui().lblOver->text();
+    GoSilent(driver);
+    {
+        const ShortReplyWait wait;
+        driver.PressAsScreenReader(driver.ui().mnuFile, driver.ui().mnuReadDatabase);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
+        QStringLiteral("Der Katalog konnte nicht vollständig gelesen werden.")));
+    Answer();
+    driver.PressAsScreenReader(driver.ui().mnuFile, driver.ui().mnuReadDatabase);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(driver.ui().lblOver->text(), counts);
+}
+
+// „Versionen…“ asked for as a screen reader asks (the menu item's action, no key, no click)
+// after the server went silent during the last one: it connects again and lists them.
+TEST_P(SilentServerWindow, TheVersionsAScreenReaderAsksForAfterALossConnectAgain) {
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    EditLeft(driver, QStringLiteral(" neu"));
+    driver.Click(driver.ui().butOK);
+    ASSERT_FALSE(driver.state().gBusy);
+    int listed = -1;
+    dialogs.onModal = [&](QDialog& dialog) {
+        listed = static_cast<VersionsDialog&>(dialog).lstVersions->topLevelItemCount();
+    };
+    GoSilent(driver);
+    {
+        const ShortReplyWait wait;
+        driver.KeyIntoFocus(Qt::Key_F9);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("nicht gelesen")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(listed, -1);
+    Answer();
+    driver.PressAsScreenReader(driver.ui().mnuFile, driver.ui().mnuVersions);
+    dialogs.onModal = nullptr;
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(listed, 2) << "the row as it was and as the save left it";
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, SilentServerWindow,
                          testing::Values(Silence::RelayHolds, Silence::BackendStopped),
                          SilenceName);
+
+// How the connection goes during a save: the server stops answering, or the connection breaks
+// as the row's write or the commit goes out.
+enum class Loss { Silent, CutAtWrite, CutAtCommit };
+// How the user gives the next command: every one of them may connect again.
+enum class Arrival { Click, Key, ScreenReader };
+
+class SaveAfterALoss : public RelayedWindow,
+                       public testing::WithParamInterface<std::tuple<Loss, Arrival>> {
+protected:
+    void Lose() {
+        switch (std::get<0>(GetParam())) {
+        case Loss::Silent: relay.Hold(); break;
+        case Loss::CutAtWrite: relay.CutAt(TcpRelay::Direction::ToServer, "UPDATE", false); break;
+        case Loss::CutAtCommit: relay.CutAt(TcpRelay::Direction::ToServer, "COMMIT", false); break;
+        }
+    }
+    // Bearbeiten on Left, a text typed, and Übernehmen while the connection goes: not saved, the
+    // texts kept, the connection there again for the next try. The typed texts.
+    QStringList SaveAndLose(WindowDriver& driver) {
+        const QString before = Description(QStringLiteral("Left"));
+        QStringList typed = EditLeft(driver, QStringLiteral(" neu"));
+        Lose();
+        {
+            const ShortReplyWait wait;
+            driver.Click(driver.ui().butOK);
+        }
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(!dialogs.messages.empty() &&
+                    dialogs.messages[0].text.contains(QStringLiteral("nicht gespeichert")))
+            << (dialogs.messages.empty() ? std::string() : dialogs.messages[0].text.toStdString());
+        EXPECT_TRUE(driver.state().gBusy) << "edit mode stays";
+        EXPECT_EQ(Description(QStringLiteral("Left")), before);
+        relay.Release();
+        return typed;
+    }
+    // "Übernehmen" once more, the way the parameter says.
+    void PressAgain(WindowDriver& driver) {
+        QPushButton* ok = driver.ui().butOK;
+        switch (std::get<1>(GetParam())) {
+        case Arrival::Click: driver.Click(ok); break;
+        case Arrival::Key:
+            ASSERT_EQ(driver.FocusWidget(), ok);
+            driver.KeyIntoFocus(Qt::Key_Space);
+            break;
+        case Arrival::ScreenReader: driver.PressAsScreenReader(ok); break;
+        }
+    }
+};
+
+TEST_P(SaveAfterALoss, TheNextUebernehmenConnectsAgainAndSavesHoweverItIsGiven) {
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    const QStringList typed = SaveAndLose(driver);
+    PressAgain(driver);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.messages.back().text.toStdString();
+    EXPECT_FALSE(driver.state().gBusy);
+    EXPECT_EQ(Description(QStringLiteral("Left")), typed.at(0));
+}
+
+// The save that connects again still checks that the row holds what was read: another copy's
+// change made while the connection was gone is not written over.
+TEST_P(SaveAfterALoss, TheSaveThatConnectsAgainStillFindsAChangeMadeMeanwhile) {
+    WindowDriver driver(catalog, QStringLiteral("work"));
+    ASSERT_TRUE(driver.Load());
+    const QStringList typed = SaveAndLose(driver);
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("von B"));
+    PressAgain(driver);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("inzwischen von einem anderen "
+                                                                 "Programm geändert")))
+        << dialogs.messages[1].text.toStdString();
+    EXPECT_TRUE(driver.state().gBusy);
+    EXPECT_EQ(driver.BoxTexts(), typed);
+    EXPECT_EQ(Description(QStringLiteral("Left")), QStringLiteral("von B"));
+}
+
+std::string LossAndArrivalName(const testing::TestParamInfo<std::tuple<Loss, Arrival>>& info) {
+    static const char* const losses[] = {"Silent", "CutAtWrite", "CutAtCommit"};
+    static const char* const arrivals[] = {"Click", "Key", "ScreenReader"};
+    return std::string(losses[int(std::get<0>(info.param))]) +
+           arrivals[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SaveAfterALoss,
+    testing::Combine(testing::Values(Loss::Silent, Loss::CutAtWrite, Loss::CutAtCommit),
+                     testing::Values(Arrival::Click, Arrival::Key, Arrival::ScreenReader)),
+    LossAndArrivalName);
+
+// The server restarts while the user types: the status line says so, and the next "Übernehmen",
+// pressed as a screen reader presses it, connects again and saves.
+TEST_F(ServerFaults, ARestartWhileTheUserTypesIsMendedByTheNextUebernehmen) {
+    const QStringList before = Row(QStringLiteral("F3"));
+    WindowDriver driver(folder, QStringLiteral("work"));
+    ASSERT_NO_FATAL_FAILURE(EditF3(driver));
+    ASSERT_TRUE(server.Stop());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.ui().lblOver->text() == kInterrupted; }, 30000))
+        << driver.ui().lblOver->text().toStdString();
+    QString error;
+    ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+
+    driver.PressAsScreenReader(driver.ui().butOK);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    EXPECT_FALSE(driver.state().gBusy);
+    EXPECT_EQ(Row(QStringLiteral("F3")), (QStringList{QStringLiteral("Text 3 neu"), before.at(1),
+                                                      TodaysStamp(QLatin1Char('E'))}));
+}
 
 TEST_F(RelayedWindow, ASaveWhoseCommitAnswerIsLostIsFoundSaved) {
     WindowDriver driver(catalog, QStringLiteral("work"));

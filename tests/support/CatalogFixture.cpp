@@ -5,6 +5,7 @@
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/CatalogStore.h"
 #include "catalogdb/Connection.h"
+#include "catalogdb/LockWait.h"
 #include "catalogdb/Recordset.h"
 #include "catalogdb/SqlText.h"
 
@@ -18,9 +19,8 @@ namespace qh::test {
 namespace {
 
 struct Db {
-    explicit Db(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    explicit Db(const QString& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+        sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     }
     ~Db() { sqlite3_close(handle); }
     sqlite3* handle = nullptr;
@@ -267,7 +267,7 @@ QStringList CatalogFixture::Column(const QString& table, int column) const {
     return values;
 }
 
-std::vector<QStringList> CatalogFixture::Rows(const QString& table) const {
+std::vector<QStringList> CatalogFixture::Rows(const QString& table, const QString& file) const {
     if (mEngine == Engine::Postgres) {
         // In the order the rows were added: by the key where the table has one.
         const bool keyed =
@@ -280,7 +280,8 @@ std::vector<QStringList> CatalogFixture::Rows(const QString& table) const {
             QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
             (keyed ? QStringLiteral(" ORDER BY \"ID\"") : QStringLiteral(" ORDER BY ctid")));
     }
-    Db db(dbPath());
+    // Reading never makes a file where there is none.
+    Db db(file.isEmpty() ? dbPath() : file, SQLITE_OPEN_READWRITE);
     std::vector<QStringList> rows;
     const QByteArray sql = (QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table) +
                             QStringLiteral(" ORDER BY rowid"))
@@ -377,6 +378,14 @@ ReadOnlyFile::~ReadOnlyFile() {
     QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | exec);
 }
 
+ShortLockWait::ShortLockWait(int ms) {
+    LockWait::SetBoundMs(ms);
+}
+
+ShortLockWait::~ShortLockWait() {
+    LockWait::SetBoundMs(0);
+}
+
 FileSizeLimit::FileSizeLimit(long long bytes) {
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
@@ -438,6 +447,52 @@ void TableLock::Release() {
         PQfinish(static_cast<PGconn*>(mConn));
         mConn = nullptr;
     }
+}
+
+LockOnDemand::LockOnDemand(const CatalogFixture& catalog, QString table)
+    : mCatalog(catalog), mTable(std::move(table)) {}
+
+LockOnDemand::~LockOnDemand() {
+    Release();
+    if (mConn)
+        PQfinish(static_cast<PGconn*>(mConn));
+}
+
+bool LockOnDemand::TryTake() {
+    if (mHeld)
+        return true;
+    if (mCatalog.engine() == Engine::Sqlite) {
+        if (!mDb)
+            sqlite3_open_v2(mCatalog.dbPath().toUtf8().constData(), &mDb, SQLITE_OPEN_READWRITE,
+                            nullptr);
+        mHeld = sqlite3_exec(mDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!mHeld)
+            sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        return mHeld;
+    }
+    if (!mConn)
+        mConn = PQconnectdb(mCatalog.conninfo().toUtf8().constData());
+    auto* conn = static_cast<PGconn*>(mConn);
+    const QByteArray sql = "BEGIN; LOCK TABLE " + QuoteIdentifier(mTable).toUtf8() +
+                           " IN ACCESS EXCLUSIVE MODE NOWAIT";
+    PGresult* result = PQexec(conn, sql.constData());
+    mHeld = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (!mHeld)
+        PQclear(PQexec(conn, "ROLLBACK"));
+    return mHeld;
+}
+
+void LockOnDemand::Release() {
+    // The file's connection goes also when it never got the lock, which leaves it open.
+    if (mDb) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(mDb);
+        mDb = nullptr;
+    }
+    if (mHeld && mConn)
+        PQclear(PQexec(static_cast<PGconn*>(mConn), "ROLLBACK"));
+    mHeld = false;
 }
 
 void CatalogFixture::SaveAsAnotherCopy(const QString& table, const QString& name,

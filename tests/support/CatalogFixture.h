@@ -106,8 +106,9 @@ public:
 
     // Reads one column of all rows of a table, in rowid order; null reads as "<NULL>".
     QStringList Column(const QString& table, int column) const;
-    // Every column of all rows of a table, in rowid order; null reads as "<NULL>".
-    std::vector<QStringList> Rows(const QString& table) const;
+    // Every column of all rows of a table, in rowid order; null reads as "<NULL>". On the file,
+    // `file` names another file than Data.mdb to read (one moved away from its place).
+    std::vector<QStringList> Rows(const QString& table, const QString& file = QString()) const;
     QByteArray FileBytes() const;
     // Everything the catalog holds, to tell whether anything was written: the file's bytes, or
     // every table of the server catalog with its rows.
@@ -172,6 +173,39 @@ private:
     QString mPath;
     bool mImmutable = false;
     bool mEffective = true;
+};
+
+// Another program that takes a lock when asked, without waiting for one the catalog's own
+// connection holds: on the file the whole catalog (BEGIN EXCLUSIVE), on the server the table
+// (LOCK TABLE ... IN ACCESS EXCLUSIVE MODE NOWAIT). For CallFaults' Locked fault.
+class LockOnDemand {
+public:
+    LockOnDemand(const CatalogFixture& catalog, QString table);
+    ~LockOnDemand();
+    LockOnDemand(const LockOnDemand&) = delete;
+    LockOnDemand& operator=(const LockOnDemand&) = delete;
+    // True when the lock is held, now or from before.
+    bool TryTake();
+    bool held() const { return mHeld; }
+    void Release();
+
+private:
+    const CatalogFixture& mCatalog;
+    QString mTable;
+    ::sqlite3* mDb = nullptr;
+    void* mConn = nullptr; // the server connection (PGconn)
+    bool mHeld = false;
+};
+
+// The wait for a lock another program holds, short while the object lives (on a server for the
+// sessions made meanwhile), so that tests which hold locks at every call need not wait two
+// seconds each time.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(int ms);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
 };
 
 // Sets the file size limit of this process (as `ulimit -f` or prlimit would for a program) for

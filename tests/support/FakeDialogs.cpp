@@ -22,6 +22,13 @@ void FakeDialogs::Message(QWidget* parent, const QString& text, const QString& t
         onMessage(messages.back());
 }
 
+std::string FakeDialogs::MessageTexts() const {
+    std::string all;
+    for (const Shown& shown : messages)
+        all += shown.text.toStdString() + " | ";
+    return all;
+}
+
 bool FakeDialogs::Question(QWidget*, const QString& text, const QString& title, Default preset) {
     questions.push_back({text, title, Icon::Information});
     questionDefaults.push_back(preset);

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace qh::test {
@@ -31,6 +32,9 @@ public:
     void SetClipboardText(const QString& text) override;
     void OpenTextViewer(const QString& path,
                         std::function<void(const QString& reason)> failed) override;
+
+    // The texts of every message shown so far, " | " after each: for a test's failure output.
+    std::string MessageTexts() const;
 
     std::vector<Shown> messages;
     std::vector<Shown> questions;

@@ -10,6 +10,9 @@
 #include "search/SearchDialog.h"
 #include "uikit/Heading.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -18,6 +21,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -169,6 +173,43 @@ void WindowDriver::ClickMenuItem(QMenu* menu, QAction* item) {
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, rect.center());
     EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 30000));
     KeyboardWindow();
+}
+
+namespace {
+
+// The action names a screen reader lists for the control, and "Press" done.
+void Press(QAccessibleInterface* control) {
+    ASSERT_NE(control, nullptr);
+    QAccessibleActionInterface* actions = control->actionInterface();
+    ASSERT_NE(actions, nullptr) << control->text(QAccessible::Name).toStdString();
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        << actions->actionNames().join(QLatin1Char(',')).toStdString();
+    actions->doAction(QAccessibleActionInterface::pressAction());
+}
+
+} // namespace
+
+void WindowDriver::PressAsScreenReader(QAbstractButton* button) {
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    Press(QAccessible::queryAccessibleInterface(button));
+    // The window's own handler is connected first, so it has run once the spy hears the click.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, 30000))
+        << "the press never became a click";
+}
+
+void WindowDriver::PressAsScreenReader(QMenu* menu, QAction* item) {
+    QSignalSpy triggered(item, &QAction::triggered);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* entry = nullptr;
+    for (int i = 0; i < list->childCount() && !entry; ++i) {
+        if (QAccessibleInterface* child = list->child(i); child && child->object() == item)
+            entry = child;
+    }
+    ASSERT_NE(entry, nullptr) << "no accessible entry for " << item->text().toStdString();
+    Press(entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !triggered.isEmpty(); }, 30000))
+        << "the press never triggered " << item->text().toStdString();
 }
 
 void WindowDriver::ClickTab(int index) {

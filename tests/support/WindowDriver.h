@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QListWidget;
 class QMenu;
@@ -61,6 +62,12 @@ public:
     QWidget* FocusWidget();
     // Opens the menu on the menu bar with a click and clicks the item.
     void ClickMenuItem(QMenu* menu, QAction* item);
+    // A command as a screen reader gives it (an AT-SPI action): the control's accessible action
+    // "Press", with no key and no click reaching the window. Returns once the control has acted
+    // (a button a little later, as the library animates its press).
+    void PressAsScreenReader(QAbstractButton* button);
+    // The item of a menu, pressed through the menu's accessible children, the menu left closed.
+    void PressAsScreenReader(QMenu* menu, QAction* item);
     void ClickTab(int index);
     // "Neu" as a user chooses it: the menu item, the category clicked in the chooser, the name
     // typed into the input box.

@@ -2,6 +2,7 @@
 
 #include "catalogdb/CallFaults.h"
 #include "catalogdb/CatalogChoice.h"
+#include "catalogdb/LockWait.h"
 #include "catalogdb/SqlText.h"
 #include "catalogdb/server/ConnInfo.h"
 #include "catalogdb/server/PgCancel.h"
@@ -255,12 +256,13 @@ int PgSession::Reconnect(QString* reason) {
 // The session's limits, and who it is on the server, in one round trip.
 int PgSession::Setup(QString* reason) {
     PgResult result;
-    const int rc = Exec(
-        QStringLiteral("SELECT set_config('statement_timeout', $1, false), "
-                       "set_config('lock_timeout', $2, false), pg_backend_pid(), "
-                       "(SELECT backend_start::text FROM pg_stat_activity WHERE "
-                       "pid = pg_backend_pid())"),
-        {QByteArray::number(mStatementTimeoutMs), QByteArray::number(kLockTimeoutMs)}, &result);
+    const int rc =
+        Exec(QStringLiteral("SELECT set_config('statement_timeout', $1, false), "
+                            "set_config('lock_timeout', $2, false), pg_backend_pid(), "
+                            "(SELECT backend_start::text FROM pg_stat_activity WHERE "
+                            "pid = pg_backend_pid())"),
+             {QByteArray::number(mStatementTimeoutMs), QByteArray::number(LockWait::BoundMs())},
+             &result);
     if (rc != 0) {
         if (reason)
             *reason = QStringLiteral("Der Datenbankserver (") + mDisplay +
@@ -307,6 +309,7 @@ int PgSession::InjectedFault() {
         // The server stops answering: the call ends as after the wait for replies.
         return GiveUpWaiting();
     case CallFault::Error: break;
+    case CallFault::Locked: return 0; // another program's lock, which the statement meets
     }
     // What a server short of resources answers; the connection stays usable.
     mServerWords = QStringLiteral("out of memory");

@@ -26,15 +26,14 @@ struct PgQuery {
 };
 
 // One libpq connection with the settings every part of the program wants: a bounded time to
-// connect, text in UTF-8, statements and locks that give up after a few seconds on the server,
-// and on this side a bound on how long a call waits while the server says nothing. Every
+// connect, text in UTF-8, statements and locks (LockWait) that give up after a few seconds on the
+// server, and on this side a bound on how long a call waits while the server says nothing. Every
 // statement goes through Call, which talks to libpq without ever blocking: it waits on the
 // socket itself, so a server that stops answering costs the window kReplyTimeoutMs, not more.
 class PgSession {
 public:
     static constexpr int kConnectTimeoutSeconds = 5;
     static constexpr int kStatementTimeoutMs = 8000;
-    static constexpr int kLockTimeoutMs = 2000;
     // Longer than the server's own statement timeout, so that a slow statement ends with the
     // server's message, and short enough that a silent server does not hold the window long.
     static constexpr int kReplyTimeoutMs = 10000;

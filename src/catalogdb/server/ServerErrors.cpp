@@ -97,8 +97,11 @@ StoreError ServerError(int rc, const QString& serverWords) {
         return {};
     if (!IsServerError(rc))
         return StoreError(rc, serverWords);
-    return StoreError::OfEngine(rc, serverWords, DescribeServerError(rc, serverWords),
-                                IsServerFailure(rc), rc == kServerUnsure);
+    StoreError error = StoreError::OfEngine(rc, serverWords, DescribeServerError(rc, serverWords),
+                                            IsServerFailure(rc), rc == kServerUnsure);
+    error.mayPass = rc == kServerUnreachable || rc == kServerLost || rc == kServerUnsure ||
+                    rc == kServerBusy || rc == kServerSilent;
+    return error;
 }
 
 } // namespace qh

@@ -48,9 +48,13 @@ void ServerStore::Forget() {
     mTables->namedAhead.reset();
 }
 
-void ServerStore::NoteUserAction() {
+QString ServerStore::BeginAction(ActionKind /*kind*/) {
     mMayReconnect = true;
-    // The rows of an entry read ahead belong to the action that planned them.
+    mTables->namedAhead.reset();
+    return {};
+}
+
+void ServerStore::EndAction() {
     mTables->namedAhead.reset();
 }
 
@@ -130,9 +134,14 @@ StoreError ServerStore::BeginTransaction() {
 }
 
 StoreError ServerStore::CommitTransaction() {
-    // A COMMIT that fails ends the transaction all the same.
     mInTransaction = false;
-    return Reported(mSession.ExecScript(QStringLiteral("COMMIT")));
+    const int rc = mSession.ExecScript(QStringLiteral("COMMIT"));
+    // A COMMIT the server refused ends the transaction there. One that never reached it (the
+    // call failed on this side, the connection still up) leaves it open, and the next save's
+    // statements would run in it and be committed with it: it is rolled back now.
+    if (rc != 0 && !mSession.IsBroken())
+        mSession.ExecScript(QStringLiteral("ROLLBACK"));
+    return Reported(rc);
 }
 
 void ServerStore::RollbackTransaction() {

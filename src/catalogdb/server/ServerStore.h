@@ -19,8 +19,8 @@ namespace qh {
 // The catalog on a PostgreSQL server: the same operations the program does on its SQLite file
 // (list the tables, read all rows of one, add or change a row), every name quoted and every
 // value bound. Each save is one transaction that also tells the other running copies
-// (LISTEN/NOTIFY). A connection that broke is made again by the next action of the user, not
-// by the calls that follow the failure within the same action.
+// (LISTEN/NOTIFY). A connection that broke is made again at the start of the next action of the
+// user (BeginAction), not by the calls that follow the failure within the same action.
 //
 // As the file engine, in files by what they do: opening, the connection's upkeep, transactions
 // and what the catalog is here; the tables and the reads in ServerTables.cpp; the writes and
@@ -93,8 +93,11 @@ public:
 
     // Calls `handler` while `context` lives, from the event loop.
     void Watch(QObject* context, std::function<void(ServerEvent)> handler) override;
-    // A key or a click of the user: a broken connection may be made again.
-    void NoteUserAction() override;
+    // An action of the user begins: a broken connection may be made again, once. The rows of an
+    // entry read ahead belong to the action that planned them: none are left from before, and
+    // none stay after it.
+    QString BeginAction(ActionKind kind) override;
+    void EndAction() override;
 
     PgSession& session() { return mSession; }
 

@@ -45,8 +45,10 @@ QString DescribeFileError(int error, const QString& databaseWords) {
 StoreError FileError(int rc, const QString& databaseWords) {
     if (rc == SQLITE_OK)
         return {};
-    return StoreError::OfEngine(rc, databaseWords, DescribeFileError(rc, databaseWords),
-                                IsFileFailure(rc));
+    StoreError error = StoreError::OfEngine(rc, databaseWords, DescribeFileError(rc, databaseWords),
+                                            IsFileFailure(rc));
+    error.mayPass = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    return error;
 }
 
 namespace {

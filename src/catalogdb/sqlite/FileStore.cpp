@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -75,7 +76,7 @@ int FileStore::OpenFile(const QString& path, Access access) {
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK)
         return rc;
-    sqlite3_busy_timeout(db.get(), kDefaultBusyTimeoutMs);
+    mLockWait.Install(db.get());
     sqlite3_extended_result_codes(db.get(), 0);
     if (const int collation = RegisterGermanCollation(db.get()); collation != SQLITE_OK)
         return collation;
@@ -181,6 +182,62 @@ StoreResult<QString> FileStore::ReadChangeMark() {
     if (step != SQLITE_ROW)
         return FileError(step == SQLITE_DONE ? SQLITE_ERROR : step);
     return QString(file + QString::number(version));
+}
+
+FileStore::PathState FileStore::LookAtPath() const {
+    if (mPath.isEmpty() || !mDb)
+        return PathState::Same;
+    struct stat info {};
+    if (::stat(QFile::encodeName(mPath).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathState::Removed : PathState::Same;
+    return info.st_dev == mIdentity.device && info.st_ino == mIdentity.inode ? PathState::Same
+                                                                             : PathState::Replaced;
+}
+
+QString FileStore::BeginAction(ActionKind kind) {
+    mLockWait.BeginAction();
+    mReopenFailure.clear();
+    mPathState = LookAtPath();
+    if (mPathState != PathState::Replaced || kind != ActionKind::Reload)
+        return {};
+    if (const int rc = OpenAgain(); rc != SQLITE_OK) {
+        mReopenFailure = DescribeOpenFailure(mPath, rc);
+        return {};
+    }
+    mPathState = PathState::Same;
+    return QStringLiteral("Die Katalogdatei ") + QDir::toNativeSeparators(mPath) +
+           QStringLiteral(" ist seit dem letzten Einlesen durch eine andere Datei ersetzt worden "
+                          "(etwa eine Kopie oder eine Wiederherstellung). Das Programm hat die "
+                          "neue geöffnet und zeigt, was sie enthält.");
+}
+
+StoreError FileStore::StaleFile() const {
+    if (mPathState == PathState::Same)
+        return {};
+    const QString path = QDir::toNativeSeparators(mPath);
+    if (mPathState == PathState::Removed) {
+        StoreError gone(kCatalogRemoved);
+        gone.sentence = QStringLiteral("Die Katalogdatei ") + path +
+                        QStringLiteral(" gibt es nicht mehr: sie wurde gelöscht oder umbenannt. "
+                                       "Was das Fenster zeigt, stammt aus der Datei, wie sie "
+                                       "vorher war; gelesen und gespeichert wird erst wieder, "
+                                       "wenn sie an ihrem Platz ist.");
+        return gone;
+    }
+    StoreError replaced(kCatalogReplaced);
+    replaced.sentence = QStringLiteral("Die Katalogdatei ") + path +
+                        QStringLiteral(" ist seit dem letzten Einlesen durch eine andere Datei "
+                                       "ersetzt worden; was das Fenster zeigt, stammt aus der "
+                                       "alten.");
+    replaced.sentence +=
+        mReopenFailure.isEmpty()
+            ? QStringLiteral(" Mit F5 (Datenbank neu einlesen) öffnet das Programm die neue.")
+            : QStringLiteral(" Die neue ließ sich nicht öffnen: ") + mReopenFailure;
+    return replaced;
+}
+
+void FileStore::EndAction() {
+    mLockWait.EndAction();
 }
 
 // A failure's words are taken at once, before a rollback puts others in their place.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogdb/CatalogStore.h"
+#include "catalogdb/sqlite/FileLockWait.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ class Statement;
 // change by another program, so there is no watch.
 class FileStore final : public CatalogStore {
 public:
+    // For the handles of files beside the catalog, which wait for each call on its own.
     static constexpr int kDefaultBusyTimeoutMs = 2000;
 
     FileStore();
@@ -106,6 +108,15 @@ public:
                                         const std::vector<int>& columns) override;
     void ForgetFoundRows() override;
     std::function<void()> MakeInterrupt() override;
+    // An action of the user: its calls wait for a lock at most LockWait's bound together. Its
+    // start looks whether the catalog's path still names the open file (device and inode): a
+    // file put in its place is opened by a Reload (the sentence says so); any other action, and
+    // every action while the path names no file, fails every call with StaleFile.
+    QString BeginAction(ActionKind kind) override;
+    void EndAction() override;
+    // No code while the path named the open file at the start of the last action; else
+    // kCatalogReplaced or kCatalogRemoved, with a sentence that names the path.
+    StoreError StaleFile() const;
 
     StoreError BeginTransaction() override;
     StoreError CommitTransaction() override;
@@ -113,6 +124,10 @@ public:
     bool InTransaction() const override;
 
 private:
+    // What the catalog's path names now, compared with the open file.
+    enum class PathState { Same, Replaced, Removed };
+    PathState LookAtPath() const;
+
     int OpenFile(const QString& path, Access access);
     // The file at the catalog's path opened anew with the same access; the old handle stays
     // when that fails.
@@ -131,10 +146,14 @@ private:
     struct Closer {
         void operator()(sqlite3* db) const;
     };
+    // Before the handle: SQLite holds on to it as the handle's busy handler.
+    FileLockWait mLockWait;
     std::unique_ptr<sqlite3, Closer> mDb;
     QString mPath;
     Access mAccess = Access::ReadWrite;
     FileIdentity mIdentity;
+    PathState mPathState = PathState::Same;
+    QString mReopenFailure; // why the file put in the catalog's place could not be opened
     mutable KnownColumns mKnownColumns;
     // The look-up of a row by name in one table: the scan for the first row with the name, and
     // once a name's row is known, the read of that row by its id.

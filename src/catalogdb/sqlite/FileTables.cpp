@@ -449,6 +449,8 @@ QString FilePlaceholder(int number) {
 }
 
 StoreResult<std::vector<Relation>> FileStore::ListRelations() {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     Statement st(mDb.get(), QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
                                            "('table','view')"));
     std::vector<Relation> relations;
@@ -468,6 +470,8 @@ StoreResult<std::vector<Relation>> FileStore::ListRelations() {
 
 StoreResult<TableRows> FileStore::ReadRows(const QString& table, const QString& order,
                                            const QByteArrayList& named) {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     const auto failed = [&](int rc) {
         return FileError(rc, QString::fromUtf8(sqlite3_errmsg(mDb.get())));
     };
@@ -528,12 +532,14 @@ StoreResult<TableRows> FileStore::ReadRows(const QString& table, const QString& 
 StoreError FileStore::ReadSnapshot(const QString& table, const QString& order,
                                    const std::vector<int>& columns, TableKind kind,
                                    TableSnapshot& snapshot) {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     return FileError(ReadFileSnapshot(*this, table, order, columns, kind, snapshot));
 }
 
 void FileStore::ReadAhead(const QStringList& tables, const QString& /*order*/,
                           const std::vector<int>& /*columns*/) {
-    if (mDb)
+    if (mDb && !StaleFile().failed())
         LearnFileColumns(*this, tables);
 }
 
@@ -569,6 +575,8 @@ int FileStore::PrepareRowFinds(const QString& table, int nameColumn, RowFinds& f
 StoreResult<FoundRow> FileStore::FindRowByName(const QString& table, int nameColumn,
                                                const QString& name,
                                                const std::vector<int>& columns) {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     auto it = mFinds.find(table);
     if (it == mFinds.end()) {
         RowFinds finds;

@@ -347,6 +347,10 @@ StoreError ReadFileVersions(sqlite3* db, const QString& catalogPath, const QStri
 StoreResult<VersionHistory> FileStore::ReadVersions(const QString& table, const QString& name) {
     if (!mDb)
         return FileError(SQLITE_MISUSE);
+    // The versions beside a file put in the catalog's place, or left behind by one removed, are
+    // not the open catalog's.
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     VersionHistory history;
     if (mPath.isEmpty()) {
         history.state = VersionHistory::State::NotKept;

@@ -51,6 +51,8 @@ StoreResult<long long> FileStore::UpdateRow(const QString& table, const TableSha
 StoreResult<long long> FileStore::Write(const QString& sql, const QString& table,
                                         const TableShape& shape, const long long* key,
                                         const std::vector<CellWrite>& writes, SaveNote& note) {
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     if (mPath.isEmpty())
         return WriteRow(sql, table, shape, key, writes, nullptr);
     long long written = 0;
@@ -59,6 +61,14 @@ StoreResult<long long> FileStore::Write(const QString& sql, const QString& table
         written = *row;
         return row.error();
     });
+    // A file that went from the catalog's path while this action ran refuses the write (the
+    // catalog's or its versions') as one that is read-only: that is said as what it is.
+    if ((error.code & 0xff) == SQLITE_READONLY) {
+        if (const PathState now = LookAtPath(); now != PathState::Same) {
+            mPathState = now;
+            return StaleFile();
+        }
+    }
     if (error.failed())
         return error;
     return written;
@@ -121,6 +131,8 @@ StoreResult<long long> FileStore::WriteRow(const QString& sql, const QString& ta
 StoreError FileStore::CheckWritable(const QString& /*table*/) {
     if (!mDb)
         return FileError(SQLITE_MISUSE);
+    if (StoreError stale = StaleFile(); stale.failed())
+        return stale;
     if (mPath.isEmpty())
         return {}; // a catalog being built in memory
     QString why;
