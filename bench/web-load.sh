@@ -142,6 +142,9 @@ for c in 64 256; do
     run "quandor-web, $c Verbindungen" "$base$entry" "$c"
     echo "quandor-web / nginx bei $c Verbindungen: $(ratio "quandor-web, $c Verbindungen" "nginx, Datei, $c Verbindungen")"
 done
+# The first pass makes every page (the entry of ten megabytes among them) in each worker; the
+# second sends them as kept, as a server that has run a while does.
+run "quandor-web, Einträge verteilt, 1. Durchgang" "$base/" 64 "$work/paths.lua"
 run "quandor-web, Einträge verteilt, 64" "$base/" 64 "$work/paths.lua"
 
 # Searches and pages side by side, each its own wrk run: name, connections searching, reading.

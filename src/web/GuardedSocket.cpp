@@ -2,8 +2,11 @@
 
 #include "catalogdb/StopSignal.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace qh {
 
@@ -48,6 +51,30 @@ GuardedSocket::GuardedSocket(const HttpLimits& limits, QObject* parent)
 GuardedSocket::~GuardedSocket() {
     if (mAwaited)
         mAwaited->Stop();
+}
+
+void GuardedSocket::Send(QByteArrayView head, QByteArrayView body) {
+    qint64 sent = 0;
+    // Nearly every answer fits into the connection at once: it goes without arming the socket's
+    // write notifier and disarming it again, each a call into the event dispatcher, and head and
+    // body go together without being copied into one.
+    if (bytesToWrite() == 0 && state() == QAbstractSocket::ConnectedState) {
+        std::array<iovec, 2> parts{{{const_cast<char*>(head.data()), size_t(head.size())},
+                                    {const_cast<char*>(body.data()), size_t(body.size())}}};
+        msghdr message{};
+        message.msg_iov = parts.data();
+        message.msg_iovlen = body.isEmpty() ? 1 : 2;
+        const ssize_t written =
+            ::sendmsg(int(socketDescriptor()), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written > 0)
+            sent = written;
+    }
+    // The rest, or all when the connection failed: the socket then finds the failure itself.
+    if (sent < head.size())
+        write(head.data() + sent, head.size() - sent);
+    const qint64 bodySent = std::max<qint64>(0, sent - head.size());
+    if (bodySent < body.size())
+        write(body.data() + bodySent, body.size() - bodySent);
 }
 
 void GuardedSocket::Await(std::shared_ptr<StopSignal> stop) {

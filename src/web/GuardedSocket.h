@@ -3,6 +3,7 @@
 #include "web/HttpLimits.h"
 #include "web/HttpRequestReader.h"
 
+#include <QByteArrayView>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
@@ -23,6 +24,9 @@ public:
     ~GuardedSocket() override;
 
     HttpRequestReader& reader() { return mReader; }
+    // Sends an answer's head and body: straight to the connection as far as it takes them while
+    // nothing waits before them, the rest through the socket's buffer.
+    void Send(QByteArrayView head, QByteArrayView body);
     // Whether more answers lie unread than the client may leave: no further request of its
     // is answered until it has read them.
     bool Backlogged() const { return bytesToWrite() > mLimits.maxUnreadBytes; }
@@ -42,6 +46,9 @@ public:
     void HoldBack();
     void GoOn();
     bool heldBack() const { return mHeldBack; }
+    // Whether the worker has put the client aside to be served after this turn of the event loop.
+    bool ready() const { return mReady; }
+    void SetReady(bool ready) { mReady = ready; }
 
     // Ends the connection once the answers are out: the sending side first, then, when the
     // client has closed or its time is up, the rest. Nothing it sends after is answered.
@@ -75,6 +82,7 @@ private:
     bool mCounted = false;
     std::shared_ptr<StopSignal> mAwaited;
     bool mHeldBack = false;
+    bool mReady = false;
     bool mClosing = false;
     bool mAnsweredOnce = false;
     quint64 mUsefulAt = 0; // when it connected or had its last answer, in the order of events

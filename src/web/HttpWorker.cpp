@@ -132,6 +132,35 @@ void HttpWorker::GoOnWithHeldBack() {
 }
 
 void HttpWorker::Read(GuardedSocket* socket) {
+    if (socket->ready())
+        return;
+    socket->SetReady(true);
+    mReady.emplace_back(socket);
+    // Posted rather than timed: the posted call comes before the next look at the sockets with
+    // any event dispatcher, so a client that closed after its request still finds its socket
+    // open for the answer.
+    if (!mServingPosted) {
+        mServingPosted = true;
+        QMetaObject::invokeMethod(this, &HttpWorker::ServeReady, Qt::QueuedConnection);
+    }
+}
+
+void HttpWorker::ServeReady() {
+    mServingPosted = false;
+    std::vector<QPointer<GuardedSocket>> ready;
+    ready.swap(mReady);
+    // The catalog is looked at with the first request answered, once for all: every request
+    // answered now was read before that, as no socket reads while they are served.
+    mLookedAtCatalog = false;
+    for (const QPointer<GuardedSocket>& socket : ready) {
+        if (!socket)
+            continue;
+        socket->SetReady(false);
+        Serve(socket);
+    }
+}
+
+void HttpWorker::Serve(GuardedSocket* socket) {
     for (;;) {
         AnswerWhatHasCome(socket);
         if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() == 0)
@@ -201,7 +230,11 @@ void HttpWorker::Answer(GuardedSocket* socket, const HttpRequest& request) {
         StartSearch(socket, request, web, head, close);
         return;
     }
-    Write(socket, mSite.ReplyTo(web), &request, head, close);
+    if (!mLookedAtCatalog) {
+        mSite.Refresh();
+        mLookedAtCatalog = true;
+    }
+    Write(socket, mSite.Answer(web), &request, head, close);
 }
 
 void HttpWorker::StartSearch(GuardedSocket* socket, const HttpRequest& request,
@@ -289,10 +322,10 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
     const bool withBody = !head && status != 304;
 
     QByteArray out;
-    out.reserve(body.size() + 1024);
+    out.reserve(1024);
     out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonOf(status) + "\r\n";
-    const auto header = [&out](const QByteArray& name, const QByteArray& value) {
-        out += name + ": " + value + "\r\n";
+    const auto header = [&out](QByteArrayView name, QByteArrayView value) {
+        out.append(name).append(": ").append(value).append("\r\n");
     };
     if (status != 304) {
         header("Content-Type", reply.contentType);
@@ -305,8 +338,9 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
     if (!tag.isEmpty())
         header("ETag", tag);
     if (reply.maxAgeSeconds > 0) {
-        header("Cache-Control", "public, max-age=" + QByteArray::number(reply.maxAgeSeconds) +
-                                    (reply.immutable ? ", immutable" : ""));
+        header("Cache-Control",
+               QByteArray("public, max-age=" + QByteArray::number(reply.maxAgeSeconds) +
+                          (reply.immutable ? ", immutable" : "")));
     } else if (!tag.isEmpty()) {
         // Kept, but asked again every time: a change of the catalog shows at the next load.
         header("Cache-Control", "no-cache");
@@ -328,9 +362,7 @@ void HttpWorker::Write(GuardedSocket* socket, const WebReply& reply, const HttpR
     else if (request && request->minorVersion == 0)
         header("Connection", "keep-alive"); // an HTTP/1.0 client asked to keep it
     out += "\r\n";
-    if (withBody)
-        out += body;
-    socket->write(out);
+    socket->Send(out, withBody ? QByteArrayView(body) : QByteArrayView());
     socket->Answered();
     if (close)
         socket->CloseAfterAnswer();

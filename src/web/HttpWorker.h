@@ -24,9 +24,11 @@ struct WebRequest;
 // The HTTP side of one worker: reads each client's requests with HttpRequestReader, answers GET
 // and HEAD from the pages and nothing else, every answer with the headers that keep a browser
 // safe (a Content-Security-Policy without inline scripts among them), and 304 for a page that is
-// still as the browser has it. Event-driven: a slow client costs a socket, never a thread. A
-// search goes to the search pool (when there is one), and the client's later requests wait for
-// its answer while every other client is served.
+// still as the browser has it. Event-driven: a slow client costs a socket, never a thread. The
+// clients whose requests came in one turn of the event loop are answered together after it,
+// from one look at the catalog, which each of their requests came before. A search goes to the
+// search pool (when there is one), and the client's later requests wait for its answer while
+// every other client is served.
 class HttpWorker final : public QObject {
     Q_OBJECT
 public:
@@ -40,9 +42,14 @@ public:
 
 private:
     void Accept(GuardedSocket* socket);
+    // The client may have something to answer: it is served with the others after this turn of
+    // the event loop.
+    void Read(GuardedSocket* socket);
+    // Serves the clients that Read put aside, after one look at the catalog.
+    void ServeReady();
     // Answers the requests that have come, in order, while the client reads its answers, and
     // sends the answers off.
-    void Read(GuardedSocket* socket);
+    void Serve(GuardedSocket* socket);
     // Answers the clients held back for room in the budget, while there is room.
     void GoOnWithHeldBack();
     void AnswerWhatHasCome(GuardedSocket* socket);
@@ -65,6 +72,9 @@ private:
     SearchPool* mSearches;
     GuardedServer* mServer = nullptr;
     QList<QPointer<GuardedSocket>> mHeldBack;
+    std::vector<QPointer<GuardedSocket>> mReady; // to be served after this turn
+    bool mServingPosted = false;
+    bool mLookedAtCatalog = false; // in this turn's serving
     HttpLimits mLimits;
     // A search's answer on its way from a search thread to this worker's thread.
     struct FinishedSearch {

@@ -28,8 +28,8 @@ SearchPool::~SearchPool() {
 
 bool SearchPool::Start(QString* reason) {
     for (int i = 0; i < std::max(1, mOptions.threads); ++i) {
-        auto thread = std::make_unique<SearchThread>(*this, mOptions.programFolder,
-                                                     mOptions.catalogOption, mOptions.search);
+        auto thread = std::make_unique<SearchThread>(
+            *this, mOptions.programFolder, mOptions.catalogOption, mOptions.search, mOptions.tree);
         thread->setObjectName(QStringLiteral("suche-%1").arg(i));
         thread->start();
         const bool open = thread->WaitUntilOpen(reason);

@@ -17,6 +17,7 @@ namespace qh {
 
 class SearchThread;
 class StopSignal;
+class TreeKeeper;
 
 // The server's searches, apart from its page serving: a few threads of their own, each with its
 // own read-only connection to the catalog and its own pages, at a lower priority than the
@@ -25,11 +26,12 @@ class StopSignal;
 class SearchPool {
 public:
     struct Options {
-        QString programFolder; // where Data.mdb or Katalog.conf lie
-        QString catalogOption; // --katalog=, null when not given
-        int threads = 1;       // searches at once
-        int waiting = 4;       // searches that may wait for a thread besides
-        SearchFunction search; // empty: the catalog's own
+        QString programFolder;      // where Data.mdb or Katalog.conf lie
+        QString catalogOption;      // --katalog=, null when not given
+        int threads = 1;            // searches at once
+        int waiting = 4;            // searches that may wait for a thread besides
+        SearchFunction search;      // empty: the catalog's own
+        TreeKeeper* tree = nullptr; // the tree the threads share; null: each reads its own
     };
 
     explicit SearchPool(Options options);

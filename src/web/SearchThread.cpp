@@ -11,9 +11,9 @@
 namespace qh {
 
 SearchThread::SearchThread(SearchPool& pool, QString programFolder, QString catalogOption,
-                           SearchFunction search)
+                           SearchFunction search, TreeKeeper* tree)
     : mPool(pool), mProgramFolder(std::move(programFolder)),
-      mCatalogOption(std::move(catalogOption)), mSearch(std::move(search)) {}
+      mCatalogOption(std::move(catalogOption)), mSearch(std::move(search)), mTree(tree) {}
 
 bool SearchThread::WaitUntilOpen(QString* reason) {
     std::unique_lock lock(mMutex);
@@ -26,7 +26,7 @@ bool SearchThread::WaitUntilOpen(QString* reason) {
 void SearchThread::run() {
     // Pages come first: on a busy machine a search waits, not a reader of an entry.
     ::setpriority(PRIO_PROCESS, ::gettid(), 10);
-    WebCatalog catalog(mProgramFolder, mCatalogOption);
+    WebCatalog catalog(mProgramFolder, mCatalogOption, mTree);
     QString reason;
     bool ok = catalog.Open(&reason);
     if (ok && catalog.Refresh().failed()) {

@@ -10,6 +10,7 @@
 namespace qh {
 
 class SearchPool;
+class TreeKeeper;
 
 // One thread of the search pool: opens the catalog in the thread, then answers the pool's
 // searches one after the other with pages of its own, until the pool ends.
@@ -17,7 +18,7 @@ class SearchThread final : public QThread {
     Q_OBJECT
 public:
     SearchThread(SearchPool& pool, QString programFolder, QString catalogOption,
-                 SearchFunction search);
+                 SearchFunction search, TreeKeeper* tree);
 
     // After start(): waits until the catalog is open or could not be opened. False with a German
     // reason (the thread has ended then).
@@ -31,6 +32,7 @@ private:
     QString mProgramFolder;
     QString mCatalogOption;
     SearchFunction mSearch;
+    TreeKeeper* mTree;
     std::mutex mMutex;
     std::condition_variable mOpened;
     bool mDone = false;

@@ -7,6 +7,7 @@
 #include "web/Assets.h"
 #include "web/Gzip.h"
 #include "web/HtmlText.h"
+#include "web/KeptPages.h"
 #include "web/PageFrame.h"
 #include "web/SearchPage.h"
 #include "web/TextSection.h"
@@ -18,7 +19,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTextStream>
-#include <malloc.h>
+#include <atomic>
 
 namespace qh {
 
@@ -28,9 +29,6 @@ namespace {
 constexpr int kEntriesOnStartPage = 5000;
 // Items of the quick find's drop-down.
 constexpr int kCompletionItems = 12;
-// Entry pages kept per worker, at most this many bytes of them (with their compressed form);
-// beyond, the store starts afresh. A page larger than a tenth of that is made anew each time.
-constexpr qsizetype kKeptEntryBytes = qsizetype{16} * 1024 * 1024;
 // How long a browser keeps an asset under its hashed name, and the favicon.
 constexpr int kAYearInSeconds = 365 * 24 * 3600;
 constexpr int kADayInSeconds = 24 * 3600;
@@ -80,20 +78,33 @@ WebReply Html(const QString& page, int status = 200) {
 
 } // namespace
 
+Site::Site(WebCatalog& catalog, SearchFunction search, KeptPages* pages)
+    : mCatalog(catalog), mSearch(std::move(search)),
+      mOwnPages(pages ? nullptr : std::make_unique<KeptPages>()),
+      mPages(pages ? *pages : *mOwnPages) {}
+
+Site::~Site() = default;
+
 QString Site::WholePage(const QString& title, const QString& main, const QString& typed) {
     return PageFrame{title, typed, mCatalog.entryCount(), int(mCatalog.categories().size())}.Around(
         main);
 }
 
-void Site::ForgetEntryPages() {
-    mEntryPages.clear();
-    mKeptBytes = 0;
-    // The pages' memory goes back to the system rather than staying with this thread's heap,
-    // where a server of many threads would keep every thread's high-water mark.
-    ::malloc_trim(0);
+namespace {
+
+std::atomic<int> gEntryPagesMade{0};
+
+} // namespace
+
+int Site::EntryPagesMade() {
+    return gEntryPagesMade.load();
 }
 
-WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
+void Site::Refresh() {
+    mFresh = mCatalog.Refresh();
+}
+
+WebReply Site::Answer(const WebRequest& request, StopSignal* stop) {
     const QList<QByteArray> segments = request.path.mid(1).split('/');
     const QByteArray first = segments.value(0);
     if (request.path.isEmpty() || request.path.at(0) != '/')
@@ -104,13 +115,8 @@ WebReply Site::ReplyTo(const WebRequest& request, StopSignal* stop) {
     if (request.path == "/favicon.ico")
         return Favicon();
 
-    if (const StoreError error = mCatalog.Refresh(); error.failed())
-        return StoreFailure(error);
-    // Any change of the catalog makes every kept page out of date.
-    if (mPagesGeneration != mCatalog.generation()) {
-        ForgetEntryPages();
-        mPagesGeneration = mCatalog.generation();
-    }
+    if (mFresh.failed())
+        return StoreFailure(mFresh);
 
     if (segments.size() == 1) {
         if (first.isEmpty())
@@ -195,20 +201,20 @@ WebReply Site::CategoryPage(const QString& name) {
 }
 
 WebReply Site::EntryPage(const QString& caption) {
-    if (const auto kept = mEntryPages.constFind(caption); kept != mEntryPages.constEnd())
-        return kept.value();
+    // Kept, an entry of long texts too: made anew for every reader, it would hold up the
+    // worker's other readers each time.
+    const quint64 tree = mCatalog.tree()->reading();
+    if (std::optional<WebReply> kept = mPages.Find(tree, caption))
+        return *std::move(kept);
     if (const auto place = mCatalog.FindCaption(caption)) {
         WebReply reply = ShowEntry(*place);
+        ++gEntryPagesMade;
         if (reply.status == 200) {
             reply.etag = EntityTagOf(reply.body);
-            if (reply.body.size() <= kKeptEntryBytes / 10) {
+            if (reply.body.size() <= KeptPages::LargestKept()) {
                 reply.body.squeeze(); // made from UTF-16 with room for the worst case
                 reply.gzipBody = Gzip(reply.body);
-                const qsizetype size = reply.body.size() + reply.gzipBody.size();
-                if (mKeptBytes + size > kKeptEntryBytes)
-                    ForgetEntryPages();
-                mEntryPages.insert(caption, reply);
-                mKeptBytes += size;
+                mPages.Keep(tree, caption, reply);
             }
         }
         return reply;

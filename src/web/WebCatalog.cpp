@@ -1,6 +1,5 @@
 #include "web/WebCatalog.h"
 
-#include "catalogdb/CaptionOrder.h"
 #include "catalogdb/CatalogColumns.h"
 #include "catalogdb/CatalogDb.h"
 #include "catalogdb/Connection.h"
@@ -10,6 +9,7 @@
 #include "catalogdb/TableSnapshot.h"
 #include "catalogdb/TextMatcher.h"
 #include "web/SearchSnippet.h"
+#include "web/TreeKeeper.h"
 
 #include <QScopeGuard>
 #include <algorithm>
@@ -17,8 +17,8 @@
 
 namespace qh {
 
-WebCatalog::WebCatalog(QString programFolder, QString option)
-    : mProgramFolder(std::move(programFolder)), mOption(std::move(option)) {}
+WebCatalog::WebCatalog(QString programFolder, QString option, TreeKeeper* keeper)
+    : mProgramFolder(std::move(programFolder)), mOption(std::move(option)), mKeeper(keeper) {}
 
 WebCatalog::~WebCatalog() = default;
 
@@ -86,6 +86,7 @@ StoreError WebCatalog::Refresh() {
     const StoreResult<QString> current = CurrentVersion();
     if (!current) {
         mTreeValid = false;
+        mTree = CatalogTree::Empty();
         return current.error();
     }
     const QString& version = *current;
@@ -93,171 +94,18 @@ StoreError WebCatalog::Refresh() {
         return 0;
     mTreeValid = false;
     ++mGeneration;
-    if (StoreError error = LoadTree(); error.failed()) {
-        mCategories.clear();
-        mCategoryByName.clear();
-        mCaptions.clear();
-        return error;
+    // Row ids this connection found stay valid only as long as the catalog does not change.
+    mConnection->store()->ForgetFoundRows();
+    StoreResult<std::shared_ptr<const CatalogTree>> fresh =
+        mKeeper ? mKeeper->Fresh() : CatalogTree::Read(*mConnection);
+    if (!fresh) {
+        mTree = CatalogTree::Empty();
+        return fresh.error();
     }
+    mTree = std::move(fresh).value();
     mVersion = version;
     mTreeValid = true;
     return 0;
-}
-
-StoreError WebCatalog::LoadTree() {
-    mConnection->store()->ForgetFoundRows();
-    mCategories.clear();
-    mCategoryByName.clear();
-    mCaptions.clear();
-    const StoreResult<QStringList> listing = GetCategoryTables(mConnection.get());
-    if (!listing)
-        return listing.error();
-    const QStringList& tables = *listing;
-    TableSnapshot rows;
-    QStringList captions;
-    for (const QString& table : tables) {
-        WebCategory category;
-        category.table = table;
-        // As in the window: a table without the usual columns is a category without entries,
-        // but a catalog that cannot be read is no catalog at all.
-        if (StoreError error =
-                rows.Read(*mConnection, table, kFunctionColumn, {kNameColumn}, TableKind::Table);
-            error.failed()) {
-            if (IsStoreFailure(error))
-                return error;
-        } else {
-            const QString prefix = CategoryOfTable(table) + QLatin1Char('.');
-            category.names.reserve(rows.rowCount());
-            for (int r = 0; r < rows.rowCount(); ++r) {
-                const QString name = rows.at(r, 0).toString();
-                category.firstByName.insert(name, int(category.names.size()));
-                category.names << name;
-                captions << prefix + name;
-            }
-        }
-        category.folded = FoldedForFinding(CategoryOfTable(table));
-        if (!mCategoryByName.contains(CategoryOfTable(table)))
-            mCategoryByName.insert(CategoryOfTable(table), int(mCategories.size()));
-        mCategories.push_back(std::move(category));
-    }
-    SortCaptions(captions);
-    mCaptions = std::move(captions);
-    mFoldedCaptions.clear();
-    mFoldedStarts.clear();
-    mFoldedStarts.reserve(size_t(mCaptions.size()));
-    for (const QString& caption : mCaptions) {
-        mFoldedCaptions += QLatin1Char('\n');
-        mFoldedStarts.push_back(mFoldedCaptions.size());
-        mFoldedCaptions += FoldedForFinding(caption);
-    }
-    return 0;
-}
-
-QString FoldedForFinding(const QString& text) {
-    return text.toLower().normalized(QString::NormalizationForm_C);
-}
-
-QStringList WebCatalog::CaptionsContaining(const QString& text, int limit, bool notAtStart) const {
-    QStringList found;
-    QString wanted = FoldedForFinding(text);
-    wanted.remove(QLatin1Char('\n'));
-    if (wanted.isEmpty())
-        return found;
-    const QStringView all(mFoldedCaptions);
-    for (qsizetype at = all.indexOf(wanted); at >= 0 && found.size() < limit;) {
-        // The caption the place lies in, and on past it.
-        const auto next = std::upper_bound(mFoldedStarts.begin(), mFoldedStarts.end(), at);
-        const size_t row = size_t(next - mFoldedStarts.begin()) - 1;
-        if (!notAtStart || mFoldedStarts[row] != at)
-            found << mCaptions.at(qsizetype(row));
-        const qsizetype end = next == mFoldedStarts.end() ? all.size() : *next;
-        at = all.indexOf(wanted, end);
-    }
-    return found;
-}
-
-QString WebCatalog::Caption(TreePlace place) const {
-    const WebCategory& category = mCategories.at(size_t(place.category));
-    return EntryCaption(category.table, category.names.at(place.entry));
-}
-
-std::optional<TreePlace> WebCatalog::FindCaption(const QString& caption) const {
-    // The category's name may hold points itself: try every point in turn, as the tree would
-    // be read from its first category to its last.
-    std::optional<TreePlace> first;
-    for (qsizetype dot = caption.indexOf(QLatin1Char('.')); dot >= 0;
-         dot = caption.indexOf(QLatin1Char('.'), dot + 1)) {
-        const auto category = mCategoryByName.constFind(caption.left(dot));
-        if (category == mCategoryByName.constEnd())
-            continue;
-        const WebCategory& names = mCategories[size_t(category.value())];
-        const auto entry = names.firstByName.constFind(caption.mid(dot + 1));
-        if (entry == names.firstByName.constEnd())
-            continue;
-        if (!first || category.value() < first->category)
-            first = TreePlace{category.value(), entry.value()};
-    }
-    return first;
-}
-
-std::optional<TreePlace> WebCatalog::FindJumpTarget(const QString& text) const {
-    QString target = FoldedForFinding(text);
-    QString categoryPart;
-    if (target.contains(QLatin1Char('.'))) {
-        const CaptionParts parts = SplitCaption(target);
-        categoryPart = CategoryOfTable(parts.table);
-        if (!parts.name.isEmpty())
-            target = parts.name;
-    }
-    for (int c = 0; c < int(mCategories.size()); ++c) {
-        const WebCategory& category = mCategories[size_t(c)];
-        if (!categoryPart.isEmpty() && category.folded != categoryPart)
-            continue;
-        for (int e = 0; e < int(category.names.size()); ++e) {
-            if (FoldedForFinding(category.names.at(e)) == target)
-                return TreePlace{c, e};
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<TreePlace> WebCatalog::FindQuickTarget(const QString& text) const {
-    const QString typed = FoldedForFinding(text);
-    if (typed.isEmpty())
-        return std::nullopt;
-    for (int c = 0; c < int(mCategories.size()); ++c) {
-        const WebCategory& category = mCategories[size_t(c)];
-        if (category.names.isEmpty())
-            continue;
-        const QString prefix = category.folded + QLatin1Char('.');
-        // The typed text ends in the category's name: its first entry begins with it.
-        if (typed.size() <= prefix.size()) {
-            if (prefix.startsWith(typed))
-                return TreePlace{c, 0};
-            continue;
-        }
-        if (!typed.startsWith(prefix))
-            continue;
-        const QStringView rest = QStringView(typed).mid(prefix.size());
-        for (int e = 0; e < int(category.names.size()); ++e) {
-            if (FoldedForFinding(category.names.at(e)).startsWith(rest))
-                return TreePlace{c, e};
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<TreePlace> WebCatalog::FindName(const QString& name) const {
-    for (int c = 0; c < int(mCategories.size()); ++c) {
-        const auto it = mCategories[size_t(c)].firstByName.constFind(name);
-        if (it != mCategories[size_t(c)].firstByName.constEnd())
-            return TreePlace{c, it.value()};
-    }
-    return std::nullopt;
-}
-
-int WebCatalog::FindCategory(const QString& name) const {
-    return mCategoryByName.value(name, -1);
 }
 
 StoreError WebCatalog::ReadEntry(const QString& table, const QString& name,
@@ -377,14 +225,16 @@ StoreError WebCatalog::Search(const SearchQuery& query, StopSignal& stop, Search
     stop.Arm(mConnection->store()->MakeInterrupt());
     const auto disarm = qScopeGuard([&stop] { stop.Disarm(); });
     const std::vector<int> columns(kSearchedColumns.begin(), kSearchedColumns.end());
+    // The tree as this search began: a change meanwhile does not pull it away.
+    const std::shared_ptr<const CatalogTree> tree = mTree;
     QStringList tables;
-    for (const WebCategory& category : mCategories)
+    for (const WebCategory& category : tree->categories())
         tables << category.table;
     ReadAhead(*mConnection, tables, kFunctionColumn, columns);
     TableSnapshot snapshot;
     const TextMatcher matcher(query.text); // one for the whole search
     const int last = query.first + query.count;
-    for (const WebCategory& category : mCategories) {
+    for (const WebCategory& category : tree->categories()) {
         if (stop.Stopped())
             return kStoreStopped;
         if (StoreError error = snapshot.Read(*mConnection, category.table, kFunctionColumn, columns,

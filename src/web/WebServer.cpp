@@ -2,7 +2,9 @@
 
 #include "catalogdb/CatalogDb.h"
 #include "web/ClientLedger.h"
+#include "web/KeptPages.h"
 #include "web/SearchPool.h"
+#include "web/TreeKeeper.h"
 #include "web/WebWorker.h"
 
 #include <QThread>
@@ -25,9 +27,10 @@ struct WorkerStart {
     QString catalog;
 };
 
-// A socket bound to the address, one that other sockets of this program may share when `share`
-// (SO_REUSEPORT: the kernel hands each new client to one of them). -1 with `error` set.
-int BoundSocket(const QHostAddress& address, quint16 port, bool share, int& error) {
+// A socket bound to the address and port; with `shared`, one that other sockets of this program
+// may share (SO_REUSEPORT: the kernel hands each new client to one of them), listening. -1 with
+// `error` set.
+int BoundSocket(const QHostAddress& address, quint16 port, bool shared, int& error) {
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -35,8 +38,8 @@ int BoundSocket(const QHostAddress& address, quint16 port, bool share, int& erro
         return -1;
     }
     const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); // old connections do not count
-    if (share)
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (shared)
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     int rc = -1;
     if (v6) {
@@ -54,7 +57,7 @@ int BoundSocket(const QHostAddress& address, quint16 port, bool share, int& erro
         sa.sin_addr.s_addr = htonl(address.toIPv4Address());
         rc = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     }
-    if (rc != 0) {
+    if (rc != 0 || (shared && ::listen(fd, 128) != 0)) {
         error = errno;
         ::close(fd);
         return -1;
@@ -62,33 +65,23 @@ int BoundSocket(const QHostAddress& address, quint16 port, bool share, int& erro
     return fd;
 }
 
-// A listening socket on the address that the other workers' sockets share. -1 with `error` set.
-int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
-    const int fd = BoundSocket(address, port, true, error);
-    if (fd >= 0 && ::listen(fd, 128) != 0) {
-        error = errno;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Whether another program listens on the address already. The workers' sockets share it, which
-// would let another program of the same user share it too, and the kernel would hand some
-// readers to that one: a socket that does not share finds out before.
-bool AddressTaken(const QHostAddress& address, quint16 port, int& error) {
-    int bindError = 0;
-    const int fd = BoundSocket(address, port, false, bindError);
-    if (fd >= 0)
-        ::close(fd);
-    if (bindError != EADDRINUSE)
-        return false; // any other fault the listening socket's own attempt tells
-    error = bindError;
+// Whether the port is free for this server: a socket that shares no port binds to it only when
+// nobody listens there. Without the look, a second server of the same user on the port would
+// share the first one's clients with it, each answering from its own catalog.
+bool PortIsFree(const QHostAddress& address, quint16 port, int& error) {
+    const int fd = BoundSocket(address, port, false, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
     return true;
 }
 
+int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
+    return BoundSocket(address, port, true, error);
+}
+
 // Why an address cannot be taken, in German where the reason is a common one.
-QString WhyNotListening(const QHostAddress& address, quint16 port, int error) {
+QString NotBound(const QHostAddress& address, quint16 port, int error) {
     const QString where = (address.protocol() == QAbstractSocket::IPv6Protocol
                                ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
                                : address.toString()) +
@@ -126,7 +119,7 @@ quint16 PortOf(int fd) {
 
 WebServer::WebServer(Options options) : mOptions(std::move(options)) {
     if (mOptions.workers <= 0)
-        mOptions.workers = qBound(1, QThread::idealThreadCount(), 4);
+        mOptions.workers = qBound(1, QThread::idealThreadCount(), 8);
     if (mOptions.searchThreads <= 0)
         mOptions.searchThreads = qBound(1, QThread::idealThreadCount() / 4, 4);
     if (mOptions.searchesWaiting < 0)
@@ -139,23 +132,34 @@ WebServer::~WebServer() {
 
 bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason) {
     mPort = port;
+    // The port the system picks (0) is free; any other may be taken, by this program too.
+    if (int error = 0; port != 0 && !PortIsFree(address, port, error)) {
+        mAddressFailed = true;
+        if (reason)
+            *reason = NotBound(address, port, error);
+        return false;
+    }
     mLedger = std::make_unique<ClientLedger>(mOptions.limits.maxConnectionsPerAddress);
+    mTree = std::make_unique<TreeKeeper>(mOptions.programFolder, mOptions.catalogOption);
+    if (!mTree->Open(reason)) {
+        mTree.reset();
+        return false;
+    }
+    mPages = std::make_unique<KeptPages>();
     mSearches = std::make_unique<SearchPool>(
         SearchPool::Options{mOptions.programFolder, mOptions.catalogOption, mOptions.searchThreads,
-                            mOptions.searchesWaiting, mOptions.search});
+                            mOptions.searchesWaiting, mOptions.search, mTree.get()});
     if (!mSearches->Start(reason)) {
         mSearches.reset();
         return false;
     }
     for (int i = 0; i < mOptions.workers; ++i) {
         int error = 0;
-        const int fd = i == 0 && mPort != 0 && AddressTaken(address, mPort, error)
-                           ? -1
-                           : ListeningSocket(address, mPort, error);
+        const int fd = ListeningSocket(address, mPort, error);
         if (fd < 0) {
             mAddressFailed = true;
             if (reason)
-                *reason = WhyNotListening(address, mPort, error);
+                *reason = NotBound(address, mPort, error);
             Stop();
             return false;
         }
@@ -164,7 +168,7 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
         auto thread = std::make_unique<QThread>();
         thread->setObjectName(QStringLiteral("web-%1").arg(i));
         auto* worker = new WebWorker(mOptions.programFolder, mOptions.catalogOption,
-                                     mOptions.limits, mSearches.get(), *mLedger,
+                                     mOptions.limits, *mTree, *mPages, mSearches.get(), *mLedger,
                                      mOptions.limits.maxHeldAnswerBytes / mOptions.workers);
         worker->moveToThread(thread.get());
         // The worker opens its catalog and takes the socket in its own thread as that starts,

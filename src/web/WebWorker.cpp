@@ -8,9 +8,11 @@
 namespace qh {
 
 WebWorker::WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
-                     SearchPool* searches, ClientLedger& ledger, qint64 outputBudget)
+                     TreeKeeper& tree, KeptPages& pages, SearchPool* searches, ClientLedger& ledger,
+                     qint64 outputBudget)
     : mProgramFolder(std::move(programFolder)), mCatalogOption(std::move(catalogOption)),
-      mLimits(limits), mSearches(searches), mLedger(ledger), mOutputBudget(outputBudget) {}
+      mLimits(limits), mTree(tree), mPages(pages), mSearches(searches), mLedger(ledger),
+      mOutputBudget(outputBudget) {}
 
 WebWorker::~WebWorker() {
     // The servers go first: they use the pages, which use the catalog.
@@ -19,7 +21,7 @@ WebWorker::~WebWorker() {
 }
 
 bool WebWorker::OpenCatalogAndListen(int listeningSocket, QString* reason, QString* catalog) {
-    mCatalog = std::make_unique<WebCatalog>(mProgramFolder, mCatalogOption);
+    mCatalog = std::make_unique<WebCatalog>(mProgramFolder, mCatalogOption, &mTree);
     if (!mCatalog->Open(reason))
         return false;
     // Read once now, so that a catalog that cannot be read is told at the start.
@@ -30,7 +32,7 @@ bool WebWorker::OpenCatalogAndListen(int listeningSocket, QString* reason, QStri
     }
     if (catalog)
         *catalog = mCatalog->Describe();
-    mSite = std::make_unique<Site>(*mCatalog);
+    mSite = std::make_unique<Site>(*mCatalog, SearchFunction(), &mPages);
     mHttp = new HttpWorker(*mSite, mSearches, mLimits, this);
     mTcp = new GuardedServer(mLimits, mLedger, mOutputBudget, this);
     if (!mTcp->setSocketDescriptor(listeningSocket)) {

@@ -10,8 +10,10 @@ namespace qh {
 class ClientLedger;
 class GuardedServer;
 class HttpWorker;
+class KeptPages;
 class SearchPool;
 class Site;
+class TreeKeeper;
 class WebCatalog;
 
 // One worker of the server, living in its own thread: its catalog connection, its pages and
@@ -19,10 +21,12 @@ class WebCatalog;
 class WebWorker final : public QObject {
     Q_OBJECT
 public:
-    // `searches` (may be null: searches are then answered here) and `ledger` outlive the
-    // worker; `outputBudget` is its share of the answers held for clients.
+    // `tree` (the tree all workers share), `pages` (the entry pages they share), `searches` (may be
+    // null: searches are then answered here) and `ledger` outlive the worker; `outputBudget` is its
+    // share of the answers held for clients.
     WebWorker(QString programFolder, QString catalogOption, const HttpLimits& limits,
-              SearchPool* searches, ClientLedger& ledger, qint64 outputBudget);
+              TreeKeeper& tree, KeptPages& pages, SearchPool* searches, ClientLedger& ledger,
+              qint64 outputBudget);
     ~WebWorker() override;
 
     // In the worker's thread: opens the catalog and takes over the listening socket.
@@ -32,6 +36,8 @@ private:
     QString mProgramFolder;
     QString mCatalogOption;
     HttpLimits mLimits;
+    TreeKeeper& mTree;
+    KeptPages& mPages;
     SearchPool* mSearches;
     ClientLedger& mLedger;
     qint64 mOutputBudget;

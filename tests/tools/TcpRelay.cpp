@@ -91,6 +91,10 @@ void TcpRelay::CutAll() {
         mCutAll = true;
     }
     Wake();
+    if (!mThread.joinable())
+        return; // no relay thread: there is no connection
+    std::unique_lock lock(mMutex);
+    mCut.wait(lock, [this] { return !mCutAll || mStop; });
 }
 
 void TcpRelay::CutAt(Direction direction, std::string pattern, bool withPattern) {
@@ -246,6 +250,7 @@ void TcpRelay::Run() {
                 for (auto& pair : mPairs)
                     Close(*pair);
                 mCutAll = false;
+                mCut.notify_all();
             }
             held = mHeld;
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,8 @@ public:
     // Keeps every byte, of the connections there are and of new ones, until Release.
     void Hold();
     void Release();
-    // Closes every connection there is, on both sides.
+    // Closes every connection there is, on both sides; returns once they are closed, so that a
+    // connection made after it is never one of them.
     void CutAll();
     // Once `pattern` passes in `direction`: the bytes before it (or, with `withPattern`, all
     // that came in the same read, so the message holding it arrives whole) are passed on, then
@@ -92,6 +94,7 @@ private:
     int mDelay[2] = {0, 0};
     bool mHeld = false;
     bool mCutAll = false;
+    std::condition_variable mCut; // the relay thread has closed what CutAll asked for
     Trigger mTrigger = Trigger::None;
     Direction mTriggerDirection = Direction::ToServer;
     std::string mPattern;

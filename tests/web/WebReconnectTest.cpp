@@ -43,8 +43,9 @@ TEST(WebReconnect, TheRequestsAfterEveryConnectionBrokeAreAnsweredOnNewOnes) {
             EXPECT_EQ(answer.status, 200) << answer.body.left(600).constData();
         }
     }
-    // One new connection per worker and cut, not one per request.
-    EXPECT_LE(relay.Accepted(), connected + 2 * kWorkers);
+    // One new connection per worker and cut, not one per request; and one for the catalog's
+    // tree, which the workers share and read again through a connection of its own.
+    EXPECT_LE(relay.Accepted(), connected + 2 * (kWorkers + 1));
 }
 
 } // namespace

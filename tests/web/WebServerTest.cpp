@@ -11,8 +11,10 @@
 #include "catalogdb/server/ChangeCounter.h"
 #include "catalogdb/server/PgSession.h"
 #include "catalogdb/server/ServerStore.h"
+#include "web/CatalogTree.h"
 #include "web/GuardedSocket.h"
 #include "web/HtmlText.h"
+#include "web/Site.h"
 #include "web/WebCatalog.h"
 #include "web/WebReply.h"
 
@@ -381,6 +383,32 @@ TEST_P(WebPages, TheCatalogIsOpenedSoThatItCannotBeWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebPages, testing::ValuesIn(AllEngines()), EngineCaseName());
 
+// A port another server listens on, this program's too, is refused at the start: the kernel
+// would otherwise hand some of the first server's clients to the second. Once the first server
+// has ended, the port is free again, whatever connections of its are still winding down.
+TEST(WebServerPort, TakenByAnotherServerIsRefusedAndFreeOnceItEnded) {
+    WebServerFixture web{Engine::Sqlite};
+    ASSERT_TRUE(web.Start());
+    const quint16 port = web.port();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(Get(port, "/Strings.Mid").status, 200);
+    WebServer::Options options;
+    options.programFolder = web.catalog.dir();
+    WebServer second(options);
+    QString reason;
+    EXPECT_FALSE(second.Start(QHostAddress(QHostAddress::LocalHost), port, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("127.0.0.1:%1 ist schon belegt").arg(port)))
+        << reason.toStdString();
+    EXPECT_TRUE(second.addressFailed());
+    EXPECT_EQ(Get(port, "/Strings.Mid").status, 200);
+
+    web.server.reset();
+    WebServer again(options);
+    ASSERT_TRUE(again.Start(QHostAddress(QHostAddress::LocalHost), port, &reason))
+        << reason.toStdString();
+    EXPECT_EQ(Get(port, "/Strings.Mid").status, 200);
+}
+
 // Readers at the same moment, each on a connection of its own, spread over the workers: every
 // page comes whole. Each worker reads the catalog in its own thread with its own session, and
 // what they share (the process's counts of statements and round trips) is kept safely: the
@@ -406,6 +434,31 @@ TEST_P(WebReadersAtOnce, AreEachServedWhole) {
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(whole, std::vector<int>(kReaders, kPagesEach));
+}
+
+// The workers and the search threads read one tree between them: the server reads it once as it
+// starts, and once after a change, however many of them notice the change.
+TEST_P(WebReadersAtOnce, ShareOneTreeReadOnceForAllAfterEachChange) {
+    WebServerFixture web{GetParam()};
+    if (GetParam() == Engine::Postgres) {
+        // Only this catalog's changes count: without its counter, any other test's write on
+        // the server would be one.
+        web.catalog.Exec(QString::fromUtf8(ChangeCounter::SetupSql()));
+        web.catalog.Exec(QString::fromUtf8(ChangeCounter::WatchSql()));
+    }
+    const int before = CatalogTree::Readings();
+    ASSERT_TRUE(web.Start({}, 4));
+    EXPECT_EQ(CatalogTree::Readings() - before, 1);
+    web.catalog.AddEntries(QStringLiteral("_Datum"), {Entry::Full(QStringLiteral("Neu"))});
+    // Connections of their own, which the kernel spreads over the workers, and a search.
+    for (int i = 0; i < 40; ++i) {
+        const HttpAnswer answer = Get(web.port(), "/Datum.Neu");
+        ASSERT_EQ(answer.status, 200) << i;
+        EXPECT_TRUE(answer.body.contains("Beschreibung von Neu"));
+    }
+    EXPECT_TRUE(HitsOf(QString::fromUtf8(Get(web.port(), "/suche?text=neu&funktionen=1").body))
+                    .contains(QStringLiteral("Datum.Neu")));
+    EXPECT_EQ(CatalogTree::Readings() - before, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebReadersAtOnce, testing::ValuesIn(AllEngines()),
@@ -453,6 +506,57 @@ TEST(WebSilentServer, ReadersWhoCameWhileItWasAskedAreToldAtOnce) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Get(server.port(), "/Strings.Left").status == 200; }, 30000));
 }
+
+// An entry page is made once for the whole server, whichever worker its readers reach, and then
+// sent as kept until the catalog changes; one of long texts (megabytes) too: made anew for every
+// reader, it would hold up its worker's other readers each time. Of those, the last one asked
+// for is kept.
+class WebKeptPages : public testing::TestWithParam<Engine> {};
+
+TEST_P(WebKeptPages, AreMadeOnceWhateverTheirSizeUntilTheCatalogChanges) {
+    WebServerFixture web{GetParam()};
+    Entry large = Entry::Full(QStringLiteral("Viel"));
+    large.description = QString(2000000, QLatin1Char('&')); // five bytes each in the page
+    Entry second = Entry::Full(QStringLiteral("Auch"));
+    second.description = QString(1000000, QLatin1Char('<'));
+    web.catalog.AddCategory(QStringLiteral("_Gross"), {large, second});
+    if (GetParam() == Engine::Postgres) {
+        // Only this catalog's changes count: without its counter, any other test's write on
+        // the server would be one.
+        web.catalog.Exec(QString::fromUtf8(ChangeCounter::SetupSql()));
+        web.catalog.Exec(QString::fromUtf8(ChangeCounter::WatchSql()));
+    }
+    ASSERT_TRUE(web.Start({}, 4));
+    struct Step {
+        const char* path;
+        int made; // pages made for it
+        qsizetype longerThan;
+    };
+    const auto walk = [&web](const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.path);
+            const int before = Site::EntryPagesMade();
+            const HttpAnswer answer = Get(web.port(), step.path);
+            ASSERT_EQ(answer.status, 200);
+            EXPECT_GT(answer.body.size(), step.longerThan);
+            EXPECT_EQ(Site::EntryPagesMade() - before, step.made);
+        }
+    };
+    walk({{"/Strings.Mid", 1, 1000},
+          {"/Gross.Viel", 1, 10000000},
+          {"/Strings.Mid", 0, 1000},
+          {"/Gross.Viel", 0, 10000000},
+          {"/Gross.Auch", 1, 4000000}, // in the large one's place
+          {"/Gross.Auch", 0, 4000000},
+          {"/Gross.Viel", 1, 10000000},
+          {"/Strings.Mid", 0, 1000}});
+    web.catalog.AddEntries(QStringLiteral("_Gross"), {Entry::Full(QStringLiteral("Neu"))});
+    walk({{"/Gross.Viel", 1, 10000000}, {"/Strings.Mid", 1, 1000}, {"/Gross.Viel", 0, 10000000}});
+    const HttpAnswer changed = Get(web.port(), "/Gross.Viel");
+    EXPECT_TRUE(changed.body.contains("Gross.Neu")); // the next entry, which came with the change
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebKeptPages, testing::ValuesIn(AllEngines()), EngineCaseName());
 
 // On a server catalog with its change counter, a write anywhere else on the server leaves the
 // tree as it was read; a change of the catalog reads it again. Without the counter every write
