@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev li
           mdbtools-dev mdbtools libpq-dev libssl-dev zlib1g-dev clang-tidy python3 postgresql desktop-file-utils dpkg-dev googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2
           xvfb xauth imagemagick qt6-translations-l10n librsvg2-bin lintian devscripts appstream
           man-db xdg-utils adduser qt6-qpa-plugins git clang-format openssl debhelper autopkgtest
-          xdotool openbox wrk nginx-light chromium chromium-driver python3-selenium)
+          xdotool openbox wrk nginx-light chromium chromium-driver python3-selenium strace systemd)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
     qh::WebServer server(serverOptions);
     QString reason;
     if (!server.Start(options.address, options.port, &reason)) {
-        err << "quandor-web: Die Datenbank konnte nicht geöffnet werden !\n" << reason << '\n';
+        if (server.addressFailed())
+            err << "quandor-web: " << reason << '\n';
+        else
+            err << "quandor-web: Die Datenbank konnte nicht geöffnet werden !\n" << reason << '\n';
         return 1;
     }
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol

@@ -13,9 +13,10 @@ class GuardedSocket;
 
 // Accepts clients up to the connection limits and gives each a GuardedSocket. A client past a
 // limit (this worker's places, or its address's share of all workers' places) takes the place of
-// a connection that uses its place least, one that never sent a whole request first; where every
-// connection is busy, it is closed at once. So a flood of connections that send nothing useful
-// cannot keep readers out, and neither can one address.
+// a connection that uses its place least (one that only waits for its client to close, then one
+// that never sent a whole request); where every connection is busy, it is closed at once. So a
+// flood of connections that send nothing useful cannot keep readers out, and neither can one
+// address.
 class GuardedServer final : public QTcpServer {
     Q_OBJECT
 public:

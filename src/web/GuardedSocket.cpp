@@ -114,8 +114,10 @@ void GuardedSocket::Refused() {
 }
 
 bool GuardedSocket::Idle() const {
-    return state() == QAbstractSocket::ConnectedState && !mAwaited && !mHeldBack && !mClosing &&
-           bytesToWrite() == 0;
+    if (state() != QAbstractSocket::ConnectedState || bytesToWrite() != 0)
+        return false;
+    // Closing with its answer out: what the client still sends is only taken in.
+    return mClosing || (!mAwaited && !mHeldBack);
 }
 
 void GuardedSocket::CutOff() {

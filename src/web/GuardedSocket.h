@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
+#include <tuple>
 
 namespace qh {
 
@@ -58,10 +59,14 @@ public:
     void CutOff();
 
     // Whether the connection holds a place without using it: nothing is being answered or sent
-    // to it, and it is not closing. Of such connections, one that never sent a whole request,
-    // and then the one idle longest, gives its place up first (the smaller `uselessOrder`).
+    // to it. Of such connections, one that only waits for the client to close after its last
+    // answer (it answers nothing more, whatever the client sends), then one that never sent a
+    // whole request, and then the one idle longest, gives its place up first (the smaller
+    // `uselessOrder`).
     bool Idle() const;
-    std::pair<bool, quint64> uselessOrder() const { return {mAnsweredOnce, mUsefulAt}; }
+    std::tuple<bool, bool, quint64> uselessOrder() const {
+        return {!mClosing, mAnsweredOnce, mUsefulAt};
+    }
 
     // How many connections were refused or cut off by their limits, and how many requests were
     // held back for room in the budget, in this process.

@@ -51,15 +51,7 @@ QString Marked(const Snippet& snippet) {
 
 // The address of another page of the same search.
 QString PageHref(const SearchPage::Asked& asked, int page) {
-    QString href = QStringLiteral("/suche?text=") +
-                   QString::fromLatin1(QUrl::toPercentEncoding(asked.query.text));
-    for (const SearchBox& box : kSearchBoxes) {
-        if (asked.query.tested[size_t(box.test)])
-            href += QLatin1Char('&') + QLatin1String(box.field) + QStringLiteral("=1");
-    }
-    if (page > 1)
-        href += QStringLiteral("&seite=") + QString::number(page);
-    return href;
+    return SearchPage::Href(asked.query, page);
 }
 
 QString HitItem(const FoundEntry& hit) {
@@ -101,6 +93,25 @@ QString PageLinks(const SearchPage::Asked& asked, const SearchResults& results, 
 }
 
 } // namespace
+
+QString SearchPage::Href(const SearchQuery& query, int page) {
+    QString href =
+        QStringLiteral("/suche?text=") + QString::fromLatin1(QUrl::toPercentEncoding(query.text));
+    for (const SearchBox& box : kSearchBoxes) {
+        if (query.tested[size_t(box.test)])
+            href += QLatin1Char('&') + QLatin1String(box.field) + QStringLiteral("=1");
+    }
+    if (page > 1)
+        href += QStringLiteral("&seite=") + QString::number(page);
+    return href;
+}
+
+QString SearchPage::HrefInAllBoxes(const QString& text) {
+    SearchQuery query;
+    query.text = text;
+    query.tested.fill(true);
+    return Href(query);
+}
 
 SearchPage::Asked SearchPage::Read(const WebRequest& request) {
     Asked asked;

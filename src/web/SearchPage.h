@@ -23,6 +23,11 @@ public:
     };
     static Asked Read(const WebRequest& request);
 
+    // The address of that page of the search for the query's text in its ticked boxes.
+    static QString Href(const SearchQuery& query, int page = 1);
+    // The address of the search for a text as the dialog opens: all four boxes ticked.
+    static QString HrefInAllBoxes(const QString& text);
+
     // The page's main part: the form, and the results when a search ran.
     static QString Main(const Asked& asked, const SearchResults* results);
 };

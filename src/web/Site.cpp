@@ -324,17 +324,17 @@ WebReply Site::Jump(const WebRequest& request) {
     const QString typed = request.Field(QStringLiteral("ziel"));
     if (const auto place = mCatalog.FindQuickTarget(typed))
         return Redirect(EntryHref(mCatalog.Caption(*place)));
-    return Html(WholePage(QStringLiteral("Schnellsuche"),
-                          QStringLiteral("<h1>Schnellsuche</h1>\n") +
-                              (typed.isEmpty()
-                                   ? QStringLiteral("<p>Bitte den Anfang eines Eintrags "
-                                                    "eingeben.</p>\n")
-                                   : QStringLiteral("<p>Kein Eintrag beginnt mit „") + H(typed) +
-                                         QStringLiteral("“. <a href=\"/suche?text=") +
-                                         H(PathSegment(typed)) +
-                                         QStringLiteral("\">Danach suchen</a></p>\n")),
-                          typed),
-                404);
+    return Html(
+        WholePage(QStringLiteral("Schnellsuche"),
+                  QStringLiteral("<h1>Schnellsuche</h1>\n") +
+                      (typed.isEmpty() ? QStringLiteral("<p>Bitte den Anfang eines Eintrags "
+                                                        "eingeben.</p>\n")
+                                       : QStringLiteral("<p>Kein Eintrag beginnt mit „") +
+                                             H(typed) + QStringLiteral("“. <a href=\"") +
+                                             H(SearchPage::HrefInAllBoxes(typed)) +
+                                             QStringLiteral("\">Danach suchen</a></p>\n")),
+                  typed),
+        404);
 }
 
 WebReply Site::CompletionList(const WebRequest& request) {

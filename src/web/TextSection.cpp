@@ -17,7 +17,9 @@ QString TextSection::Html() const {
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QString block = QStringLiteral("<pre class=\"text") +
                     (code ? QStringLiteral(" code") : QString()) + QStringLiteral("\" id=\"") + id +
-                    QStringLiteral("\">") + HtmlEscape(lines) + QStringLiteral("</pre>\n");
+                    // A parser drops a line break right after the tag: this one, so that one the
+                    // text begins with stays.
+                    QStringLiteral("\">\n") + HtmlEscape(lines) + QStringLiteral("</pre>\n");
     if (shown < text.size())
         block += QStringLiteral("<p class=\"gekuerzt\">") +
                  HtmlEscape(ShortenedNote(text.size(), shown)) + QStringLiteral("</p>\n");

@@ -73,9 +73,9 @@ QString Compare(const EntryVersion& version, const EntryColumns& today) {
             }
         } else {
             const std::vector<DiffPiece> pieces = WordDiff(before, now);
-            html += QStringLiteral("<pre class=\"text\" aria-label=\"Version\">") +
+            html += QStringLiteral("<pre class=\"text\" aria-label=\"Version\">\n") +
                     Side(pieces, DiffPiece::Kind::Removed) +
-                    QStringLiteral("</pre><pre class=\"text\" aria-label=\"Heute\">") +
+                    QStringLiteral("</pre><pre class=\"text\" aria-label=\"Heute\">\n") +
                     Side(pieces, DiffPiece::Kind::Added) + QStringLiteral("</pre>");
         }
         html += QStringLiteral("</div>\n");

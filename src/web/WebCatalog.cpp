@@ -15,6 +15,7 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <atomic>
 
 namespace qh {
 
@@ -51,12 +52,38 @@ QString WebCatalog::Describe() const {
     return mConnection ? mConnection->store()->ShownName() : mChoice.ShownName();
 }
 
+namespace {
+
+// A failed look that took this long waited for a server that did not answer (or a lock); for
+// the pause after it, the catalog is not asked again.
+constexpr int kSlowFailureMs = 1000;
+constexpr int kPauseAfterSlowFailureMs = 2000;
+std::atomic<int> gPauseAfterSlowFailureMs{0}; // 0: kPauseAfterSlowFailureMs
+
+} // namespace
+
+void WebCatalog::SetPauseAfterSlowFailureMs(int ms) {
+    gPauseAfterSlowFailureMs.store(ms, std::memory_order_relaxed);
+}
+
 StoreResult<QString> WebCatalog::CurrentVersion() {
-    if (!mConnection && !OpenConnection(nullptr))
-        return StoreError(kStoreCannotOpen);
+    const int chosen = gPauseAfterSlowFailureMs.load(std::memory_order_relaxed);
+    const int pause = chosen > 0 ? chosen : kPauseAfterSlowFailureMs;
+    if (mSlowFailure && !mSlowFailureAt.hasExpired(pause))
+        return *mSlowFailure;
+    mSlowFailure.reset();
+    QElapsedTimer took;
+    took.start();
     // Every request is an action of its own: a connection that broke is made again, a file put
     // in the catalog's place is opened instead.
-    return mConnection->store()->ReadChangeMark();
+    StoreResult<QString> mark = !mConnection && !OpenConnection(nullptr)
+                                    ? StoreResult<QString>(StoreError(kStoreCannotOpen))
+                                    : mConnection->store()->ReadChangeMark();
+    if (!mark && took.elapsed() >= kSlowFailureMs) {
+        mSlowFailure = mark.error();
+        mSlowFailureAt.start();
+    }
+    return mark;
 }
 
 StoreError WebCatalog::Refresh() {

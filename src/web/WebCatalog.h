@@ -6,6 +6,7 @@
 #include "web/CatalogTree.h"
 #include "web/WebSearch.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -43,6 +44,12 @@ public:
     // (by the keeper, once for all its readers). 0, or the failure (the tree is then empty,
     // never a part of it).
     StoreError Refresh();
+
+    // After a look at the catalog that failed only after a long wait (a server that does not
+    // answer), the looks in the next moments fail the same way at once: the readers who came
+    // while it was asked get its answer, instead of each waiting as long again. For tests: the
+    // length of that moment for every catalog of the process; 0 restores the usual.
+    static void SetPauseAfterSlowFailureMs(int ms);
 
     // Counts the changes of the catalog this catalog has seen: whatever was made from the
     // catalog under an older count is out of date.
@@ -99,6 +106,9 @@ private:
     CatalogChoice mChoice;
     std::unique_ptr<Connection> mConnection;
     QString mVersion;
+    // The last look's failure, when it came after a long wait, and when it came.
+    std::optional<StoreError> mSlowFailure;
+    QElapsedTimer mSlowFailureAt;
     bool mTreeValid = false;
     quint64 mGeneration = 0;
     std::shared_ptr<const CatalogTree> mTree = CatalogTree::Empty();

@@ -80,11 +80,29 @@ int ListeningSocket(const QHostAddress& address, quint16 port, int& error) {
     return BoundSocket(address, port, true, error);
 }
 
+// Why an address cannot be taken, in German where the reason is a common one.
 QString NotBound(const QHostAddress& address, quint16 port, int error) {
-    return QStringLiteral("Die Adresse %1:%2 lässt sich nicht belegen: %3")
-        .arg(address.toString())
-        .arg(port)
-        .arg(QString::fromLocal8Bit(std::strerror(error)));
+    const QString where = (address.protocol() == QAbstractSocket::IPv6Protocol
+                               ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                               : address.toString()) +
+                          QLatin1Char(':') + QString::number(port);
+    switch (error) {
+    case EADDRINUSE:
+        return QStringLiteral("Die Adresse %1 ist schon belegt: ein anderes Programm (oder ein "
+                              "zweites quandor-web) lauscht dort.")
+            .arg(where);
+    case EADDRNOTAVAIL:
+        return QStringLiteral("Die Adresse %1 lässt sich nicht belegen: dieser Rechner hat die "
+                              "Adresse nicht.")
+            .arg(where);
+    case EACCES:
+        return QStringLiteral("Die Adresse %1 lässt sich nicht belegen: ein Port unter 1024 "
+                              "braucht besondere Rechte.")
+            .arg(where);
+    default:
+        return QStringLiteral("Die Adresse %1 lässt sich nicht belegen: %2")
+            .arg(where, QString::fromLocal8Bit(std::strerror(error)));
+    }
 }
 
 quint16 PortOf(int fd) {
@@ -116,6 +134,7 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
     mPort = port;
     // The port the system picks (0) is free; any other may be taken, by this program too.
     if (int error = 0; port != 0 && !PortIsFree(address, port, error)) {
+        mAddressFailed = true;
         if (reason)
             *reason = NotBound(address, port, error);
         return false;
@@ -138,6 +157,7 @@ bool WebServer::Start(const QHostAddress& address, quint16 port, QString* reason
         int error = 0;
         const int fd = ListeningSocket(address, mPort, error);
         if (fd < 0) {
+            mAddressFailed = true;
             if (reason)
                 *reason = NotBound(address, mPort, error);
             Stop();

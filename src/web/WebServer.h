@@ -44,6 +44,8 @@ public:
     // Opens the catalog and starts listening. False with a German reason.
     bool Start(const QHostAddress& address, quint16 port, QString* reason);
     quint16 port() const { return mPort; }
+    // After a failed Start: whether the address was the cause (else the catalog).
+    bool addressFailed() const { return mAddressFailed; }
     // The catalog, for the start line.
     const QString& catalog() const { return mCatalog; }
     // The searches' pool, while the server runs.
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<SearchPool> mSearches;
     std::vector<std::unique_ptr<QThread>> mThreads;
     std::vector<WebWorker*> mWorkers; // each lives in its thread and is deleted there
+    bool mAddressFailed = false;
 };
 
 } // namespace qh

@@ -152,6 +152,19 @@ TEST_P(VersionsPage, ATextTooLongToCompareSaysItsLength) {
     EXPECT_EQ(page.count(QStringLiteral("zu lang, um")), 1);
 }
 
+// A version and today's text read as they stand, also where they begin with a line break.
+TEST_P(VersionsPage, ATextThatBeginsWithALineBreakKeepsIt) {
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("\nGleich vorher"));
+    catalog.SaveAsAnotherCopy(kStrings, QStringLiteral("Left"), QStringLiteral("\nGleich nachher"));
+    const std::vector<EntryVersion> versions = Versions(QStringLiteral("Left"));
+    ASSERT_EQ(versions.size(), 3u);
+    const QStringList texts = test::PreTexts(
+        Page("/Strings.Left/versionen?nr=" + QByteArray::number(versions[1].number)));
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.at(0), QStringLiteral("\nGleich vorher"));
+    EXPECT_EQ(texts.at(1), QStringLiteral("\nGleich nachher"));
+}
+
 TEST_P(VersionsPage, UnknownEntriesAndOtherSpellings) {
     EXPECT_TRUE(Page("/Strings.Nichts/versionen", 404).contains(QStringLiteral("nicht gefunden")));
     const HttpAnswer bare = Get(server->port(), "/mid/versionen");

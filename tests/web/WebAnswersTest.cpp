@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
+#include <array>
 #include <gtest/gtest.h>
+#include <optional>
 #include <zlib.h>
 
 namespace qh {
@@ -23,6 +25,12 @@ using test::Engine;
 using test::Entry;
 using test::Get;
 using test::HttpAnswer;
+
+// The six texts of an entry in the page's order.
+std::array<std::optional<QString>*, 6> SixTexts(Entry& entry) {
+    return {{&entry.description, &entry.declaration, &entry.arguments, &entry.returnValue,
+             &entry.notes, &entry.example}};
+}
 
 // "Größe" as some systems paste it: the umlaut as o and a combining diaeresis.
 const QString kComposed = QStringLiteral("Größe");
@@ -48,13 +56,22 @@ QByteArray Gunzip(const QByteArray& zipped) {
     return rc == Z_STREAM_END ? out : QByteArray();
 }
 
+// An entry whose six texts each begin with two line breaks.
+Entry SpacedEntry() {
+    Entry entry = Entry::Full(QStringLiteral("Abstand"));
+    for (std::optional<QString>* text : SixTexts(entry))
+        (*text)->prepend(QStringLiteral("\r\n\r\n"));
+    return entry;
+}
+
 class WebAnswers : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         catalog.AddStandardCatalog();
         Entry longOne = Entry::Full(QStringLiteral("Lang"));
         longOne.description = QString(2000010, QLatin1Char('x'));
-        catalog.AddCategory(QStringLiteral("_Maße"), {Entry::Full(kComposed), longOne});
+        catalog.AddCategory(QStringLiteral("_Maße"),
+                            {Entry::Full(kComposed), longOne, SpacedEntry()});
         WebServer::Options options;
         options.programFolder = catalog.dir();
         if (catalog.engine() == Engine::Postgres)
@@ -195,6 +212,18 @@ TEST_P(WebAnswers, AnAddressInAnotherCompositionFindsItsEntry) {
         Page("/springen?ziel=" + QUrl::toPercentEncoding(QStringLiteral("maße.") + kDecomposed));
     EXPECT_EQ(quick.status, 302);
     EXPECT_EQ(quick.header("location"), composed);
+}
+
+// The texts read in the browser as they stand in the catalog (CR LF as one line break), also
+// where one begins with a line break, which a parser would take for the markup's.
+TEST_P(WebAnswers, EveryTextShowsWithTheLineBreaksItBeginsWith) {
+    QStringList shown;
+    Entry spaced = SpacedEntry();
+    for (const std::optional<QString>* text : SixTexts(spaced))
+        shown << QString(**text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    EXPECT_EQ(test::PreTexts(Body("/Ma%C3%9Fe.Abstand")), shown);
+    EXPECT_EQ(test::PreTexts(Body("/Strings.Mid")).value(5),
+              QStringLiteral("Dim s As String\ns = Mid()"));
 }
 
 TEST_P(WebAnswers, ATextLongerThanAReaderIsShownEndsWithANote) {

@@ -147,4 +147,24 @@ QStringList HitsOf(const QString& body, bool withMarks) {
     return hits;
 }
 
+QStringList PreTexts(const QString& body) {
+    QStringList texts;
+    static const QRegularExpression pre(QStringLiteral("<pre[^>]*>(.*?)</pre>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+    for (auto it = pre.globalMatch(body); it.hasNext();) {
+        QString text = it.next().captured(1);
+        if (text.startsWith(QLatin1Char('\n')))
+            text.remove(0, 1);
+        text.remove(tags)
+            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&#39;"), QLatin1String("'"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        texts << text;
+    }
+    return texts;
+}
+
 } // namespace qh::test

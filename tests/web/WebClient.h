@@ -49,6 +49,10 @@ private:
 // The headings of a search page's hits, as they stand (the found text marked) or as they read.
 QStringList HitsOf(const QString& body, bool withMarks = false);
 
+// The text of each <pre> of a page as a browser reads it: a line break right after the start
+// tag belongs to the markup, not to the text; tags go, character references are decoded.
+QStringList PreTexts(const QString& body);
+
 // GET (or another method) on a fresh connection.
 HttpAnswer Request(quint16 port, const QByteArray& method, const QByteArray& path,
                    const QByteArray& extraHeaders = QByteArray());

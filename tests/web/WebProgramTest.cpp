@@ -3,8 +3,12 @@
 #include "TestSupport.h"
 #include "WebClient.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace qh {
@@ -72,8 +76,117 @@ TEST(WebProgram, TellsWhereItListensAndServesThere) {
     ASSERT_TRUE(old.Read(answer));
     EXPECT_EQ(answer.status, 200);
     EXPECT_TRUE(old.ClosedByServer());
+    // A second copy on the same address is refused, and says why: it does not share the
+    // address, where some readers would get one copy's catalog and some the other's.
+    const QString taken = QStringLiteral("127.0.0.1:") + match.captured(2);
+    const test::ToolRun second = RunTool(
+        kProgram, {QStringLiteral("--ordner=") + catalog.dir(), QStringLiteral("--listen"), taken},
+        20000);
+    EXPECT_EQ(second.exitCode, 1) << second.out.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("Die Adresse ") + taken +
+                                    QStringLiteral(" ist schon belegt")))
+        << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains(QStringLiteral("Datenbank"))) << second.err.toStdString();
     web.terminate();
     EXPECT_TRUE(web.waitForFinished(20000));
+}
+
+// The system calls a filter of the service unit (SystemCallFilter=) lets through: the lines in
+// their order, the first an allow list, each later one adding to it or (with "~") taking from
+// it, groups as systemd-analyze names them.
+QSet<QString> SyscallGroup(const QString& name) {
+    QSet<QString> calls;
+    const test::ToolRun listed =
+        RunTool(QStringLiteral("systemd-analyze"), {QStringLiteral("syscall-filter"), name});
+    for (QString line : listed.out.split(QLatin1Char('\n')).mid(1)) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        calls |= line.startsWith(QLatin1Char('@')) ? SyscallGroup(line) : QSet<QString>{line};
+    }
+    return calls;
+}
+
+QSet<QString> AllowedByUnit(const QString& unit) {
+    QSet<QString> allowed;
+    for (const QString& line : unit.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("SystemCallFilter=")))
+            continue;
+        QString list = line.mid(int(qstrlen("SystemCallFilter=")));
+        const bool taken = list.startsWith(QLatin1Char('~'));
+        if (taken)
+            list.remove(0, 1);
+        for (const QString& name : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QSet<QString> calls =
+                name.startsWith(QLatin1Char('@')) ? SyscallGroup(name) : QSet<QString>{name};
+            if (taken)
+                allowed -= calls;
+            else
+                allowed |= calls;
+        }
+    }
+    return allowed;
+}
+
+// The service's filter kills the program at a call it does not let through: every call the
+// program makes while it starts and serves pages, compressed pages and searches is one the
+// filter allows (watched with strace).
+TEST(WebProgram, MakesOnlySystemCallsItsServiceAllows) {
+    QFile unitFile(QStringLiteral(QH_SOURCE_DIR "/packaging/quandor-web.service"));
+    ASSERT_TRUE(unitFile.open(QIODevice::ReadOnly));
+    const QSet<QString> allowed = AllowedByUnit(QString::fromUtf8(unitFile.readAll()));
+    ASSERT_TRUE(allowed.contains(QStringLiteral("read"))) << "systemd-analyze lists the groups";
+    ASSERT_FALSE(allowed.contains(QStringLiteral("reboot")));
+
+    // Where processes may not be traced (a container's own filter), there is nothing to watch.
+    if (RunTool(QStringLiteral("strace"),
+                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")})
+            .exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    CatalogFixture catalog;
+    catalog.AddStandardCatalog();
+    const QTemporaryDir work;
+    const QString trace = work.filePath(QStringLiteral("strace.txt"));
+    QProcess web;
+    web.start(QStringLiteral("strace"),
+              {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace, kProgram,
+               QStringLiteral("--ordner=") + catalog.dir(), QStringLiteral("--listen"),
+               QStringLiteral("127.0.0.1:0")});
+    ASSERT_TRUE(web.waitForStarted()) << "strace (scripts/deps.sh)";
+    QByteArray line;
+    while (!line.contains('\n') && web.waitForReadyRead(20000))
+        line += web.readAllStandardOutput();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:([0-9]+)/"))
+            .match(QString::fromUtf8(line));
+    ASSERT_TRUE(match.hasMatch()) << line.constData() << web.readAllStandardError().constData();
+    const quint16 port = quint16(match.captured(1).toUInt());
+    for (const QByteArray path :
+         {"/", "/Strings.Mid", "/suche?text=von&beschreibung=1", "/vervollstaendigen?text=s",
+          "/Strings.Mid/versionen", "/hilfe", "/favicon.ico"}) {
+        EXPECT_EQ(test::Get(port, path, "Accept-Encoding: gzip\r\n").status, 200)
+            << path.constData();
+    }
+    // The program is the first process the trace names.
+    QFile traced(trace);
+    ASSERT_TRUE(traced.open(QIODevice::ReadOnly));
+    const qint64 pid = traced.readLine().split(' ').value(0).toLongLong();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGTERM);
+    ASSERT_TRUE(web.waitForFinished(20000));
+
+    QSet<QString> used;
+    traced.seek(0);
+    static const QRegularExpression call(QStringLiteral("^[0-9]+ +([a-z_0-9]+)\\("));
+    for (const QByteArray& entry : traced.readAll().split('\n')) {
+        if (const QRegularExpressionMatch found = call.match(QString::fromUtf8(entry));
+            found.hasMatch())
+            used << found.captured(1);
+    }
+    EXPECT_GT(used.size(), 20);
+    QStringList denied = (used - allowed).values();
+    denied.sort();
+    EXPECT_TRUE(denied.isEmpty()) << denied.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // methods it refuses and the limits that keep a client from holding it, on the file and on a
 // server catalog.
 #include "web/WebServer.h"
+#include "ServerFaultTools.h"
+#include "TcpRelay.h"
 #include "TestSupport.h"
 #include "WebClient.h"
 #include "catalogdb/CatalogDb.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -278,6 +281,20 @@ TEST_P(WebPages, TheQuickFindCompletesAndJumpsByTheWindowsRules) {
     }
     EXPECT_EQ(Page("/springen?ziel=xyz").status, 404);
     EXPECT_EQ(Page("/springen?ziel=").status, 404);
+    // A text no entry begins with is offered to the search, which finds it where the dialog,
+    // opened with all four boxes ticked, would: in a description, in a declaration.
+    const QRegularExpression offer(QStringLiteral("<a href=\"([^\"]*)\">Danach suchen</a>"));
+    for (const Case& c :
+         std::vector<Case>{{"von+Mid", "Strings.Mid"}, {"Function+AddDays", "Datum.AddDays"}}) {
+        const QString missed = QString::fromUtf8(Page("/springen?ziel=" + c.typed).body);
+        const QRegularExpressionMatch link = offer.match(missed);
+        ASSERT_TRUE(link.hasMatch()) << missed.toStdString();
+        const QByteArray search =
+            link.captured(1).replace(QLatin1String("&amp;"), QLatin1String("&")).toUtf8();
+        EXPECT_EQ(HitsOf(QString::fromUtf8(Page(search).body)),
+                  QStringList{QString::fromUtf8(c.location)})
+            << search.constData();
+    }
 }
 
 TEST_P(WebPages, HelpPagesRandomEntryAndCategory) {
@@ -380,8 +397,9 @@ TEST(WebServerPort, TakenByAnotherServerIsRefusedAndFreeOnceItEnded) {
     WebServer second(options);
     QString reason;
     EXPECT_FALSE(second.Start(QHostAddress(QHostAddress::LocalHost), port, &reason));
-    EXPECT_TRUE(reason.contains(QStringLiteral("lässt sich nicht belegen")))
+    EXPECT_TRUE(reason.contains(QStringLiteral("127.0.0.1:%1 ist schon belegt").arg(port)))
         << reason.toStdString();
+    EXPECT_TRUE(second.addressFailed());
     EXPECT_EQ(Get(port, "/Strings.Mid").status, 200);
 
     web.server.reset();
@@ -445,6 +463,49 @@ TEST_P(WebReadersAtOnce, ShareOneTreeReadOnceForAllAfterEachChange) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebReadersAtOnce, testing::ValuesIn(AllEngines()),
                          EngineCaseName());
+
+// A server catalog that stops answering costs the readers one wait: those who came while it was
+// asked are told at once (503 with Retry-After), none of them asks the server again; and once the
+// pause after that is over and the server answers, so do the pages.
+TEST(WebSilentServer, ReadersWhoCameWhileItWasAskedAreToldAtOnce) {
+    const test::ShortReplyWait shortWait;
+    WebCatalog::SetPauseAfterSlowFailureMs(3600000); // longer than any test runs
+    const auto usual = qScopeGuard([] { WebCatalog::SetPauseAfterSlowFailureMs(0); });
+    CatalogFixture catalog(Engine::Postgres);
+    catalog.AddStandardCatalog();
+    test::TcpRelay relay(test::RelayTarget(test::SharedPgServer()));
+    ASSERT_GT(relay.port(), 0);
+    WebServer::Options options;
+    options.programFolder = catalog.dir();
+    options.catalogOption = test::ThroughRelay(catalog.conninfo(catalog.AddReader()), relay.port());
+    options.workers = 1;
+    WebServer server(options);
+    QString reason;
+    ASSERT_TRUE(server.Start(QHostAddress(QHostAddress::LocalHost), 0, &reason))
+        << reason.toStdString();
+    ASSERT_EQ(Get(server.port(), "/Strings.Mid").status, 200);
+
+    relay.Hold();
+    const int connections = relay.Accepted();
+    std::vector<std::unique_ptr<RawConnection>> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(readers.back()->Send("GET /Strings.Left HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    for (const auto& reader : readers) {
+        HttpAnswer answer;
+        ASSERT_TRUE(reader->Read(answer));
+        EXPECT_EQ(answer.status, 503);
+        EXPECT_EQ(answer.header("retry-after"), "10");
+    }
+    // One connection more at most: the cancel request for the statement that got no answer.
+    EXPECT_LE(relay.Accepted() - connections, 1) << "a reader asked the server again";
+
+    relay.Release();
+    WebCatalog::SetPauseAfterSlowFailureMs(1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Get(server.port(), "/Strings.Left").status == 200; }, 30000));
+}
 
 // An entry page is made once for the whole server, whichever worker its readers reach, and then
 // sent as kept until the catalog changes; one of long texts (megabytes) too: made anew for every
@@ -532,6 +593,16 @@ TEST(WebServerCatalog, OnlyAChangeOfTheCatalogReadsTheTreeAgain) {
 // The limits of the HTTP layer; they do not depend on the catalog's engine.
 class WebLimits : public testing::Test {
 protected:
+    // A reader from each of the addresses gets its page.
+    void ExpectServed(std::initializer_list<const char*> addresses, const std::string& when) {
+        for (const char* from : addresses) {
+            RawConnection reader(web.port(), from);
+            ASSERT_TRUE(reader.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
+            test::HttpAnswer answer;
+            ASSERT_TRUE(reader.Read(answer)) << from << " " << when;
+            EXPECT_EQ(answer.status, 200);
+        }
+    }
     WebServerFixture web{Engine::Sqlite};
 };
 
@@ -636,19 +707,39 @@ TEST_F(WebLimits, HalfOpenConnectionsFromOneAddressLeaveOtherReadersServed) {
         flood.push_back(std::make_unique<RawConnection>(web.port(), "127.0.0.2"));
         ASSERT_TRUE(flood.back()->connected()) << i;
         flood.back()->Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n");
-        if (i % 10 == 9) {
-            for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
-                RawConnection reader(web.port(), from);
-                ASSERT_TRUE(reader.Send("GET /Strings.Mid HTTP/1.1\r\nHost: x\r\n\r\n"));
-                test::HttpAnswer answer;
-                ASSERT_TRUE(reader.Read(answer)) << from << " after " << i + 1;
-                EXPECT_EQ(answer.status, 200);
-            }
-        }
+        if (i % 10 == 9)
+            ExpectServed({"127.0.0.1", "127.0.0.2", "127.0.0.3"}, "after " + std::to_string(i + 1));
     }
     // The oldest went first, so that at most the address's share is left.
     for (size_t i = 0; i + size_t(limits.maxConnectionsPerAddress) < flood.size(); ++i)
         EXPECT_TRUE(flood[i]->ClosedByServer()) << i;
+}
+
+// Connections that were refused and now only send more bytes (taken in so that the client can
+// read its refusal) never answer anything again: they give their places up first, so readers
+// keep being served however many of them there are and however long they keep sending.
+TEST_F(WebLimits, RefusedConnectionsThatGoOnSendingLeaveOtherReadersServed) {
+    HttpLimits limits;
+    limits.maxConnections = 8;
+    limits.maxConnectionsPerAddress = 4;
+    ASSERT_TRUE(web.Start(limits, 1));
+    std::vector<std::unique_ptr<RawConnection>> refused;
+    const auto refuseOne = [&](const char* from) {
+        refused.push_back(std::make_unique<RawConnection>(web.port(), from));
+        RawConnection& connection = *refused.back();
+        ASSERT_TRUE(connection.Send("NICHT LESBAR\r\n"));
+        test::HttpAnswer answer;
+        ASSERT_TRUE(connection.Read(answer));
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_TRUE(connection.Send("x")); // and on: the server takes it in
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+            for (int i = 0; i < limits.maxConnectionsPerAddress; ++i)
+                refuseOne(from);
+        }
+        ExpectServed({"127.0.0.1", "127.0.0.2", "127.0.0.4"}, "in round " + std::to_string(round));
+    }
 }
 
 // The answers held for clients that have not read them stay within the budget: past it the

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_P(WebAndWindow, AnEntrySavedByTheWindowShowsAtTheNextPageLoad) {
-    EXPECT_TRUE(Page("/Strings.Mid").contains(QStringLiteral(">Beschreibung von Mid</pre>")));
+    EXPECT_TRUE(Page("/Strings.Mid").contains(QStringLiteral(">\nBeschreibung von Mid</pre>")));
 
     driver.ClickNode(QStringLiteral("_Strings"), QStringLiteral("Mid"));
     driver.ClickMenuItem(driver.ui().mnuFile, driver.ui().mnuEdit);
@@ -50,7 +50,7 @@ TEST_P(WebAndWindow, AnEntrySavedByTheWindowShowsAtTheNextPageLoad) {
 
     EXPECT_TRUE(
         Page("/Strings.Mid")
-            .contains(QStringLiteral(">Beschreibung von Mid &lt;b&gt;geändert&lt;/b&gt;</pre>")));
+            .contains(QStringLiteral(">\nBeschreibung von Mid &lt;b&gt;geändert&lt;/b&gt;</pre>")));
     EXPECT_TRUE(Page("/suche?text=ge%C3%A4ndert&beschreibung=1")
                     .contains(QStringLiteral("1 Übereinstimmung gefunden")));
 }

@@ -121,6 +121,14 @@ class Browser(unittest.TestCase):
     def focused(self):
         return self.driver.switch_to.active_element
 
+    def copied(self, box):
+        """What the copy button of the box puts on the clipboard, once it says it did."""
+        self.driver.find_element(By.CSS_SELECTOR, "button[data-kopiere=%s]" % box).click()
+        self.wait(lambda d: d.find_element(By.CSS_SELECTOR, ".meldung").text)
+        return self.driver.execute_async_script(
+            "var done = arguments[0];"
+            "navigator.clipboard.readText().then(done, function (e) { done('FEHLER ' + e); });")
+
     def test_start_page_greets_and_lists_the_categories_in_bold_red(self):
         self.open("/")
         self.assertEqual(self.driver.find_element(By.TAG_NAME, "html").get_attribute("lang"), "de")
@@ -218,23 +226,31 @@ class Browser(unittest.TestCase):
         self.open("/Strings.Left")
         button = self.driver.find_element(By.CSS_SELECTOR, "button[data-kopiere=deklaration]")
         self.assertTrue(button.is_displayed())
-        button.click()
-        self.wait(lambda d: d.find_element(By.CSS_SELECTOR, ".meldung").text)
+        self.assertEqual(self.copied("deklaration"), "Public Function Left() As String")
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, ".meldung").text,
                          "In die Zwischenablage kopiert")
-        copied = self.driver.execute_async_script(
-            "var done = arguments[0];"
-            "navigator.clipboard.readText().then(done, function (e) { done('FEHLER ' + e); });")
-        self.assertEqual(copied, "Public Function Left() As String")
 
     def test_copy_keeps_the_line_breaks_of_the_catalog(self):
         self.open("/Strings.Left")
-        self.driver.find_element(By.CSS_SELECTOR, "button[data-kopiere=beispiel]").click()
-        self.wait(lambda d: d.find_element(By.CSS_SELECTOR, ".meldung").text)
-        copied = self.driver.execute_async_script(
-            "var done = arguments[0];"
-            "navigator.clipboard.readText().then(done, function (e) { done('FEHLER ' + e); });")
-        self.assertEqual(copied, "Dim s As String\r\ns = Left()")
+        self.assertEqual(self.copied("beispiel"), "Dim s As String\r\ns = Left()")
+
+    def test_copy_and_the_page_keep_the_line_breaks_a_text_begins_with(self):
+        example = "Dim s As String\r\ns = SetDebugInfo()"
+        db = sqlite3.connect(self.db)
+        try:
+            db.execute('UPDATE "_Debug" SET "Beispiel" = ? WHERE "Function" = ?',
+                       ("\r\n\r\nSetDebugInfo True", "SetDebugInfo"))
+            db.commit()
+            self.open("/Debug.SetDebugInfo")
+            shown = self.driver.execute_script(
+                "return document.getElementById('beispiel').textContent")
+            self.assertEqual(shown, "\n\nSetDebugInfo True")
+            self.assertEqual(self.copied("beispiel"), "\r\n\r\nSetDebugInfo True")
+        finally:
+            db.execute('UPDATE "_Debug" SET "Beispiel" = ? WHERE "Function" = ?',
+                       (example, "SetDebugInfo"))
+            db.commit()
+            db.close()
 
     def test_the_quick_find_lists_names_that_hold_the_text_anywhere(self):
         self.open("/")

@@ -104,11 +104,12 @@ StoreResult<QString> ServerStore::ReadChangeMark() {
     // Every call is an action of its own. A connection that broke since the last one (the
     // server restarted) shows only when the statement fails on it; then the mark is read once
     // more on a new connection, so that a reader does not answer "broken" for a connection it
-    // can make again at once.
+    // can make again at once. Not after a server that did not answer: the reader has waited its
+    // time already, and a new connection would make it wait as long again.
     const bool brokenBefore = mSession.IsBroken();
     QString mark;
     int rc = ReadMarkOnce(mark);
-    if (rc != 0 && !brokenBefore && mSession.IsBroken())
+    if (rc != 0 && rc != kServerSilent && !brokenBefore && mSession.IsBroken())
         rc = ReadMarkOnce(mark);
     if (rc != 0)
         return Reported(rc);
