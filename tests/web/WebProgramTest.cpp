@@ -177,11 +177,18 @@ TEST(WebProgram, MakesOnlySystemCallsItsServiceAllows) {
 
     QSet<QString> used;
     traced.seek(0);
+    // A call counts once it returned, on its line or on the line that resumes it: a thread
+    // ended by the SIGTERM in the middle of a call leaves a line strace could not name.
     static const QRegularExpression call(QStringLiteral("^[0-9]+ +([a-z_0-9]+)\\("));
+    static const QRegularExpression resumed(
+        QStringLiteral("^[0-9]+ +<\\.\\.\\. ([a-z_0-9]+) resumed>"));
     for (const QByteArray& entry : traced.readAll().split('\n')) {
-        if (const QRegularExpressionMatch found = call.match(QString::fromUtf8(entry));
-            found.hasMatch())
+        const QString text = QString::fromUtf8(entry);
+        if (const QRegularExpressionMatch found = resumed.match(text); found.hasMatch())
             used << found.captured(1);
+        else if (const QRegularExpressionMatch started = call.match(text);
+                 started.hasMatch() && !text.endsWith(QLatin1String("<unfinished ...>")))
+            used << started.captured(1);
     }
     EXPECT_GT(used.size(), 20);
     QStringList denied = (used - allowed).values();
